@@ -1,0 +1,18 @@
+#include "app/WalletApp.h"
+
+#include <QQmlApplicationEngine>
+#include <QUrl>
+
+WalletApp::WalletApp()
+    : m_engine(std::make_unique<QQmlApplicationEngine>())
+{
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+WalletApp::~WalletApp() = default;
+
+bool WalletApp::load()
+{
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Wallet/ui/shell/Main.qml")));
+    return !m_engine->rootObjects().isEmpty();
+}

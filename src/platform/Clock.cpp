@@ -1,0 +1,83 @@
+#include "platform/Clock.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+Clock::~Clock() = default;
+
+namespace {
+Clock *g_installed = nullptr;
+
+QElapsedTimer &elapsed()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer;
+}
+
+QHash<quint64, QPointer<QTimer>> &timers()
+{
+    static QHash<quint64, QPointer<QTimer>> map;
+    return map;
+}
+quint64 g_nextId = 1;
+} // namespace
+
+Clock &Clock::instance()
+{
+    static SystemClock system;
+    return g_installed ? *g_installed : system;
+}
+
+void Clock::install(Clock *clock)
+{
+    g_installed = clock;
+}
+
+SystemClock::SystemClock()
+{
+    elapsed();
+}
+
+double SystemClock::wallSeconds() const
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+qint64 SystemClock::monotonicMs() const
+{
+    return elapsed().elapsed();
+}
+
+quint64 SystemClock::schedule(qint64 delayMs, QObject *context, std::function<void()> fn)
+{
+    const quint64 id = g_nextId++;
+    auto *timer = new QTimer(context);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, context, [id, timer, fn = std::move(fn)] {
+        timers().remove(id);
+        timer->deleteLater();
+        fn();
+    });
+    timers().insert(id, timer);
+    timer->start(int(std::clamp<qint64>(delayMs, 0, std::numeric_limits<int>::max())));
+    return id;
+}
+
+void SystemClock::cancel(quint64 id)
+{
+    if (QPointer<QTimer> timer = timers().take(id)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+}

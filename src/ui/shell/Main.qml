@@ -1,0 +1,15 @@
+import QtQuick
+import QtQuick.Window
+import Wallet
+
+Window {
+    id: window
+    objectName: "mainWindow"
+    title: "VELMORRANT | Dodazu"
+    width: 1280
+    height: 860
+    minimumWidth: 1060
+    minimumHeight: 740
+    visible: true
+    color: "#05070d"
+}

@@ -1,0 +1,32 @@
+#include "QmlTestSupport.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtTest>
+
+// The application's window opens with its title, size and minimum size, and
+// loads without a single QML warning.
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void opensTheWindow()
+    {
+        WarningGuard guard;
+        QQmlApplicationEngine engine;
+        prepareEngine(engine);
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Wallet/ui/shell/Main.qml")));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->title(), QStringLiteral("VELMORRANT | Dodazu"));
+        QCOMPARE(window->size(), QSize(1280, 860));
+        QCOMPARE(window->minimumSize(), QSize(1060, 740));
+        QVERIFY(!saveScreenshot(window, QStringLiteral("main-window")).isEmpty());
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,70 @@
+#include "QmlTestSupport.h"
+
+#include <QDir>
+#include <QImage>
+#include <QMutex>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace {
+QMutex g_mutex;
+QStringList g_warnings;
+QtMessageHandler g_previous = nullptr;
+int g_depth = 0;
+
+void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        QMutexLocker lock(&g_mutex);
+        g_warnings.append(message);
+    }
+    if (g_previous)
+        g_previous(type, context, message);
+}
+} // namespace
+
+WarningGuard::WarningGuard()
+{
+    QMutexLocker lock(&g_mutex);
+    if (g_depth++ == 0) {
+        g_warnings.clear();
+        g_previous = qInstallMessageHandler(handler);
+    }
+}
+
+WarningGuard::~WarningGuard()
+{
+    QMutexLocker lock(&g_mutex);
+    if (--g_depth == 0)
+        qInstallMessageHandler(g_previous);
+}
+
+QStringList WarningGuard::warnings() const
+{
+    QMutexLocker lock(&g_mutex);
+    return g_warnings;
+}
+
+void WarningGuard::clear()
+{
+    QMutexLocker lock(&g_mutex);
+    g_warnings.clear();
+}
+
+void prepareEngine(QQmlEngine &engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+QString saveScreenshot(QQuickWindow *window, const QString &name)
+{
+    if (!window)
+        return {};
+    QString dir = qEnvironmentVariable("WALLET_ARTIFACTS_DIR");
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    const QImage image = window->grabWindow();
+    return image.save(path) ? path : QString();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QQuickWindow;
+class QQmlEngine;
+
+// Collects every warning Qt prints (QML and JavaScript warnings included)
+// from construction to destruction; tests fail when any arrived:
+//     WarningGuard guard;
+//     ... load and drive a window ...
+//     QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join('\n')));
+class WarningGuard
+{
+public:
+    WarningGuard();
+    ~WarningGuard();
+    QStringList warnings() const;
+    void clear();
+};
+
+// Adds the import path of the static "Wallet" module to an engine.
+void prepareEngine(QQmlEngine &engine);
+
+// Saves a picture of the window as <WALLET_ARTIFACTS_DIR>/<name>.png and
+// returns the path (empty when it could not be saved).
+QString saveScreenshot(QQuickWindow *window, const QString &name);
