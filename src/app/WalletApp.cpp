@@ -1,10 +1,13 @@
 #include "app/WalletApp.h"
 
+#include "store/WalletStore.h"
+
 #include <QQmlApplicationEngine>
 #include <QUrl>
 
 WalletApp::WalletApp()
-    : m_engine(std::make_unique<QQmlApplicationEngine>())
+    : m_store(std::make_unique<WalletStore>())
+    , m_engine(std::make_unique<QQmlApplicationEngine>())
 {
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 class QQmlApplicationEngine;
+class WalletStore;
 
 // The application: owns the shared objects and the one window. main() makes
 // exactly one and runs the event loop.
@@ -19,6 +20,10 @@ public:
 
     QQmlApplicationEngine *engine() const { return m_engine.get(); }
 
+    WalletStore *store() const { return m_store.get(); }
+
 private:
+    // The store outlives the engine that shows it.
+    std::unique_ptr<WalletStore> m_store;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };
