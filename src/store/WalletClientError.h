@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+// The application's own failure: every failure the client decides itself
+// (a refused request, an error answer, a keychain failure, a local check)
+// is thrown as one of three kinds, each carrying the complete Russian text
+// the customer is to read (translated at display).
+class WalletClientError : public std::exception
+{
+public:
+    enum class Kind { Message, QuoteRejected, ReauthRequired };
+
+    WalletClientError(Kind kind, QString text);
+    static WalletClientError message(const QString &text) { return {Kind::Message, text}; }
+    static WalletClientError quoteRejected(const QString &text) { return {Kind::QuoteRejected, text}; }
+    static WalletClientError reauthRequired(const QString &text) { return {Kind::ReauthRequired, text}; }
+
+    Kind kind() const { return m_kind; }
+    // The carried text; also the error's description.
+    const QString &text() const { return m_text; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+    // Any failure → the text to show: the carried text of a WalletClientError,
+    // the fixed no-connection text for any transport failure, else the fixed
+    // general text. Pass std::current_exception() from a catch block.
+    static QString customerMessage(std::exception_ptr failure);
+
+private:
+    Kind m_kind;
+    QString m_text;
+    QByteArray m_utf8;
+};
