@@ -24,6 +24,14 @@ QString argumentText(T v) { return QString::number(v); }
 inline QString argumentText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 } // namespace wallet::detail
 
+// A Russian source text kept as it is, to be translated where it is shown
+// (error texts carried by WalletClientError, texts stored in records). The key
+// test collects Lraw("...") keys as well.
+inline QString Lraw(const char *key)
+{
+    return QString::fromUtf8(key);
+}
+
 template<typename... Args>
 QString L(const QString &key, const Args &...args)
 {

@@ -1,0 +1,58 @@
+#include "store/SecureStore.h"
+
+#include "localization/L.h"
+#include "platform/SecretBackend.h"
+#include "store/WalletClientError.h"
+
+#include <QStringDecoder>
+
+SecretBackend *systemSecretBackend(); // the Secret Service backend (LibsecretBackend.cpp)
+
+namespace SecureStore {
+namespace {
+SecretBackend *g_backend = nullptr;
+
+SecretBackend &backend()
+{
+    return g_backend ? *g_backend : *systemSecretBackend();
+}
+
+} // namespace
+
+std::optional<QString> read(const QString &account, bool interactive)
+{
+    QByteArray bytes;
+    switch (backend().read(account, interactive, &bytes)) {
+    case SecretBackend::Status::NotFound:
+        return std::nullopt;
+    case SecretBackend::Status::Ok: {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(bytes);
+        if (!decoder.hasError())
+            return text;
+        break;
+    }
+    case SecretBackend::Status::Failed:
+        break;
+    }
+    throw WalletClientError::message(Lraw("Не удалось прочитать сохранённый вход. Данные не удалены. Проверьте доступ Dodazu к хранилищу паролей."));
+}
+
+void save(const QString &text, const QString &account, bool interactive)
+{
+    if (backend().write(account, text.toUtf8(), interactive) != SecretBackend::Status::Ok)
+        throw WalletClientError::message(Lraw("Не удалось сохранить вход на этом компьютере. Проверьте доступ к хранилищу паролей и попробуйте снова."));
+}
+
+void remove(const QString &account)
+{
+    if (backend().remove(account) != SecretBackend::Status::Ok)
+        throw WalletClientError::message(Lraw("Не удалось удалить сохранённую сессию Dodazu."));
+}
+
+void setBackend(SecretBackend *backend)
+{
+    g_backend = backend;
+}
+
+} // namespace SecureStore
