@@ -5,6 +5,9 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 DOUBLE_PORT ?= 8787
 CTEST_ARGS ?=
+# Paths relative to the checkout, so ccache hits across clones and worktrees.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= true
 
 .PHONY: all deps configure build run test clean
 
