@@ -1,27 +1,66 @@
 // service-double: a local stand-in for the Velmorrant service interface.
-//   service-double --port 8787 [--seed demo|empty]
-// Prints "listening <port>" on stdout once it accepts connections (port 0
-// picks a free one).
-#include <httplib.h>
+//   service-double [--port N] [--seed demo|empty]
+// Listens on 127.0.0.1 and prints "listening <port>" on stdout once it
+// accepts connections (port 0 picks a free one). See Double.h for how areas
+// plug in and routes_control.cpp for the test controls.
+#include "Double.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+namespace dbl {
+void registerControlRoutes(Router &router, State &state);
+void registerIdentityRoutes(Router &router, State &state);
+// Areas: one register<Area>Routes per routes_<area>.cpp, declared here and
+// called below.
+} // namespace dbl
+
+namespace {
+
+void seedDemo(dbl::State &state)
+{
+    state.seed(dbl::json{{"accounts",
+                          dbl::json::array({{{"id", "u-demo"},
+                                             {"name", "Демо"},
+                                             {"email", "demo@velmorrant.example"},
+                                             {"token", "demo-token"}}})}});
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     int port = 8787;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--port")
-            port = std::atoi(argv[i + 1]);
+    std::string seed = "empty";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--port" && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
+        } else if (arg == "--seed" && i + 1 < argc) {
+            seed = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: service-double [--port N] [--seed demo|empty]\n");
+            return 2;
+        }
     }
+
+    dbl::State state;
     httplib::Server server;
-    server.Get("/__double/health", [](const httplib::Request &, httplib::Response &res) {
-        res.set_content("{\"ok\":true}", "application/json");
-    });
-    if (port == 0)
+    dbl::Router router(server, state);
+    dbl::registerControlRoutes(router, state);
+    dbl::registerIdentityRoutes(router, state);
+
+    if (seed == "demo")
+        seedDemo(state);
+
+    if (port == 0) {
         port = server.bind_to_any_port("127.0.0.1");
-    else if (!server.bind_to_port("127.0.0.1", port)) {
+        if (port <= 0) {
+            std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+            return 1;
+        }
+    } else if (!server.bind_to_port("127.0.0.1", port)) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QString>
+
+// The service double (tools/service-double) for integration tests: started on
+// a free loopback port, seeded, programmed and read back over its control API.
+//     ServiceDouble service;
+//     QVERIFY(service.start());
+//     service.addAccount(u"u1"_s, u"Анна"_s, u"anna@example.com"_s, u"token-1"_s);
+//     ... point the store at service.baseUrl() ...
+//     const auto sent = service.requests();
+// Control calls are blocking and need no event loop.
+class ServiceDouble
+{
+public:
+    // One request as the double received it.
+    struct Request {
+        QString method;
+        QString target; // path with query, exactly as sent
+        QString path;   // target before "?"
+        QList<QPair<QString, QString>> headers;
+        QByteArray body;
+        double at = 0; // the double's clock, seconds since 1970
+
+        bool hasHeader(const QString &name) const; // names are case-insensitive
+        QString header(const QString &name) const;
+        QJsonValue json() const; // the body parsed (undefined when not JSON)
+    };
+
+    // An answer for a path, in place of the double's own.
+    struct Answer {
+        QString path;   // with "?": the whole target must match, else the path alone
+        QString method; // empty: any method
+        int status = 200;
+        QByteArray body;
+        QList<QPair<QString, QString>> headers; // e.g. {"Location", "..."}, {"Set-Cookie", "..."}
+        int delayMs = 0;
+        bool drop = false; // send the head, then cut the connection mid-body
+        int times = -1;    // how many requests it answers; -1: all
+    };
+
+    ServiceDouble();
+    ~ServiceDouble();
+    ServiceDouble(const ServiceDouble &) = delete;
+    ServiceDouble &operator=(const ServiceDouble &) = delete;
+
+    // Starts the double on a free port; false when it did not say "listening".
+    bool start();
+    void stop();
+    int port() const { return m_port; }
+    // "http://127.0.0.1:<port>", no trailing "/".
+    QString baseUrl() const;
+
+    // Makes the store treat baseUrl() as the service base (so requests carry
+    // the run id), for the rest of the test process or until reset.
+    void useAsServiceBase() const;
+
+    // Seeds an account that the bearer token signs in.
+    void addAccount(const QString &id, const QString &name, const QString &email, const QString &token);
+    // Requests to a local base carry no run id: let them through.
+    void setRequireRunId(bool required);
+    void program(const Answer &answer);
+    void clearAnswers();
+    QList<Request> requests();
+    void clearRequests();
+    // Moves the double's clock forward.
+    void advanceClock(double seconds);
+    // Empties all state (accounts, answers, log, every area's data).
+    void reset();
+
+    // Any control call: POST /__double/seed with {"area": ...} and the like.
+    // Returns the parsed answer; a failed call fails the running test.
+    QJsonValue control(const QByteArray &method, const QString &path, const QJsonObject &body = {});
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};

@@ -1,0 +1,159 @@
+#pragma once
+// The core of the service double: shared state, the router every area plugs
+// its routes into, and the helpers handlers use to read requests and answer.
+//
+// An area lives in its own routes_<area>.cpp with
+//     void register<Area>Routes(dbl::Router &router, dbl::State &state);
+// called from main(). Handlers run with state.mutex held, so they read and
+// change the state freely but must not sleep.
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dbl {
+
+using json = nlohmann::json;
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct Account {
+    std::string id;
+    std::string name;
+    std::string email;
+    std::set<std::string> tokens;
+    // Run ids ("X-Dodazu-Run-ID") this account has confirmed.
+    std::set<std::string> confirmedRuns;
+    // Per-area values of the account; areas may keep maps of their own instead.
+    json data = json::object();
+};
+
+struct LoggedRequest {
+    long seq = 0;
+    std::string method;
+    std::string target; // path and query exactly as sent
+    HeaderList headers; // names as sent
+    std::string body;
+    double at = 0; // the double's clock
+};
+
+// An answer a test programmed for a method and path.
+struct ProgrammedAnswer {
+    long id = 0;
+    std::string method; // empty: any method
+    std::string path;   // with "?": matches the whole target, else the path alone
+    int status = 200;
+    std::string body;
+    HeaderList headers;
+    int delayMs = 0;
+    bool drop = false;  // send the head, then cut the connection mid-body
+    int remaining = -1; // answers left; -1: every time
+};
+
+class State
+{
+public:
+    std::mutex mutex; // guards everything below
+
+    std::map<std::string, Account> accounts; // by id
+    // The account holding token, or nullptr.
+    Account *accountForToken(const std::string &token);
+
+    // Requests without "X-Dodazu-Run-ID" are refused while this is set (a
+    // client sends it to the service base only; tests of a local base clear it).
+    bool requireRunId = true;
+
+    // Seconds since 1970 on the double's clock: real time plus what tests
+    // advanced it by.
+    double now() const;
+    double clockOffset = 0;
+
+    std::vector<LoggedRequest> log;
+    long nextSeq = 1;
+    std::vector<ProgrammedAnswer> answers;
+    long nextAnswerId = 1;
+
+    // Areas register what a reset clears and which keys of a seed they read.
+    void onReset(std::function<void()> hook);
+    void onSeed(const std::string &key, std::function<void(const json &)> hook);
+    void reset();
+    // Hands each member of seed to the hook of its key; unknown keys fail.
+    void seed(const json &seed);
+
+private:
+    std::vector<std::function<void()>> m_resetHooks;
+    std::map<std::string, std::function<void(const json &)>> m_seedHooks;
+};
+
+// Thrown by handlers (and the helpers below) to answer {"error","code"}.
+struct HttpError {
+    int status;
+    std::string error;
+    std::string code;
+};
+
+enum class Access {
+    Public, // anyone
+    Bearer, // "Authorization: Bearer <token>" of a known account
+};
+
+// One request as a handler sees it.
+struct Call {
+    const httplib::Request &http;
+    State &state;
+    std::map<std::string, std::string> params; // {placeholders} of the route, decoded
+    std::map<std::string, std::string> query;  // query items, decoded
+    Account *account = nullptr;                // set for Access::Bearer
+    std::string runId;                         // empty when none was sent
+
+    // The body as a JSON object; anything else is a 400.
+    json body() const;
+    // Members of the body, checked by type; a missing or ill-typed one is a 400.
+    std::string text(const json &body, const char *key) const;
+    long long integer(const json &body, const char *key) const;
+    bool flag(const json &body, const char *key) const;
+};
+
+using Handler = std::function<void(Call &, httplib::Response &)>;
+
+class Router
+{
+public:
+    Router(httplib::Server &server, State &state);
+
+    // pattern is a raw path; "{name}" matches one segment, which the handler
+    // reads percent-decoded from call.params (a "%2F" stays inside its segment).
+    void add(const std::string &method, const std::string &pattern, Access access, Handler handler);
+    // Test controls under /__double/: not logged, no run id, no token.
+    void control(const std::string &method, const std::string &path, Handler handler);
+
+private:
+    struct Route {
+        std::string method;
+        std::vector<std::string> segments;
+        Access access;
+        bool control;
+        Handler handler;
+    };
+    void dispatch(const httplib::Request &req, httplib::Response &res);
+    bool answerProgrammed(const httplib::Request &req, httplib::Response &res);
+    const Route *find(const std::string &method, const std::string &path, std::map<std::string, std::string> &params, bool &pathKnown) const;
+
+    State &m_state;
+    std::vector<Route> m_routes;
+};
+
+void sendJson(httplib::Response &res, int status, const json &body);
+void sendError(httplib::Response &res, int status, const std::string &error, const std::string &code);
+std::string percentDecode(const std::string &text);
+// The path of a raw target (before "?"), and its decoded query items.
+std::string pathOf(const std::string &target);
+std::map<std::string, std::string> queryOf(const std::string &target);
+
+} // namespace dbl

@@ -1,0 +1,286 @@
+#include "Double.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <regex>
+#include <thread>
+
+namespace dbl {
+
+namespace {
+
+std::vector<std::string> split(const std::string &path)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = path.find('/', start);
+        out.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return out;
+}
+
+bool isRunId(const std::string &text)
+{
+    static const std::regex pattern("^[0-9a-f]{64}$");
+    return std::regex_match(text, pattern);
+}
+
+bool equalsIgnoringCase(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+}
+
+std::string bearerToken(const httplib::Request &req)
+{
+    const std::string value = req.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    if (value.compare(0, prefix.size(), prefix) != 0)
+        return {};
+    return value.substr(prefix.size());
+}
+
+} // namespace
+
+void sendJson(httplib::Response &res, int status, const json &body)
+{
+    res.status = status;
+    // Texts the double echoes may hold invalid UTF-8: replace, never throw.
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+void sendError(httplib::Response &res, int status, const std::string &error, const std::string &code)
+{
+    sendJson(res, status, json{{"error", error}, {"code", code}});
+}
+
+std::string percentDecode(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))
+            && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::string pathOf(const std::string &target)
+{
+    return target.substr(0, target.find('?'));
+}
+
+std::map<std::string, std::string> queryOf(const std::string &target)
+{
+    std::map<std::string, std::string> out;
+    const size_t q = target.find('?');
+    if (q == std::string::npos)
+        return out;
+    const std::string query = target.substr(q + 1);
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos)
+            end = query.size();
+        const std::string item = query.substr(start, end - start);
+        if (!item.empty()) {
+            const size_t eq = item.find('=');
+            if (eq == std::string::npos)
+                out[percentDecode(item)] = "";
+            else
+                out[percentDecode(item.substr(0, eq))] = percentDecode(item.substr(eq + 1));
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+json Call::body() const
+{
+    json parsed = json::parse(http.body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        throw HttpError{400, "Неверный запрос", "bad_request"};
+    return parsed;
+}
+
+std::string Call::text(const json &body, const char *key) const
+{
+    if (!body.contains(key) || !body[key].is_string())
+        throw HttpError{400, "Неверный запрос", "bad_request"};
+    return body[key].get<std::string>();
+}
+
+long long Call::integer(const json &body, const char *key) const
+{
+    if (!body.contains(key) || !body[key].is_number_integer())
+        throw HttpError{400, "Неверный запрос", "bad_request"};
+    return body[key].get<long long>();
+}
+
+bool Call::flag(const json &body, const char *key) const
+{
+    if (!body.contains(key) || !body[key].is_boolean())
+        throw HttpError{400, "Неверный запрос", "bad_request"};
+    return body[key].get<bool>();
+}
+
+Router::Router(httplib::Server &server, State &state)
+    : m_state(state)
+{
+    // Everything goes through one dispatcher that matches raw paths, so an
+    // encoded "/" inside an id never splits a segment.
+    const auto any = "[\\s\\S]*";
+    const auto dispatch = [this](const httplib::Request &req, httplib::Response &res) { this->dispatch(req, res); };
+    server.Get(any, dispatch);
+    server.Post(any, dispatch);
+    server.Put(any, dispatch);
+    server.Patch(any, dispatch);
+    server.Delete(any, dispatch);
+    server.Options(any, dispatch);
+}
+
+void Router::add(const std::string &method, const std::string &pattern, Access access, Handler handler)
+{
+    m_routes.push_back(Route{method, split(pattern), access, false, std::move(handler)});
+}
+
+void Router::control(const std::string &method, const std::string &path, Handler handler)
+{
+    m_routes.push_back(Route{method, split(path), Access::Public, true, std::move(handler)});
+}
+
+const Router::Route *Router::find(const std::string &method, const std::string &path, std::map<std::string, std::string> &params, bool &pathKnown) const
+{
+    const std::vector<std::string> segments = split(path);
+    pathKnown = false;
+    for (const Route &route : m_routes) {
+        if (route.segments.size() != segments.size())
+            continue;
+        std::map<std::string, std::string> found;
+        bool match = true;
+        for (size_t i = 0; match && i < segments.size(); ++i) {
+            const std::string &want = route.segments[i];
+            if (want.size() > 2 && want.front() == '{' && want.back() == '}') {
+                if (segments[i].empty())
+                    match = false;
+                else
+                    found[want.substr(1, want.size() - 2)] = percentDecode(segments[i]);
+            } else if (want != segments[i]) {
+                match = false;
+            }
+        }
+        if (!match)
+            continue;
+        pathKnown = true;
+        if (route.method == method) {
+            params = std::move(found);
+            return &route;
+        }
+    }
+    return nullptr;
+}
+
+bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &res)
+{
+    ProgrammedAnswer answer;
+    {
+        std::lock_guard lock(m_state.mutex);
+        const std::string path = pathOf(req.target);
+        auto it = m_state.answers.begin();
+        for (; it != m_state.answers.end(); ++it) {
+            const bool pathMatches = it->path.find('?') == std::string::npos ? it->path == path : it->path == req.target;
+            if (pathMatches && (it->method.empty() || it->method == req.method))
+                break;
+        }
+        if (it == m_state.answers.end())
+            return false;
+        answer = *it;
+        if (it->remaining > 0 && --it->remaining == 0)
+            m_state.answers.erase(it);
+    }
+    if (answer.delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+    res.status = answer.status;
+    std::string contentType = "application/json";
+    for (const auto &[name, value] : answer.headers) {
+        if (equalsIgnoringCase(name, "Content-Type"))
+            contentType = value;
+        else
+            res.headers.emplace(name, value);
+    }
+    if (answer.drop) {
+        // The head goes out with a length the body never reaches: the
+        // connection breaks during the exchange.
+        res.set_content_provider(
+            1 << 16, contentType, [](size_t, size_t, httplib::DataSink &) { return false; });
+    } else {
+        res.set_content(answer.body, contentType);
+    }
+    return true;
+}
+
+void Router::dispatch(const httplib::Request &req, httplib::Response &res)
+{
+    const std::string path = pathOf(req.target);
+    const bool isControl = path.rfind("/__double/", 0) == 0;
+    if (!isControl) {
+        std::lock_guard lock(m_state.mutex);
+        LoggedRequest entry;
+        entry.seq = m_state.nextSeq++;
+        entry.method = req.method;
+        entry.target = req.target;
+        for (const auto &[name, value] : req.headers) {
+            // httplib adds these itself; they were not on the wire.
+            if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT")
+                continue;
+            entry.headers.emplace_back(name, value);
+        }
+        entry.body = req.body;
+        entry.at = m_state.now();
+        m_state.log.push_back(std::move(entry));
+    }
+    if (!isControl && answerProgrammed(req, res))
+        return;
+
+    std::lock_guard lock(m_state.mutex);
+    try {
+        std::map<std::string, std::string> params;
+        bool pathKnown = false;
+        const Route *route = find(req.method, path, params, pathKnown);
+        if (!route) {
+            if (pathKnown)
+                throw HttpError{405, "Метод не поддерживается", "method_not_allowed"};
+            throw HttpError{404, "Не найдено", "not_found"};
+        }
+        Call call{req, m_state, std::move(params), queryOf(req.target)};
+        if (!route->control) {
+            if (route->access == Access::Bearer) {
+                call.account = m_state.accountForToken(bearerToken(req));
+                if (!call.account)
+                    throw HttpError{401, "Войдите в свой Dodazu", "unauthorized"};
+            }
+            call.runId = req.get_header_value("X-Dodazu-Run-ID");
+            if (req.has_header("X-Dodazu-Run-ID") && !isRunId(call.runId))
+                throw HttpError{400, "Не удалось подготовить безопасный вход.", "bad_run_id"};
+            if (call.runId.empty() && m_state.requireRunId)
+                throw HttpError{400, "Не удалось подготовить безопасный вход.", "run_id_required"};
+        }
+        route->handler(call, res);
+    } catch (const HttpError &error) {
+        sendError(res, error.status, error.error, error.code);
+    } catch (const json::exception &) {
+        sendError(res, 400, "Неверный запрос", "bad_request");
+    }
+}
+
+} // namespace dbl

@@ -1,0 +1,57 @@
+#include "Double.h"
+
+#include <chrono>
+
+namespace dbl {
+
+Account *State::accountForToken(const std::string &token)
+{
+    if (token.empty())
+        return nullptr;
+    for (auto &[id, account] : accounts) {
+        if (account.tokens.count(token))
+            return &account;
+    }
+    return nullptr;
+}
+
+double State::now() const
+{
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(since).count() + clockOffset;
+}
+
+void State::onReset(std::function<void()> hook)
+{
+    m_resetHooks.push_back(std::move(hook));
+}
+
+void State::onSeed(const std::string &key, std::function<void(const json &)> hook)
+{
+    m_seedHooks[key] = std::move(hook);
+}
+
+void State::reset()
+{
+    accounts.clear();
+    requireRunId = true;
+    clockOffset = 0;
+    log.clear();
+    answers.clear();
+    for (const auto &hook : m_resetHooks)
+        hook();
+}
+
+void State::seed(const json &seed)
+{
+    if (!seed.is_object())
+        throw HttpError{400, "seed must be an object", "bad_request"};
+    for (const auto &[key, value] : seed.items()) {
+        const auto it = m_seedHooks.find(key);
+        if (it == m_seedHooks.end())
+            throw HttpError{400, "unknown seed key " + key, "bad_request"};
+        it->second(value);
+    }
+}
+
+} // namespace dbl

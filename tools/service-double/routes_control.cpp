@@ -1,0 +1,132 @@
+// Test controls under /__double/: read and clear the request log, program
+// answers, seed and reset state, move the double's clock.
+#include "Double.h"
+
+namespace dbl {
+
+namespace {
+
+HeaderList headerList(const json &headers)
+{
+    HeaderList out;
+    if (headers.is_object()) {
+        for (const auto &[name, value] : headers.items())
+            out.emplace_back(name, value.get<std::string>());
+    } else if (headers.is_array()) {
+        for (const auto &pair : headers)
+            out.emplace_back(pair.at(0).get<std::string>(), pair.at(1).get<std::string>());
+    }
+    return out;
+}
+
+void addAccount(State &state, const json &spec)
+{
+    Account account;
+    account.id = spec.at("id").get<std::string>();
+    account.name = spec.value("name", std::string());
+    account.email = spec.value("email", std::string());
+    if (spec.contains("token"))
+        account.tokens.insert(spec.at("token").get<std::string>());
+    if (spec.contains("tokens")) {
+        for (const auto &token : spec.at("tokens"))
+            account.tokens.insert(token.get<std::string>());
+    }
+    if (spec.contains("data"))
+        account.data = spec.at("data");
+    state.accounts[account.id] = std::move(account);
+}
+
+} // namespace
+
+void registerControlRoutes(Router &router, State &state)
+{
+    state.onSeed("accounts", [&state](const json &accounts) {
+        for (const auto &spec : accounts)
+            addAccount(state, spec);
+    });
+
+    router.control("GET", "/__double/health", [](Call &, httplib::Response &res) {
+        sendJson(res, 200, json{{"ok", true}});
+    });
+
+    router.control("GET", "/__double/requests", [](Call &call, httplib::Response &res) {
+        json out = json::array();
+        for (const LoggedRequest &entry : call.state.log) {
+            json headers = json::array();
+            for (const auto &[name, value] : entry.headers)
+                headers.push_back(json::array({name, value}));
+            out.push_back(json{{"seq", entry.seq},
+                               {"method", entry.method},
+                               {"target", entry.target},
+                               {"path", pathOf(entry.target)},
+                               {"headers", headers},
+                               {"body", entry.body},
+                               {"at", entry.at}});
+        }
+        sendJson(res, 200, out);
+    });
+
+    router.control("DELETE", "/__double/requests", [](Call &call, httplib::Response &res) {
+        call.state.log.clear();
+        sendJson(res, 200, json{{"ok", true}});
+    });
+
+    router.control("POST", "/__double/answers", [](Call &call, httplib::Response &res) {
+        const json spec = call.body();
+        ProgrammedAnswer answer;
+        answer.id = call.state.nextAnswerId++;
+        answer.method = spec.value("method", std::string());
+        answer.path = call.text(spec, "path");
+        answer.status = spec.value("status", 200);
+        if (spec.contains("json"))
+            answer.body = spec.at("json").dump();
+        else
+            answer.body = spec.value("body", std::string());
+        answer.headers = headerList(spec.value("headers", json::object()));
+        answer.delayMs = spec.value("delayMs", 0);
+        answer.drop = spec.value("drop", false);
+        answer.remaining = spec.value("times", -1);
+        call.state.answers.push_back(answer);
+        sendJson(res, 200, json{{"id", answer.id}});
+    });
+
+    router.control("DELETE", "/__double/answers", [](Call &call, httplib::Response &res) {
+        call.state.answers.clear();
+        sendJson(res, 200, json{{"ok", true}});
+    });
+
+    router.control("POST", "/__double/accounts", [](Call &call, httplib::Response &res) {
+        const json spec = call.body();
+        addAccount(call.state, spec);
+        sendJson(res, 200, json{{"id", spec.at("id")}});
+    });
+
+    router.control("POST", "/__double/settings", [](Call &call, httplib::Response &res) {
+        const json spec = call.body();
+        if (spec.contains("requireRunId"))
+            call.state.requireRunId = call.flag(spec, "requireRunId");
+        sendJson(res, 200, json{{"requireRunId", call.state.requireRunId}});
+    });
+
+    router.control("GET", "/__double/clock", [](Call &call, httplib::Response &res) {
+        sendJson(res, 200, json{{"now", call.state.now()}});
+    });
+
+    router.control("POST", "/__double/clock", [](Call &call, httplib::Response &res) {
+        const json spec = call.body();
+        call.state.clockOffset += spec.value("advance", 0.0);
+        sendJson(res, 200, json{{"now", call.state.now()}});
+    });
+
+    router.control("POST", "/__double/seed", [](Call &call, httplib::Response &res) {
+        call.state.seed(call.body());
+        sendJson(res, 200, json{{"ok", true}});
+    });
+
+    router.control("POST", "/__double/reset", [](Call &call, httplib::Response &res) {
+        call.state.reset();
+        sendJson(res, 200, json{{"ok", true}});
+    });
+}
+
+} // namespace dbl
