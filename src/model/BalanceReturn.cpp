@@ -1,0 +1,91 @@
+#include "model/BalanceReturn.h"
+
+ReturnPart ReturnPart::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "ReturnPart");
+    ReturnPart p;
+    p.operation = r.text("operation");
+    p.channel = r.text("channel");
+    p.gross = r.integer("gross");
+    p.fee = r.integer("fee");
+    p.net = r.integer("net");
+    p.receiveAmount = r.record<MoneyUnits>("receiveAmount");
+    p.receiveCurrency = r.text("receiveCurrency");
+    p.receiveDecimals = r.integer("receiveDecimals");
+    p.processorFee = r.record<MoneyUnits>("processorFee");
+    p.processorFeeCurrency = r.text("processorFeeCurrency");
+    p.network = r.optionalText("network");
+    p.address = r.optionalText("address");
+    p.state = r.optionalText("state");
+    p.adapterState = r.optionalText("adapterState");
+    return p;
+}
+
+QJsonObject ReturnPart::toJson() const
+{
+    return Json::Writer()
+        .set("operation", operation)
+        .set("channel", channel)
+        .set("gross", gross)
+        .set("fee", fee)
+        .set("net", net)
+        .set("receiveAmount", receiveAmount)
+        .set("receiveCurrency", receiveCurrency)
+        .set("receiveDecimals", receiveDecimals)
+        .set("processorFee", processorFee)
+        .set("processorFeeCurrency", processorFeeCurrency)
+        .set("network", network)
+        .set("address", address)
+        .set("state", state)
+        .set("adapterState", adapterState)
+        .object();
+}
+
+ReturnCancellation ReturnCancellation::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "ReturnCancellation");
+    return ReturnCancellation{r.flag("requested"), r.flag("completed"), r.flag("canRequest"), r.optionalText("reason")};
+}
+
+QJsonObject ReturnCancellation::toJson() const
+{
+    return Json::Writer()
+        .set("requested", requested)
+        .set("completed", completed)
+        .set("canRequest", canRequest)
+        .set("reason", reason)
+        .object();
+}
+
+BalanceReturn BalanceReturn::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "BalanceReturn");
+    BalanceReturn b;
+    b.id = r.text("id");
+    b.amount = r.integer("amount");
+    b.serviceFee = r.integer("serviceFee");
+    b.net = r.integer("net");
+    b.parts = r.list<ReturnPart>("parts");
+    b.expires = r.optionalTime("expires");
+    b.created = r.optionalTime("created");
+    b.status = r.optionalText("status");
+    b.activity = r.optionalRecord<TransactionActivity>("activity");
+    b.cancellation = r.optionalRecord<ReturnCancellation>("cancellation");
+    return b;
+}
+
+QJsonObject BalanceReturn::toJson() const
+{
+    return Json::Writer()
+        .set("id", id)
+        .set("amount", amount)
+        .set("serviceFee", serviceFee)
+        .set("net", net)
+        .set("parts", parts)
+        .set("expires", expires)
+        .set("created", created)
+        .set("status", status)
+        .set("activity", activity)
+        .set("cancellation", cancellation)
+        .object();
+}

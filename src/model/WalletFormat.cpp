@@ -1,0 +1,211 @@
+#include "model/WalletFormat.h"
+
+#include "localization/WalletLanguage.h"
+#include "model/TypedDigits.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+
+#include <boost/multiprecision/cpp_int.hpp>
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+#include <unicode/smpdtfmt.h>
+
+#include <memory>
+
+namespace WalletFormat {
+namespace {
+
+QString fromIcu(const icu::UnicodeString &text)
+{
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+icu::UnicodeString toIcu(const QString &text)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+}
+
+QString currentLocaleIdentifier()
+{
+    return WalletLanguages::localeIdentifier(WalletLanguages::current());
+}
+
+// Dates use the Gregorian calendar whatever the locale's own default
+// (Thai and Persian would otherwise switch calendars).
+icu::Locale dateLocale(const QString &identifier)
+{
+    return icu::Locale::createFromName((identifier + QStringLiteral("@calendar=gregorian")).toLatin1().constData());
+}
+
+enum class Style { Percent, Money2, Money0 };
+
+QMutex g_formatLock;
+QHash<QString, std::shared_ptr<icu::number::LocalizedNumberFormatter>> g_formatters;
+
+std::shared_ptr<icu::number::LocalizedNumberFormatter> buildFormatter(const icu::Locale &locale, Style style)
+{
+    using namespace icu::number;
+    UErrorCode status = U_ZERO_ERROR;
+    UnlocalizedNumberFormatter f = NumberFormatter::with().roundingMode(UNUM_ROUND_HALFEVEN);
+    switch (style) {
+    case Style::Percent:
+        f = f.unit(icu::NoUnit::percent()).scale(Scale::powerOfTen(2)).precision(Precision::minMaxFraction(0, 1));
+        break;
+    case Style::Money2:
+        f = f.unit(icu::CurrencyUnit(u"RUB", status)).precision(Precision::fixedFraction(2));
+        break;
+    case Style::Money0:
+        f = f.unit(icu::CurrencyUnit(u"RUB", status)).precision(Precision::integer());
+        break;
+    }
+    if (U_FAILURE(status))
+        return nullptr;
+    return std::make_shared<LocalizedNumberFormatter>(f.locale(locale));
+}
+
+// Formats under the lock with the cached formatter of the current language
+// and style; value is either a double or an exact decimal text.
+template<typename Format>
+QString format(Style style, Format &&run)
+{
+    const icu::Locale locale(currentLocaleIdentifier().toLatin1().constData());
+    static const char *const suffixes[] = {":percent", ":money2", ":money0"};
+    const QString key = QString::fromLatin1(locale.getName()) + QLatin1String(suffixes[int(style)]);
+
+    QMutexLocker lock(&g_formatLock);
+    auto &formatter = g_formatters[key];
+    if (!formatter)
+        formatter = buildFormatter(locale, style);
+    QString text;
+    if (formatter) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::UnicodeString out = run(*formatter, status).toString(status);
+        if (U_SUCCESS(status))
+            text = fromIcu(out);
+    }
+    if (text.isEmpty())
+        text = style == Style::Percent ? QStringLiteral("0%") : QStringLiteral("0 ₽");
+    return text;
+}
+
+Style moneyStyle(bool fractional)
+{
+    return fractional ? Style::Money2 : Style::Money0;
+}
+
+QMutex g_patternLock;
+QHash<QString, icu::UnicodeString> g_patterns;
+
+// The locale's own pattern for a skeleton (building a generator is costly).
+icu::UnicodeString bestPattern(const QString &identifier, const char16_t *skeleton)
+{
+    const QString key = identifier + QLatin1Char('|') + QString::fromUtf16(skeleton);
+    QMutexLocker lock(&g_patternLock);
+    auto it = g_patterns.constFind(key);
+    if (it != g_patterns.cend())
+        return *it;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(dateLocale(identifier), status));
+    icu::UnicodeString pattern;
+    if (U_SUCCESS(status))
+        pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+    if (U_FAILURE(status))
+        return {};
+    g_patterns.insert(key, pattern);
+    return pattern;
+}
+
+QString formatDate(double seconds, const char16_t *skeleton)
+{
+    const QString identifier = currentLocaleIdentifier();
+    const icu::UnicodeString pattern = bestPattern(identifier, skeleton);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat formatter(pattern, dateLocale(identifier), status);
+    if (U_FAILURE(status))
+        return {};
+    icu::UnicodeString out;
+    formatter.format(UDate(seconds * 1000.0), out);
+    return fromIcu(out);
+}
+
+} // namespace
+
+QString formatted(double value, bool percent, bool fractional)
+{
+    return format(percent ? Style::Percent : moneyStyle(fractional),
+                  [value](const icu::number::LocalizedNumberFormatter &f, UErrorCode &status) {
+                      return f.formatDouble(value, status);
+                  });
+}
+
+QString money(qint64 kopecks)
+{
+    // Exact: the kopecks as a decimal text, so large amounts never pass
+    // through a double.
+    const bool fractional = kopecks % 100 != 0;
+    const boost::multiprecision::cpp_int whole = boost::multiprecision::cpp_int(kopecks);
+    std::string digits = (whole < 0 ? -whole : whole).str();
+    if (digits.size() < 3)
+        digits.insert(0, 3 - digits.size(), '0');
+    digits.insert(digits.size() - 2, ".");
+    if (kopecks < 0)
+        digits.insert(0, "-");
+    return format(moneyStyle(fractional),
+                  [&digits](const icu::number::LocalizedNumberFormatter &f, UErrorCode &status) {
+                      return f.formatDecimal(icu::StringPiece(digits), status);
+                  });
+}
+
+QString percent(double fraction)
+{
+    return formatted(fraction, true, true);
+}
+
+QString date(double seconds)
+{
+    return formatDate(seconds, u"dMMMjm");
+}
+
+QString dayWithYear(double seconds)
+{
+    return formatDate(seconds, u"yMMMd");
+}
+
+std::optional<qint64> amount(const QString &text, qint64 maximumMinor)
+{
+    QString t = TypedDigits::fold(text);
+    t = TypedDigits::filterCodePoints(t, [](char32_t c) { return !TypedDigits::isWhiteSpace(c) && c != U'\u066C'; });
+    t.replace(QChar(0x066B), QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]+(?:\\.[0-9]{1,2})?$"));
+    if (!pattern.match(t).hasMatch())
+        return std::nullopt;
+
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? t : t.left(point);
+    QString fraction = point < 0 ? QString() : t.mid(point + 1);
+    while (fraction.size() < 2)
+        fraction.append(QLatin1Char('0'));
+    // Any number of digits: exact, so a long typed number cannot wrap around.
+    boost::multiprecision::cpp_int kopecks = 0;
+    for (const QChar c : whole + fraction)
+        kopecks = kopecks * 10 + (c.unicode() - u'0');
+    if (kopecks <= 0 || kopecks > maximumMinor)
+        return std::nullopt;
+    return kopecks.convert_to<qint64>();
+}
+
+QStringList cachedFormatterKeys()
+{
+    QMutexLocker lock(&g_formatLock);
+    QStringList keys = g_formatters.keys();
+    keys.sort();
+    return keys;
+}
+
+} // namespace WalletFormat

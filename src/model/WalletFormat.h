@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Amounts, percentages and dates for people, in the locale of the current
+// interface language (read anew on every call), and the parser of typed
+// rouble amounts. Safe to call from any thread.
+namespace WalletFormat {
+
+// Kopecks as roubles in the currency format: two decimals when kopecks
+// remain, none for whole roubles.
+QString money(qint64 kopecks);
+// A fraction (0.039 = 3.9 %) in the percent format, at most one decimal.
+QString percent(double fraction);
+// The worker behind money and percent.
+QString formatted(double value, bool percent, bool fractional);
+// Day, abbreviated month, hour (the locale's 12/24-hour cycle) and minute,
+// no year, in the system's time zone.
+QString date(double seconds);
+// Day, abbreviated month and year, in the system's time zone.
+QString dayWithYear(double seconds);
+
+// A rouble amount typed in any script's digits ("1 000,5", "١٢٫٥") → kopecks,
+// or none unless it is digits with at most two decimals, above 0 and not
+// above maximumMinor.
+std::optional<qint64> amount(const QString &text, qint64 maximumMinor);
+
+// The keys of the number formatters built so far ("ru:money0", ...).
+QStringList cachedFormatterKeys();
+
+} // namespace WalletFormat
