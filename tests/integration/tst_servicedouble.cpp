@@ -143,7 +143,7 @@ private Q_SLOTS:
         withQuery.body = "{}";
         m_service.program(withQuery);
         QCOMPARE(send("GET", u"/v1/state?activities=1"_s).status, 299);
-        QCOMPARE(send("GET", u"/v1/state?activities=2"_s).status, 404);
+        QCOMPARE(send("GET", u"/v1/state?activities=2"_s).status, 401); // the double's own answer: not signed in
         QCOMPARE(m_service.requests().size(), 4); // answered or not, all recorded
     }
 

@@ -14,6 +14,7 @@ void registerControlRoutes(Router &router, State &state);
 void registerIdentityRoutes(Router &router, State &state);
 // Areas: one register<Area>Routes per routes_<area>.cpp, declared here and
 // called below.
+void registerStateRoutes(Router &router, State &state);
 } // namespace dbl
 
 namespace {
@@ -50,6 +51,7 @@ int main(int argc, char **argv)
     dbl::Router router(server, state);
     dbl::registerControlRoutes(router, state);
     dbl::registerIdentityRoutes(router, state);
+    dbl::registerStateRoutes(router, state);
 
     if (seed == "demo")
         seedDemo(state);
