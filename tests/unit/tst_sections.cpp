@@ -2,6 +2,7 @@
 #include "QmlTestSupport.h"
 #include "TestEnvironment.h"
 #include "model/Section.h"
+#include "model/WalletFormat.h"
 #include "model/WalletSnapshot.h"
 
 #include <QQmlComponent>
@@ -57,10 +58,12 @@ private Q_SLOTS:
                 readonly property string firstStatus: snapshot.transactions[0].statusText
                 readonly property bool pendingAbsent: snapshot.balancePending === undefined
                 readonly property int loginCount: snapshot.accounts.length
+                readonly property string balance: WalletLocalization.language, WalletFormatting.money(snapshot.balance)
             }
         )", QUrl());
         WalletSnapshot snapshot;
         snapshot.mode = QStringLiteral("live");
+        snapshot.balance = 150050;
         WalletOperation deposit;
         deposit.kind = QStringLiteral("deposit");
         deposit.status = QStringLiteral("COMPLETED");
@@ -75,6 +78,7 @@ private Q_SLOTS:
         QCOMPARE(object->property("firstStatus").toString(), QStringLiteral("Выполнено"));
         QCOMPARE(object->property("pendingAbsent").toBool(), true);
         QCOMPARE(object->property("loginCount").toInt(), 0);
+        QCOMPARE(object->property("balance").toString(), WalletFormat::money(150050));
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 };
