@@ -1,8 +1,15 @@
 #include "localization/WalletLanguage.h"
 
+#include "localization/WalletStrings.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+#include <atomic>
+#include <mutex>
 
 namespace WalletLanguages {
 
@@ -46,13 +53,72 @@ WalletLanguage preferred(const QStringList &identifiers)
 
 QStringList systemPreferred()
 {
-    return QLocale::system().uiLanguages();
+    // The locale environment does not change while the process runs.
+    static const QStringList languages = QLocale::system().uiLanguages();
+    return languages;
 }
+
+namespace {
+// The stored choice, readable from any thread: the index of the language
+// stored under "wallet.language", kNone for no (or no valid) code, kUnread
+// before the first read. The user defaults are a main-thread object, so the
+// main thread keeps this in step with every write to the key.
+constexpr int kUnread = -2;
+constexpr int kNone = -1;
+std::atomic<int> g_stored{kUnread};
+std::once_flag g_watching;
+const QString kLanguageKey = QStringLiteral("wallet.language");
+
+int indexOf(const QString &code)
+{
+    const auto language = fromCode(code);
+    return language ? int(*language) : kNone;
+}
+
+bool onMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+void watchStoredChoice()
+{
+    std::call_once(g_watching, [] {
+        UserDefaults &defaults = UserDefaults::standard();
+        QObject::connect(&defaults, &UserDefaults::changed, &defaults, [](const QString &key) {
+            if (key == kLanguageKey)
+                g_stored.store(indexOf(UserDefaults::standard().string(kLanguageKey)), std::memory_order_release);
+        });
+        g_stored.store(indexOf(defaults.string(kLanguageKey)), std::memory_order_release);
+    });
+}
+
+int readStoredChoice()
+{
+    if (onMainThread()) {
+        watchStoredChoice();
+        return g_stored.load(std::memory_order_acquire);
+    }
+    int stored = g_stored.load(std::memory_order_acquire);
+    if (stored != kUnread)
+        return stored;
+    // First read on another thread: a private reader of the same file (the
+    // main thread's object must not be touched from here).
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/com.velmorrant.wallet/defaults.conf");
+    const QVariant value = QSettings(path, QSettings::IniFormat).value(kLanguageKey);
+    const int read = indexOf(value.typeId() == QMetaType::QString ? value.toString() : QString());
+    // A main-thread write that landed meanwhile wins.
+    g_stored.compare_exchange_strong(stored, read, std::memory_order_acq_rel);
+    return g_stored.load(std::memory_order_acquire);
+}
+} // namespace
 
 WalletLanguage current()
 {
-    if (auto stored = fromCode(UserDefaults::standard().string(QStringLiteral("wallet.language"))))
-        return *stored;
+    const int stored = readStoredChoice();
+    if (stored >= 0)
+        return WalletLanguage(stored);
     return preferred(systemPreferred());
 }
 
@@ -68,20 +134,19 @@ QString localeIdentifier(WalletLanguage language)
     }
 }
 
-// Placeholders until the language list is read from the resources.
-QString flag(WalletLanguage)
+QString flag(WalletLanguage language)
 {
-    return {};
+    return LocalizationTables::shared().flag(language);
 }
 
 QString name(WalletLanguage language)
 {
-    return code(language);
+    return LocalizationTables::shared().name(language);
 }
 
-bool isRTL(WalletLanguage)
+bool isRTL(WalletLanguage language)
 {
-    return false;
+    return LocalizationTables::shared().isRTL(language);
 }
 
 } // namespace WalletLanguages

@@ -27,7 +27,8 @@ WalletLanguage preferred(const QStringList &identifiers);
 // The system's ordered preferred languages (from the locale environment).
 QStringList systemPreferred();
 // The stored choice under "wallet.language" when it is a code, else
-// preferred(systemPreferred()). Read anew on every call.
+// preferred(systemPreferred()). Read anew on every call; safe from any
+// thread (the stored code is mirrored for other threads on every write).
 WalletLanguage current();
 // Formatting locale: the code, except "zh_Hans" and "uz_Latn".
 QString localeIdentifier(WalletLanguage language);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "localization/BalanceCurrency.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -21,6 +24,10 @@ class WalletStore : public QObject
     // --- published values: notices -------------------------------------
 
     // --- published values: display rates -------------------------------
+    // The last accepted rates record is C++-only (displayRates()); QML sees
+    // whether one is held. Readers re-validate it at every use.
+    Q_PROPERTY(bool hasDisplayRates READ hasDisplayRates NOTIFY displayRatesChanged)
+    Q_PROPERTY(bool displayRatesLoading READ displayRatesLoading NOTIFY displayRatesLoadingChanged)
 
 public:
     explicit WalletStore(QObject *parent = nullptr);
@@ -35,6 +42,17 @@ public:
     // --- notices -------------------------------------------------------
 
     // --- display rates -------------------------------------------------
+    const std::optional<BalanceDisplayRates> &displayRates() const { return m_displayRates; }
+    bool hasDisplayRates() const { return m_displayRates.has_value(); }
+    bool displayRatesLoading() const { return m_displayRatesLoading; }
+    // Publish a new value; a value equal to the held one notifies nobody.
+    // Used by the rate fetch (and by tests).
+    void setDisplayRates(const std::optional<BalanceDisplayRates> &rates);
+    void setDisplayRatesLoading(bool loading);
+    // A view asks for fresh rates (force lifts only the store's waiting
+    // intervals). Emits displayRatesRequested(force), which the rate fetch
+    // answers; the views wait for nothing.
+    Q_INVOKABLE void requestDisplayRates(bool force);
 
 Q_SIGNALS:
     // --- session -------------------------------------------------------
@@ -42,6 +60,9 @@ Q_SIGNALS:
     // --- notices -------------------------------------------------------
 
     // --- display rates -------------------------------------------------
+    void displayRatesChanged();
+    void displayRatesLoadingChanged();
+    void displayRatesRequested(bool force);
 
 private:
     // --- request layer -------------------------------------------------
@@ -49,4 +70,6 @@ private:
     // --- notices -------------------------------------------------------
 
     // --- display rates -------------------------------------------------
+    std::optional<BalanceDisplayRates> m_displayRates;
+    bool m_displayRatesLoading = false;
 };
