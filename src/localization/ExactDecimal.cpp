@@ -54,7 +54,9 @@ std::optional<ExactDecimal> ExactDecimal::parse(QStringView text)
     }
     if (intDigits == 0 || scale == 0)
         return std::nullopt;
-    return ExactDecimal(Int(digits), scale < 0 ? 0 : scale);
+    // cpp_int reads a leading 0 as an octal prefix.
+    const size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+    return ExactDecimal(Int(digits.substr(first)), scale < 0 ? 0 : scale);
 }
 
 ExactDecimal ExactDecimal::operator*(const ExactDecimal &other) const
