@@ -12,4 +12,7 @@ Window {
     minimumHeight: 740
     visible: true
     color: "#05070d"
+    // The whole window follows the interface language's writing direction.
+    LayoutMirroring.enabled: WalletLocalization.isRTL
+    LayoutMirroring.childrenInherit: true
 }

@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Wallet
+
+// The display-currency button with its title and, under it, whether amounts
+// are approximate or why they are still in roubles, with a way to fetch the
+// rates again.
+Column {
+    spacing: 4
+
+    DisplayCurrencyButton {
+        objectName: "displayCurrencyPickerButton"
+        showTitle: true
+    }
+
+    Row {
+        spacing: 8
+        visible: DisplayCurrencyState.rateNote.length > 0
+        Text {
+            objectName: "displayCurrencyRateNote"
+            anchors.verticalCenter: parent.verticalCenter
+            text: DisplayCurrencyState.rateNote
+            font.pixelSize: 14
+            color: L10nColors.muted
+        }
+        Button {
+            id: refresh
+            objectName: "displayCurrencyRefresh"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: DisplayCurrencyState.offersRefresh
+            enabled: DisplayCurrencyState.refreshEnabled
+            text: L.t("Обновить курс")
+            font.pixelSize: 13
+            onClicked: DisplayCurrencyState.refresh()
+        }
+    }
+}

@@ -1,0 +1,229 @@
+#include "DisplayRatesFixture.h"
+#include "QmlTestSupport.h"
+#include "localization/WalletLocalization.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "store/WalletStore.h"
+
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+// Every text follows a change of language, the window mirrors for
+// right-to-left languages, and the language chooser and display-currency
+// views load without warnings, draw, and answer clicks.
+namespace {
+const QByteArray kHarness = R"(
+import QtQuick
+import QtQuick.Window
+import Wallet
+
+Window {
+    width: 900
+    height: 720
+    visible: true
+    color: "#05070d"
+    LayoutMirroring.enabled: WalletLocalization.isRTL
+    LayoutMirroring.childrenInherit: true
+    Column {
+        objectName: "column"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 40
+        spacing: 24
+        Text { objectName: "title"; text: L.t("Выберите язык"); color: "white"; font.pixelSize: 18 }
+        Text { objectName: "withArgument"; text: L.t("Авто · {0}", "USD"); color: "white" }
+        LanguageFlags { objectName: "flags" }
+        DisplayCurrencyButton { objectName: "currencyButton" }
+        DisplayCurrencyPicker { objectName: "picker" }
+        ApproxMoney { objectName: "approx"; minor: 150000 }
+        Text { objectName: "after"; text: "—"; color: "white" }
+    }
+}
+)";
+
+QObject *findItem(QQuickItem *item, const QString &name, bool visibleOnly)
+{
+    if (visibleOnly && !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QObject *found = findItem(child, name, visibleOnly))
+            return found;
+    }
+    return nullptr;
+}
+
+// By object name, what is on show first: the item tree holds what repeaters
+// and open popups show; popups themselves are only QObject children.
+QObject *find(QQuickWindow *window, const QString &name)
+{
+    if (QObject *found = findItem(window->contentItem(), name, true))
+        return found;
+    if (QObject *found = window->findChild<QObject *>(name))
+        return found;
+    return findItem(window->contentItem(), name, false);
+}
+
+void click(QQuickWindow *window, QObject *object)
+{
+    auto *item = qobject_cast<QQuickItem *>(object);
+    QVERIFY2(item, "nothing to click");
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+} // namespace
+
+class LocalizationViewsTest : public QObject
+{
+    Q_OBJECT
+    WalletStore m_store;
+
+private Q_SLOTS:
+    void init()
+    {
+        WalletLocalization::instance().select(WalletLanguage::en);
+        UserDefaults::standard().remove(QStringLiteral("wallet.balanceCurrency"));
+        UserDefaults::standard().remove(QStringLiteral("wallet.balanceCurrencyLanguage"));
+        m_store.setDisplayRates(std::nullopt);
+        m_store.setDisplayRatesLoading(false);
+    }
+
+    void mainWindowMirrorsForRightToLeft()
+    {
+        WarningGuard guard;
+        QQmlApplicationEngine engine;
+        prepareEngine(engine);
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Wallet/ui/shell/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        QQmlComponent probeComponent(&engine);
+        probeComponent.setData("import QtQuick\nItem { readonly property bool mirrored: LayoutMirroring.enabled }", QUrl());
+        std::unique_ptr<QQuickItem> probe(qobject_cast<QQuickItem *>(probeComponent.create()));
+        QVERIFY(probe);
+        probe->setParentItem(window->contentItem());
+
+        QCOMPARE(probe->property("mirrored").toBool(), false);
+        WalletLocalization::instance().select(WalletLanguage::ar);
+        QCOMPARE(probe->property("mirrored").toBool(), true);
+        WalletLocalization::instance().select(WalletLanguage::he);
+        QCOMPARE(probe->property("mirrored").toBool(), true);
+        WalletLocalization::instance().select(WalletLanguage::de);
+        QCOMPARE(probe->property("mirrored").toBool(), false);
+        probe.reset();
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+    }
+
+    void viewsFollowTheLanguageAndTheRates()
+    {
+        WarningGuard guard;
+        QQmlApplicationEngine engine;
+        prepareEngine(engine);
+        engine.loadData(kHarness);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        // English, nothing chosen, no rates: roubles, the unavailable note, no approximation.
+        QCOMPARE(find(window, "title")->property("text").toString(), QStringLiteral("Choose a language"));
+        QCOMPARE(find(window, "withArgument")->property("text").toString(), QStringLiteral("Auto · USD"));
+        QCOMPARE(find(window, "displayCurrencyCode")->property("text").toString(), QStringLiteral("RUB"));
+        QCOMPARE(find(window, "displayCurrencyRateNote")->property("text").toString(),
+                 QStringLiteral("The rate is unavailable. Amounts are shown in RUB."));
+        QObject *refresh = find(window, "displayCurrencyRefresh");
+        QVERIFY(refresh->property("visible").toBool());
+        QVERIFY(refresh->property("enabled").toBool());
+        QVERIFY(!find(window, "approx")->property("visible").toBool());
+        QSignalSpy requests(&m_store, &WalletStore::displayRatesRequested);
+        click(window, refresh);
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(requests.first().at(0).toBool(), true);
+        m_store.setDisplayRatesLoading(true);
+        QVERIFY(!refresh->property("enabled").toBool());
+        QVERIFY(QTest::qWaitFor([&] { return window->isExposed(); }));
+        QVERIFY(!saveScreenshot(window, QStringLiteral("localization-views-loading")).isEmpty());
+
+        // Valid rates arrive.
+        m_store.setDisplayRatesLoading(false);
+        m_store.setDisplayRates(validDisplayRates(Clock::instance().wallSeconds()));
+        QCOMPARE(find(window, "displayCurrencyCode")->property("text").toString(), QStringLiteral("USD"));
+        QCOMPARE(find(window, "approx")->property("text").toString(), QStringLiteral("≈ $16.67"));
+        QVERIFY(find(window, "approx")->property("visible").toBool());
+        QVERIFY(!refresh->property("visible").toBool());
+        QVERIFY(!saveScreenshot(window, QStringLiteral("localization-views-rates")).isEmpty());
+
+        // The chooser opens, and choosing Arabic redraws every text and mirrors the window.
+        click(window, find(window, "languageFlagsTrigger"));
+        QTRY_VERIFY(find(window, "languageFlagsPopup")->property("opened").toBool());
+        QVERIFY(!saveScreenshot(window, QStringLiteral("language-chooser")).isEmpty());
+        click(window, find(window, "language_ar"));
+        QTRY_VERIFY(!find(window, "languageFlagsPopup")->property("visible").toBool());
+        QCOMPARE(WalletLocalization::instance().language(), QStringLiteral("ar"));
+        QCOMPARE(UserDefaults::standard().string(QStringLiteral("wallet.language")), QStringLiteral("ar"));
+        QCOMPARE(find(window, "title")->property("text").toString(), QStringLiteral("اختر اللغة"));
+        QCOMPARE(find(window, "withArgument")->property("text").toString(), QStringLiteral("تلقائي · USD"));
+        QCOMPARE(find(window, "displayCurrencyCode")->property("text").toString(), QStringLiteral("AED"));
+        auto *column = qobject_cast<QQuickItem *>(find(window, "column"));
+        QCOMPARE(column->mapToScene(QPointF(column->width(), 0)).x(), window->width() - 40.0); // laid out from the right
+        QVERIFY(!saveScreenshot(window, QStringLiteral("localization-views-arabic")).isEmpty());
+
+        // Back to English through the chooser.
+        click(window, find(window, "languageFlagsTrigger"));
+        QTRY_VERIFY(find(window, "languageFlagsPopup")->property("opened").toBool());
+        click(window, find(window, "language_en"));
+        QTRY_COMPARE(find(window, "title")->property("text").toString(), QStringLiteral("Choose a language"));
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+    }
+
+    void choiceSheetStoresTheChoice()
+    {
+        WarningGuard guard;
+        QQmlApplicationEngine engine;
+        prepareEngine(engine);
+        engine.loadData(kHarness);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        m_store.setDisplayRates(validDisplayRates(Clock::instance().wallSeconds()));
+        QSignalSpy requests(&m_store, &WalletStore::displayRatesRequested);
+
+        click(window, find(window, "currencyButton"));
+        QObject *sheet = find(window, "displayCurrencySheet");
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QVERIFY(!saveScreenshot(window, QStringLiteral("display-currency-sheet")).isEmpty());
+
+        click(window, find(window, "currencyRow_KZT"));
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QCOMPARE(UserDefaults::standard().string(QStringLiteral("wallet.balanceCurrency")), QStringLiteral("KZT"));
+        QCOMPARE(UserDefaults::standard().string(QStringLiteral("wallet.balanceCurrencyLanguage")), QStringLiteral("en"));
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(requests.first().at(0).toBool(), false);
+        QCOMPARE(find(window, "displayCurrencyCode")->property("text").toString(), QStringLiteral("KZT"));
+
+        // Esc closes the sheet without storing anything.
+        click(window, find(window, "currencyButton"));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QCOMPARE(UserDefaults::standard().string(QStringLiteral("wallet.balanceCurrency")), QStringLiteral("KZT"));
+
+        // The close button too, and the button can open the sheet again afterwards.
+        click(window, find(window, "currencyButton"));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        click(window, find(window, "displayCurrencySheetClose"));
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        click(window, find(window, "currencyButton"));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(LocalizationViewsTest)
+#include "tst_localizationviews.moc"
