@@ -75,7 +75,7 @@ Item {
 
         background: Rectangle {
             radius: 14
-            color: L10nColors.alpha(L10nColors.canvas, 0.97)
+            color: L10nColors.canvas
             border.width: 1
             border.color: L10nColors.line
         }
