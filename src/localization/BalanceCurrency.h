@@ -1,6 +1,5 @@
 #pragma once
 
-#include "localization/ExactDecimal.h"
 #include "localization/WalletLanguage.h"
 
 #include <QJsonObject>
@@ -9,6 +8,10 @@
 #include <QMap>
 #include <QString>
 #include <optional>
+
+// Kept out of this header (the store includes it): include
+// "localization/ExactDecimal.h" to call rate() and amount().
+class ExactDecimal;
 
 // The six display currencies; the code is the identity.
 enum class BalanceCurrency { rub, usd, cny, aed, kzt, uah };

@@ -1,4 +1,5 @@
 #include "localization/BalanceCurrency.h"
+#include "localization/ExactDecimal.h"
 
 #include "model/Json.h"
 

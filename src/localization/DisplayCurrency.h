@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localization/BalanceCurrency.h"
+#include "localization/ExactDecimal.h"
 
 #include <QMap>
 #include <optional>

@@ -1,5 +1,6 @@
 #include "DisplayRatesFixture.h"
 #include "localization/BalanceCurrency.h"
+#include "localization/ExactDecimal.h"
 #include "model/Json.h"
 
 #include <QtTest>
