@@ -27,6 +27,8 @@ public:
     // Moves only the wall clock (a jump of the system time).
     void setWall(double seconds) { m_wall = seconds; }
     int pending() const { return int(m_calls.size()); }
+    // Milliseconds until the next scheduled call, or -1 when none is.
+    qint64 nextDueIn() const { return m_calls.empty() ? -1 : m_calls.begin()->second.due - m_mono; }
 
 private:
     struct Call {
