@@ -3,7 +3,19 @@
 #include "localization/BalanceCurrency.h"
 
 #include <QObject>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
+
+// --- request layer includes ---
+#include "features/security/WalletUser.h"
+#include "model/Json.h"
+#include "platform/Cancellation.h"
+#include "store/WalletTransport.h"
+
+#include <QJsonObject>
+#include <QUuid>
+#include <QVariant>
 #include <optional>
 
 class QQmlEngine;
@@ -16,10 +28,15 @@ class QJSEngine;
 class WalletStore : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
+    // Registered for QML by WalletStoreSingleton below.
+    QML_ANONYMOUS
 
     // --- published values: session -------------------------------------
+    Q_PROPERTY(bool browsingAsGuest READ browsingAsGuest NOTIFY browsingAsGuestChanged)
+    // The signed-in account (a walletUser), or null.
+    Q_PROPERTY(QVariant user READ userValue NOTIFY userChanged)
+    Q_PROPERTY(bool showSignIn READ showSignIn WRITE setShowSignIn NOTIFY showSignInChanged)
+    Q_PROPERTY(QString endpoint READ endpoint NOTIFY endpointChanged)
 
     // --- published values: notices -------------------------------------
 
@@ -39,6 +56,48 @@ public:
 
     // --- request layer -------------------------------------------------
 
+    // The one call to the service interface. T is a record (T::fromJson) or
+    // std::optional<Record> (a JSON null answer gives none). path begins with
+    // "/" and may hold a query; it is appended to the base unchanged (build
+    // ids into it with WalletPaths). Fails with WalletClientError, with
+    // CancelledError (the identity changed meanwhile, or cancel was
+    // cancelled), or passes on JsonEncodeError, TransportError and
+    // JsonDecodeError unchanged.
+    template<typename T>
+    QCoro::Task<T> request(QString path, QString method, std::optional<QJsonObject> body = {},
+                           std::optional<QString> baseURL = {}, bool authenticated = true,
+                           std::optional<QString> search = {}, CancelToken cancel = {});
+    // The same call without decoding: the body of a 2xx answer.
+    QCoro::Task<QByteArray> requestData(QString path, QString method, std::optional<QJsonObject> body,
+                                        std::optional<QString> baseURL, bool authenticated,
+                                        std::optional<QString> search, CancelToken cancel = {});
+
+    // The current sign-in identity; request() drops answers that arrive
+    // after it changed. Renewed when credentials are accepted and when guest
+    // mode is entered, and nowhere else.
+    QUuid identityGeneration() const { return m_identityGeneration; }
+    void renewIdentityGeneration();
+
+    bool browsingAsGuest() const { return m_browsingAsGuest; }
+    void setBrowsingAsGuest(bool guest);
+    const std::optional<WalletUser> &user() const { return m_user; }
+    void setUser(const std::optional<WalletUser> &user);
+    QVariant userValue() const;
+    bool showSignIn() const { return m_showSignIn; }
+    void setShowSignIn(bool show);
+    // The base in use; empty until start() sets it.
+    QString endpoint() const { return m_endpoint; }
+    void setEndpoint(const QString &endpoint);
+    // The bearer token of the signed-in account (not published).
+    QString clientToken() const { return m_clientToken; }
+    void setClientToken(const QString &token) { m_clientToken = token; }
+    // The one HTTP session, made with the store and never replaced.
+    QNetworkAccessManager *session() const { return m_session; }
+    // Tokens still to revoke at the service (keychain item "revocations", a
+    // JSON array of texts): empty when there is no item. Keychain failures
+    // (WalletClientError) and a malformed item (JsonDecodeError) pass on.
+    static QStringList pendingRevocations(bool interactive);
+
     // --- notices -------------------------------------------------------
 
     // --- display rates -------------------------------------------------
@@ -56,6 +115,10 @@ public:
 
 Q_SIGNALS:
     // --- session -------------------------------------------------------
+    void browsingAsGuestChanged();
+    void userChanged();
+    void showSignInChanged();
+    void endpointChanged();
 
     // --- notices -------------------------------------------------------
 
@@ -66,6 +129,13 @@ Q_SIGNALS:
 
 private:
     // --- request layer -------------------------------------------------
+    QUuid m_identityGeneration = QUuid::createUuid();
+    bool m_browsingAsGuest = false;
+    std::optional<WalletUser> m_user;
+    bool m_showSignIn = false;
+    QString m_endpoint;
+    QString m_clientToken;
+    QNetworkAccessManager *m_session = WalletTransport::makeSession(this);
 
     // --- notices -------------------------------------------------------
 
@@ -73,3 +143,26 @@ private:
     std::optional<BalanceDisplayRates> m_displayRates;
     bool m_displayRatesLoading = false;
 };
+
+// QML's "WalletStore" singleton is the store C++ made. Qt 6.4 would construct
+// a second store for QML whenever the class itself is default-constructible,
+// so the registration goes through this wrapper and its factory.
+struct WalletStoreSingleton {
+    Q_GADGET
+    QML_FOREIGN(WalletStore)
+    QML_NAMED_ELEMENT(WalletStore)
+    QML_SINGLETON
+public:
+    static WalletStore *create(QQmlEngine *engine, QJSEngine *js) { return WalletStore::create(engine, js); }
+};
+
+// --- request layer ---------------------------------------------------------
+template<typename T>
+QCoro::Task<T> WalletStore::request(QString path, QString method, std::optional<QJsonObject> body,
+                                    std::optional<QString> baseURL, bool authenticated,
+                                    std::optional<QString> search, CancelToken cancel)
+{
+    const QByteArray data = co_await requestData(std::move(path), std::move(method), std::move(body), std::move(baseURL),
+                                                 authenticated, std::move(search), std::move(cancel));
+    co_return decodeJson<T>(data);
+}

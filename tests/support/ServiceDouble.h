@@ -24,6 +24,9 @@ public:
         QString method;
         QString target; // path with query, exactly as sent
         QString path;   // target before "?"
+        // As the double's HTTP parser reads them: values trimmed, percent-
+        // decoded (but "Location") and empty ones dropped. For exact bytes
+        // use RawHttpCapture.
         QList<QPair<QString, QString>> headers;
         QByteArray body;
         double at = 0; // the double's clock, seconds since 1970

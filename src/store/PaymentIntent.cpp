@@ -1,0 +1,51 @@
+#include "store/PaymentIntent.h"
+
+#include "model/Json.h"
+#include "store/SecureStore.h"
+#include "store/WalletRequest.h"
+
+#include <QCryptographicHash>
+
+PaymentIntent PaymentIntent::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "PaymentIntent");
+    return PaymentIntent{r.text("key"), r.optionalText("operation"), r.optionalText("payload")};
+}
+
+QJsonObject PaymentIntent::toJson() const
+{
+    return Json::Writer().set("key", key).set("operation", operation).set("payload", payload).object();
+}
+
+QString PaymentIntent::fingerprint(const QString &route, QJsonObject fields, const QString &owner)
+{
+    if (route == QLatin1String("/v1/deposits") || route == QLatin1String("/v1/subscriptions"))
+        fields.remove(QStringLiteral("quoteId"));
+    const QJsonObject whole{{QStringLiteral("route"), route}, {QStringLiteral("fields"), fields}, {QStringLiteral("owner"), owner}};
+    WalletRequest::requireEncodable(whole);
+    const QByteArray text = Json::writeEscapingSlashes(whole);
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+QMap<QString, PaymentIntent> PaymentIntent::load()
+{
+    QMap<QString, PaymentIntent> map;
+    const std::optional<QString> stored = SecureStore::read(QString::fromLatin1(keychainAccount));
+    if (!stored)
+        return map;
+    const QJsonValue value = Json::parse(stored->toUtf8());
+    if (!value.isObject())
+        throw JsonDecodeError(QStringLiteral("paymentIntents: not an object"));
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        map.insert(it.key(), PaymentIntent::fromJson(it.value()));
+    return map;
+}
+
+void PaymentIntent::save(const QMap<QString, PaymentIntent> &map)
+{
+    QJsonObject object;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        object.insert(it.key(), it.value().toJson());
+    SecureStore::save(QString::fromUtf8(Json::write(object)), QString::fromLatin1(keychainAccount));
+}

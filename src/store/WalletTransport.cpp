@@ -1,0 +1,170 @@
+#include "store/WalletTransport.h"
+
+#include "platform/Clock.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkProxy>
+
+#include <memory>
+
+TransportError::TransportError(Kind kind, QNetworkReply::NetworkError code, QString detail)
+    : m_kind(kind)
+    , m_code(code)
+    , m_detail(std::move(detail))
+    , m_what(m_detail.toUtf8())
+{
+}
+
+TransportError::Kind TransportError::kindOf(QNetworkReply::NetworkError code)
+{
+    switch (code) {
+    case QNetworkReply::RemoteHostClosedError:
+        return Kind::ConnectionLost;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return Kind::NotConnected;
+    case QNetworkReply::ConnectionRefusedError:
+        return Kind::CannotConnectToHost;
+    case QNetworkReply::HostNotFoundError:
+        return Kind::CannotFindHost;
+    case QNetworkReply::SslHandshakeFailedError:
+        return Kind::SecureConnectionFailed;
+    case QNetworkReply::TimeoutError:
+        return Kind::TimedOut;
+    default:
+        return Kind::Other;
+    }
+}
+
+namespace {
+
+// Keeps no cookie and sends none, whatever the service sets.
+class NothingKeptCookieJar final : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+    bool insertCookie(const QNetworkCookie &) override { return false; }
+    bool updateCookie(const QNetworkCookie &) override { return false; }
+};
+
+// Failures Qt reports for an HTTP answer that did arrive (4xx, 5xx): the
+// answer is the result. Network-layer errors (the connection broke, even
+// after the head came) and unreadable answers stay failures.
+bool isAnswer(QNetworkReply::NetworkError code)
+{
+    return (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
+        || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError)
+        || code == QNetworkReply::ProtocolInvalidOperationError // 400
+        || code == QNetworkReply::ProxyAuthenticationRequiredError; // 407
+}
+
+struct DeleteLater {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+QCoro::Task<TransportResponse> sendOnce(QPointer<QNetworkAccessManager> session, PreparedRequest prepared, CancelToken cancel)
+{
+    cancel.check();
+    if (!session)
+        throw CancelledError();
+
+    QNetworkRequest request = prepared.request;
+    // Per request as well, in case anyone hands this session a jar or a cache.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkReply *reply = prepared.body ? session->sendCustomRequest(request, prepared.method, *prepared.body)
+                                         : session->sendCustomRequest(request, prepared.method);
+    const QPointer<QNetworkReply> alive(reply);
+
+    // Time-outs run on Clock so tests drive them. Both abort the reply, which
+    // Qt reports like a cancellation: the flags tell them apart.
+    Clock &clock = Clock::instance();
+    bool timedOut = false;
+    bool cancelled = false;
+    Wakeup wakeup;
+    const auto timeOut = [&timedOut, reply] {
+        timedOut = true;
+        reply->abort();
+    };
+    quint64 idleTimer = clock.schedule(WalletTransport::idleTimeoutMs, reply, timeOut);
+    const quint64 totalTimer = clock.schedule(prepared.timeoutMs, reply, timeOut);
+    const auto restartIdle = [&clock, &idleTimer, reply, timeOut] {
+        clock.cancel(idleTimer);
+        idleTimer = clock.schedule(WalletTransport::idleTimeoutMs, reply, timeOut);
+    };
+    const QMetaObject::Connection connections[] = {
+        QObject::connect(reply, &QNetworkReply::finished, [&wakeup] { wakeup.wake(); }),
+        QObject::connect(reply, &QObject::destroyed, [&wakeup] { wakeup.wake(); }),
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, restartIdle),
+        QObject::connect(reply, &QNetworkReply::downloadProgress, restartIdle),
+        QObject::connect(reply, &QNetworkReply::uploadProgress, restartIdle),
+    };
+    const quint64 onCancel = cancel.onCancel([&cancelled, alive] {
+        cancelled = true;
+        if (alive)
+            alive->abort();
+    });
+
+    co_await wakeup.wait();
+
+    cancel.removeCallback(onCancel);
+    clock.cancel(idleTimer);
+    clock.cancel(totalTimer);
+    for (const auto &connection : connections)
+        QObject::disconnect(connection);
+    if (!alive || !session)
+        throw CancelledError(); // the session went away with the store
+    const std::unique_ptr<QNetworkReply, DeleteLater> owned(reply);
+    if (cancelled)
+        throw CancelledError();
+    if (timedOut)
+        throw TransportError(TransportError::Kind::TimedOut, QNetworkReply::TimeoutError, QStringLiteral("timed out"));
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (error == QNetworkReply::NoError || (isAnswer(error) && status.isValid())) {
+        TransportResponse response;
+        response.status = status.toInt();
+        response.headers = reply->rawHeaderPairs();
+        response.body = reply->readAll();
+        co_return response;
+    }
+    throw TransportError(TransportError::kindOf(error), error, reply->errorString());
+}
+
+} // namespace
+
+namespace WalletTransport {
+
+QNetworkAccessManager *makeSession(QObject *parent)
+{
+    auto *session = new QNetworkAccessManager(parent);
+    session->setCookieJar(new NothingKeptCookieJar(session));
+    session->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    session->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    session->setAutoDeleteReplies(false);
+    return session;
+}
+
+QCoro::Task<TransportResponse> data(QPointer<QNetworkAccessManager> session, PreparedRequest request, CancelToken cancel)
+{
+    const bool isRead = request.method == "GET";
+    for (size_t attempt = 0;; ++attempt) {
+        try {
+            co_return co_await sendOnce(session, request, cancel);
+        } catch (const TransportError &error) {
+            if (!isRead || !error.isConnectionFailure() || attempt >= readRetryDelaysMs.size())
+                throw;
+        }
+        co_await cancellableSleep(readRetryDelaysMs[attempt], cancel);
+    }
+}
+
+} // namespace WalletTransport

@@ -1,0 +1,160 @@
+#include "model/Json.h"
+#include "platform/SecretBackend.h"
+#include "store/PaymentIntent.h"
+#include "store/SecureStore.h"
+#include "store/WalletClientError.h"
+#include "store/WalletRequest.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+// Purchase fingerprints and the stored map of intents.
+class PaymentIntentTest : public QObject
+{
+    Q_OBJECT
+
+    MemorySecretBackend m_keychain;
+
+    static QJsonObject steamFields()
+    {
+        return QJsonObject{{u"quoteId"_s, u"q-1"_s}, {u"login"_s, u"gamer_1"_s}, {u"email"_s, u"anna@example.com"_s}};
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_keychain.items.clear();
+        SecureStore::setBackend(&m_keychain);
+    }
+    void cleanup() { SecureStore::setBackend(nullptr); }
+
+    void knownFingerprint()
+    {
+        // SHA-256 of {"fields":{"email":"anna@example.com","login":"gamer_1","quoteId":"q-1"},"owner":"u1","route":"\/v1\/orders"}
+        QCOMPARE(PaymentIntent::fingerprint(u"/v1/orders"_s, steamFields(), u"u1"_s),
+                 u"199993cdebdc68fdb19e319058ed080f0d13019f039d3ab0deaa3312a1192e83"_s);
+    }
+
+    void fieldOrderDoesNotMatter()
+    {
+        QJsonObject reversed;
+        reversed.insert(u"email"_s, u"anna@example.com"_s);
+        reversed.insert(u"login"_s, u"gamer_1"_s);
+        reversed.insert(u"quoteId"_s, u"q-1"_s);
+        QCOMPARE(PaymentIntent::fingerprint(u"/v1/orders"_s, reversed, u"u1"_s),
+                 PaymentIntent::fingerprint(u"/v1/orders"_s, steamFields(), u"u1"_s));
+    }
+
+    void quoteIdCounts_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("quoteIdCounts");
+        QTest::newRow("Steam order") << u"/v1/orders"_s << true;
+        QTest::newRow("catalogue order") << u"/v1/catalogue/orders"_s << true;
+        QTest::newRow("deposit") << u"/v1/deposits"_s << false;
+        QTest::newRow("subscription") << u"/v1/subscriptions"_s << false;
+        QTest::newRow("deposit, other spelling") << u"/v1/deposits/"_s << true;
+    }
+
+    void quoteIdCounts()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, quoteIdCounts);
+        QJsonObject other = steamFields();
+        other.insert(u"quoteId"_s, u"q-2"_s);
+        const bool differ = PaymentIntent::fingerprint(route, steamFields(), u"u1"_s) != PaymentIntent::fingerprint(route, other, u"u1"_s);
+        QCOMPARE(differ, quoteIdCounts);
+    }
+
+    void ownerCounts()
+    {
+        QVERIFY(PaymentIntent::fingerprint(u"/v1/orders"_s, steamFields(), u"local"_s)
+                != PaymentIntent::fingerprint(u"/v1/orders"_s, steamFields(), u"u1"_s));
+    }
+
+    void slashesAreEscapedBeforeHashing()
+    {
+        const QString fingerprint = PaymentIntent::fingerprint(u"/v1/orders"_s, steamFields(), u"u1"_s);
+        // The same purchase hashed with "/" left as it is.
+        QVERIFY(fingerprint != u"19a3b84033b5f38d769c57883625b6cea12e3f09a6b91963a2f3e45b27c0799e"_s);
+        QCOMPARE(fingerprint.size(), 64);
+        QVERIFY(QRegularExpression(u"^[0-9a-f]{64}$"_s).match(fingerprint).hasMatch());
+    }
+
+    void fieldJsonCannotExpress()
+    {
+        QVERIFY_THROWS_EXCEPTION(JsonEncodeError, PaymentIntent::fingerprint(u"/v1/orders"_s, QJsonObject{{u"amount"_s, std::nan("")}}, u"u1"_s));
+    }
+
+    void intentJson_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("decodes");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("key only") << QByteArray(R"({"key":"k"})") << true << QByteArray(R"({"key":"k"})");
+        QTest::newRow("all three") << QByteArray(R"({"key":"k","operation":"op-1","payload":"{}"})") << true
+                                   << QByteArray(R"({"key":"k","operation":"op-1","payload":"{}"})");
+        QTest::newRow("nulls read as absent") << QByteArray(R"({"key":"k","operation":null})") << true << QByteArray(R"({"key":"k"})");
+        QTest::newRow("other keys ignored") << QByteArray(R"({"key":"k","extra":1})") << true << QByteArray(R"({"key":"k"})");
+        QTest::newRow("no key") << QByteArray(R"({"operation":"op-1"})") << false << QByteArray();
+        QTest::newRow("key not text") << QByteArray(R"({"key":1})") << false << QByteArray();
+    }
+
+    void intentJson()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, decodes);
+        QFETCH(QByteArray, written);
+        try {
+            const PaymentIntent intent = PaymentIntent::fromJson(Json::parse(json));
+            QVERIFY(decodes);
+            QCOMPARE(Json::write(intent.toJson()), written);
+        } catch (const JsonDecodeError &) {
+            QVERIFY(!decodes);
+        }
+    }
+
+    void mapRoundTrips()
+    {
+        QVERIFY(PaymentIntent::load().isEmpty());
+        QMap<QString, PaymentIntent> map;
+        map.insert(PaymentIntent::fingerprint(u"/v1/orders"_s, steamFields(), u"u1"_s), PaymentIntent{u"key-1"_s, u"op-1"_s, u"{}"_s});
+        map.insert(u"f2"_s, PaymentIntent{u"key-2"_s, std::nullopt, std::nullopt});
+        PaymentIntent::save(map);
+        QVERIFY(m_keychain.items.contains(u"paymentIntents"_s));
+        QCOMPARE(PaymentIntent::load(), map);
+    }
+
+    void corruptItemFailsAndStays_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("not JSON") << QByteArray("{oops");
+        QTest::newRow("a list") << QByteArray("[]");
+        QTest::newRow("intent without key") << QByteArray(R"({"f":{"operation":"op"}})");
+    }
+
+    void corruptItemFailsAndStays()
+    {
+        QFETCH(QByteArray, stored);
+        m_keychain.items.insert(u"paymentIntents"_s, stored);
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, PaymentIntent::load());
+        QCOMPARE(m_keychain.items.value(u"paymentIntents"_s), stored);
+    }
+
+    void keychainFailuresPassOn()
+    {
+        m_keychain.failNext = true;
+        try {
+            PaymentIntent::load();
+            QFAIL("loaded");
+        } catch (const WalletClientError &error) {
+            QVERIFY(error.text().startsWith(u"Не удалось прочитать сохранённый вход."_s));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(PaymentIntentTest)
+#include "tst_paymentintent.moc"
