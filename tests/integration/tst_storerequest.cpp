@@ -540,6 +540,24 @@ private Q_SLOTS:
         QCOMPARE(m_service.requests().size(), 1);
     }
 
+    // The whole send has its own limit beside the 35 s without data.
+    void sendLimitEndsTheLoad()
+    {
+        FakeClock clock;
+        useLocalBase();
+        program(u"/auth/me"_s, 200, "{}", 2000);
+        PreparedRequest prepared;
+        prepared.request = QNetworkRequest(QUrl(m_service.baseUrl() + u"/auth/me"_s));
+        prepared.method = "GET";
+        prepared.timeoutMs = 500;
+        Pending<TransportResponse> call(WalletTransport::data(m_store->session(), prepared));
+        QVERIFY(received(1));
+        clock.advance(500);
+        QVERIFY(call.wait());
+        QCOMPARE(call.failure<TransportError>()->kind(), TransportError::Kind::TimedOut);
+        QCOMPARE(clock.pending(), 0);
+    }
+
     void cancelledDuringTheLoad()
     {
         useLocalBase();
