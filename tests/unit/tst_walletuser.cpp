@@ -1,9 +1,9 @@
 #include "features/security/WalletCredentials.h"
 #include "features/security/WalletUser.h"
 #include "model/Json.h"
-#include "platform/UserDefaults.h"
 
 #include "QmlTestSupport.h"
+#include "TestEnvironment.h"
 #include "store/WalletStore.h"
 
 #include "buildsettings.h"
@@ -22,8 +22,11 @@ class WalletUserTest : public QObject
 
 private Q_SLOTS:
     // Titles are read in the source language.
-    void initTestCase() { UserDefaults::standard().setValue(u"wallet.language"_s, u"ru"_s); }
-    void cleanupTestCase() { UserDefaults::standard().remove(u"wallet.language"_s); }
+    void initTestCase()
+    {
+        isolateUserDefaults();
+        setInterfaceLanguage(u"ru"_s);
+    }
 
     void decoding_data()
     {
