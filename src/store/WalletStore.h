@@ -16,7 +16,6 @@
 #include <QJsonObject>
 #include <QUuid>
 #include <QVariant>
-#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
