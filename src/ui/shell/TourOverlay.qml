@@ -119,11 +119,12 @@ TourOverlayFrame {
                 color: Qt.rgba(0, 0, 0, 0.5 / 4 * (1 - modelData / 30))
             }
         }
-        // Dark glass surface, radius 24.
+        // Dark glass surface, radius 24. Without a blur behind it the glass
+        // must be nearly opaque, or the page shows through the text.
         Rectangle {
             anchors.fill: parent
             radius: 24
-            color: Qt.rgba(frame.surface.r, frame.surface.g, frame.surface.b, 0.55)
+            color: Qt.rgba(frame.surface.r, frame.surface.g, frame.surface.b, 0.94)
             Rectangle {
                 anchors.fill: parent
                 radius: 24
