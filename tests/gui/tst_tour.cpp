@@ -203,6 +203,28 @@ private Q_SLOTS:
         QVERIFY(UserDefaults::standard().boolean(WalletTour::key(m_user)));
     }
 
+    // The scroll waits 0.48 s and only the last step change scrolls.
+    void scrollFollowsTheLastStep()
+    {
+        m_root->setProperty("userId", m_user);
+        m_root->setProperty("dashboardInteractive", true);
+        auto *page = m_root->property("page").value<QQuickItem *>();
+        m_tour->advance(12); // the replay button, below the fold
+        m_clock->advance(300);
+        QCOMPARE(page->property("contentY").toReal(), 0.0);
+        m_tour->advance(-1); // the feedback button, at the top
+        m_clock->advance(300);
+        QCOMPARE(page->property("contentY").toReal(), 0.0);
+        m_clock->advance(400);
+        QCOMPARE(page->property("contentY").toReal(), 0.0);
+        m_tour->advance(1);
+        m_clock->advance(479);
+        QCOMPARE(page->property("contentY").toReal(), 0.0);
+        m_clock->advance(1);
+        const qreal bottom = page->property("contentHeight").toReal() - page->height();
+        QCOMPARE(page->property("contentY").toReal(), bottom);
+    }
+
     // A sheet opening stops the tour on its page; with reduce motion the
     // hole comes 0.08 s after a step change.
     void stopAndReducedMotion()
