@@ -32,7 +32,7 @@ class TourGuiTest : public QObject
     TourOverlayFrame *m_overlay = nullptr;
     const QString m_user = QStringLiteral("customer-42");
 
-    QString section() const { return m_root->property("section").toString(); }
+    Section section() const { return Section(m_root->property("section").toInt()); }
 
     // Lets the settle wait, the scroll job and a frame or two pass.
     void settle(int ms = 700)
@@ -109,12 +109,12 @@ private Q_SLOTS:
     void walksAllSteps()
     {
         WarningGuard guard;
-        m_root->setProperty("section", QStringLiteral("history"));
+        m_root->setProperty("section", int(Section::history));
         m_root->setProperty("userId", m_user);
         QVERIFY(!m_tour->running());
         m_root->setProperty("dashboardInteractive", true);
         QCOMPARE(m_tour->index(), 0);
-        QCOMPARE(section(), QStringLiteral("home"));
+        QCOMPARE(section(), Section::home);
 
         // Before it settles: no hole, card top left, next disabled, Return
         // does nothing.
@@ -136,7 +136,7 @@ private Q_SLOTS:
         }
         QVERIFY(!m_tour->running());
         QVERIFY(!m_overlay->isVisible());
-        QCOMPARE(section(), QStringLiteral("history"));
+        QCOMPARE(section(), Section::history);
         QVERIFY(UserDefaults::standard().boolean(WalletTour::key(m_user)));
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
     }
@@ -146,7 +146,7 @@ private Q_SLOTS:
     void replayFromTheProfile()
     {
         m_root->setProperty("userId", m_user);
-        m_root->setProperty("section", QStringLiteral("settings"));
+        m_root->setProperty("section", int(Section::settings));
         UserDefaults::standard().setValue(WalletTour::key(m_user), true);
         m_root->setProperty("dashboardInteractive", true);
         QVERIFY(!m_tour->running());
@@ -158,14 +158,14 @@ private Q_SLOTS:
         QTest::qWait(30);
         QTest::mouseClick(m_window, Qt::LeftButton, {}, replay->mapToScene(QPointF(10, 10)).toPoint());
         QCOMPARE(m_tour->index(), 0);
-        QCOMPARE(section(), QStringLiteral("home"));
+        QCOMPARE(section(), Section::home);
         m_tour->advance(12);
-        QCOMPARE(section(), QStringLiteral("settings"));
+        QCOMPARE(section(), Section::settings);
         settle();
         checkStep(12);
         QVERIFY(!saveScreenshot(m_window, QStringLiteral("tour-replay-last-step")).isEmpty());
         QTest::keyClick(m_window, Qt::Key_Return);
-        QCOMPARE(section(), QStringLiteral("settings"));
+        QCOMPARE(section(), Section::settings);
     }
 
     // Esc closes on any step; clicks outside the card, inside the hole
@@ -179,7 +179,7 @@ private Q_SLOTS:
         checkStep(4);
         // A click in the hole, where a navigation button would be pressed.
         const QPointF inHole = m_overlay->hole().center();
-        const QString before = section();
+        const Section before = section();
         QTest::mouseClick(m_window, Qt::LeftButton, {}, inHole.toPoint());
         QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(150, 200)); // the sidebar
         QCOMPARE(section(), before);
@@ -199,7 +199,7 @@ private Q_SLOTS:
 
         QTest::keyClick(m_window, Qt::Key_Escape);
         QVERIFY(!m_tour->running());
-        QCOMPARE(section(), QStringLiteral("home"));
+        QCOMPARE(section(), Section::home);
         QVERIFY(UserDefaults::standard().boolean(WalletTour::key(m_user)));
     }
 
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(m_overlay->hasHole());
         m_root->setProperty("hasModal", true);
         QVERIFY(!m_tour->running());
-        QCOMPARE(section(), QStringLiteral("history"));
+        QCOMPARE(section(), Section::history);
         QVERIFY(!UserDefaults::standard().contains(WalletTour::key(m_user)));
     }
 };

@@ -24,19 +24,19 @@ class TourTest : public QObject
             : tour(defaults)
         {
             wiring.setTour(&tour);
-            QObject::connect(&tour, &WalletTour::sectionRequested, &tour, [this](const QString &s) {
-                section = s;
-                wiring.setSection(s);
+            QObject::connect(&tour, &WalletTour::sectionRequested, &tour, [this](int s) {
+                section = Section(s);
+                wiring.setSection(section);
             });
         }
-        void show(const QString &page)
+        void show(Section page)
         {
             section = page;
             wiring.setSection(page);
         }
         WalletTour tour;
         WalletTourWiring wiring;
-        QString section = QStringLiteral("home");
+        Section section = Section::home;
     };
 
 private Q_SLOTS:
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(targets, QStringList({"navigation", "balance", "funds", "steam", "playstation", "catalogue",
                                        "accounts", "history", "notifications", "plans", "contacts", "feedback",
                                        "tour-replay"}));
-        QCOMPARE(steps.at(10).section, QStringLiteral("settings"));
+        QCOMPARE(steps.at(10).section, Section::settings);
         QCOMPARE(steps.at(12).title, QStringLiteral("Всё готово к следующей игре"));
     }
 
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QFETCH(int, index);
         WalletTour tour(*m_defaults);
         if (start >= 0) {
-            tour.begin(QStringLiteral("u1"), QStringLiteral("home"));
+            tour.begin(QStringLiteral("u1"), Section::home);
             tour.move(start);
         }
         QSignalSpy changed(&tour, &WalletTour::indexChanged);
@@ -121,13 +121,13 @@ private Q_SLOTS:
     {
         QFETCH(int, at);
         Root root(*m_defaults);
-        root.show(QStringLiteral("history"));
-        root.tour.begin(QStringLiteral("u1"), QStringLiteral("history"));
+        root.show(Section::history);
+        root.tour.begin(QStringLiteral("u1"), Section::history);
         root.tour.advance(at);
         QCOMPARE(root.section, WalletTourStep::all().at(at).section);
         root.tour.close();
         QVERIFY(!root.tour.running());
-        QCOMPARE(root.section, QStringLiteral("history"));
+        QCOMPARE(root.section, Section::history);
         QCOMPARE(m_defaults->value(WalletTour::key(QStringLiteral("u1"))), QVariant(true));
         QVERIFY(!m_defaults->contains(WalletTour::key(QStringLiteral("u2"))));
     }
@@ -135,11 +135,11 @@ private Q_SLOTS:
     void closeWithoutOwner()
     {
         Root root(*m_defaults);
-        root.tour.begin(QStringLiteral("u1"), QStringLiteral("plans"));
+        root.tour.begin(QStringLiteral("u1"), Section::plans);
         root.tour.dropOwner();
-        root.tour.begin(QString(), QStringLiteral("plans"));
+        root.tour.begin(QString(), Section::plans);
         root.tour.close();
-        QCOMPARE(root.section, QStringLiteral("plans"));
+        QCOMPARE(root.section, Section::plans);
         QVERIFY(!m_defaults->contains(WalletTour::key(QString())));
     }
 
@@ -148,21 +148,21 @@ private Q_SLOTS:
     void automaticStart()
     {
         Root root(*m_defaults);
-        root.show(QStringLiteral("plans"));
+        root.show(Section::plans);
         root.wiring.setUserId(QStringLiteral("u1"));
         root.wiring.appear();
         QVERIFY(!root.tour.running()); // not ready yet
         root.wiring.setReady(true);
         QCOMPARE(root.tour.index(), 0);
         QCOMPARE(root.tour.owner(), QStringLiteral("u1"));
-        QCOMPARE(root.section, QStringLiteral("home"));
-        QCOMPARE(root.tour.original(), QStringLiteral("plans"));
+        QCOMPARE(root.section, Section::home);
+        QCOMPARE(root.tour.original(), Section::plans);
 
         root.tour.advance(3); // the Steam page
-        root.show(QStringLiteral("history"));
+        root.show(Section::history);
         root.wiring.setReady(false); // an action runs: the tour goes on...
         QCOMPARE(root.tour.index(), 3);
-        QCOMPARE(root.section, QStringLiteral("steam")); // ...on its own page
+        QCOMPARE(root.section, Section::steam); // ...on its own page
         root.wiring.setReady(true);
         QCOMPARE(root.tour.index(), 3);
     }
@@ -176,7 +176,7 @@ private Q_SLOTS:
         root.wiring.appear();
         QVERIFY(!root.tour.running());
         // The replay ignores the flag.
-        root.tour.begin(QStringLiteral("u1"), QStringLiteral("settings"));
+        root.tour.begin(QStringLiteral("u1"), Section::settings);
         QVERIFY(root.tour.running());
     }
 
@@ -198,7 +198,7 @@ private Q_SLOTS:
         root.wiring.setReady(true);
         root.wiring.appear();
         root.tour.advance(7); // history
-        QCOMPARE(root.section, QStringLiteral("history"));
+        QCOMPARE(root.section, Section::history);
 
         if (cause == QLatin1String("modal"))
             root.wiring.setHasModal(true);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         else
             root.wiring.setUserId(QString());
         QVERIFY(!root.tour.running());
-        QCOMPARE(root.section, QStringLiteral("history"));
+        QCOMPARE(root.section, Section::history);
         QVERIFY(!m_defaults->contains(WalletTour::key(QStringLiteral("u1"))));
         const bool customerChanged = cause == QLatin1String("user") || cause == QLatin1String("signout");
         QCOMPARE(root.tour.owner().isEmpty(), customerChanged);
@@ -256,7 +256,7 @@ private Q_SLOTS:
         root.wiring.setReady(true);
         root.wiring.appear();
         root.tour.stop();
-        root.tour.begin(QStringLiteral("u1"), QStringLiteral("settings")); // replay
+        root.tour.begin(QStringLiteral("u1"), Section::settings); // replay
         root.wiring.setUserId(QStringLiteral("u1"));
         QVERIFY(root.tour.running());
     }

@@ -41,10 +41,16 @@ QString WalletTour::target() const
     return s ? s->target : QString();
 }
 
-QString WalletTour::section() const
+std::optional<Section> WalletTour::section() const
 {
     const auto s = step();
-    return s ? s->section : QString();
+    return s ? std::optional(s->section) : std::nullopt;
+}
+
+int WalletTour::sectionValue() const
+{
+    const auto s = section();
+    return s ? int(*s) : -1;
 }
 
 bool WalletTour::isDone(const QString &uid) const
@@ -52,7 +58,14 @@ bool WalletTour::isDone(const QString &uid) const
     return m_defaults.boolean(key(uid));
 }
 
-void WalletTour::begin(const QString &uid, const QString &section)
+void WalletTour::begin(const QString &uid, int section)
+{
+    if (section < int(Section::home) || section > int(Section::notifications))
+        section = int(Section::home);
+    begin(uid, Section(section));
+}
+
+void WalletTour::begin(const QString &uid, Section section)
 {
     m_owner = uid;
     m_offered.insert(uid);
@@ -80,7 +93,7 @@ void WalletTour::close()
     if (!m_owner.isEmpty())
         m_defaults.setValue(key(m_owner), true);
     setIndex(-1);
-    Q_EMIT sectionRequested(m_original);
+    Q_EMIT sectionRequested(int(m_original));
 }
 
 void WalletTour::stop()
@@ -97,7 +110,7 @@ void WalletTour::dropOwner()
 void WalletTour::showStepSection()
 {
     if (const auto s = step())
-        Q_EMIT sectionRequested(s->section);
+        Q_EMIT sectionRequested(int(s->section));
 }
 
 void WalletTour::setIndex(int index)

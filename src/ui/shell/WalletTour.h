@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Section.h"
 #include "ui/shell/WalletTourStep.h"
 
 #include <QObject>
@@ -12,10 +13,9 @@ class UserDefaults;
 
 // The guided tour: 13 steps over the main window, once per customer and
 // device (a done flag in the user defaults), replayable from the profile.
-// The root view keeps one for its whole life. Pages are named by their
-// Section case names ("home", "steam", ...); whenever the tour wants another
-// page on show it emits sectionRequested, which the root view connects to
-// the store's section.
+// The root view keeps one for its whole life. Whenever the tour wants another
+// page on show it emits sectionRequested (a Section, an int in QML as in the
+// Sections singleton), which the root view connects to the store's section.
 class WalletTour : public QObject
 {
     Q_OBJECT
@@ -24,9 +24,9 @@ class WalletTour : public QObject
     Q_PROPERTY(int index READ index NOTIFY indexChanged)
     Q_PROPERTY(bool running READ running NOTIFY indexChanged)
     Q_PROPERTY(int stepCount READ stepCount CONSTANT)
-    // The current step's anchor id and page; empty while not running.
+    // The current step's anchor id and page; "" and -1 while not running.
     Q_PROPERTY(QString target READ target NOTIFY indexChanged)
-    Q_PROPERTY(QString section READ section NOTIFY indexChanged)
+    Q_PROPERTY(int section READ sectionValue NOTIFY indexChanged)
 public:
     // With the standard user defaults.
     explicit WalletTour(QObject *parent = nullptr);
@@ -40,16 +40,19 @@ public:
     int stepCount() const;
     std::optional<WalletTourStep> step() const;
     QString target() const;
-    QString section() const;
+    std::optional<Section> section() const;
+    int sectionValue() const;
 
     QString owner() const { return m_owner; }
-    QString original() const { return m_original; }
+    Section original() const { return m_original; }
     bool wasOffered(const QString &uid) const { return m_offered.contains(uid); }
     bool isDone(const QString &uid) const;
 
     // Starts at step 1 for uid, remembering section to return to. Reads and
     // writes no done flag and changes no page.
-    Q_INVOKABLE void begin(const QString &uid, const QString &section);
+    void begin(const QString &uid, Section section);
+    // QML (the profile's replay button): section as in Sections.
+    Q_INVOKABLE void begin(const QString &uid, int section);
     // Moves by count, clamped to the steps; nothing while not running.
     // Publishes the index even when it stays the same.
     Q_INVOKABLE void move(int count);
@@ -67,7 +70,8 @@ public:
 
 Q_SIGNALS:
     void indexChanged();
-    void sectionRequested(const QString &section);
+    // section: a Section as int.
+    void sectionRequested(int section);
 
 private:
     void setIndex(int index);
@@ -76,5 +80,5 @@ private:
     UserDefaults &m_defaults;
     QString m_owner;
     QSet<QString> m_offered;
-    QString m_original = QStringLiteral("home");
+    Section m_original = Section::home;
 };

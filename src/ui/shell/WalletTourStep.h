@@ -1,14 +1,16 @@
 #pragma once
 
+#include "model/Section.h"
+
 #include <QString>
 #include <QVector>
 
 // One step of the guided tour: the anchor it points at, the page that must
-// be shown for it (a Section case name: "home", "steam", ... "settings"),
-// and its card texts (Russian source texts, translated where shown).
+// be shown for it, and its card texts (Russian source texts, translated
+// where shown).
 struct WalletTourStep {
     QString target;
-    QString section;
+    Section section;
     QString title;
     QString detail;
 

@@ -35,7 +35,13 @@ void WalletTourWiring::setUserId(const QString &userId)
         m_tour->dropOwner();
 }
 
-void WalletTourWiring::setSection(const QString &section)
+void WalletTourWiring::setSectionValue(int section)
+{
+    if (section >= int(Section::home) && section <= int(Section::notifications))
+        setSection(Section(section));
+}
+
+void WalletTourWiring::setSection(Section section)
 {
     if (m_section == section)
         return;

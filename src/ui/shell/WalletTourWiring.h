@@ -13,7 +13,7 @@
 //         ready: root.tourReady                  // dashboard interactive, not
 //                                                // starting, not busy, ...
 //         userId: WalletStore.user ? WalletStore.user.id : ""
-//         section: <the store's section as a case name>
+//         section: WalletStore.section          // a Section as int
 //         needsRunConfirmation: WalletStore.needsRunConfirmation
 //         hasModal: root.hasModal
 //     }
@@ -32,7 +32,7 @@ class WalletTourWiring : public QObject, public QQmlParserStatus
     Q_PROPERTY(WalletTour *tour READ tour WRITE setTour NOTIFY tourChanged)
     Q_PROPERTY(bool ready READ ready WRITE setReady NOTIFY readyChanged)
     Q_PROPERTY(QString userId READ userId WRITE setUserId NOTIFY userIdChanged)
-    Q_PROPERTY(QString section READ section WRITE setSection NOTIFY sectionChanged)
+    Q_PROPERTY(int section READ sectionValue WRITE setSectionValue NOTIFY sectionChanged)
     Q_PROPERTY(bool needsRunConfirmation READ needsRunConfirmation WRITE setNeedsRunConfirmation NOTIFY needsRunConfirmationChanged)
     Q_PROPERTY(bool hasModal READ hasModal WRITE setHasModal NOTIFY hasModalChanged)
 public:
@@ -44,8 +44,10 @@ public:
     void setReady(bool ready);
     QString userId() const { return m_userId; }
     void setUserId(const QString &userId);
-    QString section() const { return m_section; }
-    void setSection(const QString &section);
+    Section section() const { return m_section; }
+    void setSection(Section section);
+    int sectionValue() const { return int(m_section); }
+    void setSectionValue(int section);
     bool needsRunConfirmation() const { return m_needsRunConfirmation; }
     void setNeedsRunConfirmation(bool needs);
     bool hasModal() const { return m_hasModal; }
@@ -73,7 +75,7 @@ private:
     bool m_appeared = false;
     bool m_ready = false;
     QString m_userId;
-    QString m_section = QStringLiteral("home");
+    Section m_section = Section::home;
     bool m_needsRunConfirmation = false;
     bool m_hasModal = false;
 };

@@ -21,7 +21,7 @@ Window {
     readonly property color line: Qt.rgba(1, 1, 1, 0.10)
 
     // Store stand-ins.
-    property string section: "home"
+    property int section: Sections.home
     property string userId: ""
     property bool busy: false
     property bool hasModal: false
@@ -83,13 +83,13 @@ Window {
                     Layout.fillWidth: true
                     spacing: 5
                     Repeater {
-                        model: ["home", "steam", "playstation", "catalogue", "accounts", "history", "plans", "notifications"]
-                        NavItem { required property string modelData; name: modelData }
+                        model: Sections.navigation
+                        NavItem { required property int modelData; section: modelData }
                     }
                 }
                 Item { Layout.fillHeight: true }
                 NavItem {
-                    name: "settings"
+                    section: Sections.settings
                     Layout.leftMargin: 13
                     Layout.rightMargin: 13
                     Layout.bottomMargin: 24
@@ -145,7 +145,7 @@ Window {
                     RowLayout {
                         Layout.fillWidth: true
                         Text {
-                            text: root.section
+                            text: Sections.title(root.section)
                             color: root.ink
                             font.pixelSize: 30
                             font.weight: Font.Bold
@@ -159,14 +159,14 @@ Window {
                         Layout.fillWidth: true
                         sourceComponent: {
                             switch (root.section) {
-                            case "home": return homePage
-                            case "steam": return steamPage
-                            case "playstation": return cataloguePage
-                            case "catalogue": return cataloguePage
-                            case "accounts": return accountsPage
-                            case "history": return historyPage
-                            case "plans": return plansPage
-                            case "notifications": return notificationsPage
+                            case Sections.home: return homePage
+                            case Sections.steam: return steamPage
+                            case Sections.playstation: return cataloguePage
+                            case Sections.catalogue: return cataloguePage
+                            case Sections.accounts: return accountsPage
+                            case Sections.history: return historyPage
+                            case Sections.plans: return plansPage
+                            case Sections.notifications: return notificationsPage
                             default: return profilePage
                             }
                         }
@@ -184,21 +184,22 @@ Window {
     }
 
     component NavItem: Rectangle {
-        property string name
+        id: nav
+        property int section
         width: parent ? parent.width : 200
         implicitWidth: 238
         height: 46
         radius: 13
-        color: root.section === name ? Qt.rgba(0.04, 0.13, 0.37, 0.25) : "transparent"
+        color: root.section === section ? Qt.rgba(0.04, 0.13, 0.37, 0.25) : "transparent"
         Text {
             anchors.verticalCenter: parent.verticalCenter
             x: 14
-            text: parent.name
-            color: root.section === parent.name ? root.blue : root.muted
+            text: Sections.title(nav.section)
+            color: root.section === nav.section ? root.blue : root.muted
             font.pixelSize: 16
             font.weight: Font.Medium
         }
-        MouseArea { anchors.fill: parent; onClicked: root.section = parent.name }
+        MouseArea { anchors.fill: parent; onClicked: root.section = nav.section }
     }
 
     component Chip: Rectangle {
@@ -280,8 +281,8 @@ Window {
         id: cataloguePage
         ColumnLayout {
             spacing: 24
-            TourTarget.name: root.section === "playstation" ? "playstation" : "catalogue"
-            Card { title: root.section === "playstation" ? "PlayStation Store cards" : "Games and apps"; Chip { text: "Search" } }
+            TourTarget.name: root.section === Sections.playstation ? "playstation" : "catalogue"
+            Card { title: root.section === Sections.playstation ? "PlayStation Store cards" : "Games and apps"; Chip { text: "Search" } }
             Filler {}
         }
     }
@@ -338,7 +339,7 @@ Window {
                     anchors.fill: parent
                     onClicked: {
                         tour.begin(root.userId, root.section)
-                        root.section = "home"
+                        root.section = Sections.home
                     }
                 }
             }
