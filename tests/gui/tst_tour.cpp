@@ -2,6 +2,8 @@
 #include "FakeClock.h"
 #include "QmlTestSupport.h"
 
+#include "localization/L.h"
+#include "localization/WalletLocalization.h"
 #include "platform/Motion.h"
 #include "platform/UserDefaults.h"
 #include "ui/shell/TourGeometry.h"
@@ -62,8 +64,8 @@ class TourGuiTest : public QObject
         QCOMPARE(section(), step.section);
         QVERIFY2(m_overlay->settled(), qPrintable(step.target));
         QVERIFY2(m_overlay->hasHole(), qPrintable(step.target));
-        QCOMPARE(m_overlay->counter(), QStringLiteral("%1 / 13").arg(index + 1));
-        QCOMPARE(m_overlay->title(), step.title);
+        QCOMPARE(m_overlay->counter(), QStringLiteral("\u200E%1 / 13").arg(index + 1));
+        QCOMPARE(m_overlay->title(), L(step.title));
         // The hole is the target grown by 6, inside the viewport.
         const QRectF viewport = TourGeometry::viewport(m_overlay->size());
         const QRectF expected = targetRect(step.target).adjusted(-6, -6, 6, 6).intersected(viewport);
@@ -79,6 +81,11 @@ class TourGuiTest : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        WalletLocalization::instance().select(QStringLiteral("ru"));
+    }
+
     void init()
     {
         UserDefaults::standard().remove(WalletTour::key(m_user));
@@ -223,6 +230,25 @@ private Q_SLOTS:
         m_clock->advance(1);
         const qreal bottom = page->property("contentHeight").toReal() - page->height();
         QCOMPARE(page->property("contentY").toReal(), bottom);
+    }
+
+    // In Arabic the window mirrors, the texts are translated and the step
+    // counter still reads left to right.
+    void rightToLeft()
+    {
+        WalletLocalization::instance().select(QStringLiteral("ar"));
+        m_root->setProperty("userId", m_user);
+        m_root->setProperty("dashboardInteractive", true);
+        m_tour->advance(1);
+        settle();
+        checkStep(1);
+        QCOMPARE(m_overlay->title(), QStringLiteral("رصيدك"));
+        auto *skip = m_overlay->findChild<QQuickItem *>(QStringLiteral("tourSkip"));
+        auto *next = m_overlay->findChild<QQuickItem *>(QStringLiteral("tourNext"));
+        QVERIFY(skip->mapToScene(QPointF()).x() > next->mapToScene(QPointF()).x());
+        QVERIFY(!saveScreenshot(m_window, QStringLiteral("tour-step-02-balance-ar")).isEmpty());
+        WalletLocalization::instance().select(QStringLiteral("ru"));
+        QCOMPARE(m_overlay->title(), QStringLiteral("Ваш баланс"));
     }
 
     // A sheet opening stops the tour on its page; with reduce motion the

@@ -78,8 +78,9 @@ int TourOverlayFrame::stepCount() const
 
 QString TourOverlayFrame::counter() const
 {
-    // Digits and a slash only: it reads left to right in every language.
-    return QStringLiteral("%1 / %2").arg(stepNumber()).arg(stepCount());
+    // A left-to-right mark first: digits alone take the paragraph direction,
+    // which would turn "1 / 13" into "13 / 1" in a right-to-left language.
+    return QStringLiteral("\u200E%1 / %2").arg(stepNumber()).arg(stepCount());
 }
 
 QString TourOverlayFrame::title() const

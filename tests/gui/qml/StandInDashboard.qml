@@ -13,6 +13,8 @@ Window {
     visible: true
     color: canvas
     title: "stand-in dashboard"
+    LayoutMirroring.enabled: WalletLocalization.isRTL
+    LayoutMirroring.childrenInherit: true
 
     readonly property color canvas: Qt.rgba(0.035, 0.047, 0.07, 1)
     readonly property color ink: Qt.rgba(0.93, 0.95, 0.99, 1)
