@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+#include <QVector>
+
+// Glyph images of the background, drawn with QPainter.
+namespace FabricAtlas {
+
+// The GPU atlas: 192 x 40, six 32 x 40 slots side by side, slot i holding
+// glyph i in white (only alpha is read), 24 px semibold monospace, centred.
+inline constexpr int slotWidth = 32;
+inline constexpr int slotHeight = 40;
+QImage atlas();
+
+// The CPU painter's six glyphs: bold monospace, 12 px (13 px dense), in the
+// accent blue, rendered for the given device pixel ratio.
+QVector<QImage> glyphImages(bool dense, qreal devicePixelRatio);
+
+} // namespace FabricAtlas
