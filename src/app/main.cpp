@@ -1,4 +1,5 @@
 #include "app/WalletApp.h"
+#include "ui/kit/KitFonts.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     QGuiApplication app(argc, argv);
+    KitFonts::registerAll();
     WalletApp wallet;
     if (!wallet.load())
         return 1;

@@ -17,6 +17,12 @@
 #include <QUuid>
 #include <QVariant>
 
+// --- notices includes ---
+#include "store/WalletConfirmation.h"
+#include "store/WalletCornerNotice.h"
+
+#include <QList>
+
 class QQmlEngine;
 class QJSEngine;
 
@@ -38,6 +44,13 @@ class WalletStore : public QObject
     Q_PROPERTY(QString endpoint READ endpoint NOTIFY endpointChanged)
 
     // --- published values: notices -------------------------------------
+    // Texts are absent when empty. error and the confirmation block the
+    // window (noticeBlocking); a toast alone does not.
+    Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
+    Q_PROPERTY(QString toast READ toast WRITE setToast NOTIFY toastChanged)
+    Q_PROPERTY(bool hasConfirmation READ hasConfirmation NOTIFY confirmationChanged)
+    Q_PROPERTY(bool noticeBlocking READ noticeBlocking NOTIFY noticeBlockingChanged)
+    Q_PROPERTY(int cornerNoticeCount READ cornerNoticeCount NOTIFY cornerNoticesChanged)
 
     // --- published values: display rates -------------------------------
     // The last accepted rates record is C++-only (displayRates()); QML sees
@@ -98,6 +111,29 @@ public:
     static QStringList pendingRevocations(bool interactive);
 
     // --- notices -------------------------------------------------------
+    // Every assignment notifies, also when the value does not change.
+    QString error() const { return m_error; }
+    void setError(const QString &text);
+    QString toast() const { return m_toast; }
+    void setToast(const QString &text);
+    const std::optional<WalletConfirmation> &confirmation() const { return m_confirmation; }
+    bool hasConfirmation() const { return m_confirmation.has_value(); }
+    void setConfirmation(std::optional<WalletConfirmation> confirmation);
+    bool noticeBlocking() const { return !m_error.isEmpty() || m_confirmation.has_value(); }
+    // Runs the pending question's action when id is the pending one and no
+    // error is shown; the question is cleared before its action runs.
+    void confirmNotice(const QUuid &id);
+    // Drops the pending question when id is the pending one.
+    void cancelConfirmation(const QUuid &id);
+
+    const QList<WalletCornerNotice> &cornerNotices() const { return m_cornerNotices; }
+    int cornerNoticeCount() const { return int(m_cornerNotices.size()); }
+    void setCornerNotices(const QList<WalletCornerNotice> &notices);
+    void appendCornerNotice(const WalletCornerNotice &notice);
+    // Removes every notice with this id, keeping the order of the rest.
+    void closeCornerNotice(const QString &id);
+    // Closes the card's notice, then asks for its target (cornerNoticeOpened).
+    void openCornerNotice(const WalletCornerNotice &notice);
 
     // --- display rates -------------------------------------------------
     const std::optional<BalanceDisplayRates> &displayRates() const { return m_displayRates; }
@@ -120,6 +156,14 @@ Q_SIGNALS:
     void endpointChanged();
 
     // --- notices -------------------------------------------------------
+    void errorChanged();
+    void toastChanged();
+    void confirmationChanged();
+    void noticeBlockingChanged();
+    void cornerNoticesChanged();
+    // A corner card was opened: show the notifications page or the latest
+    // release notes.
+    void cornerNoticeOpened(WalletCornerNotice::Target target);
 
     // --- display rates -------------------------------------------------
     void displayRatesChanged();
@@ -137,6 +181,11 @@ private:
     QNetworkAccessManager *m_session = WalletTransport::makeSession(this);
 
     // --- notices -------------------------------------------------------
+    void announceBlocking(bool wasBlocking);
+    QString m_error;
+    QString m_toast;
+    std::optional<WalletConfirmation> m_confirmation;
+    QList<WalletCornerNotice> m_cornerNotices;
 
     // --- display rates -------------------------------------------------
     std::optional<BalanceDisplayRates> m_displayRates;

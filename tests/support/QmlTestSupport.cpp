@@ -1,5 +1,7 @@
 #include "QmlTestSupport.h"
 
+#include "ui/kit/KitFonts.h"
+
 #include <QDir>
 #include <QImage>
 #include <QMutex>
@@ -12,9 +14,17 @@ QStringList g_warnings;
 QtMessageHandler g_previous = nullptr;
 int g_depth = 0;
 
+// Qt 6.4 reports each complex script (Devanagari, ...) that the first font of
+// a text lacks while it falls back to a font that has it; the text is drawn
+// correctly, so this is no fault of ours.
+bool benign(const QString &message)
+{
+    return message.startsWith(QLatin1String("  OpenType support missing for"));
+}
+
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+    if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) && !benign(message)) {
         QMutexLocker lock(&g_mutex);
         g_warnings.append(message);
     }
@@ -53,6 +63,7 @@ void WarningGuard::clear()
 
 void prepareEngine(QQmlEngine &engine)
 {
+    KitFonts::registerAll();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 

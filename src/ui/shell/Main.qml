@@ -15,4 +15,8 @@ Window {
     // The whole window follows the interface language's writing direction.
     LayoutMirroring.enabled: WalletLocalization.isRTL
     LayoutMirroring.childrenInherit: true
+
+    // --- notices: sheets and the notice layer above every page ---------
+    SheetHost {}
+    NoticeLayer {}
 }

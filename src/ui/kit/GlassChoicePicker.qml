@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Layouts
+import Wallet
+
+// One choice among options that may be many: a glass tile showing the current
+// choice; a click opens a searchable sheet of the options. The choice lives
+// with the caller: bind `selection`, write back in onActivated.
+//     GlassChoicePicker {
+//         title: L.t("Монета и сеть"); choices: vm.assetChoices; selection: vm.coin
+//         onActivated: (id) => vm.coin = id
+//     }
+// `choices` is a list of {id, title, detail}.
+WalletPlainButton {
+    id: root
+
+    property string title
+    property string selection
+    property var choices: []
+    property bool compact: false
+    readonly property bool showing: sheet.presented
+    signal activated(string id)
+
+    function open() { sheet.presented = true }
+
+    GlassChoiceModel {
+        id: model
+        choices: root.choices
+        selection: root.selection
+    }
+
+    Layout.fillWidth: true
+    implicitHeight: Math.max(compact ? 52 : 72, face.implicitHeight + 2 * (compact ? 14 : 18))
+    implicitWidth: face.implicitWidth + 2 * (compact ? 14 : 18)
+    padding: compact ? 14 : 18
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: title
+    Accessible.description: model.selectedTitle
+
+    background: DarkGlassSurface {
+        radius: root.compact ? 12 : 18
+        highlighted: true
+    }
+    contentItem: RowLayout {
+        id: face
+        spacing: 12
+        ColumnLayout {
+            spacing: 4
+            Layout.fillWidth: true
+            Text {
+                text: model.hasSelection ? model.selectedTitle : root.title
+                textFormat: Text.PlainText
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                color: Theme.ink
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Text {
+                visible: !root.compact && model.hasSelection && model.selectedDetail !== ""
+                text: model.selectedDetail
+                textFormat: Text.PlainText
+                font.pixelSize: 14
+                color: Theme.muted
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+        SymbolIcon {
+            name: "chevron.down.circle.fill"
+            size: 17
+            color: Theme.blue
+        }
+    }
+
+    onClicked: open()
+
+    GlassChoiceSheet {
+        id: sheet
+        title: root.title
+        selection: root.selection
+        choices: root.choices
+        onChosen: (id) => root.activated(id)
+    }
+}

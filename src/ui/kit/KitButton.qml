@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Templates as T
+import Wallet
+
+// What the three button styles share: the press-and-hover response (scale,
+// brightness, opacity; ButtonResponse holds the rules) and the label parts.
+T.Button {
+    id: control
+
+    property alias responseStyle: response.style
+    property string symbol
+    property string trailingSymbol
+    property bool busy: false
+    // Draw the hovered or pressed state without the pointer (the kit gallery).
+    property bool previewHover: false
+    property bool previewPress: false
+    // Raised brightness while hovered; animated with the hover.
+    property real glow: response.brightness
+
+    hoverEnabled: true
+    focusPolicy: Qt.TabFocus
+    opacity: response.opacity
+
+    Behavior on opacity {
+        enabled: response.animationMs > 0
+        NumberAnimation { duration: response.animationMs; easing.type: Easing.OutCubic }
+    }
+    Behavior on glow {
+        enabled: !Motion.reduceMotion
+        NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+    }
+
+    ButtonResponse {
+        id: response
+        width: control.width
+        height: control.height
+        enabled: control.enabled
+        hovered: control.hovered || control.previewHover
+        pressed: control.down || control.previewPress
+        reduceMotion: Motion.reduceMotion
+    }
+
+    transform: Scale {
+        origin.x: control.width / 2
+        origin.y: control.height / 2
+        xScale: response.xScale
+        yScale: response.yScale
+        Behavior on xScale {
+            enabled: response.animationMs > 0
+            NumberAnimation {
+                duration: response.animationMs
+                easing.type: response.pressChange ? Easing.OutBack : Easing.OutCubic
+                easing.overshoot: 0.9
+            }
+        }
+        Behavior on yScale {
+            enabled: response.animationMs > 0
+            NumberAnimation {
+                duration: response.animationMs
+                easing.type: response.pressChange ? Easing.OutBack : Easing.OutCubic
+                easing.overshoot: 0.9
+            }
+        }
+    }
+
+    layer.enabled: glow > 0.0005
+    layer.smooth: true
+    layer.effect: ShaderEffect {
+        property real amount: control.glow
+        fragmentShader: "qrc:/qt/qml/Wallet/ui/kit/shaders/brightness.frag.qsb"
+    }
+}

@@ -1,0 +1,37 @@
+#include "ui/kit/KitFonts.h"
+
+#include <QDirIterator>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QJSEngine>
+
+KitFonts *KitFonts::create(QQmlEngine *, QJSEngine *)
+{
+    static KitFonts *fonts = new KitFonts;
+    QJSEngine::setObjectOwnership(fonts, QJSEngine::CppOwnership);
+    return fonts;
+}
+
+int KitFonts::registerAll()
+{
+    static const int registered = [] {
+        int count = 0;
+        QDirIterator it(QStringLiteral(":/fonts"), QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (it.fileInfo().isFile() && QFontDatabase::addApplicationFont(path) >= 0)
+                ++count;
+        }
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            // Other scripts and the flags fall back through fontconfig to the
+            // Noto fonts (built in or installed).
+            QFont font(interfaceFamily());
+            font.setPixelSize(16);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            QGuiApplication::setFont(font);
+        }
+        return count;
+    }();
+    return registered;
+}

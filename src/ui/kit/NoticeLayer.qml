@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Window
+import Wallet
+
+// The store's error, question and toast, floating above the page and every
+// open sheet of the window, over the top-most sheet (or the whole window when
+// none is open). While an error or a question shows it takes the mouse and
+// the keyboard; a lone toast lets every click through. Mount it once per
+// window, above the SheetHost.
+Item {
+    id: noticeLayer
+    objectName: "noticeLayer"
+    anchors.fill: parent
+    z: 1000
+
+    readonly property alias presenter: presenter
+
+    NoticePresenter {
+        id: presenter
+        windowVisible: noticeLayer.Window.window !== null && noticeLayer.Window.visibility !== Window.Minimized
+                       && noticeLayer.Window.visibility !== Window.Hidden
+    }
+
+    // The area notices float over: the top sheet's card, else the window.
+    readonly property rect area: {
+        const r = WalletSheets.topRect
+        const p = noticeLayer.mapFromItem(null, r.x, r.y)
+        return r.width > 0 ? Qt.rect(p.x, p.y, r.width, r.height) : Qt.rect(0, 0, noticeLayer.width, noticeLayer.height)
+    }
+
+    // Keyboard: a blocking notice takes the focus and gives it back after.
+    property Item focusBefore: null
+    Connections {
+        target: presenter
+        function onNoticeChanged() { noticeLayer.syncFocus() }
+    }
+    function syncFocus() {
+        if (presenter.blocking && !keys.activeFocus) {
+            focusBefore = noticeLayer.Window.activeFocusItem
+            keys.forceActiveFocus()
+        } else if (!presenter.blocking && keys.activeFocus) {
+            if (focusBefore)
+                focusBefore.forceActiveFocus()
+            focusBefore = null
+        }
+    }
+
+    FocusScope {
+        id: keys
+        anchors.fill: parent
+        // Every key stays here while a card shows (Tab cannot leave it).
+        Keys.onPressed: (event) => event.accepted = presenter.blocking
+    }
+
+    // Takes every click while blocking; a click beside the card closes it.
+    MouseArea {
+        objectName: "noticeBackdrop"
+        anchors.fill: parent
+        enabled: presenter.blocking
+        hoverEnabled: true
+        acceptedButtons: Qt.AllButtons
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.LeftButton && mouse.x >= noticeLayer.area.x && mouse.y >= noticeLayer.area.y
+                    && mouse.x <= noticeLayer.area.x + noticeLayer.area.width && mouse.y <= noticeLayer.area.y + noticeLayer.area.height)
+                presenter.closeNotice()
+        }
+        onWheel: (wheel) => wheel.accepted = true
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: presenter.kind === NoticePresenter.Error
+        onActivated: presenter.acknowledgeError(presenter.shownError)
+    }
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: presenter.kind === NoticePresenter.Error
+        onActivated: presenter.acknowledgeError(presenter.shownError)
+    }
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: presenter.kind === NoticePresenter.Confirmation
+        onActivated: presenter.cancel()
+    }
+
+    // A fresh panel for each new notice, so each one makes its entrance.
+    Loader {
+        id: panel
+        active: presenter.shown
+        x: noticeLayer.area.x
+        y: noticeLayer.area.y
+        width: noticeLayer.area.width
+        height: noticeLayer.area.height
+        sourceComponent: NoticePanel { presenter: noticeLayer.presenter }
+    }
+}

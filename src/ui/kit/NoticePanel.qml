@@ -1,0 +1,172 @@
+import QtQuick
+import QtQuick.Layouts
+import Wallet
+
+// What the notice layer draws over its area: the error or question card,
+// centred, or the toast plate at the bottom.
+Item {
+    id: panel
+
+    required property NoticePresenter presenter
+
+    // The entrance: a fade and a slight growth, once per panel.
+    property bool appeared: false
+    Component.onCompleted: appeared = true
+
+    Item {
+        id: cardFrame
+        objectName: "noticeCard"
+        visible: panel.presenter.blocking
+        anchors.centerIn: parent
+        width: Math.min(520, parent.width - 40)
+        height: cardColumn.implicitHeight + 56
+        opacity: panel.appeared ? 1 : 0
+        scale: panel.appeared || Motion.reduceMotion ? 1 : 0.975
+        Behavior on opacity {
+            enabled: !Motion.reduceMotion
+            NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
+        }
+        Behavior on scale {
+            enabled: !Motion.reduceMotion
+            NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
+        }
+
+        SoftShadow { radius: 28; blur: 34; offsetY: 16; strength: 0.45 }
+        DarkGlassSurface { anchors.fill: parent; radius: 28 }
+
+        // Clicks on the card stay on the card.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
+
+        ColumnLayout {
+            id: cardColumn
+            x: 28
+            y: 28
+            width: parent.width - 56
+            spacing: 22
+
+            RowLayout {
+                spacing: 12
+                Layout.fillWidth: true
+                BrandIcon { size: 44; crestScale: 19 / 22 }
+                ColumnLayout {
+                    spacing: 3
+                    WalletWordmark { size: 15; tracking: 0 }
+                    Text {
+                        text: "Dodazu"
+                        textFormat: Text.PlainText
+                        font.pixelSize: 14
+                        color: Theme.muted
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                SymbolIcon {
+                    name: panel.presenter.symbol
+                    size: 24
+                    color: Theme.blue
+                }
+                WalletCloseButton {
+                    objectName: "noticeCloseButton"
+                    onClicked: panel.presenter.closeNotice()
+                }
+            }
+
+            Text {
+                objectName: "noticeTitle"
+                text: panel.presenter.title
+                textFormat: Text.PlainText
+                font.pixelSize: 24
+                font.weight: Font.DemiBold
+                color: Theme.ink
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+
+            Flickable {
+                id: messageView
+                Layout.fillWidth: true
+                Layout.preferredHeight: panel.presenter.messageViewportHeight(messageHeight)
+                property real messageHeight: -1
+                contentHeight: message.implicitHeight
+                contentWidth: width
+                interactive: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                Text {
+                    id: message
+                    objectName: "noticeMessage"
+                    width: messageView.width
+                    text: panel.presenter.message
+                    textFormat: Text.PlainText
+                    font.pixelSize: 18
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: fontInfo.pixelSize * 1.22 + 6
+                    color: Theme.ink
+                    wrapMode: Text.Wrap
+                    onImplicitHeightChanged: messageView.messageHeight = implicitHeight
+                    Component.onCompleted: messageView.messageHeight = implicitHeight
+                }
+            }
+
+            RowLayout {
+                spacing: 12
+                Layout.fillWidth: true
+                Item { Layout.fillWidth: true }
+                SecondaryButton {
+                    objectName: "noticeCancel"
+                    visible: panel.presenter.kind === NoticePresenter.Confirmation
+                    text: L.t("Отмена")
+                    onClicked: panel.presenter.cancel()
+                }
+                PrimaryButton {
+                    objectName: "noticeAction"
+                    text: panel.presenter.actionTitle
+                    onClicked: panel.presenter.kind === NoticePresenter.Error
+                               ? panel.presenter.acknowledgeError(panel.presenter.shownError)
+                               : panel.presenter.confirm()
+                }
+            }
+        }
+    }
+
+    // The toast: a plate at the bottom centre; it takes no clicks.
+    Item {
+        objectName: "noticeToast"
+        visible: panel.presenter.kind === NoticePresenter.Toast
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        width: Math.min(plate.implicitWidth + 36, parent.width - 48)
+        height: plate.implicitHeight + 36
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: panel.presenter.message
+
+        DarkGlassSurface { anchors.fill: parent; radius: 22 }
+        RowLayout {
+            id: plate
+            anchors.centerIn: parent
+            width: parent.width - 36
+            spacing: 12
+            BrandIcon { size: 32; crestScale: 19 / 22 }
+            SymbolIcon {
+                name: "checkmark.circle.fill"
+                size: 16
+                color: Theme.ink
+            }
+            Text {
+                objectName: "toastText"
+                text: panel.presenter.message
+                textFormat: Text.PlainText
+                font.pixelSize: 16
+                font.weight: Font.Medium
+                color: Theme.ink
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
+    }
+}

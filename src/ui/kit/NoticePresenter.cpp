@@ -1,0 +1,170 @@
+#include "ui/kit/NoticePresenter.h"
+
+#include "localization/L.h"
+#include "localization/WalletLanguage.h"
+#include "localization/WalletLocalization.h"
+#include "localization/WalletStrings.h"
+#include "platform/Clock.h"
+#include "store/WalletStore.h"
+
+#include <algorithm>
+
+namespace {
+// A text meant for the customer (a store error, a question's message) as it is
+// shown in the interface language: translated, or the general failure text for
+// a Russian service text that has no translation.
+QString customerText(const QString &text)
+{
+    return WalletStrings::customerMessage(text, WalletLanguages::current());
+}
+} // namespace
+
+NoticePresenter::NoticePresenter(QObject *parent)
+    : QObject(parent)
+{
+    connect(&WalletLocalization::instance(), &WalletLocalization::languageChanged, this, &NoticePresenter::refresh);
+    setStore(WalletStore::current());
+}
+
+NoticePresenter::~NoticePresenter()
+{
+    cancelToastTimer();
+}
+
+qreal NoticePresenter::messageViewportHeight(qreal measuredTextHeight)
+{
+    if (measuredTextHeight < 0)
+        return 64;
+    return std::clamp<qreal>(measuredTextHeight, 28, 210);
+}
+
+void NoticePresenter::setStore(WalletStore *store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    if (m_store) {
+        connect(m_store, &WalletStore::errorChanged, this, &NoticePresenter::refresh);
+        connect(m_store, &WalletStore::toastChanged, this, &NoticePresenter::refresh);
+        connect(m_store, &WalletStore::confirmationChanged, this, &NoticePresenter::refresh);
+    }
+    Q_EMIT storeChanged();
+    refresh();
+}
+
+void NoticePresenter::setWindowVisible(bool visible)
+{
+    if (m_windowVisible == visible)
+        return;
+    m_windowVisible = visible;
+    Q_EMIT windowVisibleChanged();
+    refresh();
+}
+
+void NoticePresenter::refresh()
+{
+    const bool wasShown = shown();
+    Kind kind = None;
+    QString title, message, symbol, actionTitle, shownError;
+    bool destructive = false;
+    QUuid question;
+
+    if (m_store && m_windowVisible) {
+        if (!m_store->error().isEmpty()) {
+            kind = Error;
+            shownError = m_store->error();
+            title = L("Обратите внимание");
+            message = customerText(shownError);
+            symbol = QStringLiteral("exclamationmark.circle");
+            actionTitle = L("Понятно");
+        } else if (const auto &c = m_store->confirmation()) {
+            kind = Confirmation;
+            question = c->id;
+            title = L(c->title);
+            message = customerText(c->message);
+            symbol = c->destructive ? QStringLiteral("trash") : QStringLiteral("questionmark.circle");
+            actionTitle = L(c->actionTitle);
+            destructive = c->destructive;
+        } else if (!m_store->toast().isEmpty()) {
+            kind = Toast;
+            message = L(m_store->toast());
+            symbol = QStringLiteral("checkmark.circle.fill");
+        }
+    }
+
+    m_kind = kind;
+    m_title = title;
+    m_message = message;
+    m_symbol = symbol;
+    m_actionTitle = actionTitle;
+    m_destructive = destructive;
+    m_shownError = shownError;
+    m_shownQuestion = question;
+
+    // The toast timer runs only while the toast itself is on screen; the
+    // same text keeps its timer, a new text gets a full 4 s.
+    if (kind != Toast)
+        cancelToastTimer();
+    else if (m_timedToast != m_store->toast() || m_toastTimer == 0)
+        startToastTimer(m_store->toast());
+
+    Q_EMIT noticeChanged();
+    if (wasShown != shown())
+        Q_EMIT shownChanged();
+}
+
+void NoticePresenter::startToastTimer(const QString &text)
+{
+    cancelToastTimer();
+    m_timedToast = text;
+    m_toastTimer = Clock::instance().schedule(toastMs, this, [this, text] {
+        m_toastTimer = 0;
+        m_timedToast.clear();
+        Q_EMIT toastTimerChanged();
+        // A replaced or cleared toast is left alone.
+        if (m_store && m_store->toast() == text)
+            m_store->setToast(QString());
+    });
+    Q_EMIT toastTimerChanged();
+}
+
+void NoticePresenter::cancelToastTimer()
+{
+    const bool wasRunning = m_toastTimer != 0;
+    if (m_toastTimer)
+        Clock::instance().cancel(m_toastTimer);
+    m_toastTimer = 0;
+    m_timedToast.clear();
+    if (wasRunning)
+        Q_EMIT toastTimerChanged();
+}
+
+void NoticePresenter::closeNotice()
+{
+    if (!m_store)
+        return;
+    if (!m_store->error().isEmpty())
+        m_store->setError(QString());
+    else if (const auto &c = m_store->confirmation())
+        m_store->cancelConfirmation(c->id);
+}
+
+void NoticePresenter::acknowledgeError(const QString &shownText)
+{
+    if (m_store && !m_store->error().isEmpty() && m_store->error() == shownText)
+        m_store->setError(QString());
+}
+
+void NoticePresenter::confirm()
+{
+    if (m_store && m_kind == Confirmation)
+        m_store->confirmNotice(m_shownQuestion);
+}
+
+void NoticePresenter::cancel()
+{
+    if (m_store && m_kind == Confirmation)
+        m_store->cancelConfirmation(m_shownQuestion);
+}

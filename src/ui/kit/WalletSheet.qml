@@ -1,0 +1,179 @@
+import QtQuick
+import Wallet
+
+// A sheet: its content shown above the window (and above any open sheet) in
+// the one sheet look, with a height limit and three ways to close it — the
+// round button, Esc and a click on the window right behind it. `closable:
+// false` removes all three while an action runs. Closing asks the owner:
+// `dismissed()` is emitted and the owner resets the flag that presented it.
+//     WalletSheet {
+//         presented: WalletStore.showDeposit
+//         closable: !WalletStore.busy
+//         onDismissed: WalletStore.showDeposit = false
+//         DepositForm { width: 680 }
+//     }
+// The sheet takes the size of its one content item; content taller than the
+// limit scrolls. The sheet shows in the window's
+// SheetHost (WalletSheets.layer).
+Item {
+    id: sheet
+
+    property bool presented: false
+    property bool closable: true
+    // Close when the session locks ("wallet.appLocked").
+    property bool closesOnLock: true
+    default property alias content: body.flickableData
+    readonly property Item card: card
+    readonly property bool onTop: presented && WalletSheets.top === card
+    readonly property real heightLimit: WalletSheets.fittedHeightLimit
+    signal dismissed()
+
+    // The close: the owner's handler resets the presenting flag; a sheet
+    // whose owner keeps it presented is closed here.
+    function dismiss() {
+        if (!presented)
+            return
+        dismissed()
+        if (presented)
+            presented = false
+    }
+
+    visible: false
+    width: 0
+    height: 0
+
+    Connections {
+        target: AppEvents
+        enabled: sheet.closesOnLock && sheet.presented
+        function onAppLocked() { sheet.dismiss() }
+    }
+
+    // The stage: a veil over what is behind, taking every click outside the
+    // card, with the card centred on it. It stays in the layer until its
+    // exit has played.
+    Item {
+        id: stage
+        parent: (sheet.presented || stage.reveal > 0) && WalletSheets.layer ? WalletSheets.layer : sheet
+        visible: parent === WalletSheets.layer
+        anchors.fill: parent
+        z: {
+            WalletSheets.depth
+            return sheet.presented ? WalletSheets.indexOf(card) + 1 : 1000
+        }
+
+        property real reveal: sheet.presented ? 1 : 0
+        Behavior on reveal {
+            enabled: !Motion.reduceMotion
+            NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            color: "black"
+            opacity: 0.38 * stage.reveal
+        }
+
+        MouseArea {
+            objectName: "sheetBackdrop"
+            anchors.fill: parent
+            enabled: sheet.presented
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onPressed: (mouse) => {
+                const p = mapToItem(null, mouse.x, mouse.y)
+                if (WalletSheets.closesOnClick(card, p.x, p.y, mouse.button))
+                    sheet.dismiss()
+            }
+            onWheel: (wheel) => wheel.accepted = true
+        }
+
+        FocusScope {
+            id: card
+            objectName: "sheetCard"
+            readonly property bool closable: sheet.closable
+            width: body.contentWidth
+            height: Math.min(body.contentHeight, sheet.heightLimit)
+            x: Math.round((stage.width - width) / 2)
+            y: Math.round((stage.height - height) / 2 + 14 * (1 - stage.reveal))
+            opacity: stage.reveal
+            enabled: sheet.presented
+
+            SoftShadow { radius: 22; blur: 40; offsetY: 18; strength: 0.5 }
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 22
+                color: Theme.surface
+                Rectangle {
+                    anchors.fill: parent
+                    radius: parent.radius
+                    color: Theme.fade(Theme.canvas, 0.65)
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: parent.radius
+                    gradient: Gradient {
+                        GradientStop { position: 0.0; color: Qt.rgba(1, 1, 1, 0.05) }
+                        GradientStop { position: 0.35; color: Qt.rgba(1, 1, 1, 0.0) }
+                    }
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: parent.radius
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Theme.line
+                }
+            }
+
+            // Clicks on the card's own background stay in the sheet.
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+                onPressed: card.forceActiveFocus()
+            }
+
+            Flickable {
+                id: body
+                // The sheet's one content item decides its size.
+                readonly property Item root: contentItem.children.length > 0 ? contentItem.children[0] : null
+                anchors.fill: parent
+                contentWidth: root ? root.width : 0
+                contentHeight: root ? root.height : 0
+                interactive: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+            }
+
+            WalletCloseButton {
+                objectName: "sheetCloseButton"
+                visible: sheet.closable
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 12
+                onClicked: sheet.dismiss()
+            }
+
+            Shortcut {
+                sequences: [StandardKey.Cancel]
+                enabled: sheet.closable && sheet.onTop && !WalletStore.noticeBlocking
+                onActivated: sheet.dismiss()
+            }
+        }
+    }
+
+    onPresentedChanged: sync()
+    Component.onCompleted: sync()
+    Component.onDestruction: WalletSheets.dismissed(card)
+
+    function sync() {
+        if (presented) {
+            WalletSheets.present(card)
+            card.forceActiveFocus()
+        } else {
+            WalletSheets.dismissed(card)
+            if (WalletSheets.top)
+                WalletSheets.top.forceActiveFocus()
+        }
+    }
+}

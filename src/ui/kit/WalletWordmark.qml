@@ -1,0 +1,22 @@
+import QtQuick
+import Wallet
+
+// The brand name as the wordmark: "VELMORRANT" in Manrope Bold, the same in
+// every language and always left to right.
+//     WalletWordmark { size: 38; tracking: 1 }
+Text {
+    property real size: 17
+    property real tracking: 0
+
+    text: "VELMORRANT"
+    textFormat: Text.PlainText
+    font.family: KitFonts.brandFamily
+    font.pixelSize: size
+    font.weight: Font.Bold
+    font.letterSpacing: tracking
+    color: Theme.ink
+    LayoutMirroring.enabled: false
+    horizontalAlignment: Text.AlignLeft
+    Accessible.role: Accessible.StaticText
+    Accessible.name: "VELMORRANT"
+}

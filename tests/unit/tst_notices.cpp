@@ -1,0 +1,258 @@
+#include "FakeClock.h"
+#include "TestEnvironment.h"
+
+#include "localization/L.h"
+#include "localization/WalletStrings.h"
+#include "store/WalletStore.h"
+#include "ui/kit/NoticePresenter.h"
+
+#include <QtTest>
+
+namespace {
+WalletConfirmation question(const QString &title, bool destructive, int *runs)
+{
+    return WalletConfirmation::make(title, QStringLiteral("Сообщение"), QStringLiteral("Удалить"), destructive,
+                                    [runs] { ++*runs; });
+}
+} // namespace
+
+// The store's error, question and toast as the notice layer shows them, and
+// the answers and timers behind them.
+class NoticesTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        isolateUserDefaults();
+        setInterfaceLanguage(QStringLiteral("ru"));
+    }
+
+    // One notice at a time: the error, else the question, else the toast.
+    void priority()
+    {
+        WalletStore store;
+        NoticePresenter presenter;
+        QCOMPARE(presenter.kind(), NoticePresenter::None);
+        QVERIFY(!presenter.shown());
+
+        store.setToast(QStringLiteral("Логин сохранён"));
+        QCOMPARE(presenter.kind(), NoticePresenter::Toast);
+        QVERIFY(!presenter.blocking());
+        QVERIFY(!store.noticeBlocking());
+
+        int runs = 0;
+        store.setConfirmation(question(QStringLiteral("Удалить логин?"), true, &runs));
+        QCOMPARE(presenter.kind(), NoticePresenter::Confirmation);
+        QCOMPARE(presenter.symbol(), QStringLiteral("trash"));
+        QCOMPARE(presenter.title(), QStringLiteral("Удалить логин?"));
+        QVERIFY(store.noticeBlocking());
+
+        store.setError(QStringLiteral("Не удалось"));
+        QCOMPARE(presenter.kind(), NoticePresenter::Error);
+        QCOMPARE(presenter.title(), QStringLiteral("Обратите внимание"));
+        QCOMPARE(presenter.symbol(), QStringLiteral("exclamationmark.circle"));
+        QCOMPARE(presenter.actionTitle(), QStringLiteral("Понятно"));
+
+        presenter.closeNotice(); // the error goes first, the question waits
+        QCOMPARE(store.error(), QString());
+        QCOMPARE(presenter.kind(), NoticePresenter::Confirmation);
+        presenter.closeNotice(); // then the question is cancelled, unanswered
+        QVERIFY(!store.hasConfirmation());
+        QCOMPARE(runs, 0);
+        QCOMPARE(presenter.kind(), NoticePresenter::Toast);
+    }
+
+    void questionSymbolAndTexts()
+    {
+        WalletStore store;
+        NoticePresenter presenter;
+        int runs = 0;
+        store.setConfirmation(question(QStringLiteral("Выйти?"), false, &runs));
+        QCOMPARE(presenter.symbol(), QStringLiteral("questionmark.circle"));
+        QCOMPARE(presenter.actionTitle(), QStringLiteral("Удалить"));
+        QCOMPARE(presenter.message(), QStringLiteral("Сообщение"));
+        QVERIFY(!presenter.destructive());
+    }
+
+    // Titles and buttons are looked up; a Russian service text without a
+    // translation becomes the general failure text in another language.
+    void followsTheInterfaceLanguage()
+    {
+        WalletStore store;
+        NoticePresenter presenter;
+        store.setError(QStringLiteral("Сервис вернул что-то своё"));
+        QCOMPARE(presenter.message(), QStringLiteral("Сервис вернул что-то своё"));
+        setInterfaceLanguage(QStringLiteral("en"));
+        store.setError(QStringLiteral("Сервис вернул что-то своё"));
+        QCOMPARE(presenter.title(), QStringLiteral("Please note"));
+        QCOMPARE(presenter.actionTitle(), QStringLiteral("Got it"));
+        QCOMPARE(presenter.message(), L("Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."));
+        QVERIFY(!presenter.message().isEmpty());
+        QVERIFY(!WalletStrings::hasCyrillic(presenter.message()));
+        QCOMPARE(store.error(), QStringLiteral("Сервис вернул что-то своё")); // the store keeps the source text
+        setInterfaceLanguage(QStringLiteral("ru"));
+    }
+
+    // "Понятно" clears only the error the card showed; a newer one stays.
+    void acknowledgeKeepsANewerError()
+    {
+        WalletStore store;
+        NoticePresenter presenter;
+        store.setError(QStringLiteral("Первая"));
+        const QString shown = presenter.shownError();
+        store.setError(QStringLiteral("Вторая"));
+        presenter.acknowledgeError(shown);
+        QCOMPARE(store.error(), QStringLiteral("Вторая"));
+        presenter.acknowledgeError(presenter.shownError());
+        QCOMPARE(store.error(), QString());
+    }
+
+    void answers()
+    {
+        WalletStore store;
+        NoticePresenter presenter;
+        int runs = 0;
+        bool pendingDuringAction = true;
+        WalletConfirmation c = WalletConfirmation::make(QStringLiteral("Т"), QStringLiteral("С"),
+                                                        QStringLiteral("Да"), false, [&] {
+                                                            ++runs;
+                                                            pendingDuringAction = store.hasConfirmation();
+                                                        });
+        const QUuid id = c.id;
+        store.setConfirmation(c);
+
+        // Not while an error shows; not for another question's id.
+        store.setError(QStringLiteral("Ошибка"));
+        store.confirmNotice(id);
+        QCOMPARE(runs, 0);
+        QVERIFY(store.hasConfirmation());
+        store.setError(QString());
+        store.confirmNotice(QUuid::createUuid());
+        store.cancelConfirmation(QUuid::createUuid());
+        QCOMPARE(runs, 0);
+        QVERIFY(store.hasConfirmation());
+
+        presenter.confirm();
+        QCOMPARE(runs, 1);
+        QVERIFY(!pendingDuringAction); // cleared before the action runs
+        QVERIFY(!store.hasConfirmation());
+        store.confirmNotice(id); // answered once only
+        QCOMPARE(runs, 1);
+    }
+
+    void toastClearsAfterFourSeconds()
+    {
+        FakeClock clock;
+        WalletStore store;
+        NoticePresenter presenter;
+        store.setToast(QStringLiteral("Готово"));
+        QVERIFY(presenter.toastTimerRunning());
+        clock.advance(3999);
+        QCOMPARE(store.toast(), QStringLiteral("Готово"));
+        clock.advance(1);
+        QCOMPARE(store.toast(), QString());
+        QVERIFY(!presenter.shown());
+    }
+
+    void sameToastKeepsItsTimer()
+    {
+        FakeClock clock;
+        WalletStore store;
+        NoticePresenter presenter;
+        store.setToast(QStringLiteral("Готово"));
+        clock.advance(3000);
+        store.setToast(QStringLiteral("Готово")); // assigned again: no restart
+        clock.advance(1000);
+        QCOMPARE(store.toast(), QString());
+    }
+
+    void newToastGetsAFullTimer()
+    {
+        FakeClock clock;
+        WalletStore store;
+        NoticePresenter presenter;
+        store.setToast(QStringLiteral("Первый"));
+        clock.advance(3000);
+        store.setToast(QStringLiteral("Второй"));
+        clock.advance(1500); // the first timer's time has passed: it clears nothing
+        QCOMPARE(store.toast(), QStringLiteral("Второй"));
+        clock.advance(2500);
+        QCOMPARE(store.toast(), QString());
+    }
+
+    // An error stops the toast's timer; once it is gone the toast gets a
+    // fresh 4 s.
+    void blockingNoticeStopsTheToastTimer()
+    {
+        FakeClock clock;
+        WalletStore store;
+        NoticePresenter presenter;
+        store.setToast(QStringLiteral("Готово"));
+        clock.advance(3000);
+        store.setError(QStringLiteral("Ошибка"));
+        QVERIFY(!presenter.toastTimerRunning());
+        clock.advance(10000);
+        QCOMPARE(store.toast(), QStringLiteral("Готово"));
+        store.setError(QString());
+        QVERIFY(presenter.toastTimerRunning());
+        clock.advance(3999);
+        QCOMPARE(store.toast(), QStringLiteral("Готово"));
+        clock.advance(1);
+        QCOMPARE(store.toast(), QString());
+    }
+
+    void hiddenWindowShowsNothing()
+    {
+        FakeClock clock;
+        WalletStore store;
+        NoticePresenter presenter;
+        store.setToast(QStringLiteral("Готово"));
+        clock.advance(2000);
+        presenter.setWindowVisible(false);
+        QVERIFY(!presenter.shown());
+        clock.advance(10000);
+        QCOMPARE(store.toast(), QStringLiteral("Готово")); // still in the store
+        presenter.setWindowVisible(true);
+        QCOMPARE(presenter.kind(), NoticePresenter::Toast);
+        clock.advance(4000);
+        QCOMPARE(store.toast(), QString());
+    }
+
+    void messageArea_data()
+    {
+        QTest::addColumn<qreal>("measured");
+        QTest::addColumn<qreal>("height");
+        QTest::newRow("not measured") << -1.0 << 64.0;
+        QTest::newRow("one line") << 22.0 << 28.0;
+        QTest::newRow("fits") << 120.0 << 120.0;
+        QTest::newRow("long, scrolls") << 900.0 << 210.0;
+    }
+    void messageArea()
+    {
+        QFETCH(qreal, measured);
+        QFETCH(qreal, height);
+        QCOMPARE(NoticePresenter::messageViewportHeight(measured), height);
+    }
+
+    // Every assignment notifies; the blocking flag only when it flips.
+    void storeNotifies()
+    {
+        WalletStore store;
+        QSignalSpy toast(&store, &WalletStore::toastChanged);
+        QSignalSpy blocking(&store, &WalletStore::noticeBlockingChanged);
+        store.setToast(QStringLiteral("А"));
+        store.setToast(QStringLiteral("А"));
+        QCOMPARE(toast.count(), 2);
+        store.setError(QStringLiteral("Ошибка"));
+        store.setError(QStringLiteral("Другая"));
+        QCOMPARE(blocking.count(), 1);
+        store.setError(QString());
+        QCOMPARE(blocking.count(), 2);
+        store.setError(QStringLiteral("")); // empty is no error
+        QVERIFY(!store.noticeBlocking());
+    }
+};
+
+QTEST_GUILESS_MAIN(NoticesTest)
+#include "tst_notices.moc"
