@@ -12,7 +12,6 @@ Text {
     visible: text.length > 0
     textFormat: Text.PlainText
     font.pixelSize: 14
-    // Noto Sans digits are of equal width by default.
-    font.family: "Noto Sans"
-    color: L10nColors.muted
+    font.family: KitFonts.tabularFamily
+    color: Theme.muted
 }

@@ -1,19 +1,15 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Wallet
 
 // The capsule that names the currency amounts are shown in and opens the
 // choice sheet. It always shows the currency in force, never "auto".
-Button {
+WalletPlainButton {
     id: root
     property bool showTitle: false
 
-    hoverEnabled: true
     leftPadding: 16
     rightPadding: 16
-    topPadding: 0
-    bottomPadding: 0
-    opacity: pressed ? 0.68 : (enabled ? 1 : 0.4)
+    implicitHeight: Math.max(42, implicitContentHeight)
     Accessible.name: L.t("Валюта отображения")
     Accessible.description: choice.code
     onClicked: choice.open()
@@ -23,38 +19,44 @@ Button {
         state: DisplayCurrencyState
     }
 
-    contentItem: Row {
-        spacing: 10
-        Text {
+    contentItem: Item {
+        implicitWidth: label.implicitWidth
+        implicitHeight: label.implicitHeight
+        Row {
+            id: label
             anchors.verticalCenter: parent.verticalCenter
-            visible: root.showTitle
-            text: L.t("Валюта отображения")
-            font.pixelSize: 14
-            color: L10nColors.muted
-        }
-        Text {
-            objectName: "displayCurrencyCode"
-            anchors.verticalCenter: parent.verticalCenter
-            text: choice.code
-            font.pixelSize: 14
-            font.weight: Font.DemiBold
-            color: L10nColors.ink
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: L10nColors.chevronDown
-            font.family: L10nColors.symbolFont
-            font.pixelSize: 15
-            color: L10nColors.ink
+            spacing: 10
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.showTitle
+                text: L.t("Валюта отображения")
+                textFormat: Text.PlainText
+                font.pixelSize: 14
+                color: Theme.muted
+            }
+            Text {
+                objectName: "displayCurrencyCode"
+                anchors.verticalCenter: parent.verticalCenter
+                text: choice.code
+                textFormat: Text.PlainText
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: Theme.ink
+            }
+            SymbolIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "chevron.down"
+                size: 11
+                color: Theme.ink
+            }
         }
     }
 
     background: Rectangle {
-        implicitHeight: 42
         radius: height / 2
-        color: L10nColors.surface
+        color: Theme.surface
         border.width: 1
-        border.color: L10nColors.alpha(L10nColors.blue, 0.35)
+        border.color: Theme.fade(Theme.blue, 0.35)
     }
 
     DisplayCurrencySheet {

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
 import QtQuick.Window
 import Wallet
 
@@ -11,6 +12,7 @@ Column {
 
     readonly property real screenWidth: Screen.desktopAvailableWidth
     readonly property real screenHeight: Screen.desktopAvailableHeight
+    readonly property real innerWidth: width - leftPadding - rightPadding
 
     width: choice.panelWidth(screenWidth)
     padding: 28
@@ -18,83 +20,96 @@ Column {
 
     Row {
         spacing: 12
-        Rectangle {
-            // The application mark: a blue-to-navy tile.
+        BrandIcon {
             anchors.verticalCenter: parent.verticalCenter
-            width: 42
-            height: 42
-            radius: 11
-            gradient: Gradient {
-                GradientStop { position: 0; color: L10nColors.blue }
-                GradientStop { position: 1; color: L10nColors.navy }
-            }
-            Text {
-                anchors.centerIn: parent
-                text: "V"
-                font.family: "Manrope"
-                font.weight: Font.ExtraBold
-                font.pixelSize: 42 * 19 / 22 * 0.6
-                color: "white"
-            }
+            size: 42
+            crestScale: 19 / 22
         }
-        Column {
+        // Layouts keep both lines to the leading edge in either direction.
+        ColumnLayout {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
-            Text {
-                text: "VELMORRANT"
-                LayoutMirroring.enabled: false
-                font.family: "Manrope"
-                font.weight: Font.Bold
-                font.pixelSize: 20
-                color: L10nColors.ink
-                Accessible.name: "VELMORRANT"
+            WalletWordmark {
+                Layout.alignment: Qt.AlignLeft
+                size: 20
+                tracking: 0
             }
             Text {
+                Layout.alignment: Qt.AlignLeft
                 text: "Dodazu"
+                textFormat: Text.PlainText
                 font.pixelSize: 16
-                color: L10nColors.muted
+                color: Theme.muted
             }
         }
+        // Keeps the heading clear of the sheet's close button.
+        Item { width: 40; height: 1 }
     }
 
     Text {
-        width: panel.width - panel.leftPadding - panel.rightPadding
+        width: panel.innerWidth
         text: L.t("Валюта отображения")
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignLeft
         font.pixelSize: 30
         font.weight: Font.Bold
         wrapMode: Text.Wrap
-        color: L10nColors.ink
+        color: Theme.ink
     }
 
     Text {
-        width: panel.width - panel.leftPadding - panel.rightPadding
+        width: panel.innerWidth
         text: L.t("Приблизительно по курсу ЦБ. Учёт и оплата — в RUB.")
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignLeft
         font.pixelSize: 15
         wrapMode: Text.Wrap
-        color: L10nColors.muted
+        color: Theme.muted
     }
 
-    ScrollView {
-        width: panel.width - panel.leftPadding - panel.rightPadding
+    Flickable {
+        id: list
+        objectName: "displayCurrencyList"
+        width: panel.innerWidth
         height: panel.choice.listHeight(panel.screenHeight)
-        ScrollBar.vertical.policy: ScrollBar.AsNeeded
-        contentWidth: availableWidth
+        contentWidth: width
+        contentHeight: rows.height + 2
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: contentHeight > height
+        clip: true
+
+        T.ScrollIndicator.vertical: T.ScrollIndicator {
+            id: indicator
+            padding: 2
+            contentItem: Rectangle {
+                implicitWidth: 4
+                implicitHeight: 4
+                radius: 2
+                color: Theme.fade(Theme.ink, 0.35)
+                opacity: indicator.active && list.interactive ? 1 : 0
+                Behavior on opacity {
+                    enabled: !Motion.reduceMotion
+                    NumberAnimation { duration: 200 }
+                }
+            }
+        }
 
         Column {
+            id: rows
             x: 1
             y: 1
-            width: parent.width - 2
+            width: list.width - 2
             spacing: 8
             Repeater {
                 model: panel.choice.rows
-                delegate: Button {
+                delegate: WalletPlainButton {
                     id: row
                     required property var modelData
                     objectName: "currencyRow_" + modelData.id
-                    width: parent.width
+                    width: rows.width
+                    implicitHeight: Math.max(46, implicitContentHeight)
                     leftPadding: 20
                     rightPadding: 20
-                    opacity: pressed ? 0.68 : (enabled ? 1 : 0.4)
                     Accessible.name: modelData.label
                     Accessible.selectable: true
                     Accessible.selected: modelData.selected
@@ -105,28 +120,34 @@ Column {
                         Text {
                             id: label
                             anchors.left: parent.left
+                            anchors.right: check.left
+                            anchors.rightMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
                             text: row.modelData.label
+                            textFormat: Text.PlainText
+                            // The leading edge, whatever the script of the label.
+                            horizontalAlignment: Text.AlignLeft
+                            elide: Text.ElideRight
                             font.pixelSize: 17
                             font.weight: Font.DemiBold
-                            color: L10nColors.ink
+                            color: Theme.ink
                         }
-                        Text {
+                        SymbolIcon {
+                            id: check
+                            objectName: "currencyCheck"
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             visible: row.modelData.selected
-                            text: L10nColors.checkmark
-                            font.family: L10nColors.symbolFont
-                            font.pixelSize: 20
-                            color: L10nColors.blue
+                            name: "checkmark"
+                            size: 17
+                            color: Theme.blue
                         }
                     }
                     background: Rectangle {
-                        implicitHeight: 46
                         radius: height / 2
-                        color: row.modelData.selected ? L10nColors.navy : L10nColors.surface
+                        color: row.modelData.selected ? Theme.navy : Theme.surface
                         border.width: 1
-                        border.color: row.modelData.selected ? L10nColors.alpha(L10nColors.blue, 0.65) : L10nColors.line
+                        border.color: row.modelData.selected ? Theme.fade(Theme.blue, 0.65) : Theme.line
                     }
                 }
             }

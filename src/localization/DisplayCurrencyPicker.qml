@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Wallet
 
 // The display-currency button with its title and, under it, whether amounts
@@ -20,13 +19,14 @@ Column {
             objectName: "displayCurrencyRateNote"
             anchors.verticalCenter: parent.verticalCenter
             text: DisplayCurrencyState.rateNote
+            textFormat: Text.PlainText
             font.pixelSize: 14
-            color: L10nColors.muted
+            color: Theme.muted
         }
-        Button {
-            id: refresh
+        SecondaryButton {
             objectName: "displayCurrencyRefresh"
             anchors.verticalCenter: parent.verticalCenter
+            compact: true
             visible: DisplayCurrencyState.offersRefresh
             enabled: DisplayCurrencyState.refreshEnabled
             text: L.t("Обновить курс")

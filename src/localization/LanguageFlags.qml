@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Wallet
 
 // The language chooser: a compact button with the current language's flag
@@ -17,76 +17,95 @@ Item {
 
     LanguageChooser { id: chooser }
 
-    Button {
+    SecondaryButton {
         id: trigger
         objectName: "languageFlagsTrigger"
         anchors.fill: parent
-        hoverEnabled: true
-        leftPadding: 14
-        rightPadding: 14
-        topPadding: 6
-        bottomPadding: 6
-        opacity: pressed ? 0.68 : (enabled ? 1 : 0.4)
+        compact: true
         Accessible.name: chooser.accessibilityLabel
-        ToolTip.visible: hovered
-        ToolTip.delay: 600
-        ToolTip.text: L.t("Язык")
         onClicked: chooser.toggle()
 
-        contentItem: Row {
-            spacing: 6
-            height: 24
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: chooser.flag
-                font.pixelSize: 20
-                color: L10nColors.ink
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: L10nColors.chevronDown
-                font.family: L10nColors.symbolFont
-                font.pixelSize: 14
-                color: L10nColors.muted
+        contentItem: Item {
+            implicitWidth: label.implicitWidth
+            implicitHeight: 24
+            Row {
+                id: label
+                anchors.centerIn: parent
+                spacing: 6
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: chooser.flag
+                    textFormat: Text.PlainText
+                    font.pixelSize: 20
+                    color: Theme.ink
+                }
+                SymbolIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "chevron.down"
+                    size: 10
+                    color: Theme.muted
+                }
             }
         }
-        background: Rectangle {
-            implicitHeight: 36
-            radius: height / 2
-            color: L10nColors.alpha(L10nColors.surface, 0.92)
-            border.width: 1
-            border.color: trigger.hovered ? L10nColors.alpha(L10nColors.blue, 0.4) : L10nColors.line
+
+        KitToolTip {
+            visible: trigger.hovered && !popup.visible
+            text: L.t("Язык")
         }
     }
 
-    Popup {
+    T.Popup {
         id: popup
         objectName: "languageFlagsPopup"
         parent: trigger
-        x: (trigger.width - width) / 2
-        y: trigger.height + 8
+        // Under the trigger, its arrow on the trigger's bottom edge; kept
+        // inside the window.
+        x: Math.round((trigger.width - width) / 2)
+        y: trigger.height + arrow.height / 2 + 2
         width: 560
         padding: 16
         margins: 8
         focus: true
         // Pressing the trigger toggles; pressing anywhere else closes.
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
         onClosed: chooser.dismiss()
 
-        background: Rectangle {
-            radius: 14
-            color: L10nColors.canvas
-            border.width: 1
-            border.color: L10nColors.line
+        background: Item {
+            // The arrow towards the trigger's centre, half hidden under the
+            // surface.
+            Rectangle {
+                id: arrow
+                width: 14
+                height: 14
+                rotation: 45
+                x: Math.round(trigger.width / 2 - popup.x - width / 2)
+                y: -height / 2
+                color: Theme.canvas
+                border.width: 1
+                border.color: Theme.line
+            }
+            // A popover stays legible over text: no page shows through.
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: Theme.canvas
+            }
+            DarkGlassSurface {
+                anchors.fill: parent
+                radius: 14
+            }
         }
 
         contentItem: Column {
             spacing: 12
             Text {
+                objectName: "languageFlagsTitle"
                 text: L.t("Выберите язык")
+                textFormat: Text.PlainText
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
-                color: L10nColors.ink
+                color: Theme.ink
             }
             Grid {
                 id: grid
@@ -98,7 +117,7 @@ Item {
                                                            (width - (columns - 1) * columnSpacing) / columns)
                 Repeater {
                     model: chooser.languages
-                    delegate: Button {
+                    delegate: WalletPlainButton {
                         id: cell
                         required property var modelData
                         objectName: "language_" + modelData.code
@@ -106,7 +125,6 @@ Item {
                         height: 38
                         leftPadding: 10
                         rightPadding: 10
-                        opacity: pressed ? 0.68 : (enabled ? 1 : 0.4)
                         Accessible.name: modelData.name
                         Accessible.selectable: true
                         Accessible.selected: modelData.selected
@@ -118,13 +136,15 @@ Item {
                                 id: cellFlag
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: cell.modelData.flag
+                                textFormat: Text.PlainText
                                 font.pixelSize: 19
-                                color: L10nColors.ink
+                                color: Theme.ink
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: cell.availableWidth - cellFlag.width - parent.spacing
                                 text: cell.modelData.name
+                                textFormat: Text.PlainText
                                 // Names in right-to-left scripts keep to the leading edge too.
                                 horizontalAlignment: Text.AlignLeft
                                 font.pixelSize: 13
@@ -132,12 +152,12 @@ Item {
                                 minimumPixelSize: 10
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
-                                color: L10nColors.ink
+                                color: Theme.ink
                             }
                         }
                         background: Rectangle {
                             radius: 9
-                            color: cell.modelData.selected ? L10nColors.alpha(L10nColors.blue, 0.18) : "transparent"
+                            color: cell.modelData.selected ? Theme.fade(Theme.blue, 0.18) : "transparent"
                         }
                     }
                 }

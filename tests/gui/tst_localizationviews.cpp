@@ -1,6 +1,9 @@
+// ctest: run-serial (window focus)
 #include "DisplayRatesFixture.h"
 #include "QmlTestSupport.h"
+#include "localization/L.h"
 #include "localization/WalletLocalization.h"
+#include "platform/AppEvents.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
@@ -11,6 +14,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <functional>
 
 // Every text follows a change of language, the window mirrors for
 // right-to-left languages, and the language chooser and display-currency
@@ -42,6 +47,7 @@ Window {
         ApproxMoney { objectName: "approx"; minor: 150000 }
         Text { objectName: "after"; text: "—"; color: "white" }
     }
+    SheetHost {}
 }
 )";
 
@@ -67,6 +73,44 @@ QObject *find(QQuickWindow *window, const QString &name)
     if (QObject *found = window->findChild<QObject *>(name))
         return found;
     return findItem(window->contentItem(), name, false);
+}
+
+// Breadth first through the visual tree.
+QQuickItem *findVisual(QQuickItem *from, const QString &name)
+{
+    QList<QQuickItem *> queue{from};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        if (!item)
+            continue;
+        if (item->objectName() == name)
+            return item;
+        queue.append(item->childItems());
+    }
+    return nullptr;
+}
+
+// The choice sheet a display-currency button owns, whether it is open, and
+// an item on its card.
+QObject *sheetOf(QObject *button)
+{
+    return button->findChild<QObject *>(QStringLiteral("displayCurrencySheet"));
+}
+
+bool isShown(QObject *sheet)
+{
+    return sheet->property("presented").toBool();
+}
+
+// Presented and done fading in: ready for a picture.
+bool isSettled(QObject *sheet)
+{
+    return isShown(sheet) && sheet->property("card").value<QQuickItem *>()->opacity() == 1.0;
+}
+
+QQuickItem *inSheet(QObject *sheet, const char *name)
+{
+    return findVisual(sheet->property("card").value<QQuickItem *>(), QString::fromLatin1(name));
 }
 
 void click(QQuickWindow *window, QObject *object)
@@ -144,6 +188,7 @@ private Q_SLOTS:
         QCOMPARE(requests.first().at(0).toBool(), true);
         m_store.setDisplayRatesLoading(true);
         QVERIFY(!refresh->property("enabled").toBool());
+        QTRY_COMPARE(refresh->property("opacity").toReal(), 0.4); // dimmed while a fetch runs
         QVERIFY(QTest::qWaitFor([&] { return window->isExposed(); }));
         QVERIFY(!saveScreenshot(window, QStringLiteral("localization-views-loading")).isEmpty());
 
@@ -193,34 +238,101 @@ private Q_SLOTS:
         m_store.setDisplayRates(validDisplayRates(Clock::instance().wallSeconds()));
         QSignalSpy requests(&m_store, &WalletStore::displayRatesRequested);
 
-        click(window, find(window, "currencyButton"));
-        QObject *sheet = find(window, "displayCurrencySheet");
+        QObject *button = find(window, "currencyButton");
+        QObject *sheet = sheetOf(button);
         QVERIFY(sheet);
-        QTRY_VERIFY(sheet->property("opened").toBool());
+        click(window, button);
+        QTRY_VERIFY(isSettled(sheet));
         QVERIFY(!saveScreenshot(window, QStringLiteral("display-currency-sheet")).isEmpty());
 
-        click(window, find(window, "currencyRow_KZT"));
-        QTRY_VERIFY(!sheet->property("visible").toBool());
+        click(window, inSheet(sheet, "currencyRow_KZT"));
+        QTRY_VERIFY(!isShown(sheet));
         QCOMPARE(UserDefaults::standard().string(QStringLiteral("wallet.balanceCurrency")), QStringLiteral("KZT"));
         QCOMPARE(UserDefaults::standard().string(QStringLiteral("wallet.balanceCurrencyLanguage")), QStringLiteral("en"));
         QCOMPARE(requests.count(), 1);
         QCOMPARE(requests.first().at(0).toBool(), false);
         QCOMPARE(find(window, "displayCurrencyCode")->property("text").toString(), QStringLiteral("KZT"));
 
-        // Esc closes the sheet without storing anything.
-        click(window, find(window, "currencyButton"));
-        QTRY_VERIFY(sheet->property("opened").toBool());
-        QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_VERIFY(!sheet->property("visible").toBool());
-        QCOMPARE(UserDefaults::standard().string(QStringLiteral("wallet.balanceCurrency")), QStringLiteral("KZT"));
+        // Esc, the close button and a click outside close the sheet without
+        // storing anything, and the button opens it again afterwards.
+        const auto closesWithoutStoring = [&](const std::function<void()> &close) {
+            click(window, button);
+            QTRY_VERIFY(isShown(sheet));
+            close();
+            QTRY_VERIFY(!isShown(sheet));
+            QCOMPARE(UserDefaults::standard().string(QStringLiteral("wallet.balanceCurrency")), QStringLiteral("KZT"));
+            QCOMPARE(requests.count(), 1);
+        };
+        closesWithoutStoring([&] { QTest::keyClick(window, Qt::Key_Escape); });
+        closesWithoutStoring([&] { click(window, inSheet(sheet, "sheetCloseButton")); });
+        closesWithoutStoring([&] { QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(8, 8)); });
+        // The app lock closes it too.
+        closesWithoutStoring([] { AppEvents::instance().postAppLocked(); });
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+    }
 
-        // The close button too, and the button can open the sheet again afterwards.
-        click(window, find(window, "currencyButton"));
-        QTRY_VERIFY(sheet->property("opened").toBool());
-        click(window, find(window, "displayCurrencySheetClose"));
-        QTRY_VERIFY(!sheet->property("visible").toBool());
-        click(window, find(window, "currencyButton"));
-        QTRY_VERIFY(sheet->property("opened").toBool());
+    // The sheet in Russian and right to left in Arabic: the automatic row
+    // names the language's own currency and carries the check mark, which
+    // sits at the row's trailing edge.
+    void choiceSheetFollowsTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("automaticLabel");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("ru") << QStringLiteral("ru") << QStringLiteral("Авто · RUB") << false;
+        QTest::newRow("ar") << QStringLiteral("ar") << QStringLiteral("تلقائي · AED") << true;
+    }
+
+    void choiceSheetFollowsTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, automaticLabel);
+        QFETCH(bool, rightToLeft);
+        WalletLocalization::instance().select(language);
+        m_store.setDisplayRates(validDisplayRates(Clock::instance().wallSeconds()));
+        WarningGuard guard;
+        QQmlApplicationEngine engine;
+        prepareEngine(engine);
+        engine.loadData(kHarness);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+
+        // The chooser's grid, in the language.
+        click(window, find(window, "languageFlagsTrigger"));
+        QTRY_VERIFY(find(window, "languageFlagsPopup")->property("opened").toBool());
+        QCOMPARE(find(window, "languageFlagsTitle")->property("text").toString(), L(Lraw("Выберите язык")));
+        QVERIFY(!saveScreenshot(window, QStringLiteral("language-chooser-%1").arg(language)).isEmpty());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!find(window, "languageFlagsPopup")->property("visible").toBool());
+        // The trigger toggles: a second click closes the grid again.
+        click(window, find(window, "languageFlagsTrigger"));
+        QTRY_VERIFY(find(window, "languageFlagsPopup")->property("opened").toBool());
+        click(window, find(window, "languageFlagsTrigger"));
+        QTRY_VERIFY(!find(window, "languageFlagsPopup")->property("visible").toBool());
+        QCOMPARE(WalletLocalization::instance().language(), language);
+
+        QObject *button = find(window, "currencyButton");
+        QObject *sheet = sheetOf(button);
+        click(window, button);
+        QTRY_VERIFY(isShown(sheet));
+        QQuickItem *automatic = inSheet(sheet, "currencyRow_auto");
+        QVERIFY(automatic);
+        const QVariantList rows = sheet->property("choice").value<QObject *>()->property("rows").toList();
+        QCOMPARE(rows.first().toMap().value(QStringLiteral("label")).toString(), automaticLabel);
+        QVERIFY(rows.first().toMap().value(QStringLiteral("selected")).toBool());
+        QQuickItem *mark = findVisual(automatic, QStringLiteral("currencyCheck"));
+        QVERIFY(mark && mark->isVisible());
+        const qreal rowMiddle = automatic->mapToScene(QPointF(automatic->width() / 2, 0)).x();
+        const qreal markX = mark->mapToScene(QPointF(mark->width() / 2, 0)).x();
+        QCOMPARE(markX < rowMiddle, rightToLeft);
+        QVERIFY(!findVisual(inSheet(sheet, "currencyRow_USD"), QStringLiteral("currencyCheck"))->isVisible());
+        QTRY_VERIFY(isSettled(sheet));
+        QVERIFY(!saveScreenshot(window, QStringLiteral("display-currency-sheet-%1").arg(language)).isEmpty());
+        AppEvents::instance().postAppLocked();
+        QTRY_VERIFY(!isShown(sheet));
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
     }
 };
