@@ -7,7 +7,7 @@ Window {
     width: 1280
     height: 860
     visible: true
-    color: Qt.rgba(0.035, 0.047, 0.07, 1)
+    color: Theme.canvas
 
     property alias tracker: tracker
     property alias fabric: fabric

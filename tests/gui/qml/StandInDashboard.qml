@@ -16,11 +16,11 @@ Window {
     LayoutMirroring.enabled: WalletLocalization.isRTL
     LayoutMirroring.childrenInherit: true
 
-    readonly property color canvas: Qt.rgba(0.035, 0.047, 0.07, 1)
-    readonly property color ink: Qt.rgba(0.93, 0.95, 0.99, 1)
-    readonly property color muted: Qt.rgba(0.62, 0.67, 0.75, 1)
-    readonly property color blue: Qt.rgba(0.51, 0.67, 1.0, 1)
-    readonly property color line: Qt.rgba(1, 1, 1, 0.10)
+    readonly property color canvas: Theme.canvas
+    readonly property color ink: Theme.ink
+    readonly property color muted: Theme.muted
+    readonly property color blue: Theme.blue
+    readonly property color line: Theme.line
 
     // Store stand-ins.
     property int section: Sections.home
@@ -58,7 +58,7 @@ Window {
         Rectangle {
             Layout.preferredWidth: 264
             Layout.fillHeight: true
-            color: Qt.rgba(root.canvas.r, root.canvas.g, root.canvas.b, 0.96)
+            color: Theme.fade(Theme.canvas, 0.96)
             Rectangle {
                 anchors.right: parent.right
                 width: 1
@@ -69,13 +69,10 @@ Window {
                 anchors.fill: parent
                 anchors.topMargin: 44
                 spacing: 0
-                Text {
+                WalletWordmark {
                     Layout.leftMargin: 18
                     Layout.bottomMargin: 24
-                    text: "VELMORRANT"
-                    color: root.ink
-                    font.pixelSize: 20
-                    font.weight: Font.Bold
+                    size: 20
                 }
                 Column {
                     objectName: "navigation"
@@ -118,8 +115,8 @@ Window {
             Rectangle {
                 anchors.fill: parent
                 gradient: Gradient {
-                    GradientStop { position: 0; color: Qt.rgba(root.canvas.r, root.canvas.g, root.canvas.b, 0.06) }
-                    GradientStop { position: 1; color: Qt.rgba(root.canvas.r, root.canvas.g, root.canvas.b, 0.33) }
+                    GradientStop { position: 0; color: Theme.fade(Theme.canvas, 0.06) }
+                    GradientStop { position: 1; color: Theme.fade(Theme.canvas, 0.33) }
                 }
             }
             HoverHandler {
@@ -192,7 +189,7 @@ Window {
         implicitWidth: 238
         height: 46
         radius: 13
-        color: root.section === section ? Qt.rgba(0.04, 0.13, 0.37, 0.25) : "transparent"
+        color: root.section === section ? Theme.fade(Theme.navy, 0.25) : "transparent"
         Text {
             anchors.verticalCenter: parent.verticalCenter
             x: 14
@@ -209,7 +206,7 @@ Window {
         implicitWidth: label.implicitWidth + 28
         implicitHeight: 36
         radius: 18
-        color: Qt.rgba(0.06, 0.08, 0.12, 0.65)
+        color: Theme.glass
         border.color: root.line
         Text { id: label; anchors.centerIn: parent; color: root.ink; font.pixelSize: 15 }
     }
@@ -220,7 +217,7 @@ Window {
         Layout.fillWidth: true
         implicitHeight: body.implicitHeight + heading.implicitHeight + 64
         radius: 24
-        color: Qt.rgba(0.07, 0.09, 0.13, 0.92)
+        color: Theme.fade(Theme.surface, 0.92)
         border.color: root.line
         Text {
             id: heading
