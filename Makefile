@@ -1,7 +1,7 @@
 # Two entry points: `make run` and `make test`. Both install what is missing,
 # configure and build first.
 BUILD_DIR ?= build
-BUILD_TYPE ?= RelWithDebInfo
+BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 DOUBLE_PORT ?= 8787
 CTEST_ARGS ?=

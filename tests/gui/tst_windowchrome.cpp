@@ -1,3 +1,4 @@
+// ctest: run-serial
 #include "QmlTestSupport.h"
 
 #include "ui/kit/WalletWindowChrome.h"
