@@ -101,6 +101,7 @@ struct HttpError {
 enum class Access {
     Public, // anyone
     Bearer, // "Authorization: Bearer <token>" of a known account
+    Unscoped, // anyone, and no run id needed (revoking an old token)
 };
 
 // One request as a handler sees it.

@@ -272,7 +272,7 @@ void Router::dispatch(const httplib::Request &req, httplib::Response &res)
             call.runId = req.get_header_value("X-Dodazu-Run-ID");
             if (req.has_header("X-Dodazu-Run-ID") && !isRunId(call.runId))
                 throw HttpError{400, "Не удалось подготовить безопасный вход.", "bad_run_id"};
-            if (call.runId.empty() && m_state.requireRunId)
+            if (call.runId.empty() && m_state.requireRunId && route->access != Access::Unscoped)
                 throw HttpError{400, "Не удалось подготовить безопасный вход.", "run_id_required"};
         }
         route->handler(call, res);

@@ -15,6 +15,11 @@ void registerIdentityRoutes(Router &router, State &state);
 // Areas: one register<Area>Routes per routes_<area>.cpp, declared here and
 // called below.
 void registerStateRoutes(Router &router, State &state);
+void registerVerificationRoutes(Router &router, State &state);
+void registerPinRoutes(Router &router, State &state);
+void registerSessionRoutes(Router &router, State &state);
+void registerRatesRoutes(Router &router, State &state);
+void registerNotificationRoutes(Router &router, State &state);
 } // namespace dbl
 
 namespace {
@@ -52,6 +57,11 @@ int main(int argc, char **argv)
     dbl::registerControlRoutes(router, state);
     dbl::registerIdentityRoutes(router, state);
     dbl::registerStateRoutes(router, state);
+    dbl::registerVerificationRoutes(router, state);
+    dbl::registerPinRoutes(router, state);
+    dbl::registerSessionRoutes(router, state);
+    dbl::registerRatesRoutes(router, state);
+    dbl::registerNotificationRoutes(router, state);
 
     if (seed == "demo")
         seedDemo(state);
