@@ -20,6 +20,8 @@ void registerPinRoutes(Router &router, State &state);
 void registerSessionRoutes(Router &router, State &state);
 void registerRatesRoutes(Router &router, State &state);
 void registerNotificationRoutes(Router &router, State &state);
+void registerOrderRoutes(Router &router, State &state);
+void registerSteamLoginRoutes(Router &router, State &state);
 } // namespace dbl
 
 namespace {
@@ -62,6 +64,8 @@ int main(int argc, char **argv)
     dbl::registerSessionRoutes(router, state);
     dbl::registerRatesRoutes(router, state);
     dbl::registerNotificationRoutes(router, state);
+    dbl::registerOrderRoutes(router, state);
+    dbl::registerSteamLoginRoutes(router, state);
 
     if (seed == "demo")
         seedDemo(state);

@@ -4,9 +4,11 @@
 //
 // An account's notifications live in its data under "notifications", newest
 // first; each carries the ten members of the wire record plus "seq", the
-// cursor the pages are cut by (never sent). "noticeLanguage" keeps the
-// preference.
-#include "Double.h"
+// cursor the pages are cut by (never sent). The account state's
+// "notificationSummary" follows every change; an account first seen with
+// unread ones in its state gets that many believable notifications.
+// "noticeLanguage" keeps the preference.
+#include "WalletState.h"
 
 #include <algorithm>
 #include <set>
@@ -24,8 +26,33 @@ const std::set<std::string> &languages()
     return codes;
 }
 
-json &notificationsOf(Account &account)
+// Made up for an account whose state counts unread notifications before any
+// were seeded: its orders and deposits, newest first.
+json believableNotifications(Account &account, State &state)
 {
+    json items = json::array();
+    const long long unread = walletOf(account, state).value("notificationSummary", json::object()).value("unread", 0LL);
+    const double now = state.now();
+    for (long long i = 0; i < unread + 2; ++i) {
+        const bool deposit = i % 2 == 1;
+        items.push_back(json{{"id", "n-seed-" + std::to_string(i + 1)},
+                             {"subject", deposit ? "" : "3f6d2a9c-5b1e-4c7d-9a08-000000000001"},
+                             {"kind", deposit ? "deposit_credited" : "order_completed"},
+                             {"level", deposit ? "info" : "success"},
+                             {"title", deposit ? "Баланс пополнен" : "Заказ выполнен"},
+                             {"message", deposit ? "Деньги зачислены на баланс Dodazu." : "Steam пополнен. Проверьте баланс в приложении Steam."},
+                             {"amount", deposit ? 300000 : 150000},
+                             {"created", now - 3600.0 * double(i + 1)},
+                             {"read", i >= unread},
+                             {"emailState", i == 0 ? "REVIEW" : "SENT"}});
+    }
+    return items;
+}
+
+json &notificationsOf(Account &account, State &state)
+{
+    if (!account.data.contains("notifications"))
+        account.data["notifications"] = believableNotifications(account, state);
     json &items = account.data["notifications"];
     if (!items.is_array())
         items = json::array();
@@ -60,16 +87,19 @@ json filled(json item, double now, long long seq)
 }
 } // namespace
 
-long long unreadNotifications(Account &account)
+// The unread count, written into the account state as well.
+long long unreadNotifications(Account &account, State &state)
 {
-    const json &items = notificationsOf(account);
-    return std::count_if(items.begin(), items.end(), [](const json &item) { return !item.value("read", false); });
+    const json &items = notificationsOf(account, state);
+    const long long unread = std::count_if(items.begin(), items.end(), [](const json &item) { return !item.value("read", false); });
+    walletOf(account, state)["notificationSummary"] = json{{"unread", unread}};
+    return unread;
 }
 
 void registerNotificationRoutes(Router &router, State &state)
 {
     router.add("GET", "/v1/notifications", Access::Bearer, [](Call &call, httplib::Response &res) {
-        json &items = notificationsOf(*call.account);
+        json &items = notificationsOf(*call.account, call.state);
         long long before = -1;
         if (call.query.count("before")) {
             const std::string text = call.query["before"];
@@ -91,7 +121,7 @@ void registerNotificationRoutes(Router &router, State &state)
             page.push_back(wire(item));
             last = seq;
         }
-        json answer{{"items", page}, {"unread", unreadNotifications(*call.account)}};
+        json answer{{"items", page}, {"unread", unreadNotifications(*call.account, call.state)}};
         if (more)
             answer["nextBefore"] = last;
         sendJson(res, 200, answer);
@@ -107,11 +137,11 @@ void registerNotificationRoutes(Router &router, State &state)
                 throw HttpError{400, "Неверный запрос", "bad_request"};
             ids.insert(id.get<std::string>());
         }
-        for (auto &item : notificationsOf(*call.account)) {
+        for (auto &item : notificationsOf(*call.account, call.state)) {
             if (ids.count(item.value("id", std::string())))
                 item["read"] = true;
         }
-        sendJson(res, 200, json{{"unread", unreadNotifications(*call.account)}});
+        sendJson(res, 200, json{{"unread", unreadNotifications(*call.account, call.state)}});
     });
 
     router.add("POST", "/v1/notifications/preferences", Access::Bearer, [](Call &call, httplib::Response &res) {
@@ -130,12 +160,12 @@ void registerNotificationRoutes(Router &router, State &state)
         const auto it = state.accounts.find(call.text(body, "account"));
         if (it == state.accounts.end())
             throw HttpError{404, "no such account", "not_found"};
-        json &items = notificationsOf(it->second);
+        json &items = notificationsOf(it->second, state);
         long long top = 0;
         for (const auto &item : items)
             top = std::max(top, item["seq"].get<long long>());
         items.insert(items.begin(), filled(body.value("notification", json::object()), state.now(), top + 1));
-        sendJson(res, 200, json{{"unread", unreadNotifications(it->second)}});
+        sendJson(res, 200, json{{"unread", unreadNotifications(it->second, state)}});
     });
 }
 
