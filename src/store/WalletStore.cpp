@@ -10,6 +10,7 @@ WalletStore::WalletStore(QObject *parent)
     : QObject(parent)
 {
     g_current = this;
+    initStoreState();
 }
 
 WalletStore::~WalletStore()

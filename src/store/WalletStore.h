@@ -23,8 +23,25 @@
 
 #include <QList>
 
+// --- store state includes ---
+#include "features/account/WalletNotification.h"
+#include "features/security/ContactStatus.h"
+#include "features/security/WalletSessionPin.h"
+#include "model/Section.h"
+#include "model/WalletHistory.h"
+#include "model/WalletOperation.h"
+#include "model/WalletSnapshot.h"
+#include "store/WalletLaunchPhase.h"
+#include "store/WalletSignInDriver.h"
+
+#include <QCoro/QCoroTask>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
 class QQmlEngine;
 class QJSEngine;
+struct WalletCredentials;
 
 // The one observable application state. Created once in main() (or by a
 // test), handed to QML as the singleton "WalletStore" with C++ ownership, and
@@ -57,6 +74,47 @@ class WalletStore : public QObject
     // whether one is held. Readers re-validate it at every use.
     Q_PROPERTY(bool hasDisplayRates READ hasDisplayRates NOTIFY displayRatesChanged)
     Q_PROPERTY(bool displayRatesLoading READ displayRatesLoading NOTIFY displayRatesLoadingChanged)
+
+    // --- published values: store state ---------------------------------
+    // Every write notifies, also of an equal value, except where the store
+    // compares first (snapshot, payment, verification, connected).
+    Q_PROPERTY(WalletSnapshot snapshot READ snapshot NOTIFY snapshotChanged)
+    // A Section as an integer (QML: Sections.home ...).
+    Q_PROPERTY(int section READ sectionIndex WRITE setSectionIndex NOTIFY sectionChanged)
+    // Empty: none.
+    Q_PROPERTY(QString requestedSteamLogin READ requestedSteamLogin WRITE setRequestedSteamLogin NOTIFY requestedSteamLoginChanged)
+    Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool pinCelebrating READ pinCelebrating WRITE setPinCelebrating NOTIFY pinCelebratingChanged)
+    Q_PROPERTY(bool appLocked READ appLocked NOTIFY appLockedChanged)
+    Q_PROPERTY(bool reauthRequested READ reauthRequested WRITE setReauthRequested NOTIFY reauthRequestedChanged)
+    Q_PROPERTY(bool authenticating READ authenticating NOTIFY authenticatingChanged)
+    // walletOperation, or undefined while the payment sheet is closed;
+    // writing undefined closes it.
+    Q_PROPERTY(QVariant payment READ paymentValue WRITE setPaymentValue NOTIFY paymentChanged)
+    Q_PROPERTY(bool isStarting READ isStarting NOTIFY isStartingChanged)
+    Q_PROPERTY(WalletLaunchPhase::Phase launchPhase READ launchPhase NOTIFY launchPhaseChanged)
+    // The Russian source text of the launch line (show it through L.t).
+    Q_PROPERTY(QString launchPhaseText READ launchPhaseText NOTIFY launchPhaseChanged)
+    Q_PROPERTY(bool showDeposit READ showDeposit WRITE setShowDeposit NOTIFY showDepositChanged)
+    // Empty: none.
+    Q_PROPERTY(QString returnToOpenID READ returnToOpenID WRITE setReturnToOpenID NOTIFY returnToOpenIDChanged)
+    Q_PROPERTY(bool showReturn READ showReturn WRITE setShowReturn NOTIFY showReturnChanged)
+    Q_PROPERTY(bool showFeedback READ showFeedback WRITE setShowFeedback NOTIFY showFeedbackChanged)
+    Q_PROPERTY(WhatsNewMode whatsNew READ whatsNew WRITE setWhatsNew NOTIFY whatsNewChanged)
+    Q_PROPERTY(bool showAccount READ showAccount WRITE setShowAccount NOTIFY showAccountChanged)
+    Q_PROPERTY(bool runConfirmed READ runConfirmed NOTIFY runConfirmedChanged)
+    // The receipt e-mail; every write is saved as "receiptEmail".
+    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
+    // Derived values; sessionStateChanged fires whenever an input changes.
+    Q_PROPERTY(bool paymentsAvailable READ paymentsAvailable NOTIFY sessionStateChanged)
+    Q_PROPERTY(QString customerPlan READ customerPlan NOTIFY sessionStateChanged)
+    Q_PROPERTY(bool needsRunConfirmation READ needsRunConfirmation NOTIFY sessionStateChanged)
+    Q_PROPERTY(QVariantList customerTransactions READ customerTransactionsValue NOTIFY sessionStateChanged)
+    // PIN and verification flags of the held contact status, for views.
+    Q_PROPERTY(bool hasVerification READ hasVerification NOTIFY verificationChanged)
+    Q_PROPERTY(bool pinEnabled READ pinEnabled NOTIFY verificationChanged)
+    Q_PROPERTY(bool fullyConfirmed READ fullyConfirmed NOTIFY verificationChanged)
 
 public:
     explicit WalletStore(QObject *parent = nullptr);
@@ -148,6 +206,133 @@ public:
     // answers; the views wait for nothing.
     Q_INVOKABLE void requestDisplayRates(bool force);
 
+    // --- store state ---------------------------------------------------
+    // The release-notes overlay: closed, or open on the newest or on all
+    // releases.
+    enum class WhatsNewMode { Closed, Latest, All };
+    Q_ENUM(WhatsNewMode)
+
+    // A customer action: a job that may suspend and may fail.
+    using Action = std::function<QCoro::Task<void>()>;
+
+    const WalletSnapshot &snapshot() const { return m_snapshot; }
+    Section section() const { return m_section; }
+    void setSection(Section section);
+    int sectionIndex() const { return int(m_section); }
+    void setSectionIndex(int section);
+    QString requestedSteamLogin() const { return m_requestedSteamLogin; }
+    void setRequestedSteamLogin(const QString &login);
+    bool connected() const { return m_connected; }
+    bool busy() const { return m_busy; }
+    bool pinCelebrating() const { return m_pinCelebrating; }
+    void setPinCelebrating(bool on);
+    bool appLocked() const { return m_appLocked; }
+    bool reauthRequested() const { return m_reauthRequested; }
+    void setReauthRequested(bool on);
+    bool authenticating() const { return m_authenticating; }
+    const std::optional<WalletOperation> &payment() const { return m_payment; }
+    void setPayment(const std::optional<WalletOperation> &operation);
+    QVariant paymentValue() const;
+    void setPaymentValue(const QVariant &value);
+    bool isStarting() const { return m_isStarting; }
+    WalletLaunchPhase::Phase launchPhase() const { return m_launchPhase; }
+    QString launchPhaseText() const { return WalletLaunchPhase::text(m_launchPhase); }
+    bool showDeposit() const { return m_showDeposit; }
+    void setShowDeposit(bool on);
+    QString returnToOpenID() const { return m_returnToOpenID; }
+    void setReturnToOpenID(const QString &id);
+    bool showReturn() const { return m_showReturn; }
+    void setShowReturn(bool on);
+    bool showFeedback() const { return m_showFeedback; }
+    void setShowFeedback(bool on);
+    WhatsNewMode whatsNew() const { return m_whatsNew; }
+    void setWhatsNew(WhatsNewMode mode);
+    bool showAccount() const { return m_showAccount; }
+    void setShowAccount(bool on);
+    const std::optional<ContactStatus> &verification() const { return m_verification; }
+    bool hasVerification() const { return m_verification.has_value(); }
+    bool pinEnabled() const { return m_verification && m_verification->pinEnabled.value_or(false); }
+    // Confirmed for this run by a code or a sign-in, not by the PIN alone.
+    bool fullyConfirmed() const;
+    bool runConfirmed() const { return m_runConfirmed; }
+    QString email() const { return m_email; }
+    void setEmail(const QString &email);
+    bool applicationActive() const { return m_applicationActive; }
+
+    // Writers the store's own operations use; views never call them, tests
+    // seed a state with them.
+    void setSnapshot(const WalletSnapshot &snapshot);
+    void setConnected(bool on);
+    void setAppLocked(bool on);
+    void setVerification(const std::optional<ContactStatus> &status);
+    void setRunConfirmed(bool on);
+
+    bool paymentsAvailable() const;
+    QString customerPlan() const;
+    bool needsRunConfirmation() const;
+    QList<WalletOperation> customerTransactions() const;
+    QVariantList customerTransactionsValue() const;
+    // Kopecks as money text in "live" mode, else "—".
+    Q_INVOKABLE QString customerMoney(qint64 minor) const;
+
+    // The web sign-in driver; the store keeps it for its lifetime.
+    WalletSignInDriver *authentication() const { return m_authentication.get(); }
+    void setAuthentication(std::unique_ptr<WalletSignInDriver> driver);
+
+    // Start and stop (WalletStore_start.cpp). start() ends after the launch
+    // screen's minimum time.
+    QCoro::Task<void> start();
+    Q_INVOKABLE void stop();
+    // QML and the app: start without waiting for the end.
+    Q_INVOKABLE void startInBackground();
+
+    // Polling and refresh (WalletStore_refresh.cpp).
+    QCoro::Task<void> refresh();
+    QCoro::Task<void> refreshDisplayRates(bool force);
+    // The refresh button and the "Обновить" menu command: refresh as an action.
+    Q_INVOKABLE void refreshAction();
+
+    // Actions (WalletStore_actions.cpp). perform() returns at once; the
+    // action runs as a job of its own.
+    void perform(Action action);
+    Q_INVOKABLE bool requireAccount();
+
+    // Purchases (WalletStore_checkout.cpp).
+    QCoro::Task<void> checkout(QString route, QJsonObject fields);
+
+    // Session transitions (WalletStore_session.cpp).
+    QCoro::Task<void> acceptCredentials(WalletCredentials credentials);
+    QCoro::Task<void> signIn(QString provider);
+    Q_INVOKABLE void enterGuest();
+    QCoro::Task<void> useLocal();
+    QCoro::Task<void> signOut();
+    QCoro::Task<void> deleteOwnAccount();
+    Q_INVOKABLE void signInAction(const QString &provider);
+    Q_INVOKABLE void signOutAction();
+    Q_INVOKABLE void deleteOwnAccountAction();
+
+    // Session PIN and app lock (WalletStore_pin.cpp).
+    QCoro::Task<WalletSessionPin::Outcome> unlockSession(QString pin);
+    QCoro::Task<void> setSessionPin(QString pin, std::optional<QString> current);
+    QCoro::Task<void> removeSessionPin(QString current);
+    QCoro::Task<void> forgetSessionPin();
+    QCoro::Task<void> changeSessionPin(QString route, QJsonObject body, bool enabled);
+    QCoro::Task<void> reloadContactsAfterPinDrop();
+    QCoro::Task<void> applicationPhaseChanged(bool active);
+    // The scene-phase relay of the app (fire and forget).
+    Q_INVOKABLE void setApplicationActive(bool active);
+
+    // Account actions (WalletStore_account.cpp).
+    QCoro::Task<void> addAccount(QString login, QString name);
+    QCoro::Task<void> deleteAccount(SteamAccount account);
+    Q_INVOKABLE void openPayment(const WalletOperation &operation);
+    QCoro::Task<void> refreshOrder(WalletOperation operation);
+    QCoro::Task<void> cancelOrder(WalletOperation operation);
+    QCoro::Task<void> openNotification(WalletNotification notification);
+    QCoro::Task<WalletNotificationsPage> customerNotifications(std::optional<qint64> before);
+    QCoro::Task<void> readNotifications(QStringList ids);
+    QCoro::Task<WalletHistory> history(qint64 page, QString kind, std::optional<QString> search, std::optional<double> before);
+
 Q_SIGNALS:
     // --- session -------------------------------------------------------
     void browsingAsGuestChanged();
@@ -170,6 +355,33 @@ Q_SIGNALS:
     void displayRatesLoadingChanged();
     void displayRatesRequested(bool force);
 
+    // --- store state ---------------------------------------------------
+    void snapshotChanged();
+    void sectionChanged();
+    void requestedSteamLoginChanged();
+    void connectedChanged();
+    void busyChanged();
+    void pinCelebratingChanged();
+    void appLockedChanged();
+    void reauthRequestedChanged();
+    void authenticatingChanged();
+    void paymentChanged();
+    void isStartingChanged();
+    void launchPhaseChanged();
+    void showDepositChanged();
+    void returnToOpenIDChanged();
+    void showReturnChanged();
+    void showFeedbackChanged();
+    void whatsNewChanged();
+    void showAccountChanged();
+    void verificationChanged();
+    void runConfirmedChanged();
+    void emailChanged();
+    void sessionStateChanged();
+    // The in-process "wallet.appLocked": the session locked; views close
+    // themselves when they hear it.
+    void sessionLocked();
+
 private:
     // --- request layer -------------------------------------------------
     QUuid m_identityGeneration = QUuid::createUuid();
@@ -190,6 +402,76 @@ private:
     // --- display rates -------------------------------------------------
     std::optional<BalanceDisplayRates> m_displayRates;
     bool m_displayRatesLoading = false;
+    // --- store state ---------------------------------------------------
+    // Called by the constructor: reads "receiptEmail", wires derived values.
+    void initStoreState();
+
+    struct UnreadBaseline
+    {
+        QString owner;
+        qint64 unread = 0;
+    };
+
+    void setBusy(bool on);
+    void setAuthenticating(bool on);
+    void setIsStarting(bool on);
+    void setLaunchPhase(WalletLaunchPhase::Phase phase);
+    // The session view group of the session transitions.
+    void resetSessionView();
+    static void saveRevocations(const QStringList &tokens, bool interactive);
+    static bool isCancellation(std::exception_ptr failure);
+    // Lets the event loop run once before going on.
+    static QCoro::Task<void> nextTurn();
+
+    QCoro::Task<void> runAction(Action action);
+    void handleActionFailure(std::exception_ptr failure);
+    QCoro::Task<void> pollLoop(CancelToken cancel, qint64 intervalMs);
+    QCoro::Task<void> startupRevocationPass();
+    QCoro::Task<void> lockRun();
+    void startLockRun();
+    QCoro::Task<void> announceNewNotifications(qint64 unread);
+    QCoro::Task<void> loadVerification();
+    QCoro::Task<void> retryRevocations();
+    QCoro::Task<void> refreshDisplayRatesJob();
+    double pollGap() const;
+    // Whether the endpoint or the token changed since an answer was asked for.
+    bool sessionChangedSince(const QString &endpoint, const QString &token) const;
+
+    WalletSnapshot m_snapshot = WalletSnapshot::empty();
+    Section m_section = Section::home;
+    QString m_requestedSteamLogin;
+    bool m_connected = false;
+    double m_displayRatesAttempt = -1e300;
+    double m_displayRatesSuccess = -1e300;
+    bool m_busy = false;
+    bool m_pinCelebrating = false;
+    bool m_appLocked = false;
+    bool m_reauthRequested = false;
+    std::optional<double> m_awaySince;
+    bool m_lockPending = false;
+    std::optional<UnreadBaseline> m_unreadBaseline;
+    bool m_authenticating = false;
+    std::optional<WalletOperation> m_payment;
+    bool m_isStarting = true;
+    WalletLaunchPhase::Phase m_launchPhase = WalletLaunchPhase::Phase::Preparing;
+    bool m_hasStarted = false;
+    bool m_showDeposit = false;
+    QString m_returnToOpenID;
+    bool m_showReturn = false;
+    bool m_showFeedback = false;
+    WhatsNewMode m_whatsNew = WhatsNewMode::Closed;
+    bool m_showAccount = false;
+    std::optional<ContactStatus> m_verification;
+    bool m_runConfirmed = false;
+    QString m_email;
+    QString m_noticeLanguageSent;
+    qint64 m_verificationGeneration = 0;
+    CancellableJob m_polling;
+    bool m_pollingRefreshInProgress = false;
+    double m_lastRevocationAttempt = -1e300;
+    bool m_applicationActive = true;
+    std::unique_ptr<WalletSignInDriver> m_authentication;
+
 };
 
 // QML's "WalletStore" singleton is the store C++ made. Qt 6.4 would construct

@@ -1,0 +1,16 @@
+#include "app/WalletAppLock.h"
+
+std::optional<QString> WalletAppLock::biometryName()
+{
+    return std::nullopt;
+}
+
+QCoro::Task<bool> WalletAppLock::authenticate(QString)
+{
+    co_return false;
+}
+
+void WalletAppLock::remember(const QString &, const std::optional<QString> &)
+{
+    // No biometry, so no PIN is ever stored.
+}

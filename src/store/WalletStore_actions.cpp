@@ -1,0 +1,90 @@
+// The single-flight action runner and the sign-in gate.
+#include "store/WalletStore.h"
+
+#include "platform/Cancellation.h"
+#include "store/WalletClientError.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+
+void WalletStore::perform(Action action)
+{
+    // Tested and set in one main-thread turn: a second tap leaves no trace.
+    if (m_busy)
+        return;
+    setBusy(true);
+    runAction(std::move(action));
+}
+
+QCoro::Task<void> WalletStore::runAction(Action action)
+{
+    QPointer<WalletStore> self(this);
+    // The caller returns first; the action runs as a job of its own.
+    co_await nextTurn();
+    if (!self)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        handleActionFailure(failure);
+    setBusy(false);
+    if (m_lockPending) {
+        m_lockPending = false;
+        startLockRun();
+    }
+}
+
+void WalletStore::handleActionFailure(std::exception_ptr failure)
+{
+    if (isCancellation(failure))
+        return;
+    bool reauth = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const WalletClientError &error) {
+        reauth = error.kind() == WalletClientError::Kind::ReauthRequired;
+    } catch (...) {
+    }
+    // After a PIN-only confirmation the service wants the full one: close the
+    // money sheets and open it instead of showing the text.
+    if (reauth && m_runConfirmed && m_verification && m_verification->pinRun.value_or(false)) {
+        setShowDeposit(false);
+        setShowReturn(false);
+        setShowAccount(false);
+        setShowFeedback(false);
+        QTimer::singleShot(0, this, [this] { setReauthRequested(true); });
+        return;
+    }
+    setError(WalletClientError::customerMessage(failure));
+}
+
+bool WalletStore::requireAccount()
+{
+    if (m_user && !m_browsingAsGuest)
+        return true;
+    setError(QString());
+    setShowSignIn(true);
+    return false;
+}
+
+bool WalletStore::isCancellation(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancelledError &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+QCoro::Task<void> WalletStore::nextTurn()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}

@@ -1,0 +1,201 @@
+// The session PIN, the app lock after an absence, and the lock run.
+#include "store/WalletStore.h"
+
+#include "store/JsonMembers.h"
+#include "app/WalletAppLock.h"
+#include "features/security/WalletUser.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "store/SecureStore.h"
+#include "store/StoreAnswers.h"
+#include "platform/Cancellation.h"
+#include "store/WalletClientError.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr double lockAfterAway = 30;
+
+QString pinItem(const QString &owner)
+{
+    return u"session-pin-"_s + owner;
+}
+} // namespace
+
+QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
+{
+    QPointer<WalletStore> self(this);
+    const QString endpoint = m_endpoint;
+    const QString token = m_clientToken;
+    const WalletPinResult result = co_await request<WalletPinResult>(u"/auth/pin/unlock"_s, u"POST"_s,
+                                                                     jsonMembers(u"pin"_s, pin));
+    if (!self || sessionChangedSince(endpoint, token))
+        throw CancelledError();
+    const WalletSessionPin::Outcome outcome = result.unlockOutcome();
+    switch (outcome.kind) {
+    case WalletSessionPin::Outcome::Kind::Unlocked:
+        setPinCelebrating(true);
+        setAppLocked(false);
+        // A status load started before the unlock must not undo it.
+        ++m_verificationGeneration;
+        try {
+            co_await refresh();
+        } catch (...) {
+            if (self)
+                setPinCelebrating(false);
+            throw;
+        }
+        break;
+    case WalletSessionPin::Outcome::Kind::Wrong:
+        break;
+    case WalletSessionPin::Outcome::Kind::Exhausted:
+        co_await reloadContactsAfterPinDrop();
+        break;
+    }
+    co_return outcome;
+}
+
+QCoro::Task<void> WalletStore::changeSessionPin(QString route, QJsonObject body, bool enabled)
+{
+    QPointer<WalletStore> self(this);
+    const QString endpoint = m_endpoint;
+    const QString token = m_clientToken;
+    std::exception_ptr failure;
+    try {
+        co_await request<WalletPinResult>(route, u"POST"_s, body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        throw CancelledError();
+    if (failure) {
+        try {
+            co_await refresh();
+        } catch (...) {
+        }
+        std::rethrow_exception(WalletSessionPin::customerError(failure));
+    }
+    if (sessionChangedSince(endpoint, token))
+        throw CancelledError();
+    if (m_verification) {
+        ContactStatus status = *m_verification;
+        status.pinEnabled = enabled;
+        setVerification(status);
+    }
+}
+
+QCoro::Task<void> WalletStore::setSessionPin(QString pin, std::optional<QString> current)
+{
+    QJsonObject body{{u"pin"_s, pin}};
+    if (current)
+        body.insert(u"current"_s, *current);
+    co_await changeSessionPin(u"/auth/pin/set"_s, body, true);
+    WalletAppLock::remember(pin, m_user ? std::optional(m_user->id) : std::nullopt);
+}
+
+QCoro::Task<void> WalletStore::removeSessionPin(QString current)
+{
+    co_await changeSessionPin(u"/auth/pin/remove"_s, jsonMembers(u"current"_s, current), false);
+    if (m_user) {
+        try {
+            SecureStore::remove(pinItem(m_user->id));
+        } catch (...) {
+        }
+    }
+}
+
+QCoro::Task<void> WalletStore::forgetSessionPin()
+{
+    co_await changeSessionPin(u"/auth/pin/forget"_s, QJsonObject{}, false);
+    co_await reloadContactsAfterPinDrop();
+}
+
+QCoro::Task<void> WalletStore::reloadContactsAfterPinDrop()
+{
+    ++m_verificationGeneration;
+    if (m_verification) {
+        ContactStatus status = *m_verification;
+        status.pinEnabled = false;
+        setVerification(status);
+    }
+    if (m_user) {
+        try {
+            SecureStore::remove(pinItem(m_user->id));
+        } catch (...) {
+        }
+    }
+    QPointer<WalletStore> self(this);
+    try {
+        co_await loadVerification();
+    } catch (...) {
+        if (self)
+            setConnected(false);
+    }
+}
+
+void WalletStore::startLockRun()
+{
+    lockRun();
+}
+
+QCoro::Task<void> WalletStore::lockRun()
+{
+    setAppLocked(true);
+    setShowDeposit(false);
+    setShowReturn(false);
+    setShowAccount(false);
+    setShowFeedback(false);
+    setShowSignIn(false);
+    setPayment(std::nullopt);
+    setWhatsNew(WhatsNewMode::Closed);
+    setCornerNotices({});
+    setReauthRequested(false);
+    setConfirmation(std::nullopt);
+    Q_EMIT sessionLocked();
+
+    QPointer<WalletStore> self(this);
+    const QString endpoint = m_endpoint;
+    const QString token = m_clientToken;
+    std::optional<LockResult> answer;
+    try {
+        answer = co_await request<std::optional<LockResult>>(u"/auth/pin/lock"_s, u"POST"_s, QJsonObject{});
+    } catch (...) {
+        // The session stays locked on this computer.
+        co_return;
+    }
+    if (!self || !answer || sessionChangedSince(endpoint, token))
+        co_return;
+    try {
+        co_await loadVerification();
+    } catch (...) {
+    }
+}
+
+void WalletStore::setApplicationActive(bool active)
+{
+    applicationPhaseChanged(active);
+}
+
+QCoro::Task<void> WalletStore::applicationPhaseChanged(bool active)
+{
+    m_applicationActive = active;
+    const double now = Clock::instance().wallSeconds();
+    if (!active) {
+        if (!m_awaySince)
+            m_awaySince = now;
+        co_return;
+    }
+    const std::optional<double> away = m_awaySince;
+    m_awaySince.reset();
+    const bool due = away && now - *away >= lockAfterAway && !m_appLocked && !m_browsingAsGuest
+        && UserDefaults::standard().boolean(u"wallet.appLock.everyOpen"_s) && m_runConfirmed
+        && m_verification && m_verification->pinEnabled.value_or(false) && m_user;
+    if (!due)
+        co_return;
+    if (m_busy) {
+        // The action runner locks as soon as the action ends.
+        m_lockPending = true;
+        co_return;
+    }
+    co_await lockRun();
+}

@@ -1,0 +1,285 @@
+// The polling job and refresh(): identity, state, notices of new
+// notifications, display rates, notification language, contact status and
+// the open payment.
+#include "store/WalletStore.h"
+
+#include "store/JsonMembers.h"
+#include "store/WalletService.h"
+#include "features/security/WalletUser.h"
+#include "localization/L.h"
+#include "localization/WalletLanguage.h"
+#include "localization/ExactDecimal.h"
+#include "model/WalletPolling.h"
+#include "model/WalletViewUpdates.h"
+#include "platform/Clock.h"
+#include "store/StoreAnswers.h"
+#include "platform/Cancellation.h"
+#include "store/WalletClientError.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr double paceSlack = 0.5;
+constexpr double revocationPause = 60;
+constexpr double ratesAfterSuccess = 3600;
+constexpr double ratesAfterAttempt = 60;
+constexpr int cornerNoticesKept = 3;
+
+double now()
+{
+    return Clock::instance().wallSeconds();
+}
+} // namespace
+
+double WalletStore::pollGap() const
+{
+    if (!m_connected && !m_browsingAsGuest)
+        return 5;
+    QStringList watched;
+    if (m_payment)
+        watched.append(m_payment->id);
+    if (m_showReturn && !m_returnToOpenID.isEmpty())
+        watched.append(m_returnToOpenID);
+    return WalletPolling::gap(m_snapshot.transactions, watched, now());
+}
+
+QCoro::Task<void> WalletStore::pollLoop(CancelToken cancel, qint64 intervalMs)
+{
+    // The job holds the store weakly: its token counts as cancelled once the
+    // store is gone, and every wait below ends then.
+    QPointer<WalletStore> self(this);
+    double lastPoll = now();
+    while (true) {
+        cancel.check();
+        co_await cancellableSleep(intervalMs, cancel);
+        cancel.check();
+        if (!m_applicationActive || m_pollingRefreshInProgress || pollGap() > now() - lastPoll + paceSlack)
+            continue;
+        lastPoll = now();
+        m_pollingRefreshInProgress = true;
+        bool failed = false;
+        try {
+            co_await refresh();
+        } catch (...) {
+            failed = true;
+        }
+        // A refresh that outlives the store must not touch it.
+        if (!self)
+            co_return;
+        m_pollingRefreshInProgress = false;
+        // A failed poll only marks the store offline; no text is shown.
+        if (failed && !cancel.isCancelled())
+            setConnected(false);
+        cancel.check();
+        if (now() - m_lastRevocationAttempt > revocationPause)
+            co_await retryRevocations();
+    }
+}
+
+void WalletStore::refreshAction()
+{
+    perform([this] { return refresh(); });
+}
+
+QCoro::Task<void> WalletStore::refresh()
+{
+    if (m_browsingAsGuest || m_endpoint.isEmpty())
+        co_return;
+    QPointer<WalletStore> self(this);
+    const QString endpoint = m_endpoint;
+    const QString token = m_clientToken;
+    auto changed = [&] { return !self || sessionChangedSince(endpoint, token); };
+    const bool onService = m_endpoint == WalletService::base();
+
+    if (onService && !m_user) {
+        const WalletIdentityResponse identity = co_await request<WalletIdentityResponse>(u"/auth/me"_s, u"GET"_s);
+        if (changed())
+            co_return;
+        setUser(identity.user);
+    }
+
+    std::optional<WalletSnapshot> state;
+    std::exception_ptr failure;
+    try {
+        state = co_await request<WalletSnapshot>(u"/v1/state?activities=1"_s, u"GET"_s);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (!self)
+            co_return;
+        bool reauth = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const WalletClientError &error) {
+            reauth = error.kind() == WalletClientError::Kind::ReauthRequired;
+        } catch (...) {
+        }
+        if (!reauth || m_endpoint != WalletService::base() || !m_user)
+            std::rethrow_exception(failure);
+        if (changed())
+            co_return;
+        co_await loadVerification();
+        if (!self)
+            co_return;
+        // A PIN-protected session waiting for its PIN counts as reachable;
+        // the session confirmation takes over.
+        if (m_verification && m_verification->pinEnabled.value_or(false)
+            && !m_verification->confirmedForRun.value_or(false)) {
+            if (!m_connected)
+                setConnected(true);
+            co_return;
+        }
+        std::rethrow_exception(failure);
+    }
+    if (changed())
+        co_return;
+
+    if (m_endpoint == WalletService::base() && m_user && m_user->identityHidden()) {
+        std::optional<WalletIdentityResponse> identity;
+        try {
+            identity = co_await request<std::optional<WalletIdentityResponse>>(u"/auth/me"_s, u"GET"_s);
+        } catch (...) {
+        }
+        if (changed())
+            co_return;
+        if (identity) {
+            setUser(identity->user);
+            if (m_email.isEmpty())
+                setEmail(WalletUser::isPlaceholderEmail(identity->user.email) ? QString() : identity->user.email);
+        }
+    }
+
+    if (WalletViewUpdates::differs(*state, m_snapshot))
+        setSnapshot(*state);
+    if (!m_connected)
+        setConnected(true);
+
+    co_await announceNewNotifications(state->notificationSummary ? state->notificationSummary->unread : 0);
+    if (!self)
+        co_return;
+
+    refreshDisplayRatesJob();
+
+    const QString languageKey = (m_user ? m_user->id : QString()) + QLatin1Char(':') + WalletLanguages::code(WalletLanguages::current());
+    if (m_user && m_noticeLanguageSent != languageKey) {
+        std::optional<NoticePreferenceResult> answer;
+        try {
+            answer = co_await request<std::optional<NoticePreferenceResult>>(
+                u"/v1/notifications/preferences"_s, u"POST"_s,
+                jsonMembers(u"language"_s, WalletLanguages::code(WalletLanguages::current())));
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        if (answer && !changed())
+            m_noticeLanguageSent = languageKey;
+    }
+
+    if (m_endpoint == WalletService::base() && m_user) {
+        co_await loadVerification();
+        if (changed())
+            co_return;
+    }
+
+    if (m_payment) {
+        for (const WalletOperation &operation : state->transactions) {
+            if (operation.id == m_payment->id) {
+                if (WalletViewUpdates::differs(operation, *m_payment))
+                    setPayment(operation);
+                break;
+            }
+        }
+    }
+}
+
+QCoro::Task<void> WalletStore::announceNewNotifications(qint64 unread)
+{
+    if (!m_user) {
+        m_unreadBaseline.reset();
+        co_return;
+    }
+    const QString owner = m_user->id;
+    if (!m_unreadBaseline || m_unreadBaseline->owner != owner || m_unreadBaseline->unread >= unread) {
+        m_unreadBaseline = UnreadBaseline{owner, unread};
+        co_return;
+    }
+    const qint64 fresh = unread - m_unreadBaseline->unread;
+    if (m_section == Section::notifications) {
+        m_unreadBaseline = UnreadBaseline{owner, unread};
+        co_return;
+    }
+
+    QPointer<WalletStore> self(this);
+    const QString endpoint = m_endpoint;
+    const QString token = m_clientToken;
+    std::optional<WalletNotificationsPage> page;
+    try {
+        page = co_await request<std::optional<WalletNotificationsPage>>(u"/v1/notifications"_s, u"GET"_s);
+    } catch (...) {
+    }
+    if (!self || !page)
+        co_return;
+    if (sessionChangedSince(endpoint, token) || !m_user || m_user->id != owner)
+        co_return;
+    m_unreadBaseline = UnreadBaseline{owner, unread};
+
+    QList<WalletNotification> unreadItems;
+    for (const WalletNotification &n : page->items) {
+        if (!n.read && unreadItems.size() < fresh)
+            unreadItems.append(n);
+    }
+    QList<WalletCornerNotice> notices = cornerNotices();
+    for (auto it = unreadItems.crbegin(); it != unreadItems.crend(); ++it) {
+        const bool shown = std::any_of(notices.cbegin(), notices.cend(), [&](const WalletCornerNotice &c) { return c.id == it->id; });
+        if (!shown)
+            notices.append(WalletCornerNotice{it->id, L(it->title), L(it->message), it->level, WalletCornerNotice::Target::Notifications});
+    }
+    if (notices.size() > cornerNoticesKept)
+        notices = notices.mid(notices.size() - cornerNoticesKept);
+    setCornerNotices(notices);
+}
+
+QCoro::Task<void> WalletStore::refreshDisplayRatesJob()
+{
+    // Started by refresh(), which does not wait for it.
+    QPointer<WalletStore> self(this);
+    co_await nextTurn();
+    if (self)
+        co_await refreshDisplayRates(false);
+}
+
+QCoro::Task<void> WalletStore::refreshDisplayRates(bool force)
+{
+    if (!m_user || m_browsingAsGuest || !m_connected || displayRatesLoading() || m_endpoint.isEmpty())
+        co_return;
+    if (!force && (now() - m_displayRatesSuccess < ratesAfterSuccess || now() - m_displayRatesAttempt < ratesAfterAttempt))
+        co_return;
+    QPointer<WalletStore> self(this);
+    const QString endpoint = m_endpoint;
+    const QString token = m_clientToken;
+    m_displayRatesAttempt = now();
+    setDisplayRatesLoading(true);
+    std::optional<BalanceDisplayRates> rates;
+    bool failed = false;
+    try {
+        rates = co_await request<BalanceDisplayRates>(u"/v1/display-rates?v=2"_s, u"GET"_s);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    const bool changed = sessionChangedSince(endpoint, token);
+    if (failed) {
+        if (!changed)
+            setDisplayRates(std::nullopt);
+    } else if (!changed) {
+        if (!rates->rate(BalanceCurrency::usd, now())) {
+            setDisplayRates(std::nullopt);
+        } else {
+            setDisplayRates(*rates);
+            m_displayRatesSuccess = now();
+        }
+    }
+    setDisplayRatesLoading(false);
+}

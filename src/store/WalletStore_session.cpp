@@ -1,0 +1,206 @@
+// Session transitions: accepting credentials, web sign-in, guest mode, the
+// account-less state, sign-out with revocation, and account deletion.
+#include "store/WalletStore.h"
+
+#include "store/JsonMembers.h"
+#include "features/security/WalletCredentials.h"
+#include "features/security/WalletUser.h"
+#include "localization/L.h"
+#include "model/Json.h"
+#include "platform/UserDefaults.h"
+#include "store/SecureStore.h"
+#include "store/BooleanMap.h"
+#include "store/StoreAnswers.h"
+#include "store/WalletClientError.h"
+#include "store/WalletSignInDriver.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Texts, looked up outside the coroutines (GCC mishandles literal arrays
+// in coroutine frames).
+QString signedInToast()
+{
+    return L("Вы вошли в свой Dodazu");
+}
+
+QString signedOutWaitingToast()
+{
+    return L("Вы вышли на этом компьютере. Отзыв сессии на сервере ожидает подключения.");
+}
+
+QString signedOutToast()
+{
+    return L("Вы вышли из аккаунта. Dodazu доступен без входа.");
+}
+
+QString accountDeletedToast()
+{
+    return L("Аккаунт Dodazu удалён");
+}
+
+const QString tokenItem = u"cloud"_s;
+
+// A social sign-in's placeholder address is no e-mail.
+QString receiptAddress(const QString &email)
+{
+    return WalletUser::isPlaceholderEmail(email) ? QString() : email;
+}
+} // namespace
+
+QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials)
+{
+    SecureStore::save(credentials.token, tokenItem, true);
+    renewIdentityGeneration();
+    setBrowsingAsGuest(false);
+    stop();
+    resetSessionView();
+    setUser(credentials.user);
+    setEmail(receiptAddress(credentials.user.email));
+    UserDefaults::standard().setValue(u"cloudAccount"_s, true);
+    setShowSignIn(false);
+    QPointer<WalletStore> self(this);
+    co_await start();
+    if (self && m_connected)
+        setToast(signedInToast());
+}
+
+QCoro::Task<void> WalletStore::signIn(QString provider)
+{
+    QPointer<WalletStore> self(this);
+    setAuthenticating(true);
+    try {
+        const WalletCredentials credentials = co_await m_authentication->signIn(provider);
+        if (!self)
+            co_return;
+        co_await acceptCredentials(credentials);
+    } catch (...) {
+        if (self)
+            setAuthenticating(false);
+        throw;
+    }
+    if (self)
+        setAuthenticating(false);
+}
+
+void WalletStore::signInAction(const QString &provider)
+{
+    perform([this, provider] { return signIn(provider); });
+}
+
+void WalletStore::enterGuest()
+{
+    if (m_busy || m_authenticating)
+        return;
+    renewIdentityGeneration();
+    setBrowsingAsGuest(true);
+    setAppLocked(false);
+    setReauthRequested(false);
+    setCornerNotices({});
+    m_unreadBaseline.reset();
+    setUser(std::nullopt);
+    setSnapshot(WalletSnapshot::empty());
+    setVerification(std::nullopt);
+    setRunConfirmed(false);
+    setPayment(std::nullopt);
+    setConfirmation(std::nullopt);
+    setDisplayRates(std::nullopt);
+    m_noticeLanguageSent.clear();
+    setShowSignIn(false);
+    setShowDeposit(false);
+    setShowReturn(false);
+    setShowAccount(false);
+    setShowFeedback(false);
+    setReturnToOpenID(QString());
+    setConnected(false);
+    setError(QString());
+    setSection(Section::home);
+}
+
+QCoro::Task<void> WalletStore::useLocal()
+{
+    stop();
+    setAppLocked(false);
+    setReauthRequested(false);
+    setCornerNotices({});
+    m_unreadBaseline.reset();
+    if (m_user) {
+        try {
+            SecureStore::remove(u"session-pin-"_s + m_user->id);
+        } catch (...) {
+        }
+    }
+    setUser(std::nullopt);
+    setVerification(std::nullopt);
+    setRunConfirmed(false);
+    setEmail(QString());
+    UserDefaults::standard().remove(u"cloudAccount"_s);
+    UserDefaults::standard().remove(u"serverURL"_s);
+    setSnapshot(WalletSnapshot::empty());
+    co_await start();
+}
+
+QCoro::Task<void> WalletStore::signOut()
+{
+    QPointer<WalletStore> self(this);
+    QStringList pending = pendingRevocations(true);
+    if (!m_clientToken.isEmpty() && !pending.contains(m_clientToken))
+        pending.append(m_clientToken);
+    saveRevocations(pending, true);
+
+    co_await retryRevocations();
+    if (!self)
+        co_return;
+    SecureStore::remove(tokenItem);
+    co_await useLocal();
+    if (!self)
+        co_return;
+
+    // The sign-out is complete; a failing re-read only means we cannot tell
+    // whether the server has revoked the token yet.
+    bool waiting = true;
+    try {
+        waiting = !pendingRevocations(true).isEmpty();
+    } catch (...) {
+    }
+    setToast(waiting ? signedOutWaitingToast()
+                     : signedOutToast());
+}
+
+void WalletStore::signOutAction()
+{
+    perform([this] { return signOut(); });
+}
+
+QCoro::Task<void> WalletStore::deleteOwnAccount()
+{
+    QPointer<WalletStore> self(this);
+    const DeletionProof proof = co_await request<DeletionProof>(u"/auth/deletion"_s, u"POST"_s, QJsonObject{});
+    if (!self)
+        co_return;
+    co_await request<BooleanMap>(u"/auth/deletion/confirm"_s, u"POST"_s,
+                                 jsonMembers(u"confirmation"_s, proof.confirmation));
+    if (!self)
+        co_return;
+    // The account is gone at the service: leave it locally whatever the
+    // keychain says, then report a token that could not be removed.
+    std::exception_ptr localFailure;
+    try {
+        SecureStore::remove(tokenItem);
+    } catch (...) {
+        localFailure = std::current_exception();
+    }
+    co_await useLocal();
+    if (!self)
+        co_return;
+    setToast(accountDeletedToast());
+    if (localFailure)
+        std::rethrow_exception(localFailure);
+}
+
+void WalletStore::deleteOwnAccountAction()
+{
+    perform([this] { return deleteOwnAccount(); });
+}

@@ -1,0 +1,154 @@
+// Start, launch phases and stop.
+#include "store/WalletStore.h"
+
+#include "store/WalletService.h"
+#include "localization/L.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "store/SecureStore.h"
+#include "platform/Cancellation.h"
+#include "store/WalletClientError.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr qint64 settleDelayMs = 100;
+constexpr qint64 minimumWithUserMs = 1500;
+constexpr qint64 minimumWithoutUserMs = 3500;
+constexpr qint64 pollIntervalMs = 5000;
+
+// The result of the token read on the worker thread: the text, or the failure.
+struct TokenRead
+{
+    QString token;
+    std::exception_ptr failure;
+};
+
+QString legacyConnectionText()
+{
+    return Lraw("Прежнее подключение больше не поддерживается в этой версии. Войдите в свой Dodazu. Сохранённые данные не удалены.");
+}
+
+// A sleep whose cancellation (the store going away) only ends it early.
+QCoro::Task<void> sleepIgnoringCancel(qint64 ms, QObject *owner)
+{
+    try {
+        co_await cancellableSleep(ms, CancelToken::make(owner));
+    } catch (const CancelledError &) {
+    }
+}
+
+TokenRead readToken()
+{
+    try {
+        return {SecureStore::read(u"cloud"_s, true).value_or(QString()), nullptr};
+    } catch (...) {
+        return {QString(), std::current_exception()};
+    }
+}
+} // namespace
+
+void WalletStore::startInBackground()
+{
+    start();
+}
+
+QCoro::Task<void> WalletStore::start()
+{
+    if (m_hasStarted)
+        co_return;
+    m_hasStarted = true;
+    setIsStarting(true);
+    const qint64 began = Clock::instance().monotonicMs();
+    QPointer<WalletStore> self(this);
+
+    co_await nextTurn();
+    if (!self)
+        co_return;
+    co_await sleepIgnoringCancel(settleDelayMs, this);
+    if (!self)
+        co_return;
+    setLaunchPhase(WalletLaunchPhase::Phase::Connecting);
+
+    UserDefaults &defaults = UserDefaults::standard();
+    const QString serverURL = defaults.string(u"serverURL"_s);
+    const bool cloudAccount = defaults.boolean(u"cloudAccount"_s);
+
+    bool running = false;
+    if (cloudAccount) {
+        setEndpoint(WalletService::base());
+        // The keychain may take its time (or ask the customer): off the main thread.
+        const TokenRead read = co_await QtConcurrent::run(readToken);
+        if (!self)
+            co_return;
+        if (read.failure) {
+            if (!isCancellation(read.failure)) {
+                setError(WalletClientError::customerMessage(read.failure));
+                setConnected(false);
+            }
+        } else {
+            m_clientToken = read.token;
+            setLaunchPhase(WalletLaunchPhase::Phase::Syncing);
+            running = true;
+        }
+    } else if (!serverURL.isEmpty()) {
+        const auto failure = std::make_exception_ptr(WalletClientError::message(legacyConnectionText()));
+        setError(WalletClientError::customerMessage(failure));
+        setConnected(false);
+    } else {
+        setBrowsingAsGuest(true);
+        setEndpoint(WalletService::base());
+        setLaunchPhase(WalletLaunchPhase::Phase::Syncing);
+        running = true;
+    }
+
+    if (running) {
+        if (!m_polling.isRunning())
+            m_polling.start([this](CancelToken token) { return pollLoop(token, pollIntervalMs); }, this);
+        if (!m_pollingRefreshInProgress) {
+            m_pollingRefreshInProgress = true;
+            std::exception_ptr failure;
+            try {
+                co_await refresh();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self)
+                co_return;
+            m_pollingRefreshInProgress = false;
+            if (failure && !isCancellation(failure)) {
+                setError(WalletClientError::customerMessage(failure));
+                setConnected(false);
+            }
+        }
+    }
+
+    const qint64 minimum = m_user ? minimumWithUserMs : minimumWithoutUserMs;
+    const qint64 elapsed = Clock::instance().monotonicMs() - began;
+    if (elapsed < minimum) {
+        co_await sleepIgnoringCancel(minimum - elapsed, this);
+        if (!self)
+            co_return;
+    }
+    setIsStarting(false);
+    startupRevocationPass();
+}
+
+QCoro::Task<void> WalletStore::startupRevocationPass()
+{
+    // A job of its own: start() does not wait for it.
+    QPointer<WalletStore> self(this);
+    co_await nextTurn();
+    if (self)
+        co_await retryRevocations();
+}
+
+void WalletStore::stop()
+{
+    setConfirmation(std::nullopt);
+    m_hasStarted = false;
+    m_polling.cancel();
+}

@@ -1,0 +1,261 @@
+// Published values of the store: setters, derived values and the rule that
+// large values are replaced only when they differ.
+#include "store/WalletStore.h"
+
+#include "store/WalletService.h"
+#include "buildsettings.h"
+#include "features/security/WalletCredentials.h"
+#include "features/security/WalletUser.h"
+#include "model/WalletFormat.h"
+#include "platform/UserDefaults.h"
+#include "store/WalletSignInDriver.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Stands in until the web sign-in driver is installed: every sign-in fails
+// with the general customer text.
+class UnavailableSignInDriver final : public WalletSignInDriver
+{
+public:
+    QCoro::Task<WalletCredentials> signIn(QString) override
+    {
+        throw std::runtime_error("web sign-in is not available");
+        co_return WalletCredentials{};
+    }
+    void receive(const QUrl &) override {}
+};
+} // namespace
+
+void WalletStore::initStoreState()
+{
+    m_email = UserDefaults::standard().string(u"receiptEmail"_s);
+    m_authentication = std::make_unique<UnavailableSignInDriver>();
+    // Derived values follow every input they read.
+    for (auto signal : {&WalletStore::connectedChanged, &WalletStore::snapshotChanged, &WalletStore::appLockedChanged,
+                        &WalletStore::verificationChanged, &WalletStore::runConfirmedChanged, &WalletStore::userChanged,
+                        &WalletStore::endpointChanged})
+        connect(this, signal, this, &WalletStore::sessionStateChanged);
+    // Views ask for rates through the display-rates region; the fetch is here.
+    connect(this, &WalletStore::displayRatesRequested, this, [this](bool force) { refreshDisplayRates(force); });
+}
+
+void WalletStore::setAuthentication(std::unique_ptr<WalletSignInDriver> driver)
+{
+    if (driver)
+        m_authentication = std::move(driver);
+}
+
+void WalletStore::setSnapshot(const WalletSnapshot &snapshot)
+{
+    m_snapshot = snapshot;
+    Q_EMIT snapshotChanged();
+}
+
+void WalletStore::setSection(Section section)
+{
+    m_section = section;
+    Q_EMIT sectionChanged();
+}
+
+void WalletStore::setSectionIndex(int section)
+{
+    if (section < 0 || section >= Sections::allCases().size())
+        return;
+    setSection(Section(section));
+}
+
+void WalletStore::setRequestedSteamLogin(const QString &login)
+{
+    m_requestedSteamLogin = login;
+    Q_EMIT requestedSteamLoginChanged();
+}
+
+void WalletStore::setConnected(bool on)
+{
+    m_connected = on;
+    Q_EMIT connectedChanged();
+}
+
+void WalletStore::setBusy(bool on)
+{
+    m_busy = on;
+    Q_EMIT busyChanged();
+}
+
+void WalletStore::setPinCelebrating(bool on)
+{
+    m_pinCelebrating = on;
+    Q_EMIT pinCelebratingChanged();
+}
+
+void WalletStore::setAppLocked(bool on)
+{
+    m_appLocked = on;
+    Q_EMIT appLockedChanged();
+}
+
+void WalletStore::setReauthRequested(bool on)
+{
+    m_reauthRequested = on;
+    Q_EMIT reauthRequestedChanged();
+}
+
+void WalletStore::setAuthenticating(bool on)
+{
+    m_authenticating = on;
+    Q_EMIT authenticatingChanged();
+}
+
+void WalletStore::setPayment(const std::optional<WalletOperation> &operation)
+{
+    m_payment = operation;
+    Q_EMIT paymentChanged();
+}
+
+QVariant WalletStore::paymentValue() const
+{
+    return m_payment ? QVariant::fromValue(*m_payment) : QVariant();
+}
+
+void WalletStore::setPaymentValue(const QVariant &value)
+{
+    if (value.canConvert<WalletOperation>() && value.isValid() && !value.isNull())
+        setPayment(value.value<WalletOperation>());
+    else
+        setPayment(std::nullopt);
+}
+
+void WalletStore::setIsStarting(bool on)
+{
+    m_isStarting = on;
+    Q_EMIT isStartingChanged();
+}
+
+void WalletStore::setLaunchPhase(WalletLaunchPhase::Phase phase)
+{
+    m_launchPhase = phase;
+    Q_EMIT launchPhaseChanged();
+}
+
+void WalletStore::setShowDeposit(bool on)
+{
+    m_showDeposit = on;
+    Q_EMIT showDepositChanged();
+}
+
+void WalletStore::setReturnToOpenID(const QString &id)
+{
+    m_returnToOpenID = id;
+    Q_EMIT returnToOpenIDChanged();
+}
+
+void WalletStore::setShowReturn(bool on)
+{
+    m_showReturn = on;
+    Q_EMIT showReturnChanged();
+}
+
+void WalletStore::setShowFeedback(bool on)
+{
+    m_showFeedback = on;
+    Q_EMIT showFeedbackChanged();
+}
+
+void WalletStore::setWhatsNew(WhatsNewMode mode)
+{
+    m_whatsNew = mode;
+    Q_EMIT whatsNewChanged();
+}
+
+void WalletStore::setShowAccount(bool on)
+{
+    m_showAccount = on;
+    Q_EMIT showAccountChanged();
+}
+
+void WalletStore::setVerification(const std::optional<ContactStatus> &status)
+{
+    m_verification = status;
+    Q_EMIT verificationChanged();
+}
+
+void WalletStore::setRunConfirmed(bool on)
+{
+    m_runConfirmed = on;
+    Q_EMIT runConfirmedChanged();
+}
+
+void WalletStore::setEmail(const QString &email)
+{
+    m_email = email;
+    // Every assignment is saved, an empty or unchanged one too.
+    UserDefaults::standard().setValue(u"receiptEmail"_s, email);
+    Q_EMIT emailChanged();
+}
+
+bool WalletStore::fullyConfirmed() const
+{
+    return m_runConfirmed && !(m_verification && m_verification->pinRun.value_or(false));
+}
+
+bool WalletStore::paymentsAvailable() const
+{
+    return m_connected && m_snapshot.paymentsAvailable.value_or(false) && m_snapshot.isLive();
+}
+
+QString WalletStore::customerPlan() const
+{
+    return m_snapshot.isLive() ? m_snapshot.plan : u"standard"_s;
+}
+
+bool WalletStore::needsRunConfirmation() const
+{
+    if (!m_user)
+        return false;
+    if (m_appLocked)
+        return true;
+    return m_endpoint == WalletService::base() && m_verification && !m_runConfirmed;
+}
+
+QList<WalletOperation> WalletStore::customerTransactions() const
+{
+    QList<WalletOperation> out;
+    if (!m_snapshot.isLive())
+        return out;
+    for (const WalletOperation &operation : m_snapshot.transactions) {
+        if (operation.mode == QLatin1String("live"))
+            out.append(operation);
+    }
+    return out;
+}
+
+QVariantList WalletStore::customerTransactionsValue() const
+{
+    QVariantList out;
+    for (const WalletOperation &operation : customerTransactions())
+        out.append(QVariant::fromValue(operation));
+    return out;
+}
+
+QString WalletStore::customerMoney(qint64 minor) const
+{
+    return m_snapshot.isLive() ? WalletFormat::money(minor) : u"—"_s;
+}
+
+bool WalletStore::sessionChangedSince(const QString &endpoint, const QString &token) const
+{
+    return m_endpoint != endpoint || m_clientToken != token;
+}
+
+void WalletStore::resetSessionView()
+{
+    setSnapshot(WalletSnapshot::empty());
+    setVerification(std::nullopt);
+    setRunConfirmed(false);
+    setPayment(std::nullopt);
+    setAppLocked(false);
+    setReauthRequested(false);
+    setCornerNotices({});
+    m_unreadBaseline.reset();
+}

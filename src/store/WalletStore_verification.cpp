@@ -1,0 +1,107 @@
+// The contact status of the account, and the revocation at the service of
+// tokens signed out on this computer.
+#include "store/WalletStore.h"
+
+#include "store/WalletService.h"
+#include "model/Json.h"
+#include "model/WalletViewUpdates.h"
+#include "platform/Clock.h"
+#include "store/SecureStore.h"
+#include "store/WalletClientError.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString revocationsItem = u"revocations"_s;
+constexpr int revocationsPerPass = 10;
+constexpr int revocationTimeoutMs = 8000;
+
+// Whether a finished reply carries a whole HTTP answer: no error, or only
+// the error Qt derives from a 4xx or 5xx status. A connection that broke,
+// even after the status line, is a transport failure.
+bool isHttpAnswer(const QNetworkReply *reply)
+{
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return false;
+    const QNetworkReply::NetworkError error = reply->error();
+    return error == QNetworkReply::NoError
+        || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || error == QNetworkReply::ProtocolInvalidOperationError
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+} // namespace
+
+QCoro::Task<void> WalletStore::loadVerification()
+{
+    QPointer<WalletStore> self(this);
+    const QString endpoint = m_endpoint;
+    const QString token = m_clientToken;
+    const qint64 generation = m_verificationGeneration;
+    const ContactStatus status = co_await request<ContactStatus>(u"/v1/verification"_s, u"GET"_s);
+    // An answer for another session, or from before a local PIN change, is stale.
+    if (!self || sessionChangedSince(endpoint, token) || generation != m_verificationGeneration)
+        co_return;
+    if (WalletViewUpdates::differs(std::optional(status), m_verification))
+        setVerification(status);
+    const bool confirmed = status.confirmedForRun.value_or(false);
+    if (confirmed != m_runConfirmed)
+        setRunConfirmed(confirmed);
+    if (status.pinEnabled == false && m_appLocked)
+        setAppLocked(false);
+    if (confirmed && !status.pinRun.value_or(false) && m_reauthRequested)
+        setReauthRequested(false);
+}
+
+void WalletStore::saveRevocations(const QStringList &tokens, bool interactive)
+{
+    SecureStore::save(QString::fromUtf8(Json::write(QJsonValue(QJsonArray::fromStringList(tokens)))), revocationsItem, interactive);
+}
+
+QCoro::Task<void> WalletStore::retryRevocations()
+{
+    m_lastRevocationAttempt = Clock::instance().wallSeconds();
+    QStringList pending;
+    try {
+        pending = pendingRevocations(false);
+    } catch (...) {
+        co_return;
+    }
+    QPointer<WalletStore> self(this);
+    const QUrl logout(WalletService::base() + u"/auth/logout"_s, QUrl::StrictMode);
+    for (const QString &token : pending.mid(0, revocationsPerPass)) {
+        QNetworkRequest request(logout);
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(revocationTimeoutMs);
+        // An empty body still says "Content-Length: 0", as servers expect of a POST.
+        QNetworkReply *reply = session()->sendCustomRequest(request, "POST", QByteArray());
+        co_await reply;
+        if (!self) {
+            reply->deleteLater();
+            co_return;
+        }
+        const bool answered = isHttpAnswer(reply);
+        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        // No whole HTTP answer: the service is out of reach; try again later.
+        if (!answered)
+            co_return;
+        if (code != 200 && code != 401)
+            continue;
+        // Re-read and write back in one turn, so a concurrent sign-out's
+        // append is never lost.
+        try {
+            QStringList now = pendingRevocations(false);
+            now.removeAll(token);
+            saveRevocations(now, false);
+        } catch (...) {
+            co_return;
+        }
+    }
+}
