@@ -1,0 +1,192 @@
+#include "StoreRig.h"
+#include "TaskRunner.h"
+
+#include "localization/L.h"
+#include "model/Json.h"
+#include "store/PaymentIntent.h"
+#include "store/WalletClientError.h"
+#include "store/WalletStore.h"
+#include "store/WalletTransport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// Checkout against the double's orders, which honour the idempotency key.
+class StoreCheckoutTest : public QObject
+{
+    Q_OBJECT
+    StoreRig rig;
+
+    WalletStore &store() { return rig.store(); }
+
+    static QJsonObject steamFields(const QString &quote = u"q-1"_s) { return {{u"quoteId"_s, quote}}; }
+
+    QList<ServiceDouble::Request> orders() { return rig.requestsTo(u"/v1/orders"_s); }
+
+    void startLive()
+    {
+        rig.signedInAccount();
+        rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, QJsonObject{{u"preset"_s, u"new"_s}}}}}});
+        QVERIFY(rig.startStore());
+        QVERIFY(store().paymentsAvailable());
+        store().setEmail(u"anna@example.com"_s);
+        rig.service.clearRequests();
+    }
+
+    void dropNextOrderAnswer()
+    {
+        ServiceDouble::Answer lost;
+        lost.path = u"/v1/orders"_s;
+        lost.method = u"POST"_s;
+        lost.drop = true;
+        lost.times = 1;
+        rig.service.program(lost);
+    }
+
+    QMap<QString, PaymentIntent> intents() { return PaymentIntent::load(); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(rig.open()); }
+    void init() { rig.reset(); }
+
+    void lostAnswerIsSentAgainWithTheSameKeyAndBody()
+    {
+        startLive();
+        dropNextOrderAnswer();
+        auto first = runTask(store().checkout(u"/v1/orders"_s, steamFields()));
+        QVERIFY(first.failedWith<TransportError>());
+        QVERIFY(!store().payment());
+        QCOMPARE(intents().size(), 1);
+
+        auto second = runTask(store().checkout(u"/v1/orders"_s, steamFields()));
+        QVERIFY(second.succeeded());
+        const auto sent = orders();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].body, sent[1].body);
+        const QJsonObject body = sent[1].json().toObject();
+        QCOMPARE(body.value(u"email"_s).toString(), u"anna@example.com"_s);
+        QVERIFY(QRegularExpression(u"^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_s)
+                    .match(body.value(u"idempotency"_s).toString()).hasMatch());
+        QVERIFY(store().payment());
+        QCOMPARE(intents().first().operation, std::optional(store().payment()->id));
+        // The double made one order for the key.
+        QCOMPARE(store().snapshot().transactions.size(), 1);
+    }
+
+    void storedBodyWinsOverAFreshQuoteForDeposits()
+    {
+        startLive();
+        ServiceDouble::Answer lost;
+        lost.path = u"/v1/deposits"_s;
+        lost.drop = true;
+        rig.service.program(lost);
+        const QJsonObject fields{{u"amount"_s, 100000}, {u"method"_s, u"sbp"_s}, {u"quoteId"_s, u"d-1"_s}};
+        QVERIFY(runTask(store().checkout(u"/v1/deposits"_s, fields)).failedWith<TransportError>());
+        QJsonObject fresh = fields;
+        fresh[u"quoteId"_s] = u"d-2"_s;
+        QVERIFY(runTask(store().checkout(u"/v1/deposits"_s, fresh)).failedWith<TransportError>());
+        const auto sent = rig.requestsTo(u"/v1/deposits"_s);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[1].body, sent[0].body);
+        QCOMPARE(sent[1].json()[u"quoteId"_s].toString(), u"d-1"_s);
+    }
+
+    void openEarlierOperationIsShownInstead()
+    {
+        startLive();
+        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
+        const QString first = store().payment()->id;
+        store().setPayment(std::nullopt);
+        rig.service.clearRequests();
+
+        auto again = runTask(store().checkout(u"/v1/orders"_s, steamFields()));
+        QVERIFY(again.succeeded());
+        QVERIFY(orders().isEmpty());
+        QCOMPARE(store().payment()->id, first);
+        QCOMPARE(store().snapshot().transactions.size(), 1);
+    }
+
+    void settledOperationStartsAfresh()
+    {
+        startLive();
+        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
+        const QString firstKey = intents().first().key;
+        QVERIFY(runTask(store().cancelOrder(*store().payment())).succeeded());
+        QCOMPARE(store().payment()->status, u"CANCELLED"_s);
+
+        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
+        QVERIFY(intents().first().key != firstKey);
+        QCOMPARE(store().snapshot().transactions.size(), 2);
+    }
+
+    void rejectedQuoteRemovesTheIntent()
+    {
+        startLive();
+        ServiceDouble::Answer rejected;
+        rejected.path = u"/v1/orders"_s;
+        rejected.status = 409;
+        rejected.times = 1;
+        rejected.body = R"({"error":"Расчёт устарел. Рассчитайте сумму снова.","code":"quote_expired_before_init"})";
+        rig.service.program(rejected);
+        auto order = runTask(store().checkout(u"/v1/orders"_s, steamFields()));
+        const auto *error = order.failure<WalletClientError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), WalletClientError::Kind::QuoteRejected);
+        QVERIFY(intents().isEmpty());
+        QVERIFY(!store().payment());
+    }
+
+    void otherFailuresKeepTheIntent()
+    {
+        startLive();
+        ServiceDouble::Answer refused;
+        refused.path = u"/v1/orders"_s;
+        refused.status = 400;
+        refused.times = 1;
+        refused.body = R"({"error":"Сумма больше лимита","code":"limit"})";
+        rig.service.program(refused);
+        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).failedWith<WalletClientError>());
+        QCOMPARE(intents().size(), 1);
+        QVERIFY(!intents().first().operation);
+    }
+
+    void ownerIsPartOfTheFingerprint()
+    {
+        startLive();
+        dropNextOrderAnswer();
+        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).failedWith<TransportError>());
+        // Another account on this computer orders the same.
+        rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
+        WalletUser boris;
+        boris.id = u"u2"_s;
+        boris.name = u"Борис"_s;
+        store().setUser(boris);
+        store().setClientToken(u"token-2"_s);
+        store().setEmail(u"anna@example.com"_s);
+        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
+        const auto sent = orders();
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent[0].json()[u"idempotency"_s] != sent[1].json()[u"idempotency"_s]);
+        QCOMPARE(intents().size(), 2);
+        QVERIFY(PaymentIntent::fingerprint(u"/v1/orders"_s, steamFields(), u"u1"_s)
+                != PaymentIntent::fingerprint(u"/v1/orders"_s, steamFields(), u"local"_s));
+    }
+
+    void refusedWithoutPayments()
+    {
+        rig.signedInAccount();
+        rig.answerState({{u"paymentsAvailable"_s, false}});
+        QVERIFY(rig.startStore());
+        auto order = runTask(store().checkout(u"/v1/orders"_s, steamFields()));
+        QCOMPARE(order.failure<WalletClientError>()->text(), L("Оплата временно недоступна."));
+        QVERIFY(orders().isEmpty());
+        QVERIFY(!rig.secrets.items.contains(u"paymentIntents"_s));
+    }
+};
+
+QTEST_MAIN(StoreCheckoutTest)
+#include "tst_storecheckout.moc"

@@ -1,0 +1,309 @@
+#include "StoreRig.h"
+#include "TaskRunner.h"
+
+#include "features/security/WalletCredentials.h"
+#include "localization/L.h"
+#include "platform/UserDefaults.h"
+#include "store/SecureStore.h"
+#include "store/WalletClientError.h"
+#include "store/WalletService.h"
+#include "store/WalletStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The rig's secrets, with chosen calls failing.
+class FlakySecrets final : public SecretBackend
+{
+public:
+    explicit FlakySecrets(MemorySecretBackend &inner)
+        : m_inner(inner)
+    {
+    }
+    Status read(const QString &account, bool interactive, QByteArray *out) override
+    {
+        if (account == u"revocations"_s && interactive && ++interactiveRevocationReads > failRevocationReadsAfter)
+            return Status::Failed;
+        return m_inner.read(account, interactive, out);
+    }
+    Status write(const QString &account, const QByteArray &data, bool interactive) override
+    {
+        return m_inner.write(account, data, interactive);
+    }
+    Status remove(const QString &account) override
+    {
+        if (account == failRemoving)
+            return Status::Failed;
+        return m_inner.remove(account);
+    }
+
+    int interactiveRevocationReads = 0;
+    int failRevocationReadsAfter = 1000;
+    QString failRemoving;
+
+private:
+    MemorySecretBackend &m_inner;
+};
+} // namespace
+
+// Sign-in, guest mode, sign-out with revocation at the service, deletion.
+class StoreSessionTest : public QObject
+{
+    Q_OBJECT
+    StoreRig rig;
+
+    WalletStore &store() { return rig.store(); }
+
+    QStringList queued()
+    {
+        const QJsonArray tokens = QJsonDocument::fromJson(rig.secrets.items.value(u"revocations"_s, "[]")).array();
+        QStringList out;
+        for (const auto &token : tokens)
+            out.append(token.toString());
+        return out;
+    }
+    void queue(const QStringList &tokens)
+    {
+        rig.secrets.items.insert(u"revocations"_s, QJsonDocument(QJsonArray::fromStringList(tokens)).toJson(QJsonDocument::Compact));
+    }
+    void answerLogout(int status, bool drop = false)
+    {
+        ServiceDouble::Answer answer;
+        answer.path = u"/auth/logout"_s;
+        answer.status = status;
+        answer.drop = drop;
+        answer.body = status == 200 ? QByteArray(R"({"ok":true})") : QByteArray(R"({"error":"Ошибка","code":"x"})");
+        rig.service.program(answer);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(rig.open()); }
+    void init() { rig.reset(); }
+
+    void acceptedCredentialsRestartTheStore()
+    {
+        rig.service.addAccount(u"u1"_s, u"Анна"_s, u"anna@social.velmorrant.example"_s, u"token-9"_s);
+        QVERIFY(rig.startStore()); // guest
+        WalletCredentials credentials;
+        credentials.token = u"token-9"_s;
+        credentials.user.id = u"u1"_s;
+        credentials.user.name = u"Анна"_s;
+        credentials.user.email = u"anna@social.velmorrant.example"_s;
+        store().setShowSignIn(true);
+        Pending<void> accepted(store().acceptCredentials(credentials));
+        rig.drive(2000);
+        QVERIFY(accepted.succeeded());
+        QCOMPARE(rig.secrets.items.value(u"cloud"_s), QByteArray("token-9"));
+        QVERIFY(UserDefaults::standard().boolean(u"cloudAccount"_s));
+        QVERIFY(!store().browsingAsGuest());
+        QVERIFY(!store().showSignIn());
+        QVERIFY(store().connected());
+        QCOMPARE(store().clientToken(), u"token-9"_s);
+        // A social sign-in's placeholder address is no receipt address.
+        QVERIFY(store().email().isEmpty());
+        QCOMPARE(store().toast(), L("Вы вошли в свой Dodazu"));
+    }
+
+    void guestModeLeavesTheTokenAndWaitsForActions()
+    {
+        rig.signedInAccount();
+        QVERIFY(rig.startStore());
+        store().setSection(Section::history);
+        store().setShowDeposit(true);
+
+        store().perform([] { return []() -> QCoro::Task<void> { co_return; }(); });
+        store().enterGuest();
+        QVERIFY(!store().browsingAsGuest()); // busy: nothing happens
+        QTRY_VERIFY(!store().busy());
+
+        store().enterGuest();
+        QVERIFY(store().browsingAsGuest());
+        QVERIFY(!store().user());
+        QVERIFY(!store().connected());
+        QVERIFY(!store().showDeposit());
+        QCOMPARE(store().section(), Section::home);
+        QCOMPARE(rig.secrets.items.value(u"cloud"_s), QByteArray("token-1"));
+        QVERIFY(UserDefaults::standard().boolean(u"cloudAccount"_s));
+        // Account paths are refused from now on.
+        QVERIFY(!store().requireAccount());
+    }
+
+    void signOutRevokesTheToken()
+    {
+        rig.signedInAccount();
+        QVERIFY(rig.startStore());
+        Pending<void> out(store().signOut());
+        rig.drive(4000);
+        QVERIFY(out.succeeded());
+        QCOMPARE(store().toast(), L("Вы вышли из аккаунта. Dodazu доступен без входа."));
+        QVERIFY(queued().isEmpty());
+        QVERIFY(!rig.secrets.items.contains(u"cloud"_s));
+        QVERIFY(!UserDefaults::standard().contains(u"cloudAccount"_s));
+        QVERIFY(store().browsingAsGuest());
+        QVERIFY(!store().user());
+        QVERIFY(store().email().isEmpty());
+
+        const auto logout = rig.requestsTo(u"/auth/logout"_s);
+        QCOMPARE(logout.size(), 1);
+        QCOMPARE(logout[0].header(u"Authorization"_s), u"Bearer token-1"_s);
+        QVERIFY(!logout[0].hasHeader(u"X-Dodazu-Run-ID"_s));
+        QVERIFY(logout[0].body.isEmpty());
+        // The double no longer knows the token.
+        QCOMPARE(rig.answerStatus("GET", u"/auth/me"_s, u"token-1"_s), 401);
+    }
+
+    void tokenStaysQueuedUntil200Or401_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("drop");
+        QTest::addColumn<bool>("revoked");
+        QTest::newRow("200") << 200 << false << true;
+        QTest::newRow("401") << 401 << false << true;
+        QTest::newRow("500") << 500 << false << false;
+        QTest::newRow("redirect") << 302 << false << false;
+        QTest::newRow("connection lost") << 200 << true << false;
+    }
+    void tokenStaysQueuedUntil200Or401()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, drop);
+        QFETCH(bool, revoked);
+        rig.signedInAccount();
+        QVERIFY(rig.startStore());
+        answerLogout(status, drop);
+        Pending<void> out(store().signOut());
+        rig.drive(4000);
+        QVERIFY(out.succeeded());
+        QCOMPARE(queued(), revoked ? QStringList() : QStringList{u"token-1"_s});
+        QCOMPARE(store().toast(), revoked ? L("Вы вышли из аккаунта. Dodazu доступен без входа.")
+                                          : L("Вы вышли на этом компьютере. Отзыв сессии на сервере ожидает подключения."));
+        QVERIFY(!rig.secrets.items.contains(u"cloud"_s));
+
+        // Once the service answers, a pass after a poll revokes it.
+        rig.service.clearAnswers();
+        rig.drive(95000);
+        QVERIFY(queued().isEmpty());
+    }
+
+    void queuedTokensSurviveARestart()
+    {
+        queue({u"old-1"_s, u"old-2"_s});
+        rig.service.addAccount(u"u9"_s, u"Старый"_s, QString(), u"old-2"_s);
+        QVERIFY(rig.startStore());
+        rig.settle();
+        QVERIFY(queued().isEmpty());
+        const auto logout = rig.requestsTo(u"/auth/logout"_s);
+        QCOMPARE(logout.size(), 2);
+        QCOMPARE(logout[0].header(u"Authorization"_s), u"Bearer old-1"_s); // unknown: 401
+        QCOMPARE(logout[1].header(u"Authorization"_s), u"Bearer old-2"_s);
+    }
+
+    void atMostTenGoOutInOnePass()
+    {
+        QStringList tokens;
+        for (int i = 1; i <= 12; ++i)
+            tokens.append(u"old-%1"_s.arg(i));
+        queue(tokens);
+        QVERIFY(rig.startStore());
+        rig.settle();
+        QCOMPARE(rig.requestsTo(u"/auth/logout"_s).size(), 10);
+        QCOMPARE(queued(), (QStringList{u"old-11"_s, u"old-12"_s}));
+        rig.drive(95000);
+        QCOMPARE(rig.requestsTo(u"/auth/logout"_s).size(), 12);
+        QVERIFY(queued().isEmpty());
+    }
+
+    void lostConnectionEndsThePass()
+    {
+        queue({u"old-1"_s, u"old-2"_s, u"old-3"_s});
+        ServiceDouble::Answer error;
+        error.path = u"/auth/logout"_s;
+        error.status = 500;
+        error.times = 1;
+        rig.service.program(error);
+        QVERIFY(rig.startStore());
+        rig.settle();
+        // A 500 keeps its token and the pass goes on.
+        QCOMPARE(rig.requestsTo(u"/auth/logout"_s).size(), 3);
+        QCOMPARE(queued(), QStringList{u"old-1"_s});
+
+        queue({u"old-1"_s, u"old-2"_s});
+        rig.service.stop();
+        rig.drive(95000);
+        QVERIFY(rig.service.start());
+        rig.service.useAsServiceBase();
+        QCOMPARE(queued(), (QStringList{u"old-1"_s, u"old-2"_s}));
+    }
+
+    void finishedSignOutWhoseLastReadFailsStillSaysSo()
+    {
+        rig.signedInAccount();
+        QVERIFY(rig.startStore());
+        FlakySecrets flaky(rig.secrets);
+        flaky.failRevocationReadsAfter = 1; // the read after signing out fails
+        SecureStore::setBackend(&flaky);
+        Pending<void> out(store().signOut());
+        rig.drive(4000);
+        SecureStore::setBackend(&rig.secrets);
+        QVERIFY(out.succeeded());
+        QVERIFY(store().error().isEmpty());
+        QCOMPARE(store().toast(), L("Вы вышли на этом компьютере. Отзыв сессии на сервере ожидает подключения."));
+        QVERIFY(store().browsingAsGuest());
+    }
+
+    void deletingTheAccount()
+    {
+        rig.signedInAccount();
+        rig.confirmRun(false);
+        QVERIFY(rig.startStore());
+        Pending<void> deleted(store().deleteOwnAccount());
+        rig.drive(4000);
+        QVERIFY(deleted.succeeded());
+        QCOMPARE(store().toast(), L("Аккаунт Dodazu удалён"));
+        QVERIFY(store().browsingAsGuest());
+        QVERIFY(!rig.secrets.items.contains(u"cloud"_s));
+        QVERIFY(queued().isEmpty());
+        QVERIFY(rig.requestsTo(u"/auth/logout"_s).isEmpty());
+        const auto confirm = rig.requestsTo(u"/auth/deletion/confirm"_s);
+        QCOMPARE(confirm.size(), 1);
+        QVERIFY(!confirm[0].json()[u"confirmation"_s].toString().isEmpty());
+    }
+
+    void deletedAccountLeavesEvenWhenTheTokenCannotBeRemoved()
+    {
+        rig.signedInAccount();
+        rig.confirmRun(false);
+        QVERIFY(rig.startStore());
+        FlakySecrets flaky(rig.secrets);
+        flaky.failRemoving = u"cloud"_s;
+        SecureStore::setBackend(&flaky);
+        store().perform([this] { return store().deleteOwnAccount(); });
+        rig.drive(4000);
+        SecureStore::setBackend(&rig.secrets);
+        QVERIFY(!store().busy());
+        QVERIFY(store().browsingAsGuest());
+        QVERIFY(!store().user());
+        QCOMPARE(store().toast(), L("Аккаунт Dodazu удалён"));
+        QCOMPARE(store().error(), u"Не удалось удалить сохранённую сессию Dodazu."_s);
+        QVERIFY(!UserDefaults::standard().contains(u"cloudAccount"_s));
+    }
+
+    void deletionNeedsAFullConfirmation()
+    {
+        rig.signedInAccount({{u"pin"_s, u"1234"_s}});
+        rig.confirmRun(true);
+        QVERIFY(rig.startStore());
+        store().perform([this] { return store().deleteOwnAccount(); });
+        rig.drive(100);
+        QVERIFY(store().reauthRequested());
+        QVERIFY(store().user());
+        QCOMPARE(rig.secrets.items.value(u"cloud"_s), QByteArray("token-1"));
+    }
+};
+
+QTEST_MAIN(StoreSessionTest)
+#include "tst_storesession.moc"

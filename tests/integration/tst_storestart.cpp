@@ -1,0 +1,193 @@
+#include "StoreRig.h"
+#include "TaskRunner.h"
+
+#include "platform/UserDefaults.h"
+#include "store/WalletService.h"
+#include "store/WalletStore.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// Start, launch phases, polling pace and publishing, against the double.
+class StoreStartTest : public QObject
+{
+    Q_OBJECT
+    StoreRig rig;
+
+    WalletStore &store() { return rig.store(); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(rig.open()); }
+    void init() { rig.reset(); }
+
+    void restoresTheSessionAndPollsIdentityThenState()
+    {
+        rig.signedInAccount();
+        rig.answerState({});
+        QVERIFY(store().isStarting());
+        Pending<void> started(store().start());
+        rig.drive(100);
+        QCOMPARE(store().launchPhase(), WalletLaunchPhase::Phase::Syncing);
+        QVERIFY(store().connected());
+        QCOMPARE(store().endpoint(), WalletService::base());
+        QCOMPARE(store().user()->id, u"u1"_s);
+        QVERIFY(store().error().isEmpty());
+
+        const auto sent = rig.service.requests();
+        QVERIFY(sent.size() >= 2);
+        QCOMPARE(sent[0].method + u' ' + sent[0].target, u"GET /auth/me"_s);
+        QCOMPARE(sent[1].method + u' ' + sent[1].target, u"GET /v1/state?activities=1"_s);
+        static const QRegularExpression runId(u"^[0-9a-f]{64}$"_s);
+        for (const auto &request : sent.mid(0, 2)) {
+            QCOMPARE(request.header(u"Authorization"_s), u"Bearer token-1"_s);
+            QVERIFY(runId.match(request.header(u"X-Dodazu-Run-ID"_s)).hasMatch());
+        }
+        // A known user: the launch screen stays 1.5 s in all.
+        QVERIFY(!started.done());
+        rig.drive(1399);
+        QVERIFY(store().isStarting());
+        rig.drive(1);
+        QVERIFY(started.done());
+        QVERIFY(!store().isStarting());
+    }
+
+    void legacyConnectionShowsItsTextAndPollsNothing()
+    {
+        UserDefaults::standard().setValue(u"serverURL"_s, u"https://old.example"_s);
+        Pending<void> started(store().start());
+        rig.drive(100);
+        QCOMPARE(store().error(),
+                 u"Прежнее подключение больше не поддерживается в этой версии. Войдите в свой Dodazu. Сохранённые данные не удалены."_s);
+        QVERIFY(!store().connected());
+        QVERIFY(store().endpoint().isEmpty());
+        QCOMPARE(store().launchPhase(), WalletLaunchPhase::Phase::Connecting);
+        rig.drive(3400);
+        QVERIFY(started.done());
+        rig.drive(120000);
+        QVERIFY(rig.service.requests().isEmpty());
+    }
+
+    void nothingStoredEntersGuestMode()
+    {
+        Pending<void> started(store().start());
+        rig.drive(100);
+        QVERIFY(store().browsingAsGuest());
+        QCOMPARE(store().endpoint(), WalletService::base());
+        QCOMPARE(store().launchPhase(), WalletLaunchPhase::Phase::Syncing);
+        // No user: the launch screen stays 3.5 s.
+        rig.drive(3399);
+        QVERIFY(!started.done());
+        rig.drive(1);
+        QVERIFY(started.done());
+        rig.drive(60000);
+        QVERIFY(rig.service.requests().isEmpty());
+        QVERIFY(!store().connected());
+    }
+
+    void startsOnceUntilStopped()
+    {
+        QVERIFY(rig.startStore());
+        Pending<void> again(store().start());
+        QVERIFY(again.done());
+        QVERIFY(!store().isStarting());
+        store().stop();
+        store().stop();
+        Pending<void> restarted(store().start());
+        QVERIFY(!restarted.done());
+        QVERIFY(store().isStarting());
+        rig.drive(3500);
+        QVERIFY(restarted.done());
+    }
+
+    void pollPaceFollowsUnsettledOperations_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<double>("age");
+        QTest::addColumn<int>("expectedGap");
+        QTest::newRow("recent and moving") << u"PAYMENT_CREATING"_s << 60.0 << 5;
+        QTest::newRow("recent and settled") << u"COMPLETED"_s << 60.0 << 30;
+        QTest::newRow("moving but old") << u"PAYMENT_CREATING"_s << 4000.0 << 30;
+    }
+    void pollPaceFollowsUnsettledOperations()
+    {
+        QFETCH(QString, status);
+        QFETCH(double, age);
+        QFETCH(int, expectedGap);
+        rig.signedInAccount();
+        rig.answerState({{u"transactions"_s, QJsonArray{StoreRig::operation(u"op1"_s, status, rig.clock.wallSeconds() - age)}}});
+        QVERIFY(rig.startStore());
+        rig.service.clearRequests();
+        // Ticks every 5 s; a poll happens on the first tick that meets the pace.
+        int seconds = 0;
+        while (rig.requestsTo(u"/v1/state"_s).isEmpty() && seconds < 60) {
+            rig.drive(5000);
+            seconds += 5;
+        }
+        QCOMPARE(seconds, expectedGap);
+    }
+
+    void pollsOnlyWhileActive()
+    {
+        rig.signedInAccount();
+        rig.answerState({});
+        QVERIFY(rig.startStore());
+        rig.service.clearRequests();
+        Pending<void> away(store().applicationPhaseChanged(false));
+        rig.drive(120000);
+        QVERIFY(rig.requestsTo(u"/v1/state"_s).isEmpty());
+        Pending<void> back(store().applicationPhaseChanged(true));
+        rig.drive(5000);
+        QCOMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);
+    }
+
+    void unchangedStateIsNotPublishedAgain()
+    {
+        rig.signedInAccount();
+        rig.answerState({{u"balance"_s, 100}, {u"bonus"_s, 5}});
+        QVERIFY(rig.startStore());
+        QSignalSpy published(&store(), &WalletStore::snapshotChanged);
+        // The same state with its members in another order.
+        ServiceDouble::Answer reordered;
+        reordered.path = u"/v1/state"_s;
+        reordered.body = R"({"transactions":[],"accounts":[],"firstEligible":false,"dayUsed":0,"periodUsed":0,"expires":0,"plan":"standard","bonus":5,"balance":100,"paymentsAvailable":true,"mode":"live"})";
+        rig.service.clearAnswers();
+        rig.service.program(reordered);
+        Pending<void> same(store().refresh());
+        QVERIFY(same.wait());
+        QVERIFY(same.succeeded());
+        QCOMPARE(published.count(), 0);
+
+        rig.answerState({{u"balance"_s, 200}, {u"bonus"_s, 5}});
+        Pending<void> changed(store().refresh());
+        QVERIFY(changed.wait());
+        QCOMPARE(published.count(), 1);
+        QCOMPARE(store().snapshot().balance, qint64(200));
+    }
+
+    void failedPollMarksOfflineWithoutText()
+    {
+        rig.signedInAccount();
+        rig.answerState({});
+        QVERIFY(rig.startStore());
+        rig.service.clearAnswers();
+        ServiceDouble::Answer down;
+        down.path = u"/v1/state"_s;
+        down.status = 500;
+        down.body = R"({"error":"Сервис недоступен","code":"down"})";
+        rig.service.program(down);
+        rig.drive(30000);
+        QVERIFY(!store().connected());
+        QVERIFY(store().error().isEmpty());
+        // Offline: the pace drops to 5 s.
+        rig.service.clearRequests();
+        rig.drive(5000);
+        QCOMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);
+    }
+};
+
+QTEST_MAIN(StoreStartTest)
+#include "tst_storestart.moc"
