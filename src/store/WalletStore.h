@@ -429,6 +429,7 @@ private:
     QCoro::Task<void> startupRevocationPass();
     QCoro::Task<void> lockRun();
     void startLockRun();
+    QCoro::Task<void> deferredLockRun();
     QCoro::Task<void> announceNewNotifications(qint64 unread);
     QCoro::Task<void> loadVerification();
     QCoro::Task<void> retryRevocations();

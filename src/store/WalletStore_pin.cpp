@@ -135,7 +135,16 @@ QCoro::Task<void> WalletStore::reloadContactsAfterPinDrop()
 
 void WalletStore::startLockRun()
 {
-    lockRun();
+    deferredLockRun();
+}
+
+QCoro::Task<void> WalletStore::deferredLockRun()
+{
+    // A job of its own, after the action that held it back has finished.
+    QPointer<WalletStore> self(this);
+    co_await nextTurn();
+    if (self)
+        co_await lockRun();
 }
 
 QCoro::Task<void> WalletStore::lockRun()

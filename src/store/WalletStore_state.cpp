@@ -36,6 +36,13 @@ void WalletStore::initStoreState()
                         &WalletStore::verificationChanged, &WalletStore::runConfirmedChanged, &WalletStore::userChanged,
                         &WalletStore::endpointChanged})
         connect(this, signal, this, &WalletStore::sessionStateChanged);
+    // An opened corner card shows its target.
+    connect(this, &WalletStore::cornerNoticeOpened, this, [this](WalletCornerNotice::Target target) {
+        if (target == WalletCornerNotice::Target::Release)
+            setWhatsNew(WhatsNewMode::Latest);
+        else
+            setSection(Section::notifications);
+    });
     // Views ask for rates through the display-rates region; the fetch is here.
     connect(this, &WalletStore::displayRatesRequested, this, [this](bool force) { refreshDisplayRates(force); });
 }

@@ -88,6 +88,38 @@ private Q_SLOTS:
         QVERIFY(!store().connected());
     }
 
+    void unreadableTokenShowsTheKeychainText()
+    {
+        rig.signedInAccount();
+        rig.secrets.failNext = true;
+        Pending<void> started(store().start());
+        rig.drive(100);
+        QCOMPARE(store().error(),
+                 u"Не удалось прочитать сохранённый вход. Данные не удалены. Проверьте доступ Dodazu к хранилищу паролей."_s);
+        QVERIFY(!store().connected());
+        QCOMPARE(store().launchPhase(), WalletLaunchPhase::Phase::Connecting);
+        rig.drive(3400);
+        QVERIFY(started.done());
+        rig.drive(60000);
+        QVERIFY(rig.service.requests().isEmpty());
+    }
+
+    void stopEndsThePolling()
+    {
+        rig.signedInAccount();
+        rig.answerState({});
+        QVERIFY(rig.startStore());
+        store().setConfirmation(WalletConfirmation::make(u"Удалить?"_s, u"Точно?"_s, u"Удалить"_s, true, [] {}));
+        store().stop();
+        QVERIFY(!store().hasConfirmation());
+        rig.service.clearRequests();
+        rig.drive(120000);
+        QVERIFY(rig.service.requests().isEmpty());
+        // Nothing else changes until the next start.
+        QVERIFY(store().connected());
+        QVERIFY(store().user());
+    }
+
     void startsOnceUntilStopped()
     {
         QVERIFY(rig.startStore());
@@ -166,6 +198,50 @@ private Q_SLOTS:
         QVERIFY(changed.wait());
         QCOMPARE(published.count(), 1);
         QCOMPARE(store().snapshot().balance, qint64(200));
+    }
+
+    void openPaymentFollowsItsFreshCopy()
+    {
+        rig.signedInAccount();
+        const double now = rig.clock.wallSeconds();
+        rig.answerState({{u"transactions"_s, QJsonArray{StoreRig::operation(u"op1"_s, u"PAID"_s, now)}}});
+        QVERIFY(rig.startStore());
+        WalletOperation shown = WalletOperation::fromJson(StoreRig::operation(u"op1"_s, u"PAYMENT_PENDING"_s, now));
+        store().setPayment(shown);
+        QSignalSpy replaced(&store(), &WalletStore::paymentChanged);
+        QVERIFY(runTask(store().refresh()).succeeded());
+        QCOMPARE(store().payment()->status, u"PAID"_s);
+        QCOMPARE(replaced.count(), 1);
+        // The same copy again: no assignment.
+        QVERIFY(runTask(store().refresh()).succeeded());
+        QCOMPARE(replaced.count(), 1);
+        // Missing from the state: the sheet keeps what it shows.
+        rig.answerState({});
+        QVERIFY(runTask(store().refresh()).succeeded());
+        QCOMPARE(store().payment()->status, u"PAID"_s);
+        QCOMPARE(replaced.count(), 1);
+    }
+
+    void pinProtectedSessionWaitsForItsPin_data()
+    {
+        QTest::addColumn<bool>("pin");
+        QTest::newRow("PIN set: the confirmation takes over") << true;
+        QTest::newRow("no PIN: the demand is shown") << false;
+    }
+    void pinProtectedSessionWaitsForItsPin()
+    {
+        QFETCH(bool, pin);
+        rig.signedInAccount(pin ? QJsonObject{{u"pin"_s, u"1234"_s}} : QJsonObject{});
+        ServiceDouble::Answer demand;
+        demand.path = u"/v1/state"_s;
+        demand.status = 403;
+        demand.body = R"({"error":"Подтвердите вход.","code":"reauth_required"})";
+        rig.service.program(demand);
+        QVERIFY(rig.startStore());
+        QCOMPARE(store().connected(), pin);
+        QCOMPARE(store().error(), pin ? QString() : u"Подтвердите вход."_s);
+        QVERIFY(store().hasVerification());
+        QCOMPARE(store().needsRunConfirmation(), true);
     }
 
     void failedPollMarksOfflineWithoutText()

@@ -1,3 +1,4 @@
+#include "QmlTestSupport.h"
 #include "TestEnvironment.h"
 
 #include "localization/L.h"
@@ -7,6 +8,8 @@
 #include "store/WalletService.h"
 #include "store/WalletStore.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -156,6 +159,66 @@ private Q_SLOTS:
         store.setRunConfirmed(confirmed);
         QCOMPARE(store.needsRunConfirmation(), needed);
         QVERIFY(derived.count() > 0);
+    }
+
+    void openedCornerCardShowsItsTarget()
+    {
+        WalletStore store;
+        store.openCornerNotice(WalletCornerNotice{u"n1"_s, u"t"_s, u"x"_s, u"info"_s, WalletCornerNotice::Target::Notifications});
+        QCOMPARE(store.section(), Section::notifications);
+        store.openCornerNotice(WalletCornerNotice{u"release-2.0"_s, u"t"_s, u"x"_s, u"info"_s, WalletCornerNotice::Target::Release});
+        QCOMPARE(store.whatsNew(), WalletStore::WhatsNewMode::Latest);
+    }
+
+    // QML reads every published value of the store and writes the routing
+    // flags, without a warning.
+    void qmlSeesTheStore()
+    {
+        WalletStore store;
+        WalletSnapshot s = liveSnapshot(true);
+        s.balance = 4200;
+        store.setSnapshot(s);
+        WarningGuard guard;
+        QQmlEngine engine;
+        prepareEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Wallet
+            QtObject {
+                property var balance: WalletStore.snapshot.balance
+                property int section: WalletStore.section
+                property bool starting: WalletStore.isStarting
+                property int phase: WalletStore.launchPhase
+                property string phaseText: WalletStore.launchPhaseText
+                property int whatsNew: WalletStore.whatsNew
+                property int closedMode: WalletStore.Closed
+                property var payment: WalletStore.payment
+                property int live: WalletStore.customerTransactions.length
+                property string money: WalletStore.customerMoney(150)
+                property bool flags: WalletStore.busy || WalletStore.appLocked || WalletStore.needsRunConfirmation
+                                     || WalletStore.paymentsAvailable || WalletStore.pinEnabled || WalletStore.runConfirmed
+                Component.onCompleted: {
+                    WalletStore.section = Sections.history
+                    WalletStore.showDeposit = true
+                    WalletStore.whatsNew = WalletStore.All
+                    WalletStore.requestedSteamLogin = "gabe"
+                }
+            }
+        )", QUrl(u"qrc:/storestate.qml"_s));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("balance").toLongLong(), 4200);
+        QCOMPARE(object->property("phaseText").toString(), u"Готовим ваш Dodazu…"_s);
+        QCOMPARE(object->property("closedMode").toInt(), int(WalletStore::WhatsNewMode::Closed));
+        QCOMPARE(object->property("whatsNew").toInt(), int(WalletStore::WhatsNewMode::All));
+        QVERIFY(!object->property("payment").isValid());
+        QCOMPARE(object->property("live").toInt(), 2);
+        QCOMPARE(store.section(), Section::history);
+        QVERIFY(store.showDeposit());
+        QCOMPARE(store.whatsNew(), WalletStore::WhatsNewMode::All);
+        QCOMPARE(store.requestedSteamLogin(), u"gabe"_s);
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
     void launchPhases()
