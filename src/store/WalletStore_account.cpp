@@ -1,10 +1,10 @@
 // Saved Steam logins, orders, notifications and history pages.
 #include "store/WalletStore.h"
 
-#include "store/JsonMembers.h"
 #include "localization/L.h"
 #include "localization/WalletLanguage.h"
 #include "model/WalletPaymentLink.h"
+#include "store/JsonMembers.h"
 #include "store/WalletPaths.h"
 
 #include <QDesktopServices>

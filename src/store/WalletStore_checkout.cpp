@@ -2,12 +2,12 @@
 // by payment intents kept in the keychain.
 #include "store/WalletStore.h"
 
+#include "features/security/WalletUser.h"
 #include "localization/L.h"
 #include "model/Json.h"
-#include "features/security/WalletUser.h"
 #include "store/PaymentIntent.h"
-#include "store/WalletPaths.h"
 #include "store/WalletClientError.h"
+#include "store/WalletPaths.h"
 
 #include <QUuid>
 
@@ -26,14 +26,10 @@ QString unfinishedAttempt()
     return L("Осталась незавершённая попытка оплаты. Проверьте её перед новой покупкой.");
 }
 
-const QString depositsRoute = u"/v1/deposits"_s;
-const QString subscriptionsRoute = u"/v1/subscriptions"_s;
-
 // Only these end a purchase; every other status (an unknown one too) is open.
 bool settled(const QString &status)
 {
-    static const QStringList done{u"COMPLETED"_s, u"REFUNDED"_s, u"CANCELLED"_s,
-                                  u"FAILED"_s};
+    static const QStringList done{u"COMPLETED"_s, u"REFUNDED"_s, u"CANCELLED"_s, u"FAILED"_s};
     return done.contains(status);
 }
 

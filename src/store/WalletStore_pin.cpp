@@ -1,14 +1,14 @@
 // The session PIN, the app lock after an absence, and the lock run.
 #include "store/WalletStore.h"
 
-#include "store/JsonMembers.h"
 #include "app/WalletAppLock.h"
 #include "features/security/WalletUser.h"
+#include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "store/JsonMembers.h"
 #include "store/SecureStore.h"
 #include "store/StoreAnswers.h"
-#include "platform/Cancellation.h"
 #include "store/WalletClientError.h"
 
 using namespace Qt::StringLiterals;

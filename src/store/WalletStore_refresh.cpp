@@ -3,18 +3,18 @@
 // the open payment.
 #include "store/WalletStore.h"
 
-#include "store/JsonMembers.h"
-#include "store/WalletService.h"
 #include "features/security/WalletUser.h"
+#include "localization/ExactDecimal.h"
 #include "localization/L.h"
 #include "localization/WalletLanguage.h"
-#include "localization/ExactDecimal.h"
 #include "model/WalletPolling.h"
 #include "model/WalletViewUpdates.h"
-#include "platform/Clock.h"
-#include "store/StoreAnswers.h"
 #include "platform/Cancellation.h"
+#include "platform/Clock.h"
+#include "store/JsonMembers.h"
+#include "store/StoreAnswers.h"
 #include "store/WalletClientError.h"
+#include "store/WalletService.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,14 +2,14 @@
 // account-less state, sign-out with revocation, and account deletion.
 #include "store/WalletStore.h"
 
-#include "store/JsonMembers.h"
 #include "features/security/WalletCredentials.h"
 #include "features/security/WalletUser.h"
 #include "localization/L.h"
 #include "model/Json.h"
 #include "platform/UserDefaults.h"
-#include "store/SecureStore.h"
 #include "store/BooleanMap.h"
+#include "store/JsonMembers.h"
+#include "store/SecureStore.h"
 #include "store/StoreAnswers.h"
 #include "store/WalletClientError.h"
 #include "store/WalletSignInDriver.h"

@@ -1,13 +1,13 @@
 // Start, launch phases and stop.
 #include "store/WalletStore.h"
 
-#include "store/WalletService.h"
 #include "localization/L.h"
+#include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
-#include "platform/Cancellation.h"
 #include "store/WalletClientError.h"
+#include "store/WalletService.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>

@@ -2,12 +2,11 @@
 // large values are replaced only when they differ.
 #include "store/WalletStore.h"
 
-#include "store/WalletService.h"
-#include "buildsettings.h"
 #include "features/security/WalletCredentials.h"
 #include "features/security/WalletUser.h"
 #include "model/WalletFormat.h"
 #include "platform/UserDefaults.h"
+#include "store/WalletService.h"
 #include "store/WalletSignInDriver.h"
 
 using namespace Qt::StringLiterals;

@@ -2,12 +2,12 @@
 // tokens signed out on this computer.
 #include "store/WalletStore.h"
 
-#include "store/WalletService.h"
 #include "model/Json.h"
 #include "model/WalletViewUpdates.h"
 #include "platform/Clock.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
+#include "store/WalletService.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>
