@@ -178,6 +178,35 @@ private Q_SLOTS:
         QVERIFY(!store().busy());
     }
 
+    void lockClosesThePaymentSheetTheOrderOpened()
+    {
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        startConfirmed(false);
+        ServiceDouble::Answer slow;
+        slow.path = u"/v1/orders"_s;
+        slow.method = u"POST"_s;
+        slow.hold = true;
+        slow.delayMs = 300;
+        slow.times = 1;
+        rig.service.program(slow);
+        store().perform([this] { return store().checkout(u"/v1/orders"_s, QJsonObject{{u"quoteId"_s, u"q-1"_s}}); });
+        QTRY_COMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 1);
+
+        // Back after 31 s while the order is on its way.
+        runTask(store().applicationPhaseChanged(false));
+        rig.clock.setWall(rig.clock.wallSeconds() + 31);
+        runTask(store().applicationPhaseChanged(true));
+        QVERIFY(store().busy());
+        QVERIFY(!store().appLocked());
+        QSignalSpy payment(&store(), &WalletStore::paymentChanged);
+        QTRY_VERIFY(store().appLocked());
+        QVERIFY(!store().busy());
+        QVERIFY(store().error().isEmpty());
+        // The order opened its payment sheet, then the lock closed it.
+        QCOMPARE(payment.count(), 2);
+        QVERIFY(!store().payment());
+    }
+
     void unlockWithThePin()
     {
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);

@@ -202,6 +202,29 @@ private Q_SLOTS:
         QCOMPARE(logout[1].header(u"Authorization"_s), u"Bearer old-2"_s);
     }
 
+    void signedOutTokenSurvivesARelaunch()
+    {
+        rig.signedInAccount();
+        QVERIFY(rig.startStore());
+        answerLogout(200, true); // out of reach
+        Pending<void> out(store().signOut());
+        rig.drive(4000);
+        QVERIFY(out.succeeded());
+        QCOMPARE(queued(), QStringList{u"token-1"_s});
+        QCOMPARE(rig.answerStatus("GET", u"/auth/me"_s, u"token-1"_s), 200);
+
+        // Quit while the service is out of reach; the next launch revokes it.
+        store().stop();
+        rig.relaunch();
+        rig.service.clearAnswers();
+        rig.service.clearRequests();
+        QVERIFY(rig.startStore());
+        rig.settle();
+        QVERIFY(queued().isEmpty());
+        QCOMPARE(rig.requestsTo(u"/auth/logout"_s).size(), 1);
+        QCOMPARE(rig.answerStatus("GET", u"/auth/me"_s, u"token-1"_s), 401);
+    }
+
     void atMostTenGoOutInOnePass()
     {
         QStringList tokens;

@@ -117,6 +117,7 @@ void ServiceDouble::program(const Answer &answer)
                      {QStringLiteral("headers"), headers},
                      {QStringLiteral("delayMs"), answer.delayMs},
                      {QStringLiteral("drop"), answer.drop},
+                     {QStringLiteral("hold"), answer.hold},
                      {QStringLiteral("times"), answer.times}};
     if (!answer.method.isEmpty())
         spec.insert(QStringLiteral("method"), answer.method);

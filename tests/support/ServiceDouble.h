@@ -45,6 +45,9 @@ public:
         QList<QPair<QString, QString>> headers; // e.g. {"Location", "..."}, {"Set-Cookie", "..."}
         int delayMs = 0;
         bool drop = false; // send the head, then cut the connection mid-body
+        // The double handles the request itself (status and body unused) and
+        // sends its own answer delayMs later.
+        bool hold = false;
         int times = -1;    // how many requests it answers; -1: all
     };
 

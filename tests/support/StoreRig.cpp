@@ -62,6 +62,13 @@ void StoreRig::reset()
     m_store = std::make_unique<WalletStore>();
 }
 
+void StoreRig::relaunch()
+{
+    m_store.reset();
+    settle();
+    m_store = std::make_unique<WalletStore>();
+}
+
 void StoreRig::signedInAccount(const QJsonObject &data)
 {
     service.control("POST", u"/__double/seed"_s,

@@ -29,6 +29,9 @@ public:
     bool open();
     // A new store over empty defaults, secrets and double state.
     void reset();
+    // A new store in place of the old one, as after quitting and launching
+    // again: the keychain, the defaults and the double keep what they hold.
+    void relaunch();
 
     ServiceDouble service;
     FakeClock clock;

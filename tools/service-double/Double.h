@@ -53,6 +53,9 @@ struct ProgrammedAnswer {
     HeaderList headers;
     int delayMs = 0;
     bool drop = false;  // send the head, then cut the connection mid-body
+    // The double handles the request itself (an order is made), and its own
+    // answer leaves only delayMs later: a client can die in between.
+    bool hold = false;
     int remaining = -1; // answers left; -1: every time
 };
 
@@ -143,7 +146,10 @@ private:
         Handler handler;
     };
     void dispatch(const httplib::Request &req, httplib::Response &res);
-    bool answerProgrammed(const httplib::Request &req, httplib::Response &res);
+    // The route of a request (or the error), under the state lock.
+    void handle(const httplib::Request &req, httplib::Response &res, const std::string &path);
+    // holdMs: set for a held answer, which the route itself then gives.
+    bool answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs);
     const Route *find(const std::string &method, const std::string &path, std::map<std::string, std::string> &params, bool &pathKnown) const;
 
     State &m_state;

@@ -190,7 +190,7 @@ const Router::Route *Router::find(const std::string &method, const std::string &
     return nullptr;
 }
 
-bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &res)
+bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs)
 {
     ProgrammedAnswer answer;
     {
@@ -207,6 +207,10 @@ bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &re
         answer = *it;
         if (it->remaining > 0 && --it->remaining == 0)
             m_state.answers.erase(it);
+    }
+    if (answer.hold) {
+        holdMs = answer.delayMs;
+        return false;
     }
     if (answer.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
@@ -249,9 +253,17 @@ void Router::dispatch(const httplib::Request &req, httplib::Response &res)
         entry.at = m_state.now();
         m_state.log.push_back(std::move(entry));
     }
-    if (!isControl && answerProgrammed(req, res))
+    int holdMs = 0;
+    if (!isControl && answerProgrammed(req, res, holdMs))
         return;
+    handle(req, res, path);
+    // A held answer: the request has had its effect, the answer waits.
+    if (holdMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+}
 
+void Router::handle(const httplib::Request &req, httplib::Response &res, const std::string &path)
+{
     std::lock_guard lock(m_state.mutex);
     try {
         std::map<std::string, std::string> params;

@@ -85,6 +85,7 @@ void registerControlRoutes(Router &router, State &state)
         answer.headers = headerList(spec.value("headers", json::object()));
         answer.delayMs = spec.value("delayMs", 0);
         answer.drop = spec.value("drop", false);
+        answer.hold = spec.value("hold", false);
         answer.remaining = spec.value("times", -1);
         call.state.answers.push_back(answer);
         sendJson(res, 200, json{{"id", answer.id}});
