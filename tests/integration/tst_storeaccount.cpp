@@ -212,14 +212,15 @@ private Q_SLOTS:
         rig.settle();
         QVERIFY(store().hasDisplayRates());
         QVERIFY(!store().displayRatesLoading());
-        // Polls fetch no rates for an hour after a success.
+        // Refreshes fetch no rates for an hour after a success. (Only the
+        // wall clock moves here: no poll ticks, only the calls below ask.)
         rig.service.clearRequests();
-        rig.drive(35 * 60 * 1000);
+        rig.clock.setWall(rig.clock.wallSeconds() + 35 * 60);
+        QVERIFY(runTask(store().refresh()).succeeded());
+        rig.settle();
         QVERIFY(rig.requestsTo(u"/v1/display-rates"_s).isEmpty());
 
-        // From here on only the calls below ask (no polls while inactive).
-        runTask(store().applicationPhaseChanged(false));
-        rig.drive(25 * 60 * 1000);
+        rig.clock.setWall(rig.clock.wallSeconds() + 25 * 60);
         // Rates that fail the dollar check count as none...
         rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"displayRates"_s, QJsonObject{{u"source"_s, u"ECB"_s}}}});
         auto fetches = [this] {
@@ -229,9 +230,9 @@ private Q_SLOTS:
         QCOMPARE(fetches(), 1);
         QVERIFY(!store().hasDisplayRates());
         // ...and are tried again no sooner than a minute later.
-        rig.drive(59 * 1000);
+        rig.clock.setWall(rig.clock.wallSeconds() + 59);
         QCOMPARE(fetches(), 1);
-        rig.drive(1000);
+        rig.clock.setWall(rig.clock.wallSeconds() + 1);
         QCOMPARE(fetches(), 2);
         // A forced fetch does not wait.
         QVERIFY(runTask(store().refreshDisplayRates(true)).succeeded());
