@@ -244,6 +244,58 @@ private Q_SLOTS:
         QCOMPARE(store().needsRunConfirmation(), true);
     }
 
+    void stateForAnEarlierTokenIsDropped()
+    {
+        rig.signedInAccount();
+        rig.answerState({{u"balance"_s, 100}});
+        QVERIFY(rig.startStore());
+        QVERIFY(store().connected());
+        rig.service.clearAnswers();
+        ServiceDouble::Answer slow;
+        slow.path = u"/v1/state"_s;
+        slow.hold = true;
+        slow.delayMs = 300;
+        rig.service.program(slow);
+        rig.service.clearRequests();
+        QSignalSpy published(&store(), &WalletStore::snapshotChanged);
+        QSignalSpy connection(&store(), &WalletStore::connectedChanged);
+
+        Pending<void> refresh(store().refresh());
+        QTRY_COMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);
+        store().setClientToken(u"token-2"_s);
+        QVERIFY(refresh.wait());
+        QVERIFY(refresh.succeeded());
+        QCOMPARE(published.count(), 0);
+        QCOMPARE(connection.count(), 0);
+        QCOMPARE(store().snapshot().balance, qint64(100));
+        QVERIFY(rig.requestsTo(u"/v1/verification"_s).isEmpty());
+    }
+
+    void statusFromBeforeAPinChangeIsDropped()
+    {
+        rig.signedInAccount({{u"pin"_s, u"1234"_s}});
+        rig.answerState({});
+        rig.confirmRun(false);
+        QVERIFY(rig.startStore());
+        QVERIFY(store().pinEnabled());
+        // The status of a refresh leaves the double while the PIN is still
+        // set, and arrives after the PIN was dropped here.
+        ServiceDouble::Answer slow;
+        slow.path = u"/v1/verification"_s;
+        slow.hold = true;
+        slow.delayMs = 300;
+        slow.times = 1;
+        rig.service.program(slow);
+        rig.service.clearRequests();
+        Pending<void> refresh(store().refresh());
+        QTRY_COMPARE(rig.requestsTo(u"/v1/verification"_s).size(), 1);
+        QVERIFY(runTask(store().forgetSessionPin()).succeeded());
+        QVERIFY(!store().pinEnabled());
+        QVERIFY(refresh.wait());
+        QVERIFY(refresh.succeeded());
+        QVERIFY(!store().pinEnabled());
+    }
+
     void failedPollMarksOfflineWithoutText()
     {
         rig.signedInAccount();
