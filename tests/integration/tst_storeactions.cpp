@@ -131,15 +131,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("away");
         QTest::addColumn<bool>("everyOpen");
+        QTest::addColumn<double>("inactiveAgainAfter"); // 0: once
         QTest::addColumn<bool>("locks");
-        QTest::newRow("29 s") << 29.0 << true << false;
-        QTest::newRow("30 s") << 30.0 << true << true;
-        QTest::newRow("an hour, option off") << 3600.0 << false << false;
+        QTest::newRow("29 s") << 29.0 << true << 0.0 << false;
+        QTest::newRow("30 s") << 30.0 << true << 0.0 << true;
+        QTest::newRow("an hour, option off") << 3600.0 << false << 0.0 << false;
+        QTest::newRow("inactive twice: the first absence counts") << 31.0 << true << 20.0 << true;
     }
     void appLockAfterAbsence()
     {
         QFETCH(double, away);
         QFETCH(bool, everyOpen);
+        QFETCH(double, inactiveAgainAfter);
         QFETCH(bool, locks);
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, everyOpen);
         startConfirmed(false);
@@ -147,8 +150,13 @@ private Q_SLOTS:
         QSignalSpy locked(&store(), &WalletStore::sessionLocked);
         rig.service.clearRequests();
 
+        const double left = rig.clock.wallSeconds();
         runTask(store().applicationPhaseChanged(false));
-        rig.clock.setWall(rig.clock.wallSeconds() + away);
+        if (inactiveAgainAfter > 0) {
+            rig.clock.setWall(left + inactiveAgainAfter);
+            runTask(store().applicationPhaseChanged(false));
+        }
+        rig.clock.setWall(left + away);
         Pending<void> back(store().applicationPhaseChanged(true));
         QVERIFY(back.wait());
         rig.settle();
@@ -243,6 +251,8 @@ private Q_SLOTS:
 
     void wrongCurrentPinIsTranslated()
     {
+        // Even with the biometric switch on (a setting of an older copy).
+        UserDefaults::standard().setValue(u"wallet.appLock.biometric"_s, true);
         startConfirmed(false);
         auto change = runTask(store().setSessionPin(u"5678"_s, u"1111"_s));
         const auto *error = change.failure<WalletClientError>();
