@@ -176,6 +176,54 @@ private Q_SLOTS:
                 != PaymentIntent::fingerprint(u"/v1/orders"_s, steamFields(), u"local"_s));
     }
 
+    void intentKeptBeforeThePayCurrency_data()
+    {
+        QTest::addColumn<QString>("status"); // of the earlier operation; empty: none recorded
+        QTest::addColumn<bool>("ordered");
+        QTest::newRow("unfinished earlier attempt: refused") << QString() << false;
+        QTest::newRow("open earlier operation: shown") << u"PAYMENT_PENDING"_s << false;
+        QTest::newRow("settled earlier operation: ordered afresh") << u"COMPLETED"_s << true;
+    }
+    void intentKeptBeforeThePayCurrency()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, ordered);
+        const QString route = u"/v1/subscriptions"_s;
+        const double now = rig.clock.wallSeconds();
+        rig.signedInAccount();
+        QJsonObject wallet{{u"preset"_s, u"new"_s}};
+        if (!status.isEmpty())
+            wallet.insert(u"operations"_s, QJsonArray{StoreRig::operation(u"op-early"_s, status, now)});
+        rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, wallet}}}});
+        QVERIFY(rig.startStore());
+        store().setEmail(u"anna@example.com"_s);
+        // An intent of the same plan and method, kept without a pay currency.
+        const QString older = PaymentIntent::fingerprint(
+            route, {{u"plan"_s, u"pro"_s}, {u"method"_s, u"crypto"_s}, {u"email"_s, u"anna@example.com"_s}}, u"u1"_s);
+        const std::optional<QString> earlier = status.isEmpty() ? std::nullopt : std::optional(u"op-early"_s);
+        PaymentIntent::save({{older, PaymentIntent{u"KEY-OLD"_s, earlier, std::nullopt}}});
+        ServiceDouble::Answer placed;
+        placed.path = route;
+        placed.body = QJsonDocument(StoreRig::operation(u"op-new"_s, u"PAYMENT_PENDING"_s, now)).toJson(QJsonDocument::Compact);
+        rig.service.program(placed);
+        rig.service.clearRequests();
+
+        auto order = runTask(store().checkout(route, {{u"plan"_s, u"pro"_s}, {u"method"_s, u"crypto"_s}, {u"payCurrency"_s, u"USDT"_s}}));
+        QCOMPARE(rig.requestsTo(route).size(), ordered ? 1 : 0);
+        if (status.isEmpty()) {
+            QCOMPARE(order.failure<WalletClientError>()->text(),
+                     L("Осталась незавершённая попытка оплаты. Проверьте её перед новой покупкой."));
+            QVERIFY(!store().payment());
+        } else {
+            QVERIFY(order.succeeded());
+            QCOMPARE(store().payment()->id, ordered ? u"op-new"_s : u"op-early"_s);
+        }
+        // The earlier intent is left as it was.
+        QCOMPARE(intents().value(older).key, u"KEY-OLD"_s);
+        QCOMPARE(intents().value(older).operation, earlier);
+        QCOMPARE(intents().size(), ordered ? 2 : 1);
+    }
+
     void refusedWithoutPayments()
     {
         rig.signedInAccount();
