@@ -4,6 +4,7 @@
 #include "localization/L.h"
 #include "model/Json.h"
 #include "store/PaymentIntent.h"
+#include "store/SecureStore.h"
 #include "store/WalletClientError.h"
 #include "store/WalletStore.h"
 #include "store/WalletTransport.h"
@@ -14,6 +15,30 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// The rig's secrets, failing every write of the payment intents after the first.
+class IntentWritesFail final : public SecretBackend
+{
+public:
+    explicit IntentWritesFail(MemorySecretBackend &inner)
+        : m_inner(inner)
+    {
+    }
+    Status read(const QString &account, bool interactive, QByteArray *out) override { return m_inner.read(account, interactive, out); }
+    Status write(const QString &account, const QByteArray &data, bool interactive) override
+    {
+        if (account == u"paymentIntents"_s && ++m_writes > 1)
+            return Status::Failed;
+        return m_inner.write(account, data, interactive);
+    }
+    Status remove(const QString &account) override { return m_inner.remove(account); }
+
+private:
+    MemorySecretBackend &m_inner;
+    int m_writes = 0;
+};
+} // namespace
 
 // Checkout against the double's orders, which honour the idempotency key.
 class StoreCheckoutTest : public QObject
@@ -121,6 +146,28 @@ private Q_SLOTS:
         QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
         QVERIFY(intents().first().key != firstKey);
         QCOMPARE(store().snapshot().transactions.size(), 2);
+    }
+
+    void placedOrderOpensEvenWhenItsIntentCannotBeRecorded()
+    {
+        startLive();
+        IntentWritesFail flaky(rig.secrets);
+        SecureStore::setBackend(&flaky);
+        store().perform([this] { return store().checkout(u"/v1/orders"_s, steamFields()); });
+        QTRY_VERIFY(!store().busy());
+        SecureStore::setBackend(&rig.secrets);
+        // The order exists: its payment sheet opens, then the keychain failure shows.
+        QCOMPARE(orders().size(), 1);
+        QVERIFY(store().payment());
+        QCOMPARE(store().error(), u"Не удалось сохранить вход на этом компьютере. Проверьте доступ к хранилищу паролей и попробуйте снова."_s);
+        // The prepared intent stays: a retry sends the same key, and the
+        // service answers with the same order.
+        QVERIFY(!intents().first().operation);
+        const QString first = store().payment()->id;
+        store().setPayment(std::nullopt);
+        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
+        QCOMPARE(store().payment()->id, first);
+        QCOMPARE(orders()[1].body, orders()[0].body);
     }
 
     void rejectedQuoteRemovesTheIntent()
