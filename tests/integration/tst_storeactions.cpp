@@ -194,7 +194,7 @@ private Q_SLOTS:
         slow.path = u"/v1/orders"_s;
         slow.method = u"POST"_s;
         slow.hold = true;
-        slow.delayMs = 300;
+        slow.delayMs = 1000;
         slow.times = 1;
         rig.service.program(slow);
         store().perform([this] { return store().checkout(u"/v1/orders"_s, QJsonObject{{u"quoteId"_s, u"q-1"_s}}); });

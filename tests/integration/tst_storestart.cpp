@@ -254,7 +254,7 @@ private Q_SLOTS:
         ServiceDouble::Answer slow;
         slow.path = u"/v1/state"_s;
         slow.hold = true;
-        slow.delayMs = 300;
+        slow.delayMs = 1000;
         rig.service.program(slow);
         rig.service.clearRequests();
         QSignalSpy published(&store(), &WalletStore::snapshotChanged);
@@ -283,7 +283,7 @@ private Q_SLOTS:
         ServiceDouble::Answer slow;
         slow.path = u"/v1/verification"_s;
         slow.hold = true;
-        slow.delayMs = 300;
+        slow.delayMs = 1000;
         slow.times = 1;
         rig.service.program(slow);
         rig.service.clearRequests();
