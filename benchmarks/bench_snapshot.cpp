@@ -1,41 +1,95 @@
-// The poll's hot path: decoding the account state and deciding whether it
-// differs from the one on show.
+// The poll's hot path: decoding an account state with 200 operations and
+// deciding whether it differs from the one on show. Each case prints its own
+// figure (the median of 200 runs) besides QtTest's result line:
+//     build/benchmarks/bench_snapshot
 #include "model/WalletSnapshot.h"
 #include "model/WalletViewUpdates.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
+
+constexpr int operationCount = 200;
+
+WalletOperation sampleOperation(int i)
+{
+    static const char *const kinds[] = {"steam", "catalog", "deposit", "subscription", "return"};
+    static const char *const statuses[] = {"COMPLETED", "PAYMENT_PENDING", "PAID", "REFUNDED", "CRYPTO_CONFIRMING"};
+    WalletOperation o;
+    o.id = QStringLiteral("3f6d2a9c-5b1e-4c7d-9a08-%1").arg(i, 12, 10, QLatin1Char('0'));
+    o.kind = QString::fromLatin1(kinds[i % 5]);
+    o.amount = 100000 + i * 137;
+    o.fee = o.amount / 20;
+    o.total = o.amount + o.fee;
+    o.login = QStringLiteral("gabe_newell");
+    o.plan = o.kind == QLatin1String("subscription") ? QStringLiteral("ultra") : QString();
+    o.status = QString::fromLatin1(statuses[i % 5]);
+    o.created = 1700000000.5 + i * 3600;
+    o.paymentURL = QStringLiteral("https://securepay.tbank.ru/new/") + o.id;
+    o.note = i % 7 == 0 ? QStringLiteral("Платёж проверяется банком.") : QString();
+    o.source = i % 3 == 0 ? QStringLiteral("wallet") : QStringLiteral("sbp");
+    o.mode = QStringLiteral("live");
+    o.paidAt = o.created + 30.25;
+    o.canCancel = i % 4 == 0;
+    if (o.kind == QLatin1String("catalog"))
+        o.product = CatalogueProduct{QStringLiteral("PlayStation Plus 12 месяцев"), QStringLiteral("playstation"),
+                                     QStringLiteral("TR"), 1};
+    if (i % 5 == 4) {
+        o.chargeAmount = 1150 + i;
+        o.chargeCurrency = QStringLiteral("USD");
+        o.crypto = CryptoInvoice{QStringLiteral("usdttrc20"), QStringLiteral("Tether USD"), QStringLiteral("TRON"),
+                                 QStringLiteral("TQn9Y2khEsLJW1ChVWFMSMeRDow5KcbLSE"), QStringLiteral("12.345678"),
+                                 6, QStringLiteral("waiting")};
+    }
+    TransactionActivity a{QStringLiteral("credited"), o.created + 300.25, {}};
+    for (const char *code : {"requested", "payment", "processing", "credited"})
+        a.steps.append({QString::fromLatin1(code), QStringLiteral("done"), o.created + 60});
+    o.activity = a;
+    return o;
+}
 
 WalletSnapshot sampleState()
 {
     WalletSnapshot s;
+    s.paymentsAvailable = true;
+    s.stripeAvailable = true;
+    s.cryptoAvailable = true;
+    s.walletServiceFeeBps = 100;
     s.mode = QStringLiteral("live");
     s.balance = 1845050;
     s.balanceAvailable = 1545050;
     s.plan = QStringLiteral("lite");
     s.expires = 1800000000;
+    s.periodUsed = 250000;
+    s.dayUsed = 50000;
     s.notificationSummary = WalletNotificationSummary{3};
-    s.cryptoAssets = QList<CryptoAsset>{{QStringLiteral("usdttrc20"), QStringLiteral("Tether USD"), QStringLiteral("TRON"), 6}};
-    for (int i = 0; i < 10; ++i) {
-        WalletOperation o;
-        o.id = QStringLiteral("3f6d2a9c-5b1e-4c7d-9a08-%1").arg(i, 12, 10, QLatin1Char('0'));
-        o.kind = QStringLiteral("steam");
-        o.amount = 100000 + i;
-        o.total = o.amount + 5000;
-        o.fee = 5000;
-        o.login = QStringLiteral("gabe_newell");
-        o.status = QStringLiteral("COMPLETED");
-        o.created = 1700000000.5 + i;
-        o.mode = QStringLiteral("live");
-        o.source = QStringLiteral("sbp");
-        TransactionActivity a{QStringLiteral("credited"), 1700000300.25 + i, {}};
-        for (const char *code : {"requested", "payment", "credited"})
-            a.steps.append({QString::fromLatin1(code), QStringLiteral("done"), 1700000000.0 + i});
-        o.activity = a;
-        s.transactions.append(o);
-    }
+    s.cryptoAssets = QList<CryptoAsset>{{QStringLiteral("usdttrc20"), QStringLiteral("Tether USD"), QStringLiteral("TRON"), 6},
+                                        {QStringLiteral("btc"), QStringLiteral("Bitcoin"), QStringLiteral("BTC"), 8}};
+    s.accounts = {{QStringLiteral("gabe_newell"), QStringLiteral("Основной"), 1, 1690000000},
+                  {QStringLiteral("second_login"), QStringLiteral("Второй"), 0, 1690000500}};
+    for (int i = 0; i < operationCount; ++i)
+        s.transactions.append(sampleOperation(i));
     return s;
+}
+
+// Median time of one call in microseconds, over runs calls.
+template<typename F>
+double medianMicroseconds(F &&call, int runs = 200)
+{
+    QList<qint64> times;
+    times.reserve(runs);
+    QElapsedTimer timer;
+    for (int i = 0; i < runs; ++i) {
+        timer.start();
+        call();
+        times.append(timer.nsecsElapsed());
+    }
+    std::sort(times.begin(), times.end());
+    return double(times.at(runs / 2)) / 1000.0;
 }
 
 } // namespace
@@ -47,6 +101,13 @@ private Q_SLOTS:
     void decode()
     {
         const QByteArray answer = Json::write(sampleState().toJson());
+        QCOMPARE(decodeJson<WalletSnapshot>(answer).transactions.size(), operationCount);
+        static bool printed = false; // QBENCHMARK runs the slot more than once
+        if (!std::exchange(printed, true)) {
+            const double us = medianMicroseconds([&] { decodeJson<WalletSnapshot>(answer); });
+            qInfo("decode: a state with %d operations (%lld bytes) in %.1f µs", operationCount,
+                  qlonglong(answer.size()), us);
+        }
         QBENCHMARK {
             const WalletSnapshot s = decodeJson<WalletSnapshot>(answer);
             Q_UNUSED(s);
@@ -57,6 +118,17 @@ private Q_SLOTS:
     {
         const WalletSnapshot shown = sampleState();
         const WalletSnapshot fresh = sampleState();
+        WalletSnapshot moved = fresh;
+        moved.transactions.last().activity->steps.last().at = 1800000000.5;
+        QVERIFY(!WalletViewUpdates::differs(fresh, shown));
+        QVERIFY(WalletViewUpdates::differs(moved, shown));
+        static bool printed = false;
+        if (!std::exchange(printed, true)) {
+            const double same = medianMicroseconds([&] { WalletViewUpdates::differs(fresh, shown); });
+            const double changed = medianMicroseconds([&] { WalletViewUpdates::differs(moved, shown); });
+            qInfo("differs: two equal states with %d operations in %.1f µs, one step apart in %.1f µs",
+                  operationCount, same, changed);
+        }
         bool differs = true;
         QBENCHMARK {
             differs = WalletViewUpdates::differs(fresh, shown);

@@ -2,6 +2,7 @@
 
 #include "model/Json.h"
 
+#include <concepts>
 #include <optional>
 
 // Whether a fresh record differs from the one on show: both are written as
@@ -12,6 +13,16 @@ namespace WalletViewUpdates {
 template<typename R>
 bool differs(const R &fresh, const R &shown)
 {
+    // Records compare member by member (defaulted ==), and members that
+    // compare equal write the same text: texts and integers exactly, finite
+    // times by their shortest form (0 and -0 both as "0"). So equal records
+    // are known to write equal bytes without writing them; only records that
+    // may differ pay for the two writes. The poll compares its whole state
+    // on every tick, and it is nearly always unchanged.
+    if constexpr (std::equality_comparable<R>) {
+        if (fresh == shown)
+            return false;
+    }
     try {
         return Json::write(QJsonValue(fresh.toJson())) != Json::write(QJsonValue(shown.toJson()));
     } catch (...) {

@@ -41,7 +41,8 @@ private Q_SLOTS:
         QTest::qWait(100);
         saveScreenshot(&view, QStringLiteral("kit-gallery-2"));
 
-        // Right to left: rows and anchors mirror, the wordmark does not.
+        // Right to left: rows, anchors and text alignment mirror; the wordmark
+        // still reads left to right.
         page->setProperty("contentY", 0);
         QQmlContext *context = qmlContext(view.rootObject());
         QQmlProperty::write(view.rootObject(), QStringLiteral("LayoutMirroring.enabled"), true, context);

@@ -21,6 +21,7 @@ ColumnLayout {
     Layout.fillWidth: true
 
     Text {
+        horizontalAlignment: Text.AlignLeft
         visible: root.title !== ""
         text: root.title
         textFormat: Text.PlainText
@@ -66,6 +67,7 @@ ColumnLayout {
         }
 
         Text {
+            horizontalAlignment: Text.AlignLeft
             anchors.fill: input
             visible: input.text === "" && input.preeditText === ""
             text: root.placeholder
@@ -85,6 +87,7 @@ ColumnLayout {
             color: Theme.ink
             selectionColor: Theme.fade(Theme.blue, 0.45)
             selectedTextColor: Theme.ink
+            horizontalAlignment: TextInput.AlignLeft
             verticalAlignment: TextInput.AlignVCenter
             selectByMouse: true
             background: null

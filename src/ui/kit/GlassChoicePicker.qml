@@ -47,6 +47,7 @@ WalletPlainButton {
             spacing: 4
             Layout.fillWidth: true
             Text {
+                horizontalAlignment: Text.AlignLeft
                 text: model.hasSelection ? model.selectedTitle : root.title
                 textFormat: Text.PlainText
                 font.pixelSize: 16
@@ -56,6 +57,7 @@ WalletPlainButton {
                 Layout.fillWidth: true
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 visible: !root.compact && model.hasSelection && model.selectedDetail !== ""
                 text: model.selectedDetail
                 textFormat: Text.PlainText

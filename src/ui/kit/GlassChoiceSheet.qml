@@ -31,6 +31,7 @@ WalletSheet {
         Item { implicitHeight: 8 }
 
         Text {
+            horizontalAlignment: Text.AlignLeft
             text: sheet.title
             textFormat: Text.PlainText
             font.pixelSize: 22
@@ -89,6 +90,7 @@ WalletSheet {
                         spacing: 5
                         Layout.fillWidth: true
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             text: row.title
                             textFormat: Text.PlainText
                             font.pixelSize: 16
@@ -98,6 +100,7 @@ WalletSheet {
                             Layout.fillWidth: true
                         }
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             visible: row.detail !== ""
                             text: row.detail
                             textFormat: Text.PlainText

@@ -196,6 +196,7 @@ Rectangle {
                                 Layout.preferredWidth: 180
                                 Layout.fillWidth: false
                                 Text {
+                                    horizontalAlignment: Text.AlignLeft
                                     text: "Валюта суммы"
                                     textFormat: Text.PlainText
                                     font.pixelSize: 16
@@ -233,6 +234,7 @@ Rectangle {
                                 spacing: 3
                                 WalletWordmark { size: 24; tracking: 1 }
                                 Text {
+                                    horizontalAlignment: Text.AlignLeft
                                     text: "Dodazu"
                                     textFormat: Text.PlainText
                                     font.pixelSize: 14
@@ -252,7 +254,9 @@ Rectangle {
                         title: "Шрифты"
                         note: "Inter, Noto для других письменностей и флагов, цифры одной ширины."
                         Text {
-                            text: "Русский · English · 中文 · 日本語 · 한국어 · العربية · עברית · हिन्दी · ไทย"
+                            horizontalAlignment: Text.AlignLeft
+                            // Left-to-right marks keep each right-to-left name in its place.
+                            text: "Русский · English · 中文 · 日本語 · 한국어 · العربية\u200E · עברית\u200E · हिन्दी · ไทย"
                             textFormat: Text.PlainText
                             font.pixelSize: 17
                             color: Theme.ink
@@ -260,6 +264,7 @@ Rectangle {
                             wrapMode: Text.Wrap
                         }
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             text: "🇷🇺 🇺🇸 🇨🇳 🇦🇪 🇪🇸 🇧🇷 🇫🇷 🇩🇪 🇯🇵 🇰🇷 🇮🇳 🇹🇭"
                             textFormat: Text.PlainText
                             font.pixelSize: 20
@@ -267,6 +272,7 @@ Rectangle {
                             wrapMode: Text.Wrap
                         }
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             text: "1 111,11 ₽\n8 888,88 ₽"
                             textFormat: Text.PlainText
                             font.family: KitFonts.tabularFamily
@@ -390,6 +396,7 @@ Rectangle {
                     Layout.fillWidth: false
                     Layout.alignment: Qt.AlignTop
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         text: "Валюта суммы"
                         textFormat: Text.PlainText
                         font.pixelSize: 16
@@ -415,6 +422,7 @@ Rectangle {
                 Layout.rightMargin: 24
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 text: "Сумма задаёт эквивалент зачисления в Dodazu. Комиссия 1% и расходы провайдера оплачиваются отдельно."
                 textFormat: Text.PlainText
                 font.pixelSize: 14

@@ -76,6 +76,7 @@ T.AbstractButton {
                 Layout.fillWidth: true
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 text: L.t("Главный сайт")
                 textFormat: Text.PlainText
                 font.pixelSize: 14

@@ -25,6 +25,7 @@ ColumnLayout {
         spacing: 0
 
         Text {
+            horizontalAlignment: Text.AlignLeft
             text: root.title
             textFormat: Text.PlainText
             font.pixelSize: root.prominent ? 20 : 17
@@ -35,6 +36,7 @@ ColumnLayout {
         }
         Item { implicitWidth: 16 }
         Text {
+            horizontalAlignment: Text.AlignLeft
             text: root.value
             textFormat: Text.PlainText
             font.family: KitFonts.tabularFamily

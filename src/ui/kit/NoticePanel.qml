@@ -32,6 +32,9 @@ Item {
         }
 
         SoftShadow { radius: 28; blur: 34; offsetY: 16; strength: 0.45 }
+        // The card floats over pages and sheets; without a blurring glass an
+        // opaque backing keeps their texts from showing through it.
+        Rectangle { anchors.fill: parent; radius: 28; color: Theme.canvas }
         DarkGlassSurface { anchors.fill: parent; radius: 28 }
 
         // Clicks on the card stay on the card.
@@ -55,6 +58,7 @@ Item {
                     spacing: 3
                     WalletWordmark { size: 15; tracking: 0 }
                     Text {
+                        horizontalAlignment: Text.AlignLeft
                         text: "Dodazu"
                         textFormat: Text.PlainText
                         font.pixelSize: 14
@@ -74,6 +78,7 @@ Item {
             }
 
             Text {
+                horizontalAlignment: Text.AlignLeft
                 objectName: "noticeTitle"
                 text: panel.presenter.title
                 textFormat: Text.PlainText
@@ -98,6 +103,7 @@ Item {
                 clip: true
                 Text {
                     id: message
+                    horizontalAlignment: Text.AlignLeft
                     objectName: "noticeMessage"
                     width: messageView.width
                     text: panel.presenter.message
@@ -145,6 +151,7 @@ Item {
         Accessible.role: Accessible.AlertMessage
         Accessible.name: panel.presenter.message
 
+        Rectangle { anchors.fill: parent; radius: 22; color: Theme.canvas }
         DarkGlassSurface { anchors.fill: parent; radius: 22 }
         RowLayout {
             id: plate
@@ -158,6 +165,7 @@ Item {
                 color: Theme.ink
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 objectName: "toastText"
                 text: panel.presenter.message
                 textFormat: Text.PlainText

@@ -25,6 +25,7 @@ ColumnLayout {
         spacing: 24
 
         Text {
+            horizontalAlignment: Text.AlignLeft
             text: root.title
             textFormat: Text.PlainText
             font.pixelSize: 34
@@ -56,6 +57,7 @@ ColumnLayout {
 
         Text {
             id: subtitleText
+            horizontalAlignment: Text.AlignLeft
             text: root.subtitle
             textFormat: Text.PlainText
             font.pixelSize: 16

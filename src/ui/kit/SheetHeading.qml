@@ -14,6 +14,7 @@ ColumnLayout {
     Layout.fillWidth: true
 
     Text {
+        horizontalAlignment: Text.AlignLeft
         text: root.title
         textFormat: Text.PlainText
         font.pixelSize: 30
@@ -23,6 +24,7 @@ ColumnLayout {
         Layout.fillWidth: true
     }
     Text {
+        horizontalAlignment: Text.AlignLeft
         visible: root.subtitle !== ""
         text: root.subtitle
         textFormat: Text.PlainText

@@ -50,6 +50,7 @@ Item {
             width: parent.width
             spacing: 4
             Text {
+                horizontalAlignment: Text.AlignLeft
                 width: parent.width
                 text: card.title
                 textFormat: Text.PlainText
@@ -59,6 +60,7 @@ Item {
                 wrapMode: Text.Wrap
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 width: parent.width
                 text: card.text
                 textFormat: Text.PlainText

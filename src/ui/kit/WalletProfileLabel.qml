@@ -19,6 +19,7 @@ RowLayout {
         color: root.color
     }
     Text {
+        horizontalAlignment: Text.AlignLeft
         text: root.name
         textFormat: Text.PlainText
         font.pixelSize: 15

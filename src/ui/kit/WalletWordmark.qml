@@ -2,7 +2,9 @@ import QtQuick
 import Wallet
 
 // The brand name as the wordmark: "VELMORRANT" in Manrope Bold, the same in
-// every language and always left to right.
+// every language. Its letters always run left to right (the text direction is
+// fixed); in a right-to-left layout the word sits at the leading (right) edge
+// like every other text.
 //     WalletWordmark { size: 38; tracking: 1 }
 Text {
     property real size: 17
@@ -15,7 +17,6 @@ Text {
     font.weight: Font.Bold
     font.letterSpacing: tracking
     color: Theme.ink
-    LayoutMirroring.enabled: false
     horizontalAlignment: Text.AlignLeft
     Accessible.role: Accessible.StaticText
     Accessible.name: "VELMORRANT"

@@ -17,6 +17,7 @@ ColumnLayout {
         spacing: 4
         Layout.fillWidth: true
         Text {
+            horizontalAlignment: Text.AlignLeft
             text: section.title
             textFormat: Text.PlainText
             font.pixelSize: 13
@@ -26,6 +27,7 @@ ColumnLayout {
             color: Theme.blue
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             visible: section.note !== ""
             text: section.note
             textFormat: Text.PlainText
