@@ -1,8 +1,8 @@
 import QtQuick
-import QtQuick.Window
+import QtQuick.Templates as T
 import Wallet
 
-Window {
+T.ApplicationWindow {
     id: window
     objectName: "mainWindow"
     title: "VELMORRANT | Dodazu"
@@ -12,9 +12,13 @@ Window {
     minimumHeight: 740
     visible: true
     color: "#05070d"
-    // The whole window follows the interface language's writing direction.
+    // The whole window follows the interface language: its locale and its
+    // writing direction.
+    locale: WalletLocalization.locale
     LayoutMirroring.enabled: WalletLocalization.isRTL
     LayoutMirroring.childrenInherit: true
+
+    menuBar: WalletMenuBar {}
 
     // --- notices: sheets and the notice layer above every page ---------
     SheetHost {}
