@@ -9,6 +9,10 @@
 #include "store/WalletStore.h"
 #include "update/WalletUpdater.h"
 
+#include "platform/UserDefaults.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -189,6 +193,20 @@ private Q_SLOTS:
         QVERIFY(!WalletAppLock::biometricAvailable());
         QVERIFY(!WalletAppLock::biometryName().has_value());
         QVERIFY(!runTask(WalletAppLock::authenticate(u"unlock"_s)).value());
+        // Views read the same through QML.
+        QQmlEngine engine;
+        engine.addImportPath(u"qrc:/qt/qml"_s);
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Wallet\nQtObject { property bool offered: WalletAppLock.biometricAvailable;"
+                          " property string name: WalletAppLock.biometryName }", QUrl());
+        std::unique_ptr<QObject> probe(component.create());
+        QVERIFY2(probe, qPrintable(component.errorString()));
+        QCOMPARE(probe->property("offered").toBool(), false);
+        QCOMPARE(probe->property("name").toString(), QString());
+        // Setting the PIN with the biometric switch on keeps nothing.
+        UserDefaults::standard().setValue(u"wallet.appLock.biometric"_s, true);
+        WalletAppLock::remember(u"1234"_s, u"u1"_s);
+        QCOMPARE(rig.secrets.items.size(), 0);
     }
 
 private:
