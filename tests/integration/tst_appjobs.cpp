@@ -188,6 +188,29 @@ private Q_SLOTS:
         QVERIFY(!goesOn);
     }
 
+    void aLockThatCannotBeSetUpLetsTheLaunchGoOn()
+    {
+        // A file where the lock folder goes, then a link in place of the
+        // lock file: the launch goes on both times, twice over (no guarantee
+        // of one copy, but no refusal either).
+        const QString blocked = lockFolder.path() + u"/blocked"_s;
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        WalletAppDelegate first(blocked);
+        QVERIFY(first.willFinishLaunching({u"velmorrant-wallet"_s}));
+        WalletAppDelegate second(blocked);
+        QVERIFY(second.willFinishLaunching({u"velmorrant-wallet"_s}));
+
+        const QString linked = lockFolder.path() + u"/linked"_s;
+        QVERIFY(QDir().mkpath(linked));
+        QVERIFY(QFile::link(lockFolder.path() + u"/nowhere"_s, linked + u"/instance.lock"_s));
+        WalletAppDelegate third(linked);
+        QVERIFY(third.willFinishLaunching({u"velmorrant-wallet"_s}));
+        QCOMPARE(third.instance().descriptor(), -1);
+        QVERIFY(!QFile::exists(lockFolder.path() + u"/nowhere"_s));
+    }
+
     void biometricsAreUnavailable()
     {
         QVERIFY(!WalletAppLock::biometricAvailable());
