@@ -12,13 +12,12 @@ T.ApplicationWindow {
     minimumHeight: 740
     visible: true
     color: "#05070d"
-    // The whole window follows the interface language: its locale and its
-    // writing direction.
+    menuBar: WalletMenuBar {}
+    // Dates and numbers of Qt's own controls follow the interface language.
     locale: WalletLocalization.locale
+    // The whole window follows the interface language's writing direction.
     LayoutMirroring.enabled: WalletLocalization.isRTL
     LayoutMirroring.childrenInherit: true
-
-    menuBar: WalletMenuBar {}
 
     // --- notices: sheets and the notice layer above every page ---------
     SheetHost {}
