@@ -13,5 +13,4 @@ while [ $i -lt 50 ]; do
     if (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null; then break; fi
     i=$((i + 1)); sleep 0.1
 done
-# A development build talks to the double on whichever port it was given.
-WALLET_DEVELOPMENT_SERVICE_BASE="http://127.0.0.1:$port" "$build/src/app/velmorrant-wallet"
+"$build/src/app/velmorrant-wallet"
