@@ -48,6 +48,8 @@ bool WalletApp::load()
 
     connect(m_delegate.get(), &WalletAppDelegate::activationRequested, this, &WalletApp::bringForward);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &WalletApp::applicationStateChanged);
+    // Already active: that was the first value.
+    m_sceneSeen = QGuiApplication::applicationState() == Qt::ApplicationActive;
     // The window is shown by now; the launch job starts on the next turn.
     QMetaObject::invokeMethod(
         this, [this] { launchJob(m_store.get(), m_updater.get(), m_delegate.get()); }, Qt::QueuedConnection);

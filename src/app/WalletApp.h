@@ -61,8 +61,12 @@ public:
     // for another "http://127.0.0.1:<port>". A release build ignores it.
     static std::optional<QString> developmentServiceBase(const QString &buildBase, const QString &requested);
 
-private:
+    // Relays QGuiApplication::applicationStateChanged: the first time the
+    // application is active is the scene phase's first value and runs no
+    // job; every later change runs scenePhaseJob.
     void applicationStateChanged(Qt::ApplicationState state);
+
+private:
     void bringForward(const QString &activationToken);
 
     std::unique_ptr<WalletAppDelegate> m_delegate;

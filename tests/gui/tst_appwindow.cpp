@@ -49,6 +49,21 @@ private Q_SLOTS:
         QVERIFY(wallet.store()->browsingAsGuest());
         QVERIFY(!saveScreenshot(window, u"app-window"_s).isEmpty());
 
+        // Becoming active the first time is where the scene phase starts:
+        // no job, so no update check (one would be due at once).
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+        QCOMPARE(wallet.updater()->lastCheck(), -1e300);
+        QVERIFY(wallet.store()->applicationActive());
+        // Later changes run it: away, then back with the check due.
+        wallet.applicationStateChanged(Qt::ApplicationInactive);
+        QTRY_VERIFY(!wallet.store()->applicationActive());
+        QCOMPARE(wallet.updater()->lastCheck(), -1e300);
+        wallet.applicationStateChanged(Qt::ApplicationActive);
+        QTRY_VERIFY(wallet.store()->applicationActive());
+        QVERIFY(wallet.updater()->lastCheck() > 0);
+
         wallet.store()->setConfirmation(WalletConfirmation::make(u"?"_s, u"?"_s, u"Да"_s, false, [] {}));
         QTimer::singleShot(0, window, &QWindow::close);
         QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
