@@ -25,7 +25,7 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	@scripts/run.sh $(BUILD_DIR) $(DOUBLE_PORT)
+	@WALLET_DEVELOPMENT_SERVICE_BASE=http://127.0.0.1:$(DOUBLE_PORT) scripts/run.sh $(BUILD_DIR) $(DOUBLE_PORT)
 
 test: build
 	scripts/test-session.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS)

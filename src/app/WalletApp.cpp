@@ -1,21 +1,149 @@
 #include "app/WalletApp.h"
 
+#include "app/WalletAppDelegate.h"
+#include "app/WalletAppLog.h"
+#include "app/WalletMenuCommands.h"
+#include "localization/WalletLocalization.h"
 #include "store/WalletStore.h"
+#include "update/WalletUpdater.h"
 
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QRegularExpression>
 #include <QUrl>
 
+using namespace Qt::StringLiterals;
+
 WalletApp::WalletApp()
-    : m_store(std::make_unique<WalletStore>())
-    , m_engine(std::make_unique<QQmlApplicationEngine>())
+    : m_delegate(std::make_unique<WalletAppDelegate>())
 {
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
-WalletApp::~WalletApp() = default;
+WalletApp::~WalletApp()
+{
+    // The window goes first, then what it showed.
+    m_engine.reset();
+    m_commands.reset();
+}
+
+bool WalletApp::finishLaunching(const QStringList &arguments)
+{
+    if (!m_delegate->willFinishLaunching(arguments))
+        return false;
+    m_delegate->didFinishLaunching();
+    return true;
+}
 
 bool WalletApp::load()
 {
-    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Wallet/ui/shell/Main.qml")));
-    return !m_engine->rootObjects().isEmpty();
+    m_store = std::make_unique<WalletStore>();
+    m_updater = std::make_unique<WalletUpdater>();
+    m_commands = std::make_unique<WalletMenuCommands>(m_store.get(), &WalletLocalization::instance(), m_updater.get());
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(u"qrc:/qt/qml"_s);
+    m_engine->load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
+    if (!window())
+        return false;
+
+    connect(m_delegate.get(), &WalletAppDelegate::activationRequested, this, &WalletApp::bringForward);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &WalletApp::applicationStateChanged);
+    // Already active: that was the first value.
+    m_sceneSeen = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    // The window is shown by now; the launch job starts on the next turn.
+    QMetaObject::invokeMethod(
+        this, [this] { launchJob(m_store.get(), m_updater.get(), m_delegate.get()); }, Qt::QueuedConnection);
+    return true;
+}
+
+QQuickWindow *WalletApp::window() const
+{
+    if (!m_engine || m_engine->rootObjects().isEmpty())
+        return nullptr;
+    return qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+}
+
+std::function<bool()> WalletApp::installRule(QPointer<WalletStore> store)
+{
+    return [store] {
+        if (!store)
+            return false;
+        return !(store->busy() || store->payment().has_value() || store->authenticating() || store->showFeedback()
+                 || store->showReturn() || store->showDeposit() || store->showAccount() || store->showSignIn());
+    };
+}
+
+QCoro::Task<void> WalletApp::launchJob(QPointer<WalletStore> store, QPointer<WalletUpdater> updater,
+                                       QPointer<WalletAppDelegate> delegate)
+{
+    if (!store)
+        co_return;
+    if (delegate)
+        delegate->setStore(store);
+    if (updater)
+        updater->installationAllowed = installRule(store);
+    co_await store->start();
+    if (updater)
+        updater->start();
+}
+
+QCoro::Task<void> WalletApp::scenePhaseJob(QPointer<WalletStore> store, QPointer<WalletUpdater> updater, bool active)
+{
+    if (!store)
+        co_return;
+    co_await store->applicationPhaseChanged(active);
+    if (!active || !store)
+        co_return;
+    if (updater)
+        updater->checkIfDue();
+    try {
+        co_await store->refresh();
+    } catch (...) {
+        // A quiet refresh: no busy flag and no error text.
+    }
+}
+
+void WalletApp::applicationStateChanged(Qt::ApplicationState state)
+{
+    const bool active = state == Qt::ApplicationActive;
+    if (!m_sceneSeen) {
+        // The application becoming active for the first time is where the
+        // scene phase starts, not a change of it.
+        m_sceneSeen = active;
+        return;
+    }
+    scenePhaseJob(m_store.get(), m_updater.get(), active);
+}
+
+void WalletApp::bringForward(const QString &activationToken)
+{
+    QQuickWindow *shown = window();
+    if (!shown)
+        return;
+    // Wayland lets a window take the focus with the token of the launch that
+    // asked for it.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
+    if (shown->windowStates() & Qt::WindowMinimized)
+        shown->showNormal();
+    else
+        shown->show();
+    shown->raise();
+    shown->requestActivate();
+    qCInfo(lcWalletApp) << "the window came forward";
+}
+
+std::optional<QString> WalletApp::developmentServiceBase(const QString &buildBase, const QString &requested)
+{
+    static const QRegularExpression loopbackBuild(u"^http://(127\\.0\\.0\\.1|localhost|\\[::1\\])(:[0-9]{1,5})?$"_s);
+    static const QRegularExpression loopbackPort(u"^http://127\\.0\\.0\\.1:([0-9]{1,5})$"_s);
+    if (!loopbackBuild.match(buildBase).hasMatch())
+        return std::nullopt;
+    const QRegularExpressionMatch match = loopbackPort.match(requested);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int port = match.captured(1).toInt();
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return requested;
 }

@@ -1,13 +1,26 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QQmlApplicationEngine;
+class QQuickWindow;
+class WalletAppDelegate;
+class WalletLocalization;
+class WalletMenuCommands;
 class WalletStore;
+class WalletUpdater;
 
-// The application: owns the shared objects and the one window. main() makes
-// exactly one and runs the event loop.
+// The application: the delegate, the shared objects (store, language holder,
+// updater), the menu commands and the one window. main() makes exactly one,
+// lets it finish launching, loads the window and runs the event loop.
 class WalletApp : public QObject
 {
     Q_OBJECT
@@ -15,15 +28,54 @@ public:
     WalletApp();
     ~WalletApp() override;
 
-    // Loads the root QML file; false when it failed to load.
+    // The single-instance check and the appearance. False when another copy
+    // runs and has been asked to come forward: exit with 0 then.
+    bool finishLaunching(const QStringList &arguments);
+    // Makes the shared objects, loads the window and queues the launch job;
+    // false when the window did not load.
     bool load();
 
-    QQmlApplicationEngine *engine() const { return m_engine.get(); }
-
+    WalletAppDelegate *delegate() const { return m_delegate.get(); }
     WalletStore *store() const { return m_store.get(); }
+    WalletUpdater *updater() const { return m_updater.get(); }
+    QQmlApplicationEngine *engine() const { return m_engine.get(); }
+    QQuickWindow *window() const;
+
+    // --- the jobs, on their own so tests reach them without a window ---
+
+    // Whether an update may install now: never while the store is gone or
+    // busy, a payment is shown, a web sign-in runs, or the feedback, return,
+    // deposit, account or sign-in sheet is open.
+    static std::function<bool()> installRule(QPointer<WalletStore> store);
+    // Hands the store to the delegate, installs the rule, starts the store
+    // and, once its start is over, the updater.
+    static QCoro::Task<void> launchJob(QPointer<WalletStore> store, QPointer<WalletUpdater> updater,
+                                       QPointer<WalletAppDelegate> delegate);
+    // One change of the scene phase: tells the store; on becoming active a
+    // due update check and a quiet refresh (failures dropped).
+    static QCoro::Task<void> scenePhaseJob(QPointer<WalletStore> store, QPointer<WalletUpdater> updater, bool active);
+
+    // The service base a development build may be pointed at (the variable
+    // WALLET_DEVELOPMENT_SERVICE_BASE, used by tests and `make run`): honoured
+    // only when the build's own base is plain http on this computer, and only
+    // for another "http://127.0.0.1:<port>". A release build ignores it.
+    static std::optional<QString> developmentServiceBase(const QString &buildBase, const QString &requested);
+
+    // Relays QGuiApplication::applicationStateChanged: the first time the
+    // application is active is the scene phase's first value and runs no
+    // job; every later change runs scenePhaseJob.
+    void applicationStateChanged(Qt::ApplicationState state);
 
 private:
+    void bringForward(const QString &activationToken);
+
+    std::unique_ptr<WalletAppDelegate> m_delegate;
     // The store outlives the engine that shows it.
     std::unique_ptr<WalletStore> m_store;
+    std::unique_ptr<WalletUpdater> m_updater;
+    std::unique_ptr<WalletMenuCommands> m_commands;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    // The scene phase's first value (the first time the application is
+    // active) runs no job; every later change does.
+    bool m_sceneSeen = false;
 };

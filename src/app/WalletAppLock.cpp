@@ -1,5 +1,14 @@
 #include "app/WalletAppLock.h"
 
+#include <QJSEngine>
+
+WalletAppLock *WalletAppLock::create(QQmlEngine *, QJSEngine *)
+{
+    static WalletAppLock *lock = new WalletAppLock;
+    QJSEngine::setObjectOwnership(lock, QJSEngine::CppOwnership);
+    return lock;
+}
+
 std::optional<QString> WalletAppLock::biometryName()
 {
     return std::nullopt;

@@ -1,5 +1,8 @@
 #include "app/WalletApp.h"
+#include "store/WalletService.h"
 #include "ui/kit/KitFonts.h"
+
+#include "buildsettings.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -9,12 +12,21 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationDomain(QStringLiteral("velmorrant.com"));
     QGuiApplication::setApplicationName(QStringLiteral("com.velmorrant.wallet"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("VELMORRANT | Dodazu"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(WALLET_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.velmorrant.wallet"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     QGuiApplication app(argc, argv);
-    KitFonts::registerAll();
     WalletApp wallet;
+    // A second copy hands over to the running one and leaves quietly.
+    if (!wallet.finishLaunching(QGuiApplication::arguments()))
+        return 0;
+
+    if (const auto base = WalletApp::developmentServiceBase(QStringLiteral(WALLET_SERVICE_BASE),
+                                                            qEnvironmentVariable("WALLET_DEVELOPMENT_SERVICE_BASE")))
+        WalletService::overrideBaseForTests(*base);
+
+    KitFonts::registerAll();
     if (!wallet.load())
         return 1;
     return app.exec();

@@ -1,8 +1,8 @@
 import QtQuick
-import QtQuick.Window
+import QtQuick.Templates as T
 import Wallet
 
-Window {
+T.ApplicationWindow {
     id: window
     objectName: "mainWindow"
     title: "VELMORRANT | Dodazu"
@@ -12,6 +12,9 @@ Window {
     minimumHeight: 740
     visible: true
     color: "#05070d"
+    menuBar: WalletMenuBar {}
+    // Dates and numbers of Qt's own controls follow the interface language.
+    locale: WalletLocalization.locale
     // The whole window follows the interface language's writing direction.
     LayoutMirroring.enabled: WalletLocalization.isRTL
     LayoutMirroring.childrenInherit: true

@@ -1,0 +1,107 @@
+#include "app/WalletAppDelegate.h"
+
+#include "app/WalletAppLog.h"
+#include "store/WalletStore.h"
+#include "ui/kit/Palette.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+WalletAppDelegate::WalletAppDelegate(QObject *parent)
+    : WalletAppDelegate(WalletInstanceLock::defaultDirectory(), parent)
+{
+}
+
+WalletAppDelegate::WalletAppDelegate(const QString &lockDirectory, QObject *parent)
+    : QObject(parent)
+    , m_instance(lockDirectory)
+    , m_channel(new WalletInstanceChannel(lockDirectory, this))
+{
+    connect(m_channel, &WalletInstanceChannel::activationRequested, this, [this](const QString &token) {
+        qCInfo(lcWalletApp) << "another launch asked for the window";
+        Q_EMIT activationRequested(token);
+    });
+    connect(m_channel, &WalletInstanceChannel::callbackReceived, this, &WalletAppDelegate::deliver);
+}
+
+WalletAppDelegate::~WalletAppDelegate() = default;
+
+bool WalletAppDelegate::willFinishLaunching(const QStringList &arguments)
+{
+    switch (m_instance.acquire()) {
+    case WalletInstanceLock::Result::locked:
+        if (m_channel->listen())
+            qCInfo(lcWalletApp) << "this copy holds the instance lock and hears further launches";
+        else
+            qCWarning(lcWalletApp) << "a second launch cannot reach this copy";
+        return true;
+    case WalletInstanceLock::Result::failed:
+        // Without the lock there is no single-instance guarantee, but the
+        // application still starts.
+        return true;
+    case WalletInstanceLock::Result::heldElsewhere:
+        break;
+    }
+    WalletInstanceChannel::Message message;
+    message.callback = WalletInstanceChannel::callbackArgument(arguments.mid(1));
+    message.activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    if (!WalletInstanceChannel::send(m_instance.directory(), message))
+        qCWarning(lcWalletApp) << "another copy runs but did not answer";
+    return false;
+}
+
+void WalletAppDelegate::didFinishLaunching()
+{
+    // Every window, menu and popup is dark, whatever the desktop's setting.
+    QPalette dark;
+    const QColor ink = Palette::ink();
+    const QColor muted = Palette::muted();
+    dark.setColor(QPalette::Window, Palette::window());
+    dark.setColor(QPalette::WindowText, ink);
+    dark.setColor(QPalette::Base, Palette::surface());
+    dark.setColor(QPalette::AlternateBase, Palette::canvas());
+    dark.setColor(QPalette::Text, ink);
+    dark.setColor(QPalette::Button, Palette::surface());
+    dark.setColor(QPalette::ButtonText, ink);
+    dark.setColor(QPalette::Highlight, Palette::action());
+    dark.setColor(QPalette::HighlightedText, ink);
+    dark.setColor(QPalette::ToolTipBase, Palette::surface());
+    dark.setColor(QPalette::ToolTipText, ink);
+    dark.setColor(QPalette::PlaceholderText, muted);
+    dark.setColor(QPalette::Link, Palette::blue());
+    dark.setColor(QPalette::Disabled, QPalette::Text, muted);
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, muted);
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, muted);
+    QGuiApplication::setPalette(dark);
+    QGuiApplication::setQuitOnLastWindowClosed(shouldTerminateAfterLastWindowClosed());
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &WalletAppDelegate::willTerminate, Qt::UniqueConnection);
+}
+
+void WalletAppDelegate::willTerminate()
+{
+    if (m_stopped || !m_store)
+        return;
+    m_stopped = true;
+    m_store->stop();
+}
+
+void WalletAppDelegate::setStore(WalletStore *store)
+{
+    m_store = store;
+    if (m_store && m_pendingCallback) {
+        const QUrl url = *m_pendingCallback;
+        m_pendingCallback.reset();
+        deliver(url);
+    }
+}
+
+void WalletAppDelegate::deliver(const QUrl &url)
+{
+    if (!m_store) {
+        m_pendingCallback = url;
+        return;
+    }
+    // The address itself is not logged: it may carry a sign-in code.
+    qCInfo(lcWalletApp) << "a sign-in callback went to the sign-in driver," << url.toEncoded().size() << "bytes";
+    m_store->authentication()->receive(url);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/WalletInstanceChannel.h"
+#include "app/WalletInstanceLock.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+class WalletStore;
+
+// The application's side of the process lifecycle: one running copy per user
+// (the instance lock, and the channel through which a second launch reaches
+// the running copy), the dark appearance, quitting when the window closes and
+// stopping the store on the way out. main() makes it before anything else.
+class WalletAppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    // Uses the lock folder of the user's caches.
+    explicit WalletAppDelegate(QObject *parent = nullptr);
+    // Uses another lock folder (tests).
+    explicit WalletAppDelegate(const QString &lockDirectory, QObject *parent = nullptr);
+    ~WalletAppDelegate() override;
+
+    // The single-instance check, before any window exists. False when another
+    // copy runs: it has been asked to come forward (and handed the sign-in
+    // callback among arguments, if any) and this copy should exit with 0.
+    // A lock that cannot be set up lets the launch go on.
+    bool willFinishLaunching(const QStringList &arguments);
+    // The dark appearance for the whole application; quitting with the window.
+    void didFinishLaunching();
+    // Closing the one window quits the application.
+    static bool shouldTerminateAfterLastWindowClosed() { return true; }
+    // On the way out: stops the store once it was handed over; nothing else.
+    void willTerminate();
+
+    // Set once by the launch job. A sign-in callback that arrived earlier is
+    // delivered now.
+    void setStore(WalletStore *store);
+    WalletStore *store() const { return m_store; }
+
+    WalletInstanceLock &instance() { return m_instance; }
+    WalletInstanceChannel &channel() { return *m_channel; }
+
+Q_SIGNALS:
+    // A second launch asked for the window.
+    void activationRequested(const QString &activationToken);
+
+private:
+    void deliver(const QUrl &url);
+
+    QPointer<WalletStore> m_store;
+    WalletInstanceLock m_instance;
+    WalletInstanceChannel *m_channel;
+    std::optional<QUrl> m_pendingCallback;
+    bool m_stopped = false;
+};

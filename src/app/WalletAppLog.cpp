@@ -1,0 +1,3 @@
+#include "app/WalletAppLog.h"
+
+Q_LOGGING_CATEGORY(lcWalletApp, "wallet.app", QtInfoMsg)

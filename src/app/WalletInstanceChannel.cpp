@@ -1,0 +1,198 @@
+#include "app/WalletInstanceChannel.h"
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const auto callbackScheme = u"velmorrantwallet"_s;
+
+// The user id of the process at the other end of a connected local socket.
+std::optional<uid_t> peerUser(qintptr descriptor)
+{
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return std::nullopt;
+    return credentials.uid;
+}
+
+bool sameUser(const QLocalSocket &socket)
+{
+    const std::optional<uid_t> uid = peerUser(socket.socketDescriptor());
+    return uid && *uid == ::getuid();
+}
+
+std::optional<QUrl> callbackUrl(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().compare(callbackScheme, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return url;
+}
+} // namespace
+
+WalletInstanceChannel::WalletInstanceChannel(QString directory, QObject *parent)
+    : QObject(parent)
+    , m_directory(std::move(directory))
+    , m_server(new QLocalServer(this))
+{
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &WalletInstanceChannel::accept);
+}
+
+WalletInstanceChannel::~WalletInstanceChannel() = default;
+
+QString WalletInstanceChannel::socketPath(const QString &directory)
+{
+    return directory + u"/instance.socket"_s;
+}
+
+QString WalletInstanceChannel::socketPath() const
+{
+    return socketPath(m_directory);
+}
+
+bool WalletInstanceChannel::listen()
+{
+    // Whoever holds the lock owns the socket name: a file left there belongs
+    // to a copy that has ended.
+    QLocalServer::removeServer(socketPath());
+    return m_server->listen(socketPath());
+}
+
+bool WalletInstanceChannel::isListening() const
+{
+    return m_server->isListening();
+}
+
+void WalletInstanceChannel::accept()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!sameUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // A peer that says nothing is not kept waiting for.
+        QTimer::singleShot(messageTimeoutMs, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        if (socket->bytesAvailable() > 0)
+            readFrom(socket);
+    }
+}
+
+void WalletInstanceChannel::readFrom(QLocalSocket *socket)
+{
+    if (socket->property("walletDone").toBool())
+        return;
+    QByteArray buffer = socket->property("walletBuffer").toByteArray();
+    buffer += socket->read(maximumMessage + 1 - buffer.size());
+    if (buffer.size() > maximumMessage) {
+        socket->setProperty("walletDone", true);
+        socket->abort();
+        return;
+    }
+    const qsizetype end = buffer.indexOf('\n');
+    if (end < 0) {
+        socket->setProperty("walletBuffer", buffer);
+        return;
+    }
+    socket->setProperty("walletDone", true);
+    const std::optional<Message> message = decode(buffer.left(end));
+    if (!message) {
+        socket->abort();
+        return;
+    }
+    socket->write("ok\n");
+    socket->flush();
+    socket->disconnectFromServer();
+    Q_EMIT activationRequested(message->activationToken);
+    if (message->callback)
+        Q_EMIT callbackReceived(*message->callback);
+}
+
+bool WalletInstanceChannel::send(const QString &directory, const Message &message, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    const QByteArray payload = encode(message);
+    while (true) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath(directory));
+        if (socket.waitForConnected(int(qMax<qint64>(deadline.remainingTime(), 1)))) {
+            // The folder is private, but the answer still has to come from us.
+            if (!sameUser(socket))
+                return false;
+            socket.write(payload);
+            if (!socket.waitForBytesWritten(int(qMax<qint64>(deadline.remainingTime(), 1))))
+                return false;
+            QByteArray answer;
+            while (!answer.contains('\n') && socket.waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 1))))
+                answer += socket.readAll();
+            answer += socket.readAll();
+            return answer.startsWith("ok\n");
+        }
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+}
+
+std::optional<QUrl> WalletInstanceChannel::callbackArgument(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (std::optional<QUrl> url = callbackUrl(argument))
+            return url;
+    }
+    return std::nullopt;
+}
+
+QByteArray WalletInstanceChannel::encode(const Message &message)
+{
+    QJsonObject object{{u"activate"_s, true}};
+    if (message.callback)
+        object.insert(u"callback"_s, QString::fromUtf8(message.callback->toEncoded()));
+    if (plausibleToken(message.activationToken))
+        object.insert(u"activationToken"_s, message.activationToken);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<WalletInstanceChannel::Message> WalletInstanceChannel::decode(const QByteArray &data)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    if (object.value(u"activate"_s) != QJsonValue(true))
+        return std::nullopt;
+    Message message;
+    const QJsonValue callback = object.value(u"callback"_s);
+    if (callback.isString())
+        message.callback = callbackUrl(callback.toString());
+    const QString token = object.value(u"activationToken"_s).toString();
+    if (plausibleToken(token))
+        message.activationToken = token;
+    return message;
+}
+
+bool WalletInstanceChannel::plausibleToken(const QString &token)
+{
+    if (token.isEmpty() || token.size() > 256)
+        return false;
+    for (QChar c : token) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
+            return false;
+    }
+    return true;
+}

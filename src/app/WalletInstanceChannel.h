@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+// How a second launch reaches the copy that already runs: a local socket
+// "instance.socket" in the private lock folder. The second copy sends one
+// small JSON message — come forward, and the sign-in callback address it was
+// started with, if any — and the running copy answers "ok". Only a peer of
+// the same user is heard; a message is at most a few kilobytes and must
+// arrive within a few seconds. The address is untrusted: it is only passed
+// on (callbackReceived), never acted on here.
+class WalletInstanceChannel : public QObject
+{
+    Q_OBJECT
+public:
+    // What a second launch hands over.
+    struct Message {
+        std::optional<QUrl> callback;
+        // The desktop's activation token of the second launch (Wayland's
+        // XDG_ACTIVATION_TOKEN), so the running copy may take the focus.
+        QString activationToken;
+    };
+
+    // Longest message read; longer ones are dropped unanswered.
+    static constexpr qsizetype maximumMessage = 16 * 1024;
+    // How long a connection may take to say what it wants.
+    static constexpr int messageTimeoutMs = 5000;
+
+    explicit WalletInstanceChannel(QString directory, QObject *parent = nullptr);
+    ~WalletInstanceChannel() override;
+
+    // The running copy: listens, replacing a socket file left by a copy that
+    // ended. Call only while holding the instance lock of the same folder.
+    bool listen();
+    bool isListening() const;
+    QString socketPath() const;
+    static QString socketPath(const QString &directory);
+
+    // The second copy: hands message to the copy that holds the lock and
+    // waits for its answer, retrying the connection for up to timeoutMs (the
+    // running copy may still be starting). True when it answered.
+    static bool send(const QString &directory, const Message &message, int timeoutMs = 3000);
+
+    // The sign-in callback among a launch's arguments (the program name
+    // left out): the first that is a valid address with the scheme
+    // "velmorrantwallet". Everything else is ignored.
+    static std::optional<QUrl> callbackArgument(const QStringList &arguments);
+    static QByteArray encode(const Message &message);
+    // None when data is not a well-formed message; a callback that is not a
+    // valid "velmorrantwallet" address is left out.
+    static std::optional<Message> decode(const QByteArray &data);
+    // Whether the token may be passed to the desktop: printable ASCII
+    // without spaces, at most 256 characters.
+    static bool plausibleToken(const QString &token);
+
+Q_SIGNALS:
+    // A second launch asked this copy to come forward.
+    void activationRequested(const QString &activationToken);
+    // A second launch was started with a sign-in callback address.
+    void callbackReceived(const QUrl &url);
+
+private:
+    void accept();
+    void readFrom(QLocalSocket *socket);
+
+    QString m_directory;
+    QLocalServer *m_server;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+// The single-instance lock: an exclusive advisory lock (flock) on
+// "instance.lock" in a private folder of the user's caches, held for the
+// whole life of the process. The operating system drops it when the process
+// ends, also after a crash, so a lock file left behind never blocks a start.
+// The file is never written to and never deleted.
+class WalletInstanceLock final
+{
+public:
+    enum class Result {
+        // This process holds the lock (now, or from an earlier attempt).
+        locked,
+        // Another process holds it: another copy of the application runs.
+        heldElsewhere,
+        // The folder or the file cannot be made or opened, or the lock was
+        // refused for another reason.
+        failed,
+    };
+
+    // Keeps the folder; touches no file.
+    explicit WalletInstanceLock(QString directory);
+    // Closes an open descriptor, which releases the lock.
+    ~WalletInstanceLock();
+    WalletInstanceLock(const WalletInstanceLock &) = delete;
+    WalletInstanceLock &operator=(const WalletInstanceLock &) = delete;
+
+    // Takes the lock if it can. Missing folders are made with 0700 (an
+    // existing folder is taken as it is), the file is made with 0600 and
+    // opened without following a symbolic link in its own name.
+    Result acquire();
+
+    // -1 while the lock is not held.
+    int descriptor() const { return m_descriptor; }
+    QString directory() const { return m_directory; }
+    QString filePath() const;
+
+    // <user caches>/com.velmorrant.wallet/launch ($XDG_CACHE_HOME or ~/.cache).
+    static QString defaultDirectory();
+    static QString fileName() { return QStringLiteral("instance.lock"); }
+
+    // Makes path and its missing parents; every folder made here gets 0700.
+    // False when a part of the path is not a folder or cannot be made.
+    static bool makePrivateFolder(const QString &path);
+
+private:
+    int m_descriptor = -1;
+    QString m_directory;
+};

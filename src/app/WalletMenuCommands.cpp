@@ -1,0 +1,111 @@
+#include "app/WalletMenuCommands.h"
+
+#include "localization/WalletLanguage.h"
+#include "localization/WalletLocalization.h"
+#include "model/Section.h"
+#include "store/WalletStore.h"
+#include "update/WalletUpdater.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <QVariantMap>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+WalletMenuCommands *g_current = nullptr;
+}
+
+WalletMenuCommands::WalletMenuCommands(WalletStore *store, WalletLocalization *localization, WalletUpdater *updater,
+                                       QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_localization(localization)
+    , m_updater(updater)
+{
+    if (!g_current)
+        g_current = this;
+    if (m_store) {
+        // paymentsAvailable and user both announce themselves here.
+        connect(m_store, &WalletStore::sessionStateChanged, this, &WalletMenuCommands::depositEnabledChanged);
+        connect(m_store, &WalletStore::browsingAsGuestChanged, this, &WalletMenuCommands::depositEnabledChanged);
+    }
+}
+
+WalletMenuCommands::~WalletMenuCommands()
+{
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+WalletMenuCommands *WalletMenuCommands::current()
+{
+    return g_current;
+}
+
+WalletMenuCommands *WalletMenuCommands::create(QQmlEngine *engine, QJSEngine *)
+{
+    if (g_current) {
+        QJSEngine::setObjectOwnership(g_current, QJSEngine::CppOwnership);
+        return g_current;
+    }
+    // Owned by the engine that asked.
+    auto *commands = new WalletMenuCommands(WalletStore::current(), &WalletLocalization::instance(),
+                                            WalletUpdater::current(), engine);
+    QJSEngine::setObjectOwnership(commands, QJSEngine::CppOwnership);
+    return commands;
+}
+
+QVariantList WalletMenuCommands::languageItems() const
+{
+    QVariantList items;
+    for (WalletLanguage language : WalletLanguages::all()) {
+        items.append(QVariantMap{
+            {u"code"_s, WalletLanguages::code(language)},
+            {u"title"_s, WalletLanguages::flag(language) + QLatin1Char(' ') + WalletLanguages::name(language)},
+        });
+    }
+    return items;
+}
+
+bool WalletMenuCommands::depositEnabled() const
+{
+    return !m_store || depositEnabled(*m_store);
+}
+
+bool WalletMenuCommands::depositEnabled(const WalletStore &store)
+{
+    return !(store.user().has_value() && !store.paymentsAvailable());
+}
+
+void WalletMenuCommands::selectLanguage(const QString &code)
+{
+    if (m_localization)
+        m_localization->select(code);
+}
+
+void WalletMenuCommands::checkForUpdates()
+{
+    if (m_updater)
+        m_updater->check(true);
+}
+
+void WalletMenuCommands::openSteam()
+{
+    if (m_store)
+        m_store->setSection(Section::steam);
+}
+
+void WalletMenuCommands::openDeposit()
+{
+    if (!m_store || !depositEnabled(*m_store))
+        return;
+    if (m_store->requireAccount())
+        m_store->setShowDeposit(true);
+}
+
+void WalletMenuCommands::refresh()
+{
+    if (m_store)
+        m_store->refreshAction();
+}

@@ -1,0 +1,161 @@
+// ctest: run-serial (window focus)
+#include "QmlTestSupport.h"
+#include "TestEnvironment.h"
+
+#include "app/WalletMenuCommands.h"
+#include "localization/WalletLocalization.h"
+#include "model/Section.h"
+#include "store/WalletStore.h"
+#include "update/WalletUpdater.h"
+
+#include <QQmlApplicationEngine>
+#include <QQmlListReference>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QQuickItem *itemAt(QObject *menu, int index)
+{
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+    return item;
+}
+
+QString shortcutOf(QQuickItem *item)
+{
+    QObject *action = item->property("action").value<QObject *>();
+    return action ? action->property("shortcut").toString() : QString();
+}
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+} // namespace
+
+// The main window's menu bar: its three menus with their items, shortcuts
+// and enablement, drawn on the kit's dark style, and following the language.
+class AppMenuBarTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        isolateUserDefaults();
+        setInterfaceLanguage(u"ru"_s);
+    }
+
+    void menusCommandsAndLanguage()
+    {
+        WarningGuard guard;
+        WalletStore store;
+        WalletUpdater updater;
+        WalletMenuCommands commands(&store, &WalletLocalization::instance(), &updater);
+        WalletLocalization::instance().select(u"ru"_s);
+        QQmlApplicationEngine engine;
+        prepareEngine(engine);
+        engine.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(window);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(window->size(), QSize(1280, 860));
+        QCOMPARE(window->minimumSize(), QSize(1060, 740));
+
+        auto *bar = window->property("menuBar").value<QQuickItem *>();
+        QVERIFY(bar);
+        QCOMPARE(bar->objectName(), u"menuBar"_s);
+        QQmlListReference menus(bar, "menus");
+        QCOMPARE(menus.count(), 3);
+        QObject *appMenu = menus.at(0);
+        QObject *walletMenu = menus.at(1);
+        QObject *languageMenu = menus.at(2);
+        QCOMPARE(appMenu->property("title").toString(), u"Dodazu"_s);
+        QCOMPARE(walletMenu->property("title").toString(), u"Кошелёк"_s);
+        QCOMPARE(languageMenu->property("title").toString(), u"🌐"_s);
+
+        QCOMPARE(appMenu->property("count").toInt(), 1);
+        QCOMPARE(itemAt(appMenu, 0)->property("text").toString(), u"Проверить обновления"_s);
+
+        QCOMPARE(walletMenu->property("count").toInt(), 3);
+        const QStringList titles{u"Пополнить Steam"_s, u"Пополнить Dodazu"_s, u"Обновить"_s};
+        const QStringList shortcuts{u"Ctrl+1"_s, u"Ctrl+Shift+B"_s, u"Ctrl+R"_s};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(itemAt(walletMenu, i)->property("text").toString(), titles.at(i));
+            QCOMPARE(shortcutOf(itemAt(walletMenu, i)), shortcuts.at(i));
+        }
+
+        const QVariantList languages = commands.languageItems();
+        QCOMPARE(languageMenu->property("count").toInt(), 30);
+        for (int i = 0; i < 30; ++i)
+            QCOMPARE(itemAt(languageMenu, i)->property("text").toString(), languages.at(i).toMap().value(u"title"_s).toString());
+
+        // The shortcuts work with every menu closed.
+        QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(store.section(), Section::steam);
+        QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(store.showSignIn());
+        QVERIFY(!store.showDeposit());
+        QSignalSpy busy(&store, &WalletStore::busyChanged);
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(busy.size(), 2);
+
+        // A signed-in customer who cannot pay: "Пополнить Dodazu" is off.
+        store.setShowSignIn(false);
+        WalletUser user;
+        user.id = u"u1"_s;
+        store.setUser(user);
+        QVERIFY(!itemAt(walletMenu, 1)->isEnabled());
+        QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!store.showSignIn());
+        QVERIFY(!store.showDeposit());
+
+        // The open menu, drawn.
+        QMetaObject::invokeMethod(walletMenu, "open");
+        QTRY_VERIFY(walletMenu->property("opened").toBool());
+        QVERIFY(!saveScreenshot(window, u"menu-wallet"_s).isEmpty());
+        QMetaObject::invokeMethod(walletMenu, "close");
+        QTRY_VERIFY(!walletMenu->property("visible").toBool());
+
+        // "Проверить обновления" asks for the manual check.
+        QSignalSpy checks(&updater, &WalletUpdater::checkRequested);
+        QMetaObject::invokeMethod(appMenu, "open");
+        QTRY_VERIFY(appMenu->property("opened").toBool());
+        click(window, itemAt(appMenu, 0));
+        QCOMPARE(checks.size(), 1);
+        QVERIFY(updater.presented());
+
+        // Arabic from the language menu: the texts follow, the window mirrors.
+        QMetaObject::invokeMethod(languageMenu, "open");
+        QTRY_VERIFY(languageMenu->property("opened").toBool());
+        QVERIFY(!saveScreenshot(window, u"menu-languages"_s).isEmpty());
+        click(window, itemAt(languageMenu, 3));
+        QCOMPARE(WalletLocalization::instance().language(), u"ar"_s);
+        QCOMPARE(walletMenu->property("title").toString(), u"المحفظة"_s);
+        QCOMPARE(itemAt(walletMenu, 2)->property("text").toString(), u"تحديث"_s);
+        QCOMPARE(window->property("locale").value<QLocale>().name(), QLocale(u"ar"_s).name());
+        QQuickItem *appTitle = nullptr;
+        for (QQuickItem *child : bar->property("contentItem").value<QQuickItem *>()->childItems()) {
+            if (child->property("text").toString() == u"Dodazu"_s)
+                appTitle = child;
+        }
+        QVERIFY(appTitle);
+        QVERIFY2(appTitle->mapToScene(QPointF()).x() > window->width() / 2, "the first menu sits at the right");
+        QMetaObject::invokeMethod(walletMenu, "open");
+        QTRY_VERIFY(walletMenu->property("opened").toBool());
+        QVERIFY(!saveScreenshot(window, u"menu-wallet-arabic"_s).isEmpty());
+        QMetaObject::invokeMethod(walletMenu, "close");
+        WalletLocalization::instance().select(u"ru"_s);
+
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(AppMenuBarTest)
+#include "tst_appmenubar.moc"

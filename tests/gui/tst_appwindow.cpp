@@ -1,0 +1,81 @@
+// ctest: run-serial (window focus)
+#include "QmlTestSupport.h"
+#include "TestEnvironment.h"
+
+#include "app/WalletApp.h"
+#include "app/WalletAppDelegate.h"
+#include "store/WalletService.h"
+#include "store/WalletStore.h"
+#include "update/WalletUpdater.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// The whole application object in this process: it loads its window, runs
+// its launch job, and closing the window ends the event loop with the store
+// stopped on the way out.
+class AppWindowTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        isolateUserDefaults();
+        qputenv("XDG_CACHE_HOME", caches.path().toLocal8Bit());
+        // Nothing listens there: guest mode talks to nobody anyway.
+        WalletService::overrideBaseForTests(u"http://127.0.0.1:9"_s);
+    }
+
+    void closingTheWindowQuitsAndStopsTheStore()
+    {
+        WarningGuard guard;
+        WalletApp wallet;
+        QVERIFY(wallet.finishLaunching({u"velmorrant-wallet"_s}));
+        QVERIFY(QFile::exists(caches.filePath(u"com.velmorrant.wallet/launch/instance.lock"_s)));
+        QVERIFY(wallet.load());
+        QQuickWindow *window = wallet.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->title(), u"VELMORRANT | Dodazu"_s);
+        // The launch job has handed the store over and started it; the
+        // updater starts once the launch screen's time is over (3.5 s for
+        // a guest).
+        QCOMPARE(wallet.delegate()->store(), wallet.store());
+        QTRY_VERIFY_WITH_TIMEOUT(wallet.updater()->started(), 10000);
+        QVERIFY(wallet.store()->browsingAsGuest());
+        QVERIFY(!saveScreenshot(window, u"app-window"_s).isEmpty());
+
+        // Becoming active the first time is where the scene phase starts:
+        // no job, so no update check (one would be due at once).
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+        QCOMPARE(wallet.updater()->lastCheck(), -1e300);
+        QVERIFY(wallet.store()->applicationActive());
+        // Later changes run it: away, then back with the check due.
+        wallet.applicationStateChanged(Qt::ApplicationInactive);
+        QTRY_VERIFY(!wallet.store()->applicationActive());
+        QCOMPARE(wallet.updater()->lastCheck(), -1e300);
+        wallet.applicationStateChanged(Qt::ApplicationActive);
+        QTRY_VERIFY(wallet.store()->applicationActive());
+        QVERIFY(wallet.updater()->lastCheck() > 0);
+
+        wallet.store()->setConfirmation(WalletConfirmation::make(u"?"_s, u"?"_s, u"Да"_s, false, [] {}));
+        QTimer::singleShot(0, window, &QWindow::close);
+        QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QGuiApplication::exec(), 0);
+        // stop() ran: the pending question is gone.
+        QVERIFY(!wallet.store()->hasConfirmation());
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+    }
+
+private:
+    QTemporaryDir caches;
+};
+
+QTEST_MAIN(AppWindowTest)
+#include "tst_appwindow.moc"

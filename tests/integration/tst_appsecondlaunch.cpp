@@ -1,0 +1,155 @@
+// ctest: run-serial
+#include "PrivateKeyring.h"
+
+#include "app/WalletInstanceChannel.h"
+#include "app/WalletInstanceLock.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The real executable with its own settings and caches folders.
+QProcessEnvironment appEnvironment(const QTemporaryDir &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+    environment.insert(u"XDG_CACHE_HOME"_s, home.filePath(u"cache"_s));
+    // Nothing listens there: the launches talk to no service at all.
+    environment.insert(u"WALLET_DEVELOPMENT_SERVICE_BASE"_s, u"http://127.0.0.1:9"_s);
+    return environment;
+}
+
+QString lockFolder(const QTemporaryDir &home)
+{
+    return home.filePath(u"cache/com.velmorrant.wallet/launch"_s);
+}
+
+// Collects a running copy's messages (stderr) as they come.
+struct RunningCopy {
+    QProcess process;
+    QString log;
+
+    void start(const QTemporaryDir &home, const QStringList &arguments = {})
+    {
+        process.setProcessEnvironment(appEnvironment(home));
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                         [this] { log += QString::fromLocal8Bit(process.readAllStandardError()); });
+        process.start(QStringLiteral(WALLET_APP_EXECUTABLE), arguments);
+    }
+    bool waitForLine(const QString &text, int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([&] { return log.contains(text); }, timeoutMs);
+    }
+    ~RunningCopy()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+};
+
+// A later launch, run to its end.
+int launchAgain(const QTemporaryDir &home, const QStringList &arguments, QString *log = nullptr)
+{
+    QProcess second;
+    second.setProcessEnvironment(appEnvironment(home));
+    second.start(QStringLiteral(WALLET_APP_EXECUTABLE), arguments);
+    if (!second.waitForFinished(20000)) {
+        second.kill();
+        second.waitForFinished();
+        return -1;
+    }
+    if (log)
+        *log = QString::fromLocal8Bit(second.readAllStandardError());
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
+}
+} // namespace
+
+// Two launches of the real executable: the second hands over to the first
+// and leaves with status 0.
+class AppSecondLaunchTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void secondLaunchBringsTheFirstForward()
+    {
+        QTemporaryDir home;
+        RunningCopy first;
+        first.start(home);
+        QVERIFY2(first.waitForLine(u"holds the instance lock"_s), qPrintable(first.log));
+        QVERIFY(QTest::qWaitFor([&] { return first.log.contains(u"hears further launches"_s); }));
+
+        QString secondLog;
+        QCOMPARE(launchAgain(home, {}, &secondLog), 0);
+        QVERIFY2(first.waitForLine(u"another launch asked for the window"_s), qPrintable(first.log));
+        QVERIFY2(first.waitForLine(u"the window came forward"_s), qPrintable(first.log));
+        // The second copy neither took the lock nor opened a window.
+        QVERIFY2(!secondLog.contains(u"holds the instance lock"_s), qPrintable(secondLog));
+
+        // Started by the desktop with a sign-in callback: the address
+        // reaches the first copy's sign-in driver (its content is not logged).
+        const QString callback = u"velmorrantwallet://oauth?code=abc123&state=s-1"_s;
+        QCOMPARE(launchAgain(home, {callback}), 0);
+        const QString delivered = u"a sign-in callback went to the sign-in driver, %1 bytes"_s.arg(callback.toUtf8().size());
+        QVERIFY2(first.waitForLine(delivered), qPrintable(first.log));
+        QVERIFY(!first.log.contains(u"abc123"_s));
+
+        QCOMPARE(first.process.state(), QProcess::Running);
+    }
+
+    void secondLaunchHandsOverTheExactAddress()
+    {
+        // This test holds the lock and listens like a running copy would.
+        QTemporaryDir home;
+        WalletInstanceLock lock(lockFolder(home));
+        QCOMPARE(lock.acquire(), WalletInstanceLock::Result::locked);
+        WalletInstanceChannel channel(lockFolder(home));
+        QVERIFY(channel.listen());
+        QSignalSpy raised(&channel, &WalletInstanceChannel::activationRequested);
+        QSignalSpy received(&channel, &WalletInstanceChannel::callbackReceived);
+
+        const QString callback = u"velmorrantwallet://oauth?code=a%2Fb%20c&state=%D0%96-1"_s;
+        QProcess second;
+        second.setProcessEnvironment(appEnvironment(home));
+        second.start(QStringLiteral(WALLET_APP_EXECUTABLE), {callback});
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 20000);
+        QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(raised.size(), 1);
+        QCOMPARE(received.first().first().toUrl().toEncoded(), QUrl(callback, QUrl::StrictMode).toEncoded());
+    }
+
+    void aCopyThatEndedLeavesNothingInTheWay()
+    {
+        QTemporaryDir home;
+        {
+            RunningCopy first;
+            first.start(home);
+            QVERIFY2(first.waitForLine(u"hears further launches"_s), qPrintable(first.log));
+            // Killed: its lock dies with it, its socket file stays behind.
+        }
+        QVERIFY(QFile::exists(WalletInstanceChannel::socketPath(lockFolder(home))));
+        RunningCopy next;
+        next.start(home);
+        QVERIFY2(next.waitForLine(u"hears further launches"_s), qPrintable(next.log));
+        QCOMPARE(launchAgain(home, {}), 0);
+        QVERIFY2(next.waitForLine(u"the window came forward"_s), qPrintable(next.log));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    runInPrivateKeyring(argc, argv);
+    QGuiApplication app(argc, argv);
+    AppSecondLaunchTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_appsecondlaunch.moc"
