@@ -90,6 +90,9 @@ QCoro::Task<TransportResponse> sendOnce(QPointer<QNetworkAccessManager> session,
     bool cancelled = false;
     Wakeup wakeup;
     const auto timeOut = [&timedOut, reply] {
+        // An answer that is complete but not yet taken up stays the answer.
+        if (reply->isFinished())
+            return;
         timedOut = true;
         reply->abort();
     };
