@@ -215,6 +215,11 @@ private Q_SLOTS:
         QCOMPARE(find(window, "displayCurrencyCode")->property("text").toString(), QStringLiteral("AED"));
         auto *column = qobject_cast<QQuickItem *>(find(window, "column"));
         QCOMPARE(column->mapToScene(QPointF(column->width(), 0)).x(), window->width() - 40.0); // laid out from the right
+        // The picker's button keeps to the leading edge, above the start of its note.
+        auto *picker = qobject_cast<QQuickItem *>(find(window, "picker"));
+        auto *pickerButton = qobject_cast<QQuickItem *>(find(window, "displayCurrencyPickerButton"));
+        QVERIFY(pickerButton->width() < picker->width());
+        QCOMPARE(pickerButton->mapToScene(QPointF(pickerButton->width(), 0)).x(), picker->mapToScene(QPointF(picker->width(), 0)).x());
         QVERIFY(!saveScreenshot(window, QStringLiteral("localization-views-arabic")).isEmpty());
 
         // The choice outlives the view: it is on disk, a holder made afresh
