@@ -22,8 +22,12 @@ TransportError::Kind TransportError::kindOf(QNetworkReply::NetworkError code)
     switch (code) {
     case QNetworkReply::RemoteHostClosedError:
         return Kind::ConnectionLost;
+    // Qt 6 no longer raises the network-session codes: a machine without a
+    // route to the service (ENETUNREACH, EHOSTUNREACH) fails with
+    // UnknownNetworkError, "Network unreachable".
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
         return Kind::NotConnected;
     case QNetworkReply::ConnectionRefusedError:
         return Kind::CannotConnectToHost;
