@@ -21,6 +21,16 @@ class RunScriptTest : public QObject
         return probe.serverPort();
     }
 
+    // An executable script standing in for the application.
+    static bool writeScript(const QString &path, const QString &text)
+    {
+        QFile script(path);
+        if (!script.open(QIODevice::WriteOnly) || script.write(text.toUtf8()) < 0)
+            return false;
+        script.close();
+        return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
 private Q_SLOTS:
     void doubleLivesAsLongAsTheApplication()
     {
@@ -32,17 +42,12 @@ private Q_SLOTS:
         // answers with its error object, and keeps the answer.
         const QString app = dir.filePath(u"app"_s);
         const QString answer = dir.filePath(u"answer"_s);
-        QFile script(app);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/bash\n"
-                                    "exec 3<>/dev/tcp/127.0.0.1/%1 || exit 1\n"
-                                    "printf 'GET /no-such-page HTTP/1.0\\r\\nHost: 127.0.0.1\\r\\n\\r\\n' >&3\n"
-                                    "cat <&3 > '%2'\n")
-                         .arg(port)
-                         .arg(answer)
-                         .toUtf8());
-        script.close();
-        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(writeScript(app, QStringLiteral("#!/bin/bash\n"
+                                                "exec 3<>/dev/tcp/127.0.0.1/%1 || exit 1\n"
+                                                "printf 'GET /no-such-page HTTP/1.0\\r\\nHost: 127.0.0.1\\r\\n\\r\\n' >&3\n"
+                                                "cat <&3 > '%2'\n")
+                                     .arg(port)
+                                     .arg(answer)));
 
         QProcess run;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -61,6 +66,28 @@ private Q_SLOTS:
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(!socket.waitForConnected(2000));
+    }
+
+    // With the port held by something else the double cannot start, and the
+    // application is not started against a stranger.
+    void portTakenStopsTheRun()
+    {
+        QTcpServer stranger;
+        QVERIFY(stranger.listen(QHostAddress::LocalHost));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString app = dir.filePath(u"app"_s);
+        const QString started = dir.filePath(u"started"_s);
+        QVERIFY(writeScript(app, QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(started)));
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"WALLET_APP"_s, app);
+        run.setProcessEnvironment(environment);
+        run.start(QStringLiteral(WALLET_SOURCE_DIR "/scripts/run.sh"), {QStringLiteral(WALLET_BINARY_DIR), QString::number(stranger.serverPort())});
+        QVERIFY(run.waitForFinished(20000));
+        QVERIFY(run.exitCode() != 0);
+        QVERIFY(run.readAllStandardError().contains("did not start"));
+        QVERIFY(!QFile::exists(started));
     }
 };
 
