@@ -6,7 +6,11 @@
 set -eu
 if [ -z "${WALLET_TEST_SESSION_INNER:-}" ]; then
     tmp=$(mktemp -d /tmp/wallet-test.XXXXXX)
-    trap 'rm -rf "$tmp"' EXIT INT TERM
+    # The session runs as a child, not through exec, so this cleanup still
+    # runs when it ends: nothing of a run is left for the next one.
+    trap 'rm -rf "$tmp"' EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
     mkdir -p "$tmp/home" "$tmp/config" "$tmp/cache" "$tmp/data" "$tmp/runtime"
     chmod 700 "$tmp/runtime"
     export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache" \
@@ -14,8 +18,10 @@ if [ -z "${WALLET_TEST_SESSION_INNER:-}" ]; then
     export WALLET_TEST_SESSION_INNER=1
     export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 QT_ACCESSIBILITY=0
     # -a picks a free display number; 24-bit colour so screenshots look right.
-    exec xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" \
+    set +e
+    xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" \
         dbus-run-session -- "$0" "$@"
+    exit $?
 fi
 # Inside the D-Bus session: start the keyring daemon and unlock (create) its
 # login collection with an empty password, so no prompt is ever needed.

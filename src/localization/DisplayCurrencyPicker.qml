@@ -7,12 +7,16 @@ import Wallet
 Column {
     spacing: 4
 
+    // Both lines keep to the leading edge, the right one in right-to-left
+    // languages (a Column alone places its items on the left).
     DisplayCurrencyButton {
         objectName: "displayCurrencyPickerButton"
+        anchors.left: parent.left
         showTitle: true
     }
 
     Row {
+        anchors.left: parent.left
         spacing: 8
         visible: DisplayCurrencyState.rateNote.length > 0
         Text {

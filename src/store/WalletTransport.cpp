@@ -22,8 +22,12 @@ TransportError::Kind TransportError::kindOf(QNetworkReply::NetworkError code)
     switch (code) {
     case QNetworkReply::RemoteHostClosedError:
         return Kind::ConnectionLost;
+    // Qt 6 no longer raises the network-session codes: a machine without a
+    // route to the service (ENETUNREACH, EHOSTUNREACH) fails with
+    // UnknownNetworkError, "Network unreachable".
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
         return Kind::NotConnected;
     case QNetworkReply::ConnectionRefusedError:
         return Kind::CannotConnectToHost;
@@ -90,6 +94,9 @@ QCoro::Task<TransportResponse> sendOnce(QPointer<QNetworkAccessManager> session,
     bool cancelled = false;
     Wakeup wakeup;
     const auto timeOut = [&timedOut, reply] {
+        // An answer that is complete but not yet taken up stays the answer.
+        if (reply->isFinished())
+            return;
         timedOut = true;
         reply->abort();
     };

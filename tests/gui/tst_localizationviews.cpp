@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
 
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -214,7 +215,31 @@ private Q_SLOTS:
         QCOMPARE(find(window, "displayCurrencyCode")->property("text").toString(), QStringLiteral("AED"));
         auto *column = qobject_cast<QQuickItem *>(find(window, "column"));
         QCOMPARE(column->mapToScene(QPointF(column->width(), 0)).x(), window->width() - 40.0); // laid out from the right
+        // The picker's button keeps to the leading edge, above the start of its note.
+        auto *picker = qobject_cast<QQuickItem *>(find(window, "picker"));
+        auto *pickerButton = qobject_cast<QQuickItem *>(find(window, "displayCurrencyPickerButton"));
+        QVERIFY(pickerButton->width() < picker->width());
+        QCOMPARE(pickerButton->mapToScene(QPointF(pickerButton->width(), 0)).x(), picker->mapToScene(QPointF(picker->width(), 0)).x());
         QVERIFY(!saveScreenshot(window, QStringLiteral("localization-views-arabic")).isEmpty());
+
+        // The choice outlives the view: it is on disk, a holder made afresh
+        // from that file starts in Arabic, and so does the view loaded anew.
+        {
+            QFile file(UserDefaults::standard().filePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll().contains("wallet.language=ar"));
+            UserDefaults onDisk(UserDefaults::standard().filePath());
+            QCOMPARE(WalletLocalization(onDisk, {QStringLiteral("en-US")}).language(), QStringLiteral("ar"));
+            QQmlApplicationEngine restarted;
+            prepareEngine(restarted);
+            restarted.loadData(kHarness);
+            auto *again = qobject_cast<QQuickWindow *>(restarted.rootObjects().value(0));
+            QVERIFY(again);
+            QVERIFY(QTest::qWaitForWindowExposed(again));
+            QCOMPARE(find(again, "title")->property("text").toString(), QStringLiteral("اختر اللغة"));
+            auto *laidOut = qobject_cast<QQuickItem *>(find(again, "column"));
+            QCOMPARE(laidOut->mapToScene(QPointF(laidOut->width(), 0)).x(), again->width() - 40.0);
+        }
 
         // Back to English through the chooser.
         click(window, find(window, "languageFlagsTrigger"));

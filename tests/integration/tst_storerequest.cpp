@@ -6,10 +6,12 @@
 #include "features/security/WalletUser.h"
 #include "store/BooleanMap.h"
 #include "store/WalletClientError.h"
+#include "store/WalletPaths.h"
 #include "store/WalletRunContext.h"
 #include "store/WalletService.h"
 #include "store/WalletStore.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QtTest>
@@ -135,6 +137,41 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].target, path);
         QVERIFY(!m_store->showSignIn());
+    }
+
+    // Ids built into paths reach the wire as one encoded segment of the path
+    // they were meant for; a refused id sends nothing.
+    void idsStayOneSegmentOnTheWire_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("target"); // empty: nothing may be sent
+        QTest::newRow("climbing out") << u"../../auth/logout"_s << u"/v1/orders/..%2F..%2Fauth%2Flogout"_s;
+        QTest::newRow("query and fragment") << u"op?x=1#y"_s << u"/v1/orders/op%3Fx%3D1%23y"_s;
+        QTest::newRow("space and Cyrillic") << u"Ж 1"_s << u"/v1/orders/%D0%96%201"_s;
+        QTest::newRow("percent") << u"%2F"_s << u"/v1/orders/%252F"_s;
+        QTest::newRow("dots") << u".."_s << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void idsStayOneSegmentOnTheWire()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, target);
+        useLocalBase();
+        signIn();
+        const auto call = runTask([](WalletStore *store, QString id) -> QCoro::Task<QByteArray> {
+            co_return co_await store->requestData(WalletPaths::order(id), u"GET"_s, {}, {}, true, {});
+        }(m_store.get(), id));
+        QVERIFY(call.done());
+        const auto sent = m_service.requests();
+        if (target.isEmpty()) {
+            QVERIFY(sent.isEmpty());
+            QCOMPARE(call.failure<WalletClientError>()->text(),
+                     u"Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."_s);
+            return;
+        }
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].target, target);
     }
 
     void bases_data()
@@ -538,6 +575,38 @@ private Q_SLOTS:
         QCOMPARE(clock.pending(), 0); // not repeated: no wait scheduled
         QCOMPARE(WalletClientError::customerMessage(call.error()), u"Не удалось связаться с Dodazu. Проверьте интернет и попробуйте снова."_s);
         QCOMPARE(m_service.requests().size(), 1);
+    }
+
+    // A time-out that falls due once the answer is complete, before the
+    // request has taken it up, leaves the answer as the result.
+    void timeOutAfterTheAnswerIsComplete()
+    {
+        // Keeps scheduled calls for the test to run when it chooses.
+        struct HeldClock final : Clock {
+            std::vector<std::pair<QPointer<QObject>, std::function<void()>>> calls;
+            double wallSeconds() const override { return 1'800'000'000.0; }
+            qint64 monotonicMs() const override { return 0; }
+            quint64 schedule(qint64, QObject *context, std::function<void()> fn) override
+            {
+                calls.emplace_back(context, std::move(fn));
+                return calls.size();
+            }
+            void cancel(quint64) override {}
+        } clock;
+        Clock::install(&clock);
+        const auto restore = qScopeGuard([] { Clock::install(nullptr); });
+        useLocalBase();
+        signIn();
+        // Runs right after the reply finished, before the request resumes.
+        connect(m_store->session(), &QNetworkAccessManager::finished, this, [&clock] {
+            for (auto &[context, fn] : clock.calls) {
+                if (context)
+                    fn();
+            }
+        });
+        const auto call = runTask(me());
+        QVERIFY(call.succeeded());
+        QVERIFY(!clock.calls.empty());
     }
 
     // The whole send has its own limit beside the 35 s without data.

@@ -230,7 +230,7 @@ private Q_SLOTS:
         QTest::newRow("TLS") << QNetworkReply::SslHandshakeFailedError << true;
         QTest::newRow("connect time-out") << QNetworkReply::TimeoutError << false;
         QTest::newRow("bad response") << QNetworkReply::ProtocolFailure << false;
-        QTest::newRow("unknown network") << QNetworkReply::UnknownNetworkError << false;
+        QTest::newRow("network unreachable") << QNetworkReply::UnknownNetworkError << true;
     }
 
     void transportKinds()
