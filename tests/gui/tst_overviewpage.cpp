@@ -241,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(store.payment()->id, operations.at(0).id);
 
         // The next button steps through the four slides and back to the
-        // first; each slide's drawing goes into one picture.
+        // first; in Russian each slide goes into one picture.
         QQuickItem *banner = findVisual(page, QStringLiteral("homeBanner"));
         QQuickItem *next = findVisual(page, QStringLiteral("bannerNext"));
         const QRect bannerRect = banner->mapRectToScene(QRectF(0, 0, banner->width(), banner->height())).toAlignedRect();
@@ -251,16 +251,59 @@ private Q_SLOTS:
                                  L("Ваша творческая экосистема."), L("Здесь могла быть ваша реклама.")};
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(textIn(page, QStringLiteral("bannerTitle")), titles.at(i));
-            QTest::qWait(300); // the texts fade in
-            painter.drawImage(0, bannerRect.height() * i, loaded.window->grabWindow().copy(bannerRect));
+            if (language == WalletLanguage::ru) {
+                QTest::qWait(260); // the texts fade in
+                painter.drawImage(0, bannerRect.height() * i, loaded.window->grabWindow().copy(bannerRect));
+            }
             QTest::mouseClick(loaded.window, Qt::LeftButton, {}, next->mapToScene(QPointF(next->width() / 2, next->height() / 2)).toPoint());
         }
         painter.end();
         QCOMPARE(textIn(page, QStringLiteral("bannerTitle")), titles.at(0));
         const QString dir = qEnvironmentVariable("WALLET_ARTIFACTS_DIR", QDir::tempPath());
-        QVERIFY(slides.save(dir + QStringLiteral("/overview-banners-") + tag + QStringLiteral(".png")));
+        if (language == WalletLanguage::ru)
+            QVERIFY(slides.save(dir + QStringLiteral("/overview-banners-") + tag + QStringLiteral(".png")));
+
+        // The narrowest page the window allows: the column rows stack and
+        // the banner drops its picture.
+        if (language == WalletLanguage::ru) {
+            loaded.window->setWidth(796);
+            loaded.window->setHeight(1900);
+            QTRY_VERIFY2(!findVisual(page, QStringLiteral("bannerArt")),
+                         qPrintable(QStringLiteral("window %1 page %2 banner %3").arg(loaded.window->width()).arg(page->width())
+                                        .arg(findVisual(page, QStringLiteral("homeBanner"))->width())));
+            QTest::qWait(200);
+            QQuickItem *quick = findVisual(page, QStringLiteral("quickTopUpCard"));
+            QQuickItem *balanceCard = findVisual(page, QStringLiteral("balanceCard"));
+            QVERIFY(quick->mapToScene(QPointF()).y() > balanceCard->mapToScene(QPointF()).y() + balanceCard->height() - 1);
+            QVERIFY(!saveScreenshot(loaded.window, QStringLiteral("overview-narrow-ru")).isEmpty());
+        }
 
         loaded.engine.reset();
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+    }
+
+    void bannerVideoLoads()
+    {
+        // The built-in slides carry no video: the view loads cleanly and
+        // makes no player without an address.
+        WarningGuard guard;
+        QQmlApplicationEngine engine;
+        prepareEngine(engine);
+        engine.loadData(R"(
+import QtQuick
+import QtQuick.Window
+import Wallet
+Window {
+    width: 300; height: 200; visible: true; color: "black"
+    WalletBannerVideo { objectName: "video"; anchors.fill: parent; active: true }
+}
+)");
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickItem *video = findVisual(window->contentItem(), QStringLiteral("video"));
+        QVERIFY(video);
+        QCOMPARE(video->property("hasPlayer").toBool(), false);
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
     }
 

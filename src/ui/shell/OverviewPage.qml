@@ -27,15 +27,29 @@ Item {
 
         // --- top row ---------------------------------------------------
         RowLayout {
+            id: topRow
             objectName: "overviewTopRow"
             Layout.fillWidth: true
             spacing: 16
-            WalletWebLink {}
+
+            // The link's full width: its title, globe, gap and padding.
+            readonly property bool linkFits: linkTitle.advanceWidth + 64 + 2 * spacing + 8 + controls.implicitWidth <= page.width
+            TextMetrics {
+                id: linkTitle
+                text: L.t("Веб-версия")
+                font.pixelSize: 17
+                font.weight: Font.Medium
+            }
+            WalletWebLink {
+                // Where the row would not fit (the narrowest windows), the
+                // link keeps only its globe.
+                text: topRow.linkFits ? L.t("Веб-версия") : ""
+            }
             Item {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 8
             }
-            WalletHeaderControls {}
+            WalletHeaderControls { id: controls }
         }
 
         // --- banners -----------------------------------------------------
