@@ -5,6 +5,7 @@
 #include "model/WalletFormat.h"
 #include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
+#include "ui/kit/Palette.h"
 #include "ui/shell/OperationRowModel.h"
 
 #include <QDir>
@@ -304,6 +305,62 @@ Window {
         QQuickItem *video = findVisual(window->contentItem(), QStringLiteral("video"));
         QVERIFY(video);
         QCOMPARE(video->property("hasPlayer").toBool(), false);
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+    }
+
+    void fullOperationRows()
+    {
+        // The history page's form: login (or "Dodazu") and date, and a
+        // status column that is green only for a completed operation.
+        WalletLocalization::instance().select(WalletLanguage::ru);
+        WarningGuard guard;
+        QQmlApplicationEngine engine;
+        prepareEngine(engine);
+        engine.loadData(R"(
+import QtQuick
+import QtQuick.Window
+import Wallet
+Window {
+    width: 720; height: 230; visible: true; color: Theme.canvas
+    GlassCard {
+        x: 20; y: 20; width: 680
+        spacing: 0
+        OperationRow { objectName: "steamRow" }
+        OperationRow { objectName: "returnRow" }
+    }
+}
+)");
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        WalletOperation steam;
+        steam.id = QStringLiteral("s1");
+        steam.kind = QStringLiteral("steam");
+        steam.amount = 100000;
+        steam.total = 105000;
+        steam.login = QStringLiteral("gabe_newell");
+        steam.status = QStringLiteral("COMPLETED");
+        steam.mode = QStringLiteral("live");
+        steam.created = 1'800'000'000;
+        WalletOperation ret = steam;
+        ret.id = QStringLiteral("r1");
+        ret.kind = QStringLiteral("return");
+        ret.login.clear();
+        ret.status = QStringLiteral("RETURN_PROCESSING");
+        QQuickItem *steamRow = findVisual(window->contentItem(), QStringLiteral("steamRow"));
+        QQuickItem *returnRow = findVisual(window->contentItem(), QStringLiteral("returnRow"));
+        steamRow->setProperty("operation", QVariant::fromValue(steam));
+        returnRow->setProperty("operation", QVariant::fromValue(ret));
+        QTest::qWait(100);
+
+        QCOMPARE(textIn(steamRow, QStringLiteral("operationDetail")),
+                 QStringLiteral("gabe_newell \u00B7 ") + WalletFormat::date(steam.created));
+        QCOMPARE(textIn(returnRow, QStringLiteral("operationDetail")), QStringLiteral("Dodazu \u00B7 ") + WalletFormat::date(ret.created));
+        QCOMPARE(textIn(steamRow, QStringLiteral("operationStatus")), steam.statusText());
+        QCOMPARE(findVisual(steamRow, QStringLiteral("operationStatus"))->property("color").value<QColor>().rgba(), Palette::systemGreen().rgba());
+        QCOMPARE(findVisual(returnRow, QStringLiteral("operationStatus"))->property("color").value<QColor>().rgba(), Palette::muted().rgba());
+        QCOMPARE(textIn(returnRow, QStringLiteral("operationAmount")), QString(QChar(0x2212)) + WalletFormat::money(105000));
+        QVERIFY(!saveScreenshot(window, QStringLiteral("operation-rows-full-ru")).isEmpty());
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
     }
 

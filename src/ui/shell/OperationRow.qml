@@ -73,6 +73,7 @@ WalletPlainButton {
         }
 
         Text {
+            objectName: "operationStatus"
             visible: !row.compact
             text: rowModel.statusText
             textFormat: Text.PlainText

@@ -64,6 +64,11 @@ void OperationRowModel::setOperation(const WalletOperation &operation)
     Q_EMIT changed();
 }
 
+void OperationRowModel::setOperationValue(const QVariant &value)
+{
+    setOperation(value.metaType() == QMetaType::fromType<WalletOperation>() ? value.value<WalletOperation>() : WalletOperation());
+}
+
 void OperationRowModel::setCompact(bool compact)
 {
     if (m_compact == compact)
@@ -80,6 +85,6 @@ QColor OperationRowModel::statusColor() const
 void OperationRowModel::activate()
 {
     WalletStore *store = m_store ? m_store.data() : WalletStore::current();
-    if (store)
+    if (store && !m_operation.id.isEmpty())
         OperationRowStyle::activate(*store, m_operation);
 }

@@ -40,7 +40,8 @@ class OperationRowModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(WalletOperation operation READ operation WRITE setOperation NOTIFY changed)
+    // A walletOperation; anything else (undefined) shows an empty row.
+    Q_PROPERTY(QVariant operation READ operationValue WRITE setOperationValue NOTIFY changed)
     Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY changed)
     Q_PROPERTY(QString symbol READ symbol NOTIFY changed)
     Q_PROPERTY(QColor tint READ tint NOTIFY changed)
@@ -59,6 +60,8 @@ public:
 
     const WalletOperation &operation() const { return m_operation; }
     void setOperation(const WalletOperation &operation);
+    QVariant operationValue() const { return QVariant::fromValue(m_operation); }
+    void setOperationValue(const QVariant &value);
     bool compact() const { return m_compact; }
     void setCompact(bool compact);
 
