@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Layouts
+import Wallet
+
+// One operation as a line: icon, title, status (compact) or login and date
+// (full), the status column (full), and the signed amount with its
+// approximate value. The whole row is a button that opens the operation.
+//     OperationRow { operation: modelData; compact: true }
+WalletPlainButton {
+    id: row
+
+    property var operation
+    property bool compact: false
+
+    readonly property alias model: rowModel
+
+    Layout.fillWidth: true
+    leftPadding: 0
+    rightPadding: 0
+    topPadding: compact ? 4 : 12
+    bottomPadding: compact ? 4 : 12
+    Accessible.name: rowModel.title + ", " + rowModel.amountText
+    onClicked: rowModel.activate()
+
+    OperationRowModel {
+        id: rowModel
+        operation: row.operation
+        compact: row.compact
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+
+        Rectangle {
+            implicitWidth: 38
+            implicitHeight: 38
+            radius: 12
+            color: Theme.fade(rowModel.tint, 0.07)
+            SymbolIcon {
+                anchors.centerIn: parent
+                name: rowModel.symbol
+                size: 17
+                color: rowModel.tint
+            }
+        }
+
+        ColumnLayout {
+            spacing: 5
+            Layout.fillWidth: true
+            Text {
+                objectName: "operationTitle"
+                text: rowModel.title
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
+                font.pixelSize: 16
+                font.weight: Font.Medium
+                color: Theme.ink
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
+            Text {
+                objectName: "operationDetail"
+                text: rowModel.detail
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
+                font.pixelSize: 14
+                color: Theme.muted
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
+        }
+
+        Text {
+            objectName: "operationStatus"
+            visible: !row.compact
+            text: rowModel.statusText
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
+            font.pixelSize: 14
+            font.weight: Font.Medium
+            color: rowModel.statusColor
+            Layout.rightMargin: 16
+        }
+
+        ColumnLayout {
+            spacing: 1
+            Text {
+                objectName: "operationAmount"
+                text: rowModel.amountText
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
+                font.family: KitFonts.tabularFamily
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                color: rowModel.amountColor
+                Layout.alignment: Qt.AlignRight
+            }
+            ApproxMoney {
+                minor: rowModel.shownAmount
+                Layout.alignment: Qt.AlignRight
+            }
+        }
+    }
+}

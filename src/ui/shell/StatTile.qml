@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Layouts
+import Wallet
+
+// A titled figure with a symbol and a caption, filling the height of its row;
+// with an action it offers "Уменьшить комиссию". Texts come looked up.
+GlassCard {
+    id: tile
+
+    property string title
+    property string value
+    property string symbol
+    property string caption
+    property bool hasAction: false
+    signal action()
+
+    padding: 18
+    spacing: 10
+    Layout.fillHeight: true
+    Layout.preferredWidth: 1
+
+    RowLayout {
+        Layout.fillWidth: true
+        Text {
+            text: tile.title
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
+            font.pixelSize: 14
+            color: Theme.muted
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
+        SymbolIcon {
+            name: tile.symbol
+            size: 17
+            color: Theme.fade(Theme.blue, 0.6)
+        }
+    }
+    Text {
+        objectName: "tileValue"
+        text: tile.value
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignLeft
+        font.family: KitFonts.tabularFamily
+        font.pixelSize: 28
+        font.weight: Font.DemiBold
+        color: Theme.ink
+        Layout.fillWidth: true
+        elide: Text.ElideRight
+    }
+    Text {
+        text: tile.caption
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignLeft
+        font.pixelSize: 14
+        color: Theme.muted
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    SecondaryButton {
+        objectName: "tileAction"
+        visible: tile.hasAction
+        compact: true
+        text: L.t("Уменьшить комиссию")
+        font.pixelSize: 15
+        Layout.alignment: Qt.AlignLeft
+        onClicked: tile.action()
+    }
+}
