@@ -205,12 +205,12 @@ private Q_SLOTS:
         openDeposit();
         click(inTop("sheetCurrencyPicker"));
         QQuickItem *list = inTop("choiceList");
-        QCOMPARE(list->property("count").toInt(), 11);
-        QCOMPARE(list->height(), 300.0);
+        QTRY_COMPARE(list->property("count").toInt(), 11);
+        QTRY_COMPARE(list->height(), 300.0);
         click(inTop("choiceSearch"));
         type(QStringLiteral("us"));
         QTRY_COMPARE(list->property("count").toInt(), 1);
-        QCOMPARE(list->height(), 80.0);
+        QTRY_COMPARE(list->height(), 80.0);
         shot(QStringLiteral("kit-choice-search"));
         click(inTop("choice_USD"));
         QCOMPARE(root()->property("currency").toString(), QStringLiteral("USD"));
@@ -218,7 +218,7 @@ private Q_SLOTS:
 
         // Reopened: the search starts empty; Cancel leaves the choice.
         click(inTop("sheetCurrencyPicker"));
-        QCOMPARE(inTop("choiceList")->property("count").toInt(), 11);
+        QTRY_COMPARE(inTop("choiceList")->property("count").toInt(), 11);
         click(inTop("choiceCancel"));
         QCOMPARE(root()->property("currency").toString(), QStringLiteral("USD"));
         QCOMPARE(WalletSheets::instance().depth(), 1);
