@@ -16,6 +16,8 @@ Window {
     LayoutMirroring.enabled: WalletLocalization.isRTL
     LayoutMirroring.childrenInherit: true
 
+    RootView { anchors.fill: parent }
+
     // --- notices: sheets and the notice layer above every page ---------
     SheetHost {}
     NoticeLayer {}
