@@ -22,6 +22,17 @@ long long monotonicNs()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
+// An item of the scene by objectName, through the visual tree.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -40,7 +51,7 @@ int main(int argc, char *argv[])
     auto *window = qobject_cast<QQuickWindow *>(wallet.engine()->rootObjects().value(0));
     if (!window)
         return 1;
-    auto *launch = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("launchScreen"));
+    QQuickItem *launch = findItem(window->contentItem(), QStringLiteral("launchScreen"));
     if (!launch || !launch->isVisible()) {
         std::fprintf(stderr, "no launch screen\n");
         return 2;

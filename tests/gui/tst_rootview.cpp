@@ -151,6 +151,8 @@ private Q_SLOTS:
         // The launch screen is up from the first frame.
         QQuickItem *launch = find(u"launchScreen"_s);
         QVERIFY(launch && shown(launch));
+        // The dashboard is made behind it after the first frame.
+        QTRY_COMPARE(find(u"dashboardLayer"_s)->property("status").toInt(), 1); // Loader.Ready
         QVERIFY(!find(u"columns"_s)->isEnabled());
         // Its entrance has played before the store starts.
         QTest::qWait(1000);

@@ -7,7 +7,8 @@
 
 // Time from starting the process to its first frame: the application (up to
 // its launch screen) against the smallest Qt Quick window built in the same
-// tree. The best of three runs of each, so a busy machine does not decide.
+// tree. The best of five runs of each, taken in turn, so a busy machine
+// does not decide.
 class StartupTimeTest : public QObject
 {
     Q_OBJECT
@@ -36,18 +37,6 @@ class StartupTimeTest : public QObject
         return double(frame - started) / 1e6;
     }
 
-    static double bestOf(const QString &program, int runs)
-    {
-        double best = std::numeric_limits<double>::max();
-        for (int i = 0; i < runs; ++i) {
-            const double ms = firstFrameMs(program);
-            if (ms < 0)
-                return -1;
-            best = qMin(best, ms);
-        }
-        return best;
-    }
-
 private Q_SLOTS:
     void launchScreenWithinOneAndAHalfMinimalWindows()
     {
@@ -55,10 +44,17 @@ private Q_SLOTS:
         // One unmeasured run of each warms the file cache.
         firstFrameMs(dir + QStringLiteral("startup_minimal_window"));
         firstFrameMs(dir + QStringLiteral("bench_startup_wallet"));
-        const double minimal = bestOf(dir + QStringLiteral("startup_minimal_window"), 3);
-        const double wallet = bestOf(dir + QStringLiteral("bench_startup_wallet"), 3);
-        QVERIFY2(minimal > 0, "the minimal window did not draw");
-        QVERIFY2(wallet > 0, "the application did not draw its launch screen");
+        // Turn about, so that both see the same load of the machine.
+        double minimal = std::numeric_limits<double>::max();
+        double wallet = std::numeric_limits<double>::max();
+        for (int run = 0; run < 5; ++run) {
+            const double m = firstFrameMs(dir + QStringLiteral("startup_minimal_window"));
+            const double w = firstFrameMs(dir + QStringLiteral("bench_startup_wallet"));
+            QVERIFY2(m > 0, "the minimal window did not draw");
+            QVERIFY2(w > 0, "the application did not draw its launch screen");
+            minimal = qMin(minimal, m);
+            wallet = qMin(wallet, w);
+        }
         const QString line = QStringLiteral("first frame: application %1 ms, minimal Qt Quick window %2 ms (x%3)")
                                  .arg(wallet, 0, 'f', 1)
                                  .arg(minimal, 0, 'f', 1)

@@ -29,13 +29,31 @@ Item {
         endRadius: 620
     }
 
-    WalletFabric {
-        objectName: "launchFabric"
+    // The glyph background joins from the second frame on: the first frame
+    // of the window comes sooner without its atlas and pipeline.
+    property bool firstFrameShown: false
+    Connections {
+        target: screen.Window.window
+        enabled: !screen.firstFrameShown
+        function onFrameSwapped() { screen.firstFrameShown = true }
+    }
+    Timer {
+        interval: 1000
+        running: !screen.firstFrameShown
+        onTriggered: screen.firstFrameShown = true
+    }
+    Loader {
         anchors.fill: parent
-        dense: true
-        pointer: screen.pointer
-        allowsMotion: screen.allowsMotion && !Motion.reduceMotion
-        Accessible.ignored: true
+        active: screen.firstFrameShown
+        opacity: status === Loader.Ready ? 1 : 0
+        Behavior on opacity { enabled: !screen.motionless; NumberAnimation { duration: 400 } }
+        sourceComponent: WalletFabric {
+            objectName: "launchFabric"
+            dense: true
+            pointer: screen.pointer
+            allowsMotion: screen.allowsMotion && !Motion.reduceMotion
+            Accessible.ignored: true
+        }
     }
 
     RadialLight {
@@ -103,11 +121,18 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.fillWidth: true
             WalletAssembly.reveal: 6
-            KitSpinner {
-                size: 22
-                color: Theme.blue
+            // The status block enters later than the first frame: its
+            // spinner (a multisampled layer) is made once that frame is out.
+            Loader {
+                active: screen.firstFrameShown
                 Layout.alignment: Qt.AlignHCenter
-                Accessible.name: phaseLine.text
+                Layout.preferredWidth: 22
+                Layout.preferredHeight: 22
+                sourceComponent: KitSpinner {
+                    size: 22
+                    color: Theme.blue
+                    Accessible.name: phaseLine.text
+                }
             }
             Item {
                 implicitHeight: phaseLine.implicitHeight
