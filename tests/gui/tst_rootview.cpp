@@ -217,6 +217,12 @@ private Q_SLOTS:
         clickItem(close);
         QTRY_VERIFY(!shown(offer));
         QTRY_VERIFY(tour->running());
+        QTRY_VERIFY(find(u"tourOverlay"_s) && shown(find(u"tourOverlay"_s)));
+        QVERIFY(!find(u"columns"_s)->isEnabled());
+        // Esc skips it and the columns take clicks again.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!tour->running());
+        QTRY_VERIFY(find(u"columns"_s)->isEnabled());
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
@@ -238,6 +244,21 @@ private Q_SLOTS:
         for (const auto &request : service.requests())
             QVERIFY2(!request.path.startsWith(u"/v1/"_s), qPrintable(request.target));
         QVERIFY(!saveScreenshot(window, u"dashboard-guest"_s).isEmpty());
+
+        // A store flag opens its sheet; closing the sheet writes it back.
+        store->setShowDeposit(true);
+        QQuickItem *deposit = find(u"sheet-deposit"_s);
+        QTRY_VERIFY(deposit && shown(deposit));
+        clickItem(WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s));
+        QTRY_VERIFY(!store->showDeposit());
+        QTRY_VERIFY(!shown(deposit));
+        // The release notes close with their own button.
+        store->setWhatsNew(WalletStore::WhatsNewMode::Latest);
+        QTRY_VERIFY(shown(find(u"releaseNotes"_s)));
+        QVERIFY(!find(u"cornerNotices"_s)->isVisible());
+        clickItem(find(u"releaseNotesClose"_s));
+        QCOMPARE(store->whatsNew(), WalletStore::WhatsNewMode::Closed);
+        QVERIFY(find(u"cornerNotices"_s)->isVisible());
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 };

@@ -36,14 +36,14 @@ Item {
 
     RootViewModel {
         id: vm
-        tour: tour
+        tour: root.tour
     }
     WalletTour {
         id: tour
         onSectionRequested: section => WalletStore.section = section
     }
     WalletTourWiring {
-        tour: tour
+        tour: root.tour
         ready: vm.tourReady
         userId: vm.userId
         section: WalletStore.section
@@ -166,15 +166,18 @@ Item {
                                 }
                             }
                         }
-                        WalletTourScroller { tour: tour; flickable: page }
+                        WalletTourScroller { tour: root.tour; flickable: page }
                     }
                 }
             }
 
-            TourOverlay {
+            // Made while the tour runs, at the window's size.
+            Loader {
                 anchors.fill: parent
-                tour: tour
                 z: 20
+                active: tour.running
+                sourceComponent: TourOverlay { tour: root.tour }
+                onLoaded: item.forceActiveFocus()
             }
 
             // --- overlays ------------------------------------------------------------
