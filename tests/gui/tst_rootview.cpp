@@ -171,6 +171,15 @@ private Q_SLOTS:
         QVERIFY(!shown(find(u"sessionConfirmation"_s)));
         QVERIFY(!saveScreenshot(window, u"dashboard-"_s + language).isEmpty());
 
+        // The navigation list is laid out: each item below the one before.
+        qreal lastY = -1;
+        for (Section section : Sections::allCases()) {
+            if (!Sections::inNavigationList(section))
+                continue;
+            const qreal y = find(u"nav-"_s + Sections::rawValue(section))->mapToScene(QPointF(0, 0)).y();
+            QVERIFY2(y > lastY + 20, qPrintable(Sections::rawValue(section)));
+            lastY = y;
+        }
         // Every sidebar item opens its page (the profile from its own item).
         for (Section section : Sections::allCases()) {
             const QString raw = Sections::rawValue(section);

@@ -16,9 +16,16 @@ Item {
     // The page area's scroll view, once the dashboard is made.
     readonly property Item page: dashboard.item ? dashboard.item.page : null
     // Everything but the launch screen is made after the first frame, so the
-    // launch screen shows as early as possible; it is ready long before the
-    // launch screen's minimum time has passed.
+    // launch screen shows as early as possible, and after its entrance, so
+    // that plays smoothly; it is ready long before the launch screen's
+    // minimum time has passed.
     property bool firstFrameShown: false
+    property bool dashboardWanted: false
+    Timer {
+        interval: 650
+        running: root.firstFrameShown && !root.dashboardWanted
+        onTriggered: root.dashboardWanted = true
+    }
     Connections {
         target: root.Window.window
         enabled: !root.firstFrameShown
@@ -56,8 +63,7 @@ Item {
         id: dashboard
         objectName: "dashboardLayer"
         anchors.fill: parent
-        active: root.firstFrameShown
-        asynchronous: true
+        active: root.dashboardWanted
         sourceComponent: Item {
             readonly property alias page: page
 
@@ -67,6 +73,8 @@ Item {
                 objectName: "columns"
                 anchors.fill: parent
                 enabled: vm.columnsEnabled
+                // Out of reach of assistive technology while covered.
+                Accessible.ignored: vm.showLaunchScreen || WalletStore.needsRunConfirmation || root.tour.running
                 WalletAssembly.scope: true
                 WalletAssembly.shown: vm.dashboardVisible
 
@@ -248,8 +256,7 @@ Item {
         objectName: "upperLayer"
         anchors.fill: parent
         z: 50
-        active: root.firstFrameShown
-        asynchronous: true
+        active: root.dashboardWanted
         sourceComponent: Item {
             Item {
                 id: confirmation
