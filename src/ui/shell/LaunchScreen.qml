@@ -21,16 +21,10 @@ Item {
     Component.onCompleted: appeared = true
 
     Rectangle { anchors.fill: parent; color: Theme.canvas }
-    RadialLight {
-        anchors.fill: parent
-        inner: Theme.fade(Theme.navy, 0.85)
-        outer: Theme.canvas
-        startRadius: 30
-        endRadius: 620
-    }
-
-    // The glyph background joins from the second frame on: the first frame
-    // of the window comes sooner without its atlas and pipeline.
+    // The backdrop (the navy glow, the glyph background and the veil over
+    // its centre) joins from the second frame on: the first frame of the
+    // window, where the column is still transparent, comes sooner without
+    // its shaders, atlas and pipeline.
     property bool firstFrameShown: false
     Connections {
         target: screen.Window.window
@@ -46,22 +40,31 @@ Item {
         anchors.fill: parent
         active: screen.firstFrameShown
         opacity: status === Loader.Ready ? 1 : 0
-        Behavior on opacity { enabled: !screen.motionless; NumberAnimation { duration: 400 } }
-        sourceComponent: WalletFabric {
-            objectName: "launchFabric"
-            dense: true
-            pointer: screen.pointer
-            allowsMotion: screen.allowsMotion && !Motion.reduceMotion
-            Accessible.ignored: true
+        Behavior on opacity { enabled: !screen.motionless; NumberAnimation { duration: 300 } }
+        sourceComponent: Item {
+            RadialLight {
+                anchors.fill: parent
+                inner: Theme.fade(Theme.navy, 0.85)
+                outer: Theme.canvas
+                startRadius: 30
+                endRadius: 620
+            }
+            WalletFabric {
+                objectName: "launchFabric"
+                anchors.fill: parent
+                dense: true
+                pointer: screen.pointer
+                allowsMotion: screen.allowsMotion && !Motion.reduceMotion
+                Accessible.ignored: true
+            }
+            RadialLight {
+                anchors.fill: parent
+                inner: Theme.fade(Theme.canvas, 0.95)
+                outer: Theme.fade(Theme.canvas, 0.15)
+                startRadius: 60
+                endRadius: 500
+            }
         }
-    }
-
-    RadialLight {
-        anchors.fill: parent
-        inner: Theme.fade(Theme.canvas, 0.95)
-        outer: Theme.fade(Theme.canvas, 0.15)
-        startRadius: 60
-        endRadius: 500
     }
 
     HoverHandler {
