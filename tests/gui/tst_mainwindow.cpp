@@ -1,4 +1,6 @@
 #include "QmlTestSupport.h"
+#include "TestEnvironment.h"
+#include "store/WalletStore.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -10,9 +12,13 @@ class MainWindowTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { isolateUserDefaults(); }
+
     void opensTheWindow()
     {
         WarningGuard guard;
+        // The window shows the store QML reads; this one is never started.
+        WalletStore store;
         QQmlApplicationEngine engine;
         prepareEngine(engine);
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Wallet/ui/shell/Main.qml")));

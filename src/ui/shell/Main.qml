@@ -19,6 +19,8 @@ T.ApplicationWindow {
     LayoutMirroring.enabled: WalletLocalization.isRTL
     LayoutMirroring.childrenInherit: true
 
+    RootView { anchors.fill: parent }
+
     // --- notices: sheets and the notice layer above every page ---------
     SheetHost {}
     NoticeLayer {}

@@ -1,0 +1,328 @@
+import QtQuick
+import QtQuick.Layouts
+import Wallet
+
+// The window's content: the sidebar and the page of the store's section over
+// the glyph background, and around them the tour, the release notes, the
+// launch screen, the session confirmation, the corner notices and the
+// sheets opened from the store's flags. Every rule is in RootViewModel.
+Item {
+    id: root
+    objectName: "rootView"
+
+    readonly property real topInset: 44
+    readonly property alias model: vm
+    readonly property alias tour: tour
+    // The page area's scroll view, once the dashboard is made.
+    readonly property Item page: dashboard.item ? dashboard.item.page : null
+    // Everything but the launch screen is made after the first frame, so the
+    // launch screen shows as early as possible, and after its entrance, so
+    // that plays smoothly; it is ready long before the launch screen's
+    // minimum time has passed.
+    property bool firstFrameShown: false
+    property bool dashboardWanted: false
+    Timer {
+        interval: 650
+        running: root.firstFrameShown && !root.dashboardWanted
+        onTriggered: root.dashboardWanted = true
+    }
+    Connections {
+        target: root.Window.window
+        enabled: !root.firstFrameShown
+        function onFrameSwapped() { root.firstFrameShown = true }
+    }
+    // Without a window on screen there is no frame to wait for.
+    Timer {
+        interval: 1000
+        running: !root.firstFrameShown
+        onTriggered: root.firstFrameShown = true
+    }
+    // The page on show; the store notifies every write of its section, the
+    // page changes only with the value.
+    readonly property int shownSection: WalletStore.section
+
+    RootViewModel {
+        id: vm
+        tour: root.tour
+    }
+    WalletTour {
+        id: tour
+        onSectionRequested: section => WalletStore.section = section
+    }
+    WalletTourWiring {
+        tour: root.tour
+        ready: vm.tourReady
+        userId: vm.userId
+        section: WalletStore.section
+        needsRunConfirmation: WalletStore.needsRunConfirmation
+        hasModal: vm.hasModal
+    }
+    WalletFabricPointer { id: tracker }
+
+    Loader {
+        id: dashboard
+        objectName: "dashboardLayer"
+        anchors.fill: parent
+        active: root.dashboardWanted
+        sourceComponent: Item {
+            readonly property alias page: page
+
+            // --- the two columns ---------------------------------------------------
+            Item {
+                id: columns
+                objectName: "columns"
+                anchors.fill: parent
+                enabled: vm.columnsEnabled
+                // Out of reach of assistive technology while covered.
+                Accessible.ignored: vm.showLaunchScreen || WalletStore.needsRunConfirmation || root.tour.running
+                WalletAssembly.scope: true
+                WalletAssembly.shown: vm.dashboardVisible
+
+                RowLayout {
+                    anchors.fill: parent
+                    spacing: 0
+
+                    Sidebar {
+                        id: sidebar
+                        Layout.preferredWidth: 264
+                        Layout.fillHeight: true
+                        z: 1
+                        version: vm.version
+                        build: vm.build
+                        WalletAssembly.block: WalletAssembly.Sidebar
+                        onCheckForUpdates: vm.updatesPresented = true
+                    }
+
+                    Item {
+                        id: pageArea
+                        objectName: "pageArea"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        clip: true
+
+                        Rectangle { anchors.fill: parent; color: Theme.canvas }
+                        WalletFabric {
+                            objectName: "fabric"
+                            anchors.fill: parent
+                            tracking: tracker
+                            allowsMotion: !WalletStore.isStarting
+                            Accessible.ignored: true
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            gradient: Gradient {
+                                GradientStop { position: 0; color: Theme.fade(Theme.canvas, 0.06) }
+                                GradientStop { position: 1; color: Theme.fade(Theme.canvas, 0.33) }
+                            }
+                        }
+                        HoverHandler {
+                            onPointChanged: tracker.location = point.position
+                            onHoveredChanged: if (!hovered) tracker.park()
+                        }
+
+                        Flickable {
+                            id: page
+                            objectName: "page"
+                            anchors.fill: parent
+                            contentWidth: width
+                            contentHeight: pageColumn.height + root.topInset + 28
+                            boundsBehavior: Flickable.StopAtBounds
+                            onContentYChanged: FabricFrameRate.noteScroll()
+
+                            Column {
+                                id: pageColumn
+                                width: Math.min(1160, page.width - 56)
+                                x: Math.round((page.width - width) / 2)
+                                y: root.topInset
+
+                                // One page at a time; a new section makes a new page
+                                // (and its entrance) and starts at the top.
+                                Repeater {
+                                    model: [root.shownSection]
+                                    delegate: Item {
+                                        id: assembly
+                                        required property int modelData
+                                        property bool appeared: false
+                                        objectName: "pageAssembly"
+                                        width: pageColumn.width
+                                        height: pageLoader.item ? pageLoader.item.implicitHeight : 0
+                                        TourTarget.name: "page"
+                                        WalletAssembly.scope: true
+                                        WalletAssembly.shown: vm.dashboardVisible && appeared
+
+                                        Timer {
+                                            interval: 0
+                                            running: true
+                                            onTriggered: assembly.appeared = true
+                                        }
+                                        Component.onCompleted: page.contentY = 0
+
+                                        Loader {
+                                            id: pageLoader
+                                            width: parent.width
+                                            sourceComponent: assembly.modelData === Sections.home ? overviewPage : placeholderPage
+                                        }
+                                        Component {
+                                            id: overviewPage
+                                            OverviewPage { width: pageLoader.width }
+                                        }
+                                        Component {
+                                            id: placeholderPage
+                                            SectionPlaceholder { section: assembly.modelData; width: pageLoader.width }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                        WalletTourScroller { tour: root.tour; flickable: page }
+                    }
+                }
+            }
+
+            // Made while the tour runs, at the window's size.
+            Loader {
+                anchors.fill: parent
+                z: 20
+                active: tour.running
+                sourceComponent: TourOverlay { tour: root.tour }
+                onLoaded: item.forceActiveFocus()
+            }
+
+            // --- overlays ------------------------------------------------------------
+            Item {
+                id: releaseNotes
+                objectName: "releaseNotes"
+                anchors.fill: parent
+                z: 30
+                visible: opacity > 0
+                opacity: vm.showReleaseNotes ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+                Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.55) }
+                MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: wheel => wheel.accepted = true }
+                Item {
+                    anchors.centerIn: parent
+                    width: 560
+                    height: notesCard.implicitHeight
+                    GlassCard {
+                        id: notesCard
+                        anchors.fill: parent
+                        padding: 32
+                        SheetHeading {
+                            title: L.t("Что нового")
+                            subtitle: L.t("Мы готовим эту страницу. Она появится в одном из ближайших обновлений Dodazu.")
+                            Layout.rightMargin: 32
+                        }
+                    }
+                    WalletCloseButton {
+                        objectName: "releaseNotesClose"
+                        anchors.top: parent.top
+                        anchors.right: parent.right
+                        anchors.margins: 12
+                        onClicked: WalletStore.whatsNew = 0
+                    }
+                }
+            }
+        }
+    }
+
+    // The launch screen: in without a transition, out with a fade (and a
+    // slight shrink and rise unless motion is reduced); unloaded once gone.
+    readonly property bool launchShown: vm.showLaunchScreen
+    onLaunchShownChanged: if (launchShown) launch.needed = true
+    Loader {
+        id: launch
+        objectName: "launchLayer"
+        property bool needed: true
+        anchors.fill: parent
+        z: 40
+        active: needed
+        sourceComponent: LaunchScreen {
+            phaseText: WalletStore.launchPhaseText
+            opacity: root.launchShown ? 1 : 0
+            scale: root.launchShown || Motion.reduceMotion ? 1 : 0.985
+            transform: Translate {
+                y: root.launchShown || Motion.reduceMotion ? 0 : -28
+                Behavior on y { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
+            }
+            Behavior on opacity { NumberAnimation { duration: Motion.reduceMotion ? 180 : 350; easing.type: Easing.InOutQuad } }
+            Behavior on scale { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
+            onOpacityChanged: if (opacity === 0 && !root.launchShown) launch.needed = false
+        }
+    }
+
+    // Above the launch screen: the session confirmation, the corner notices
+    // and the sheets.
+    Loader {
+        objectName: "upperLayer"
+        anchors.fill: parent
+        z: 50
+        active: root.dashboardWanted
+        sourceComponent: Item {
+            Item {
+                id: confirmation
+                objectName: "sessionConfirmation"
+                anchors.fill: parent
+                z: 50
+                visible: opacity > 0
+                opacity: vm.showSessionConfirmation ? 1 : 0
+                scale: vm.showSessionConfirmation || Motion.reduceMotion ? 1 : 1.02
+                Behavior on opacity { NumberAnimation { duration: 250 } }
+                Behavior on scale { enabled: !Motion.reduceMotion; NumberAnimation { duration: 250 } }
+                Rectangle { anchors.fill: parent; color: Theme.canvas }
+                MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: wheel => wheel.accepted = true }
+                ColumnLayout {
+                    anchors.centerIn: parent
+                    width: 520
+                    spacing: 22
+                    BrandIcon { size: 96; Layout.alignment: Qt.AlignHCenter }
+                    Text {
+                        text: L.t("Подтвердите вход")
+                        textFormat: Text.PlainText
+                        font.pixelSize: 30
+                        font.weight: Font.DemiBold
+                        color: Theme.ink
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    Text {
+                        text: L.t("Мы готовим эту страницу. Она появится в одном из ближайших обновлений Dodazu.")
+                        textFormat: Text.PlainText
+                        font.pixelSize: 16
+                        color: Theme.muted
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+
+            WalletCornerNoticesView {
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                z: 60
+                visible: vm.showCornerNotices
+            }
+
+            // --- sheets --------------------------------------------------------------
+            PlaceholderSheet { name: "feedback"; symbol: "envelope"; presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name) }
+            PlaceholderSheet { name: "deposit"; symbol: "plus"; presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name) }
+            PlaceholderSheet { name: "return"; symbol: "arrow.uturn.backward.circle.fill"; presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name) }
+            PlaceholderSheet { name: "account"; symbol: "person.crop.rectangle.stack"; presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name) }
+            PlaceholderSheet {
+                name: "reauth"; symbol: "lock"; closable: !WalletStore.busy
+                presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name)
+            }
+            PlaceholderSheet {
+                name: "signIn"; symbol: "person.crop.circle"; closable: !WalletStore.busy
+                presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name)
+            }
+            PlaceholderSheet {
+                name: "pinOffer"; symbol: "lock"; closable: !WalletStore.busy
+                presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name)
+            }
+            PlaceholderSheet { name: "update"; symbol: "arrow.down.circle"; presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name) }
+            PlaceholderSheet { name: "payment"; symbol: "creditcard"; presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name) }
+        }
+    }
+}

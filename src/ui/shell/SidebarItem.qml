@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Layouts
+import Wallet
+
+// One navigation item of the sidebar: the page's symbol and title, the plan
+// badge on the plans item, and the selected look while its page is on show.
+WalletPlainButton {
+    id: item
+
+    required property int section
+    readonly property bool selected: WalletStore.section === section
+    readonly property color tone: selected ? Theme.blue : Theme.muted
+    readonly property string badge: section === Sections.plans && WalletStore.customerPlan !== "standard"
+                                    ? WalletStore.customerPlan.toUpperCase() : ""
+
+    objectName: "nav-" + Sections.rawValue(section)
+    Layout.fillWidth: true
+    implicitWidth: 238
+    leftPadding: 14
+    rightPadding: 14
+    topPadding: 13
+    bottomPadding: 13
+    Accessible.name: label.text
+    Accessible.role: Accessible.PageTab
+    Accessible.checked: selected
+
+    onClicked: WalletStore.section = section
+
+    background: Rectangle {
+        visible: item.selected
+        radius: 13
+        color: Theme.fade(Theme.navy, 0.25)
+        border.width: 1
+        border.color: Theme.fade(Theme.blue, 0.18)
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.06) }
+                GradientStop { position: 1; color: Theme.fade(Theme.glass, 0.3) }
+            }
+        }
+    }
+
+    contentItem: RowLayout {
+        spacing: 13
+        SymbolIcon {
+            name: Sections.symbol(item.section)
+            size: 20
+            color: item.tone
+            Layout.preferredWidth: 24
+            Layout.alignment: Qt.AlignVCenter
+        }
+        Text {
+            id: label
+            text: {
+                WalletLocalization.language
+                return Sections.title(item.section)
+            }
+            textFormat: Text.PlainText
+            font.pixelSize: 16
+            font.weight: item.selected ? Font.DemiBold : Font.Medium
+            color: item.tone
+            maximumLineCount: item.section === Sections.catalogue ? 2 : 1
+            wrapMode: item.section === Sections.catalogue ? Text.Wrap : Text.NoWrap
+            elide: Text.ElideRight
+            horizontalAlignment: Text.AlignLeft
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+        }
+        Rectangle {
+            visible: item.badge !== ""
+            implicitWidth: badgeText.implicitWidth + 10
+            implicitHeight: badgeText.implicitHeight + 10
+            radius: height / 2
+            color: Theme.fade(Theme.blue, 0.08)
+            Layout.alignment: Qt.AlignVCenter
+            Text {
+                id: badgeText
+                anchors.centerIn: parent
+                text: item.badge
+                textFormat: Text.PlainText
+                font.pixelSize: 14
+                font.weight: Font.Bold
+                color: item.tone
+            }
+        }
+    }
+}

@@ -1,0 +1,276 @@
+// ctest: run-serial (window focus, timing)
+#include "QmlTestSupport.h"
+#include "ServiceDouble.h"
+#include "TestEnvironment.h"
+
+#include "localization/WalletLocalization.h"
+#include "model/Section.h"
+#include "platform/SecretBackend.h"
+#include "platform/UserDefaults.h"
+#include "store/SecureStore.h"
+#include "store/WalletRunContext.h"
+#include "store/WalletStore.h"
+#include "ui/kit/WalletSheets.h"
+#include "ui/shell/WalletTour.h"
+
+#include <QJsonArray>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The application's window over the real store and the service double: the
+// launch screen, then the dashboard; every sidebar item opens its page; a
+// guest session sends nothing to "/v1/". Screenshots in Russian and Arabic.
+class RootViewGuiTest : public QObject
+{
+    Q_OBJECT
+
+    ServiceDouble service;
+    MemorySecretBackend secrets;
+    std::unique_ptr<WalletStore> store;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+
+    // An item of the scene by objectName (through the visual tree, where
+    // delegates and loaded pages live).
+    static QQuickItem *findIn(QQuickItem *item, const QString &name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *find(const QString &name) const { return findIn(window->contentItem(), name); }
+
+    // The item is on show: visible all the way up and not transparent.
+    static bool shown(QQuickItem *item)
+    {
+        for (; item; item = item->parentItem()) {
+            if (!item->isVisible() || item->opacity() <= 0.01)
+                return false;
+        }
+        return true;
+    }
+
+    void openWindow()
+    {
+        engine = std::make_unique<QQmlApplicationEngine>();
+        prepareEngine(*engine);
+        engine->load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
+        QCOMPARE(engine->rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    void closeWindow()
+    {
+        engine.reset();
+        window = nullptr;
+        if (store)
+            store->stop();
+        QTest::qWait(50);
+        store.reset();
+    }
+
+    void clickItem(QQuickItem *item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    // Waits out the launch and the dashboard's entrance.
+    void waitForDashboard()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), 15000);
+        QObject *model = find(u"rootView"_s)->property("model").value<QObject *>();
+        QVERIFY(model);
+        QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), 5000);
+        // The launch screen has left and the blocks have played their entrance.
+        QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), 5000);
+        QTest::qWait(600);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        isolateUserDefaults();
+        SecureStore::setBackend(&secrets);
+        QVERIFY(service.start());
+        service.useAsServiceBase();
+    }
+    void cleanupTestCase() { SecureStore::setBackend(nullptr); }
+
+    void init()
+    {
+        service.reset();
+        secrets.items.clear();
+        UserDefaults &defaults = UserDefaults::standard();
+        for (const QString &key : {u"cloudAccount"_s, u"serverURL"_s, u"wallet.language"_s})
+            defaults.remove(key);
+    }
+    void cleanup() { closeWindow(); }
+
+    void launchThenDashboard_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("ru") << u"ru"_s;
+        QTest::newRow("ar") << u"ar"_s;
+    }
+    void launchThenDashboard()
+    {
+        QFETCH(QString, language);
+        WarningGuard guard;
+        WalletLocalization::instance().select(language);
+        // A signed-in customer with a PIN, this run confirmed, the tour done.
+        service.control("POST", u"/__double/seed"_s,
+                        QJsonObject{{u"accounts"_s, QJsonArray{QJsonObject{{u"id"_s, u"u1"_s},
+                                                                          {u"name"_s, u"Анна Соколова"_s},
+                                                                          {u"email"_s, u"anna@example.com"_s},
+                                                                          {u"token"_s, u"token-1"_s},
+                                                                          {u"data"_s, QJsonObject{{u"pin"_s, u"2580"_s}}}}}}});
+        service.control("POST", u"/__double/runs/confirm"_s,
+                        QJsonObject{{u"account"_s, u"u1"_s}, {u"runId"_s, WalletRunContext::current()->id}, {u"byPin"_s, false}});
+        secrets.items.insert(u"cloud"_s, "token-1");
+        UserDefaults::standard().setValue(u"cloudAccount"_s, true);
+        UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
+
+        store = std::make_unique<WalletStore>();
+        openWindow();
+        QVERIFY(window);
+        QCOMPARE(WalletLocalization::instance().isRTL(), language == u"ar");
+
+        // The launch screen is up from the first frame.
+        QQuickItem *launch = find(u"launchScreen"_s);
+        QVERIFY(launch && shown(launch));
+        // The dashboard is made behind it after the first frame.
+        QTRY_COMPARE(find(u"dashboardLayer"_s)->property("status").toInt(), 1); // Loader.Ready
+        QVERIFY(!find(u"columns"_s)->isEnabled());
+        // Its entrance has played before the store starts.
+        QTest::qWait(1000);
+        store->startInBackground();
+        QTRY_COMPARE_WITH_TIMEOUT(store->launchPhase(), WalletLaunchPhase::Phase::Syncing, 5000);
+        QTest::qWait(300);
+        QVERIFY(store->isStarting());
+        QVERIFY(!saveScreenshot(window, u"launch-"_s + language).isEmpty());
+
+        waitForDashboard();
+        QVERIFY(store->user());
+        QVERIFY(!store->needsRunConfirmation());
+        QVERIFY(find(u"columns"_s)->isEnabled());
+        QQuickItem *overview = find(u"overviewPage"_s);
+        QVERIFY(overview && shown(overview));
+        QVERIFY(!shown(find(u"sessionConfirmation"_s)));
+        QVERIFY(!saveScreenshot(window, u"dashboard-"_s + language).isEmpty());
+
+        // The navigation list is laid out: each item below the one before.
+        qreal lastY = -1;
+        for (Section section : Sections::allCases()) {
+            if (!Sections::inNavigationList(section))
+                continue;
+            const qreal y = find(u"nav-"_s + Sections::rawValue(section))->mapToScene(QPointF(0, 0)).y();
+            QVERIFY2(y > lastY + 20, qPrintable(Sections::rawValue(section)));
+            lastY = y;
+        }
+        // Every sidebar item opens its page (the profile from its own item).
+        for (Section section : Sections::allCases()) {
+            const QString raw = Sections::rawValue(section);
+            QQuickItem *item = find(u"nav-"_s + raw);
+            QVERIFY2(item && shown(item), qPrintable(raw));
+            clickItem(item);
+            QCOMPARE(store->section(), section);
+            const QString pageName = section == Section::home ? u"overviewPage"_s : u"placeholder-"_s + raw;
+            QTRY_VERIFY2(find(pageName) && shown(find(pageName)), qPrintable(raw));
+        }
+        QTest::qWait(500);
+        QVERIFY(!saveScreenshot(window, u"page-notifications-"_s + language).isEmpty());
+        // The plans link opens the plans page.
+        clickItem(find(u"plansLink"_s));
+        QCOMPARE(store->section(), Section::plans);
+
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        WalletLocalization::instance().select(u"ru"_s);
+    }
+
+    void customerWithoutPinIsOfferedOne()
+    {
+        WarningGuard guard;
+        service.control("POST", u"/__double/seed"_s,
+                        QJsonObject{{u"accounts"_s, QJsonArray{QJsonObject{{u"id"_s, u"u2"_s},
+                                                                          {u"name"_s, u"Илья"_s},
+                                                                          {u"email"_s, u"ilya@example.com"_s},
+                                                                          {u"token"_s, u"token-2"_s}}}}});
+        service.control("POST", u"/__double/runs/confirm"_s,
+                        QJsonObject{{u"account"_s, u"u2"_s}, {u"runId"_s, WalletRunContext::current()->id}, {u"byPin"_s, false}});
+        secrets.items.insert(u"cloud"_s, "token-2");
+        UserDefaults::standard().setValue(u"cloudAccount"_s, true);
+        store = std::make_unique<WalletStore>();
+        openWindow();
+        store->startInBackground();
+        waitForDashboard();
+        // The PIN editor is offered before the tour; the tour follows it.
+        QQuickItem *offer = find(u"sheet-pinOffer"_s);
+        QTRY_VERIFY(offer && shown(offer));
+        auto *tour = find(u"rootView"_s)->property("tour").value<WalletTour *>();
+        QVERIFY(tour && !tour->running());
+        QQuickItem *close = WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s);
+        QVERIFY(close);
+        clickItem(close);
+        QTRY_VERIFY(!shown(offer));
+        QTRY_VERIFY(tour->running());
+        QTRY_VERIFY(find(u"tourOverlay"_s) && shown(find(u"tourOverlay"_s)));
+        QVERIFY(!find(u"columns"_s)->isEnabled());
+        // Esc skips it and the columns take clicks again.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!tour->running());
+        QTRY_VERIFY(find(u"columns"_s)->isEnabled());
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+    }
+
+    void guestSessionSendsNothingToTheAccount()
+    {
+        WarningGuard guard;
+        store = std::make_unique<WalletStore>();
+        openWindow();
+        service.clearRequests();
+        store->startInBackground();
+        QTRY_VERIFY_WITH_TIMEOUT(store->browsingAsGuest(), 5000);
+        // Without a known customer the launch screen stays its 3.5 s.
+        QTest::qWait(2500);
+        QVERIFY(store->isStarting());
+        waitForDashboard();
+        QVERIFY(!store->user());
+        QVERIFY(shown(find(u"overviewPage"_s)));
+        QVERIFY(!shown(find(u"sessionConfirmation"_s)));
+        for (const auto &request : service.requests())
+            QVERIFY2(!request.path.startsWith(u"/v1/"_s), qPrintable(request.target));
+        QVERIFY(!saveScreenshot(window, u"dashboard-guest"_s).isEmpty());
+
+        // A store flag opens its sheet; closing the sheet writes it back.
+        store->setShowDeposit(true);
+        QQuickItem *deposit = find(u"sheet-deposit"_s);
+        QTRY_VERIFY(deposit && shown(deposit));
+        clickItem(WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s));
+        QTRY_VERIFY(!store->showDeposit());
+        QTRY_VERIFY(!shown(deposit));
+        // The release notes close with their own button.
+        store->setWhatsNew(WalletStore::WhatsNewMode::Latest);
+        QTRY_VERIFY(shown(find(u"releaseNotes"_s)));
+        QVERIFY(!find(u"cornerNotices"_s)->isVisible());
+        clickItem(find(u"releaseNotesClose"_s));
+        QCOMPARE(store->whatsNew(), WalletStore::WhatsNewMode::Closed);
+        QVERIFY(find(u"cornerNotices"_s)->isVisible());
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(RootViewGuiTest)
+#include "tst_rootview.moc"
