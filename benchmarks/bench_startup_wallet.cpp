@@ -1,5 +1,5 @@
 // The application's start up to its first frame, as main() runs it: prints
-// "first-frame <CLOCK_MONOTONIC ns>" when the first frame with the launch
+// "first-frame <CLOCK_MONOTONIC ns> cpu <process CPU ns>" when the first frame with the launch
 // screen has been swapped, then quits. Run by the start-up time test next to
 // startup_minimal_window.
 #include "app/WalletApp.h"
@@ -20,6 +20,13 @@ long long monotonicNs()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+// CPU time of the whole process so far, all threads.
+long long processCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 // An item of the scene by objectName, through the visual tree.
@@ -57,16 +64,19 @@ int main(int argc, char *argv[])
         return 2;
     }
     std::atomic<long long> first{0};
+    std::atomic<long long> cpu{0};
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [&] {
             long long expected = 0;
-            if (first.compare_exchange_strong(expected, monotonicNs()))
+            if (first.compare_exchange_strong(expected, monotonicNs())) {
+                cpu = processCpuNs();
                 QMetaObject::invokeMethod(&app, [&] {
-                    std::printf("first-frame %lld\n", first.load());
+                    std::printf("first-frame %lld cpu %lld\n", first.load(), cpu.load());
                     std::fflush(stdout);
                     QCoreApplication::exit(0);
                 }, Qt::QueuedConnection);
+            }
         },
         Qt::DirectConnection);
     return app.exec();

@@ -1,5 +1,5 @@
 // The smallest Qt Quick window: the yardstick for the application's start.
-// Prints "first-frame <CLOCK_MONOTONIC ns>" when its first frame has been
+// Prints "first-frame <CLOCK_MONOTONIC ns> cpu <process CPU ns>" when its first frame has been
 // swapped, then quits.
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -18,6 +18,13 @@ long long monotonicNs()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
+// CPU time of the whole process so far, all threads.
+long long processCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -34,16 +41,19 @@ int main(int argc, char *argv[])
     if (!window)
         return 1;
     std::atomic<long long> first{0};
+    std::atomic<long long> cpu{0};
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [&] {
             long long expected = 0;
-            if (first.compare_exchange_strong(expected, monotonicNs()))
+            if (first.compare_exchange_strong(expected, monotonicNs())) {
+                cpu = processCpuNs();
                 QMetaObject::invokeMethod(&app, [&] {
-                    std::printf("first-frame %lld\n", first.load());
+                    std::printf("first-frame %lld cpu %lld\n", first.load(), cpu.load());
                     std::fflush(stdout);
                     QCoreApplication::exit(0);
                 }, Qt::QueuedConnection);
+            }
         },
         Qt::DirectConnection);
     return app.exec();

@@ -7,6 +7,10 @@ import Wallet
 T.Menu {
     id: control
 
+    // A symbol drawn in place of the title on the menu bar (the title stays
+    // the menu's name for assistive technology).
+    property string symbol
+
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             contentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,

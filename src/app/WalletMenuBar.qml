@@ -80,10 +80,25 @@ T.MenuBar {
     WalletMenu {
         id: languageMenu
         objectName: "languageMenu"
-        // One globe, never translated.
+        // One globe, never translated; drawn from the symbol font, so the
+        // large colour-emoji font is not loaded before the first frame.
         title: "🌐"
+        symbol: "globe"
+
+        // The 30 items (with their flags) are made after the window's first
+        // frame, or when the menu is about to open, whichever comes first:
+        // they are not needed to show the window.
+        onAboutToShow: languageItems.active = true
+
+        Connections {
+            target: bar.Window.window
+            enabled: !languageItems.active
+            function onFrameSwapped() { languageItems.active = true }
+        }
 
         Instantiator {
+            id: languageItems
+            active: false
             model: WalletMenuCommands.languageItems
             delegate: WalletMenuItem {
                 required property var modelData

@@ -16,14 +16,32 @@ T.MenuBarItem {
     topPadding: 4
     bottomPadding: 4
 
-    contentItem: Text {
-        text: control.text
-        textFormat: Text.PlainText
-        font.pixelSize: 14
-        font.weight: Font.Medium
-        color: control.highlighted ? Theme.ink : Theme.fade(Theme.ink, 0.82)
-        verticalAlignment: Text.AlignVCenter
-        horizontalAlignment: Text.AlignHCenter
+    readonly property string symbol: control.menu && control.menu.symbol ? control.menu.symbol : ""
+
+    contentItem: Item {
+        implicitWidth: control.symbol !== "" ? glyph.implicitWidth : label.implicitWidth
+        implicitHeight: Math.max(glyph.implicitHeight, label.implicitHeight)
+
+        Text {
+            id: label
+            anchors.fill: parent
+            visible: control.symbol === ""
+            text: visible ? control.text : ""
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            font.weight: Font.Medium
+            color: control.highlighted ? Theme.ink : Theme.fade(Theme.ink, 0.82)
+            verticalAlignment: Text.AlignVCenter
+            horizontalAlignment: Text.AlignHCenter
+        }
+        SymbolIcon {
+            id: glyph
+            anchors.centerIn: parent
+            visible: control.symbol !== ""
+            name: control.symbol
+            size: 14
+            color: control.highlighted ? Theme.ink : Theme.fade(Theme.ink, 0.82)
+        }
     }
 
     background: Rectangle {

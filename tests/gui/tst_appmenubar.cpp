@@ -92,7 +92,8 @@ private Q_SLOTS:
         }
 
         const QVariantList languages = commands.languageItems();
-        QCOMPARE(languageMenu->property("count").toInt(), 30);
+        // The language items come after the first frame.
+        QTRY_COMPARE(languageMenu->property("count").toInt(), 30);
         for (int i = 0; i < 30; ++i)
             QCOMPARE(itemAt(languageMenu, i)->property("text").toString(), languages.at(i).toMap().value(u"title"_s).toString());
 

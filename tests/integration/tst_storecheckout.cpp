@@ -110,10 +110,12 @@ private Q_SLOTS:
         lost.drop = true;
         rig.service.program(lost);
         const QJsonObject fields{{u"amount"_s, 100000}, {u"method"_s, u"sbp"_s}, {u"quoteId"_s, u"d-1"_s}};
-        QVERIFY(runTask(store().checkout(u"/v1/deposits"_s, fields)).failedWith<TransportError>());
+        const auto first = runTask(store().checkout(u"/v1/deposits"_s, fields));
+        QVERIFY2(first.failedWith<TransportError>(), first.outcome().constData());
         QJsonObject fresh = fields;
         fresh[u"quoteId"_s] = u"d-2"_s;
-        QVERIFY(runTask(store().checkout(u"/v1/deposits"_s, fresh)).failedWith<TransportError>());
+        const auto second = runTask(store().checkout(u"/v1/deposits"_s, fresh));
+        QVERIFY2(second.failedWith<TransportError>(), second.outcome().constData());
         const auto sent = rig.requestsTo(u"/v1/deposits"_s);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent[1].body, sent[0].body);

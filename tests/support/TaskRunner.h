@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <typeinfo>
 
 // Runs a QCoro task from a test and keeps its result or its failure.
 // (QCoro::waitFor never returns when the task throws.)
@@ -79,6 +80,21 @@ public:
     bool failedWith() const
     {
         return failure<E>() != nullptr;
+    }
+    // How the task ended, for failure messages.
+    QByteArray outcome() const
+    {
+        if (!m_outcome->done)
+            return "still running";
+        if (!m_outcome->error)
+            return "succeeded";
+        try {
+            std::rethrow_exception(m_outcome->error);
+        } catch (const std::exception &e) {
+            return QByteArray("failed: ") + typeid(e).name() + " " + e.what();
+        } catch (...) {
+        }
+        return "failed with a non-standard exception";
     }
 
 private:
