@@ -1,6 +1,6 @@
 // The application's start up to its first frame, as main() runs it: prints
-// "first-frame <CLOCK_MONOTONIC ns> cpu <process CPU ns>" when the first frame with the launch
-// screen has been swapped, then quits. Run by the start-up time test next to
+// the marks of its first frame with the launch screen (FirstFrameProbe.h),
+// then quits. Run by the start-up time test next to
 // startup_minimal_window.
 #include "app/WalletApp.h"
 #include "ui/kit/KitFonts.h"
@@ -11,24 +11,11 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 
-#include <atomic>
+#include "FirstFrameProbe.h"
+
 #include <cstdio>
-#include <ctime>
 
 namespace {
-long long monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
-// CPU time of the whole process so far, all threads.
-long long processCpuNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
 // An item of the scene by objectName, through the visual tree.
 QQuickItem *findItem(QQuickItem *item, const QString &name)
 {
@@ -63,21 +50,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no launch screen\n");
         return 2;
     }
-    std::atomic<long long> first{0};
-    std::atomic<long long> cpu{0};
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [&] {
-            long long expected = 0;
-            if (first.compare_exchange_strong(expected, monotonicNs())) {
-                cpu = processCpuNs();
-                QMetaObject::invokeMethod(&app, [&] {
-                    std::printf("first-frame %lld cpu %lld\n", first.load(), cpu.load());
-                    std::fflush(stdout);
-                    QCoreApplication::exit(0);
-                }, Qt::QueuedConnection);
-            }
-        },
-        Qt::DirectConnection);
+    FirstFrameProbe::reportAndQuit(window);
     return app.exec();
 }
