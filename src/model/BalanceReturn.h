@@ -30,6 +30,9 @@ struct ReturnPart
 
     static ReturnPart fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const ReturnPart &) const = default;
 };
 
@@ -43,6 +46,9 @@ struct ReturnCancellation
 
     static ReturnCancellation fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const ReturnCancellation &) const = default;
 };
 
@@ -71,5 +77,8 @@ struct BalanceReturn
 
     static BalanceReturn fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const BalanceReturn &) const = default;
 };

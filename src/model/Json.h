@@ -5,10 +5,12 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <concepts>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 // Strict JSON for the service's records.
 //
@@ -24,6 +26,10 @@
 //     static R fromJson(const QJsonValue &value);   // throws JsonDecodeError
 //     QJsonObject toJson() const;
 // and decodeJson<R>(bytes) / decodeJson<std::optional<R>>(bytes) read answers.
+// A record may also provide
+//     void writeJson(Json::ObjectStream &out) const;
+// listing the same members as toJson(): Json::writeRecord then writes its text
+// straight into bytes, without building a QJsonObject first.
 
 class JsonDecodeError : public std::runtime_error
 {
@@ -154,6 +160,113 @@ public:
 private:
     QJsonObject m_object;
 };
+
+class ObjectStream;
+
+template<typename R>
+concept StreamableRecord = requires(const R &r, ObjectStream &out) { r.writeJson(out); };
+
+// Appends compact JSON text to a byte array: the same bytes write() gives for
+// the same value (texts escaped alike, whole numbers as integers, other
+// numbers in their shortest form, keys sorted).
+class Stream
+{
+public:
+    explicit Stream(std::string &out) : m_out(out) {}
+
+    void text(QStringView value);
+    void integer(qint64 value);
+    void number(double value);
+    void flag(bool value) { m_out.append(value ? "true" : "false"); }
+    void value(const QJsonValue &value);
+    void texts(const QList<QString> &values);
+    template<typename R>
+    void record(const R &r);
+    template<typename R>
+    void records(const QList<R> &rs)
+    {
+        m_out.push_back('[');
+        for (qsizetype i = 0; i < rs.size(); ++i) {
+            if (i)
+                m_out.push_back(',');
+            record(rs.at(i));
+        }
+        m_out.push_back(']');
+    }
+
+private:
+    std::string &m_out;
+};
+
+// One record object written as text; members may come in any order, they are
+// written with sorted keys when the object is finished. Takes the same set()
+// calls as Writer.
+class ObjectStream
+{
+public:
+    // Members are written to out as they come and put in key order by finish().
+    explicit ObjectStream(std::string &out) : m_out(out), m_start(out.size()) { m_out.push_back('{'); }
+    ObjectStream(const ObjectStream &) = delete;
+    ObjectStream &operator=(const ObjectStream &) = delete;
+
+    ObjectStream &set(const char *key, const QJsonValue &value);
+    ObjectStream &set(const char *key, const QString &value) { return begin(key).text(value), *this; }
+    ObjectStream &set(const char *key, qint64 value) { return begin(key).integer(value), *this; }
+    ObjectStream &set(const char *key, int value) { return begin(key).integer(value), *this; }
+    ObjectStream &set(const char *key, bool value) { return begin(key).flag(value), *this; }
+    ObjectStream &set(const char *key, double value) { return begin(key).number(value), *this; }
+    ObjectStream &set(const char *key, const QList<QString> &values) { return begin(key).texts(values), *this; }
+    template<typename R>
+        requires requires(const R &r) { r.toJson(); }
+    ObjectStream &set(const char *key, const R &record) { return begin(key).record(record), *this; }
+    template<typename R>
+        requires requires(const R &r) { r.toJson(); }
+    ObjectStream &set(const char *key, const QList<R> &records) { return begin(key).records(records), *this; }
+    template<typename V>
+    ObjectStream &set(const char *key, const std::optional<V> &value)
+    {
+        if (value)
+            set(key, *value);
+        return *this;
+    }
+
+    // Closes the object, its members sorted by key.
+    void finish();
+
+private:
+    struct Member
+    {
+        const char *key;
+        size_t start; // where its "key":value text begins in m_out
+        bool removed;
+    };
+    Stream begin(const char *key);
+
+    std::string &m_out;
+    size_t m_start;
+    QVarLengthArray<Member, 32> m_members;
+};
+
+template<typename R>
+void Stream::record(const R &r)
+{
+    if constexpr (StreamableRecord<R>) {
+        ObjectStream object(m_out);
+        r.writeJson(object);
+        object.finish();
+    } else {
+        value(QJsonValue(r.toJson()));
+    }
+}
+
+// The text write() gives for QJsonValue(record.toJson()).
+template<typename R>
+QByteArray writeRecord(const R &record)
+{
+    std::string out;
+    Stream(out).record(record);
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
 
 } // namespace Json
 

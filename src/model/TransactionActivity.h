@@ -18,6 +18,9 @@ struct TransactionActivity
 
         static Step fromJson(const QJsonValue &value);
         QJsonObject toJson() const;
+        void writeJson(Json::ObjectStream &out) const;
+        template<typename Out>
+        void writeMembers(Out &out) const;
         bool operator==(const Step &) const = default;
     };
 
@@ -27,5 +30,8 @@ struct TransactionActivity
 
     static TransactionActivity fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const TransactionActivity &) const = default;
 };

@@ -36,6 +36,9 @@ public:
 
     static SteamAccount fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const SteamAccount &) const = default;
 };
 
@@ -109,6 +112,9 @@ public:
 
     static WalletSnapshot fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const WalletSnapshot &) const = default;
 
 private:

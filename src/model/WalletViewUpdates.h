@@ -24,7 +24,9 @@ bool differs(const R &fresh, const R &shown)
             return false;
     }
     try {
-        return Json::write(QJsonValue(fresh.toJson())) != Json::write(QJsonValue(shown.toJson()));
+        // The same bytes as Json::write(toJson()), written without building
+        // the JSON trees.
+        return Json::writeRecord(fresh) != Json::writeRecord(shown);
     } catch (...) {
         return true;
     }
