@@ -135,6 +135,9 @@ private Q_SLOTS:
                                 9007199254740992.0, 9007199254740993.0, 1e18, 9.3e18, 1e19, -1e300, 5e-324,
                                 std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
         WalletOperation o = sampleOperation(4);
+        WalletOperation base = o;
+        base.created = std::numeric_limits<double>::quiet_NaN(); // written as null, like infinity
+        base.note = texts[2];
         for (const QString &text : texts) {
             for (const double time : times) {
                 o.note = text;
@@ -143,6 +146,8 @@ private Q_SLOTS:
                 o.activity->steps.first().at = -time;
                 o.chargeAmount = qint64(std::isfinite(time) && std::abs(time) < 9e18 ? time : 0) * 7;
                 QCOMPARE(Json::writeRecord(o), Json::write(o.toJson()));
+                QCOMPARE(WalletViewUpdates::differs(o, base), Json::write(o.toJson()) != Json::write(base.toJson()));
+                QCOMPARE(WalletViewUpdates::differs(o, o), false);
             }
         }
         o.queuePosition = std::numeric_limits<qint64>::min();

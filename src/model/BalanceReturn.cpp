@@ -54,6 +54,11 @@ void ReturnPart::writeJson(Json::ObjectStream &out) const
     writeMembers(out);
 }
 
+void ReturnPart::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
+}
+
 ReturnCancellation ReturnCancellation::fromJson(const QJsonValue &value)
 {
     const Json::Reader r(value, "ReturnCancellation");
@@ -79,6 +84,11 @@ QJsonObject ReturnCancellation::toJson() const
 }
 
 void ReturnCancellation::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void ReturnCancellation::listMembers(Json::MemberList &out) const
 {
     writeMembers(out);
 }
@@ -125,6 +135,11 @@ QJsonObject BalanceReturn::toJson() const
 }
 
 void BalanceReturn::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void BalanceReturn::listMembers(Json::MemberList &out) const
 {
     writeMembers(out);
 }

@@ -31,6 +31,7 @@ struct ReturnPart
     static ReturnPart fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
     template<typename Out>
     void writeMembers(Out &out) const;
     bool operator==(const ReturnPart &) const = default;
@@ -47,6 +48,7 @@ struct ReturnCancellation
     static ReturnCancellation fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
     template<typename Out>
     void writeMembers(Out &out) const;
     bool operator==(const ReturnCancellation &) const = default;
@@ -78,6 +80,7 @@ struct BalanceReturn
     static BalanceReturn fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
     template<typename Out>
     void writeMembers(Out &out) const;
     bool operator==(const BalanceReturn &) const = default;

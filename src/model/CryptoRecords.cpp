@@ -34,6 +34,11 @@ void CryptoAsset::writeJson(Json::ObjectStream &out) const
     writeMembers(out);
 }
 
+void CryptoAsset::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
+}
+
 CryptoInvoice CryptoInvoice::fromJson(const QJsonValue &value)
 {
     const Json::Reader r(value, "CryptoInvoice");
@@ -63,6 +68,11 @@ QJsonObject CryptoInvoice::toJson() const
 }
 
 void CryptoInvoice::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void CryptoInvoice::listMembers(Json::MemberList &out) const
 {
     writeMembers(out);
 }
@@ -146,6 +156,11 @@ QJsonObject DepositQuote::toJson() const
 }
 
 void DepositQuote::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void DepositQuote::listMembers(Json::MemberList &out) const
 {
     writeMembers(out);
 }

@@ -22,6 +22,7 @@ struct CryptoAsset
     static CryptoAsset fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
     template<typename Out>
     void writeMembers(Out &out) const;
     bool operator==(const CryptoAsset &) const = default;
@@ -41,6 +42,7 @@ struct CryptoInvoice
     static CryptoInvoice fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
     template<typename Out>
     void writeMembers(Out &out) const;
     bool operator==(const CryptoInvoice &) const = default;
@@ -77,6 +79,7 @@ struct DepositQuote
     static DepositQuote fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
     template<typename Out>
     void writeMembers(Out &out) const;
     bool operator==(const DepositQuote &) const = default;

@@ -405,6 +405,17 @@ ObjectStream &ObjectStream::set(const char *key, const QJsonValue &value)
     return *this;
 }
 
+bool MemberList::hasRepeatedKey() const
+{
+    for (qsizetype i = 0; i < m_members.size(); ++i) {
+        for (qsizetype j = i + 1; j < m_members.size(); ++j) {
+            if (std::strcmp(m_members[i].key, m_members[j].key) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 void ObjectStream::finish()
 {
     const qsizetype count = m_members.size();

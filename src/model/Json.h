@@ -8,6 +8,8 @@
 #include <QVarLengthArray>
 
 #include <concepts>
+#include <cstring>
+#include <type_traits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -257,6 +259,119 @@ void Stream::record(const R &r)
     } else {
         value(QJsonValue(r.toJson()));
     }
+}
+
+// The members of one record as its writeMembers() lists them, kept by
+// address (the record must outlive the list), for comparing two records of a
+// type member by member.
+class MemberList
+{
+public:
+    struct Member
+    {
+        const char *key;
+        const void *value;
+        const void *type; // one address per value type
+        bool (*sameText)(const void *, const void *);
+    };
+
+    template<typename T>
+    MemberList &set(const char *key, const T &value);
+    template<typename T>
+    MemberList &set(const char *key, const std::optional<T> &value)
+    {
+        if (value)
+            set(key, *value);
+        return *this;
+    }
+    // A value built on the fly would be gone before the list is used.
+    template<typename T>
+        requires(!std::is_lvalue_reference_v<T>)
+    MemberList &set(const char *key, T &&value) = delete;
+
+    const QVarLengthArray<Member, 32> &members() const { return m_members; }
+    bool opaque() const { return m_opaque; }
+    bool hasRepeatedKey() const;
+
+private:
+    QVarLengthArray<Member, 32> m_members;
+    bool m_opaque = false; // a QJsonValue member (undefined ones take keys away)
+};
+
+template<typename R>
+concept ListableRecord = requires(const R &r, MemberList &out) { r.listMembers(out); };
+
+template<typename R>
+QByteArray writeRecord(const R &record);
+
+template<typename T>
+struct IsList : std::false_type
+{
+};
+template<typename E>
+struct IsList<QList<E>> : std::true_type
+{
+};
+
+// True when a and b write the same text. Members that compare equal write the
+// same text; others are compared member by member where the record lists its
+// members, and by their written text otherwise.
+template<typename T>
+bool sameText(const T &a, const T &b)
+{
+    if constexpr (std::equality_comparable<T>) {
+        if (a == b)
+            return true;
+    }
+    if constexpr (ListableRecord<T>) {
+        MemberList left;
+        MemberList right;
+        a.listMembers(left);
+        b.listMembers(right);
+        const auto &l = left.members();
+        const auto &r = right.members();
+        bool plain = !left.opaque() && !right.opaque() && l.size() == r.size();
+        for (qsizetype i = 0; plain && i < l.size(); ++i)
+            plain = l[i].type == r[i].type && (l[i].key == r[i].key || std::strcmp(l[i].key, r[i].key) == 0);
+        if (plain) {
+            // Same keys in the same order: the texts agree exactly when every
+            // member's does (unless a key comes twice, then the last counts).
+            qsizetype i = 0;
+            while (i < l.size() && l[i].sameText(l[i].value, r[i].value))
+                ++i;
+            if (i == l.size())
+                return true;
+            if (!left.hasRepeatedKey())
+                return false;
+        }
+        return writeRecord(a) == writeRecord(b);
+    } else if constexpr (IsList<T>::value) {
+        // A list's text is its elements' texts in order.
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (!sameText(a.at(i), b.at(i)))
+                return false;
+        }
+        return true;
+    } else {
+        std::string left;
+        std::string right;
+        ObjectStream(left).set("", a).finish();
+        ObjectStream(right).set("", b).finish();
+        return left == right;
+    }
+}
+
+template<typename T>
+MemberList &MemberList::set(const char *key, const T &value)
+{
+    if constexpr (std::is_same_v<T, QJsonValue>)
+        m_opaque = true;
+    static const char type = 0;
+    m_members.append(Member{key, &value, &type,
+                            [](const void *a, const void *b) { return sameText(*static_cast<const T *>(a), *static_cast<const T *>(b)); }});
+    return *this;
 }
 
 // The text write() gives for QJsonValue(record.toJson()).

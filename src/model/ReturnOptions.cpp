@@ -61,6 +61,11 @@ void ReturnDestination::writeJson(Json::ObjectStream &out) const
     writeMembers(out);
 }
 
+void ReturnDestination::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
+}
+
 QString ReturnOtherDestination::title() const
 {
     if (id == QLatin1String("tbank-card"))
@@ -96,6 +101,11 @@ void ReturnOtherDestination::writeJson(Json::ObjectStream &out) const
     writeMembers(out);
 }
 
+void ReturnOtherDestination::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
+}
+
 ReturnOptions ReturnOptions::fromJson(const QJsonValue &value)
 {
     const Json::Reader r(value, "ReturnOptions");
@@ -121,6 +131,11 @@ QJsonObject ReturnOptions::toJson() const
 }
 
 void ReturnOptions::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void ReturnOptions::listMembers(Json::MemberList &out) const
 {
     writeMembers(out);
 }

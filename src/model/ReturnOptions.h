@@ -24,6 +24,7 @@ struct ReturnDestination
     static ReturnDestination fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
     template<typename Out>
     void writeMembers(Out &out) const;
     bool operator==(const ReturnDestination &) const = default;
@@ -42,6 +43,7 @@ struct ReturnOtherDestination
     static ReturnOtherDestination fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
     template<typename Out>
     void writeMembers(Out &out) const;
     bool operator==(const ReturnOtherDestination &) const = default;
@@ -57,6 +59,7 @@ struct ReturnOptions
     static ReturnOptions fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
     template<typename Out>
     void writeMembers(Out &out) const;
     bool operator==(const ReturnOptions &) const = default;

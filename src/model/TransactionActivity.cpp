@@ -24,6 +24,11 @@ void TransactionActivity::Step::writeJson(Json::ObjectStream &out) const
     writeMembers(out);
 }
 
+void TransactionActivity::Step::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
+}
+
 TransactionActivity TransactionActivity::fromJson(const QJsonValue &value)
 {
     const Json::Reader r(value, "TransactionActivity");
@@ -44,6 +49,11 @@ QJsonObject TransactionActivity::toJson() const
 }
 
 void TransactionActivity::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void TransactionActivity::listMembers(Json::MemberList &out) const
 {
     writeMembers(out);
 }

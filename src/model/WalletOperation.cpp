@@ -26,6 +26,11 @@ void CatalogueProduct::writeJson(Json::ObjectStream &out) const
     writeMembers(out);
 }
 
+void CatalogueProduct::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
+}
+
 WalletOperation WalletOperation::fromJson(const QJsonValue &value)
 {
     const Json::Reader r(value, "WalletOperation");
@@ -102,6 +107,11 @@ void WalletOperation::writeJson(Json::ObjectStream &out) const
     writeMembers(out);
 }
 
+void WalletOperation::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
+}
+
 QVariant WalletOperation::qmlChargeAmount() const { return optionalVariant(chargeAmount); }
 QVariant WalletOperation::qmlChargeCurrency() const { return optionalVariant(chargeCurrency); }
 QVariant WalletOperation::qmlDeferred() const { return optionalVariant(deferred); }
@@ -155,6 +165,11 @@ QJsonObject Quote::toJson() const
 }
 
 void Quote::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void Quote::listMembers(Json::MemberList &out) const
 {
     writeMembers(out);
 }

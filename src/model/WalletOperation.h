@@ -22,6 +22,7 @@ struct CatalogueProduct
     static CatalogueProduct fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
     template<typename Out>
     void writeMembers(Out &out) const;
     bool operator==(const CatalogueProduct &) const = default;
@@ -116,6 +117,7 @@ public:
     static WalletOperation fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
     template<typename Out>
     void writeMembers(Out &out) const;
     bool operator==(const WalletOperation &) const = default;
@@ -152,6 +154,7 @@ struct Quote
     static Quote fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
     template<typename Out>
     void writeMembers(Out &out) const;
     bool operator==(const Quote &) const = default;

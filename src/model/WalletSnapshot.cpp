@@ -31,6 +31,11 @@ void SteamAccount::writeJson(Json::ObjectStream &out) const
     writeMembers(out);
 }
 
+void SteamAccount::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
+}
+
 size_t qHash(const SteamAccount &account, size_t seed)
 {
     return qHashMulti(seed, account.login, account.name, account.verified, account.created);
@@ -122,6 +127,11 @@ QJsonObject WalletSnapshot::toJson() const
 }
 
 void WalletSnapshot::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void WalletSnapshot::listMembers(Json::MemberList &out) const
 {
     writeMembers(out);
 }

@@ -37,6 +37,7 @@ public:
     static SteamAccount fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
     template<typename Out>
     void writeMembers(Out &out) const;
     bool operator==(const SteamAccount &) const = default;
@@ -113,6 +114,7 @@ public:
     static WalletSnapshot fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
     template<typename Out>
     void writeMembers(Out &out) const;
     bool operator==(const WalletSnapshot &) const = default;

@@ -24,9 +24,9 @@ bool differs(const R &fresh, const R &shown)
             return false;
     }
     try {
-        // The same bytes as Json::write(toJson()), written without building
-        // the JSON trees.
-        return Json::writeRecord(fresh) != Json::writeRecord(shown);
+        // Compared member by member, writing only what is not equal (the
+        // same answer as comparing Json::write(toJson()) of both).
+        return !Json::sameText(fresh, shown);
     } catch (...) {
         return true;
     }
