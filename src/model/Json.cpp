@@ -100,79 +100,107 @@ QJsonValue Reader::required(const char *key) const
     return v;
 }
 
-QString Reader::text(const char *key) const
+// Each optional member is looked up once: absent for missing or null,
+// otherwise checked as the required form would check it.
+namespace {
+std::optional<QJsonValue> present(const QJsonObject &object, const char *key)
 {
-    const QJsonValue v = required(key);
+    QJsonValue v = object.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    return v;
+}
+} // namespace
+
+QString Reader::textOf(const char *key, const QJsonValue &v) const
+{
     if (!v.isString())
         fail(key, "not a text");
     return v.toString();
 }
 
-std::optional<QString> Reader::optionalText(const char *key) const
+qint64 Reader::integerOf(const char *key, const QJsonValue &v) const
 {
-    if (!has(key))
-        return std::nullopt;
-    return text(key);
-}
-
-qint64 Reader::integer(const char *key) const
-{
-    const QJsonValue v = required(key);
     if (!isInteger(v))
         fail(key, "not an integer");
     return v.toInteger();
 }
 
-std::optional<qint64> Reader::optionalInteger(const char *key) const
+bool Reader::flagOf(const char *key, const QJsonValue &v) const
 {
-    if (!has(key))
-        return std::nullopt;
-    return integer(key);
-}
-
-bool Reader::flag(const char *key) const
-{
-    const QJsonValue v = required(key);
     if (!v.isBool())
         fail(key, "not a flag");
     return v.toBool();
 }
 
-std::optional<bool> Reader::optionalFlag(const char *key) const
+double Reader::timeOf(const char *key, const QJsonValue &v) const
 {
-    if (!has(key))
-        return std::nullopt;
-    return flag(key);
-}
-
-double Reader::time(const char *key) const
-{
-    const QJsonValue v = required(key);
     if (!v.isDouble())
         fail(key, "not a number");
     return v.toDouble();
 }
 
-std::optional<double> Reader::optionalTime(const char *key) const
+QJsonArray Reader::arrayOf(const char *key, const QJsonValue &v) const
 {
-    if (!has(key))
-        return std::nullopt;
-    return time(key);
-}
-
-QJsonArray Reader::array(const char *key) const
-{
-    const QJsonValue v = required(key);
     if (!v.isArray())
         fail(key, "not a list");
     return v.toArray();
 }
 
+QList<QString> Reader::textListOf(const char *key, const QJsonValue &v) const
+{
+    const QJsonArray a = arrayOf(key, v);
+    QList<QString> out;
+    out.reserve(a.size());
+    for (const QJsonValue &element : a) {
+        if (!element.isString())
+            fail(key, "holds a value that is not a text");
+        out.append(element.toString());
+    }
+    return out;
+}
+
+QString Reader::text(const char *key) const { return textOf(key, required(key)); }
+qint64 Reader::integer(const char *key) const { return integerOf(key, required(key)); }
+bool Reader::flag(const char *key) const { return flagOf(key, required(key)); }
+double Reader::time(const char *key) const { return timeOf(key, required(key)); }
+QJsonArray Reader::array(const char *key) const { return arrayOf(key, required(key)); }
+QList<QString> Reader::textList(const char *key) const { return textListOf(key, required(key)); }
+
+std::optional<QString> Reader::optionalText(const char *key) const
+{
+    const auto v = present(m_object, key);
+    return v ? std::optional(textOf(key, *v)) : std::nullopt;
+}
+
+std::optional<qint64> Reader::optionalInteger(const char *key) const
+{
+    const auto v = present(m_object, key);
+    return v ? std::optional(integerOf(key, *v)) : std::nullopt;
+}
+
+std::optional<bool> Reader::optionalFlag(const char *key) const
+{
+    const auto v = present(m_object, key);
+    return v ? std::optional(flagOf(key, *v)) : std::nullopt;
+}
+
+std::optional<double> Reader::optionalTime(const char *key) const
+{
+    const auto v = present(m_object, key);
+    return v ? std::optional(timeOf(key, *v)) : std::nullopt;
+}
+
 std::optional<QJsonArray> Reader::optionalArray(const char *key) const
 {
-    if (!has(key))
-        return std::nullopt;
-    return array(key);
+    const auto v = present(m_object, key);
+    return v ? std::optional(arrayOf(key, *v)) : std::nullopt;
+}
+
+std::optional<QList<QString>> Reader::optionalTextList(const char *key) const
+{
+    const auto v = present(m_object, key);
+    return v ? std::optional(textListOf(key, *v)) : std::nullopt;
 }
 
 QJsonObject Reader::nestedObject(const char *key) const
@@ -181,24 +209,6 @@ QJsonObject Reader::nestedObject(const char *key) const
     if (!v.isObject())
         fail(key, "not an object");
     return v.toObject();
-}
-
-QList<QString> Reader::textList(const char *key) const
-{
-    QList<QString> out;
-    for (const QJsonValue &element : array(key)) {
-        if (!element.isString())
-            fail(key, "holds a value that is not a text");
-        out.append(element.toString());
-    }
-    return out;
-}
-
-std::optional<QList<QString>> Reader::optionalTextList(const char *key) const
-{
-    if (!has(key))
-        return std::nullopt;
-    return textList(key);
 }
 
 Writer &Writer::set(const char *key, const QJsonValue &value)

@@ -112,6 +112,12 @@ public:
 
 private:
     QJsonValue required(const char *key) const;
+    QString textOf(const char *key, const QJsonValue &v) const;
+    qint64 integerOf(const char *key, const QJsonValue &v) const;
+    bool flagOf(const char *key, const QJsonValue &v) const;
+    double timeOf(const char *key, const QJsonValue &v) const;
+    QJsonArray arrayOf(const char *key, const QJsonValue &v) const;
+    QList<QString> textListOf(const char *key, const QJsonValue &v) const;
     template<typename R>
     QList<R> listOf(const QJsonArray &a, const char *) const
     {
