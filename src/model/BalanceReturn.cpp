@@ -21,9 +21,10 @@ ReturnPart ReturnPart::fromJson(const QJsonValue &value)
     return p;
 }
 
-QJsonObject ReturnPart::toJson() const
+template<typename Out>
+void ReturnPart::writeMembers(Out &out) const
 {
-    return Json::Writer()
+    out
         .set("operation", operation)
         .set("channel", channel)
         .set("gross", gross)
@@ -38,7 +39,24 @@ QJsonObject ReturnPart::toJson() const
         .set("address", address)
         .set("state", state)
         .set("adapterState", adapterState)
-        .object();
+        ;
+}
+
+QJsonObject ReturnPart::toJson() const
+{
+    Json::Writer out;
+    writeMembers(out);
+    return out.object();
+}
+
+void ReturnPart::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void ReturnPart::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
 }
 
 ReturnCancellation ReturnCancellation::fromJson(const QJsonValue &value)
@@ -47,14 +65,32 @@ ReturnCancellation ReturnCancellation::fromJson(const QJsonValue &value)
     return ReturnCancellation{r.flag("requested"), r.flag("completed"), r.flag("canRequest"), r.optionalText("reason")};
 }
 
-QJsonObject ReturnCancellation::toJson() const
+template<typename Out>
+void ReturnCancellation::writeMembers(Out &out) const
 {
-    return Json::Writer()
+    out
         .set("requested", requested)
         .set("completed", completed)
         .set("canRequest", canRequest)
         .set("reason", reason)
-        .object();
+        ;
+}
+
+QJsonObject ReturnCancellation::toJson() const
+{
+    Json::Writer out;
+    writeMembers(out);
+    return out.object();
+}
+
+void ReturnCancellation::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void ReturnCancellation::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
 }
 
 BalanceReturn BalanceReturn::fromJson(const QJsonValue &value)
@@ -74,9 +110,10 @@ BalanceReturn BalanceReturn::fromJson(const QJsonValue &value)
     return b;
 }
 
-QJsonObject BalanceReturn::toJson() const
+template<typename Out>
+void BalanceReturn::writeMembers(Out &out) const
 {
-    return Json::Writer()
+    out
         .set("id", id)
         .set("amount", amount)
         .set("serviceFee", serviceFee)
@@ -87,5 +124,22 @@ QJsonObject BalanceReturn::toJson() const
         .set("status", status)
         .set("activity", activity)
         .set("cancellation", cancellation)
-        .object();
+        ;
+}
+
+QJsonObject BalanceReturn::toJson() const
+{
+    Json::Writer out;
+    writeMembers(out);
+    return out.object();
+}
+
+void BalanceReturn::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void BalanceReturn::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
 }

@@ -30,6 +30,10 @@ struct ReturnPart
 
     static ReturnPart fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const ReturnPart &) const = default;
 };
 
@@ -43,6 +47,10 @@ struct ReturnCancellation
 
     static ReturnCancellation fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const ReturnCancellation &) const = default;
 };
 
@@ -71,5 +79,9 @@ struct BalanceReturn
 
     static BalanceReturn fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const BalanceReturn &) const = default;
 };

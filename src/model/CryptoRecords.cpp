@@ -16,9 +16,27 @@ CryptoAsset CryptoAsset::fromJson(const QJsonValue &value)
     return CryptoAsset{r.text("code"), r.text("name"), r.text("network"), r.integer("decimals")};
 }
 
+template<typename Out>
+void CryptoAsset::writeMembers(Out &out) const
+{
+    out.set("code", code).set("name", name).set("network", network).set("decimals", decimals);
+}
+
 QJsonObject CryptoAsset::toJson() const
 {
-    return Json::Writer().set("code", code).set("name", name).set("network", network).set("decimals", decimals).object();
+    Json::Writer out;
+    writeMembers(out);
+    return out.object();
+}
+
+void CryptoAsset::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void CryptoAsset::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
 }
 
 CryptoInvoice CryptoInvoice::fromJson(const QJsonValue &value)
@@ -28,9 +46,10 @@ CryptoInvoice CryptoInvoice::fromJson(const QJsonValue &value)
                          r.text("amount"), r.integer("decimals"), r.text("state")};
 }
 
-QJsonObject CryptoInvoice::toJson() const
+template<typename Out>
+void CryptoInvoice::writeMembers(Out &out) const
 {
-    return Json::Writer()
+    out
         .set("currency", currency)
         .set("name", name)
         .set("network", network)
@@ -38,7 +57,24 @@ QJsonObject CryptoInvoice::toJson() const
         .set("amount", amount)
         .set("decimals", decimals)
         .set("state", state)
-        .object();
+        ;
+}
+
+QJsonObject CryptoInvoice::toJson() const
+{
+    Json::Writer out;
+    writeMembers(out);
+    return out.object();
+}
+
+void CryptoInvoice::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void CryptoInvoice::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
 }
 
 bool DepositQuote::validSubscription(const QString &plan, const QString &currency, double now) const
@@ -86,9 +122,10 @@ DepositQuote DepositQuote::fromJson(const QJsonValue &value)
     return q;
 }
 
-QJsonObject DepositQuote::toJson() const
+template<typename Out>
+void DepositQuote::writeMembers(Out &out) const
 {
-    return Json::Writer()
+    out
         .set("id", id)
         .set("kind", kind)
         .set("amount", amount)
@@ -108,5 +145,22 @@ QJsonObject DepositQuote::toJson() const
         .set("minimumCryptoAmount", minimumCryptoAmount)
         .set("minimumWalletAmount", minimumWalletAmount)
         .set("alternatives", alternatives)
-        .object();
+        ;
+}
+
+QJsonObject DepositQuote::toJson() const
+{
+    Json::Writer out;
+    writeMembers(out);
+    return out.object();
+}
+
+void DepositQuote::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void DepositQuote::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
 }

@@ -21,6 +21,10 @@ struct CryptoAsset
 
     static CryptoAsset fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const CryptoAsset &) const = default;
 };
 
@@ -37,6 +41,10 @@ struct CryptoInvoice
 
     static CryptoInvoice fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const CryptoInvoice &) const = default;
 };
 
@@ -70,5 +78,9 @@ struct DepositQuote
 
     static DepositQuote fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const DepositQuote &) const = default;
 };

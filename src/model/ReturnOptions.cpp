@@ -35,9 +35,10 @@ ReturnDestination ReturnDestination::fromJson(const QJsonValue &value)
                              r.optionalText("label")};
 }
 
-QJsonObject ReturnDestination::toJson() const
+template<typename Out>
+void ReturnDestination::writeMembers(Out &out) const
 {
-    return Json::Writer()
+    out
         .set("id", id)
         .set("channel", channel)
         .set("availableAmount", availableAmount)
@@ -45,7 +46,24 @@ QJsonObject ReturnDestination::toJson() const
         .set("currency", currency)
         .set("network", network)
         .set("label", label)
-        .object();
+        ;
+}
+
+QJsonObject ReturnDestination::toJson() const
+{
+    Json::Writer out;
+    writeMembers(out);
+    return out.object();
+}
+
+void ReturnDestination::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void ReturnDestination::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
 }
 
 QString ReturnOtherDestination::title() const
@@ -65,9 +83,27 @@ ReturnOtherDestination ReturnOtherDestination::fromJson(const QJsonValue &value)
     return ReturnOtherDestination{r.text("id"), r.flag("available"), r.optionalText("reason")};
 }
 
+template<typename Out>
+void ReturnOtherDestination::writeMembers(Out &out) const
+{
+    out.set("id", id).set("available", available).set("reason", reason);
+}
+
 QJsonObject ReturnOtherDestination::toJson() const
 {
-    return Json::Writer().set("id", id).set("available", available).set("reason", reason).object();
+    Json::Writer out;
+    writeMembers(out);
+    return out.object();
+}
+
+void ReturnOtherDestination::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void ReturnOtherDestination::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
 }
 
 ReturnOptions ReturnOptions::fromJson(const QJsonValue &value)
@@ -77,11 +113,29 @@ ReturnOptions ReturnOptions::fromJson(const QJsonValue &value)
                          r.list<ReturnOtherDestination>("otherDestinations"), r.text("policy")};
 }
 
-QJsonObject ReturnOptions::toJson() const
+template<typename Out>
+void ReturnOptions::writeMembers(Out &out) const
 {
-    return Json::Writer()
+    out
         .set("destinations", destinations)
         .set("otherDestinations", otherDestinations)
         .set("policy", policy)
-        .object();
+        ;
+}
+
+QJsonObject ReturnOptions::toJson() const
+{
+    Json::Writer out;
+    writeMembers(out);
+    return out.object();
+}
+
+void ReturnOptions::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void ReturnOptions::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
 }

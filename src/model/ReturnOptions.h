@@ -23,6 +23,10 @@ struct ReturnDestination
 
     static ReturnDestination fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const ReturnDestination &) const = default;
 };
 
@@ -38,6 +42,10 @@ struct ReturnOtherDestination
 
     static ReturnOtherDestination fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const ReturnOtherDestination &) const = default;
 };
 
@@ -50,5 +58,9 @@ struct ReturnOptions
 
     static ReturnOptions fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const ReturnOptions &) const = default;
 };

@@ -18,6 +18,10 @@ struct TransactionActivity
 
         static Step fromJson(const QJsonValue &value);
         QJsonObject toJson() const;
+        void writeJson(Json::ObjectStream &out) const;
+        void listMembers(Json::MemberList &out) const;
+        template<typename Out>
+        void writeMembers(Out &out) const;
         bool operator==(const Step &) const = default;
     };
 
@@ -27,5 +31,9 @@ struct TransactionActivity
 
     static TransactionActivity fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const TransactionActivity &) const = default;
 };

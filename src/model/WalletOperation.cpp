@@ -8,9 +8,27 @@ CatalogueProduct CatalogueProduct::fromJson(const QJsonValue &value)
     return CatalogueProduct{r.text("name"), r.text("family"), r.text("region"), r.integer("quantity")};
 }
 
+template<typename Out>
+void CatalogueProduct::writeMembers(Out &out) const
+{
+    out.set("name", name).set("family", family).set("region", region).set("quantity", quantity);
+}
+
 QJsonObject CatalogueProduct::toJson() const
 {
-    return Json::Writer().set("name", name).set("family", family).set("region", region).set("quantity", quantity).object();
+    Json::Writer out;
+    writeMembers(out);
+    return out.object();
+}
+
+void CatalogueProduct::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void CatalogueProduct::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
 }
 
 WalletOperation WalletOperation::fromJson(const QJsonValue &value)
@@ -45,9 +63,10 @@ WalletOperation WalletOperation::fromJson(const QJsonValue &value)
     return o;
 }
 
-QJsonObject WalletOperation::toJson() const
+template<typename Out>
+void WalletOperation::writeMembers(Out &out) const
 {
-    return Json::Writer()
+    out
         .set("id", id)
         .set("kind", kind)
         .set("amount", amount)
@@ -73,7 +92,24 @@ QJsonObject WalletOperation::toJson() const
         .set("canCancelQueued", canCancelQueued)
         .set("cancellationStatus", cancellationStatus)
         .set("product", product)
-        .object();
+        ;
+}
+
+QJsonObject WalletOperation::toJson() const
+{
+    Json::Writer out;
+    writeMembers(out);
+    return out.object();
+}
+
+void WalletOperation::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void WalletOperation::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
 }
 
 QVariant WalletOperation::qmlChargeAmount() const { return optionalVariant(chargeAmount); }
@@ -102,9 +138,10 @@ Quote Quote::fromJson(const QJsonValue &value)
     return q;
 }
 
-QJsonObject Quote::toJson() const
+template<typename Out>
+void Quote::writeMembers(Out &out) const
 {
-    return Json::Writer()
+    out
         .set("id", id)
         .set("login", login)
         .set("amount", amount)
@@ -117,5 +154,22 @@ QJsonObject Quote::toJson() const
         .set("expires", expires)
         .set("mode", mode)
         .set("deferred", deferred)
-        .object();
+        ;
+}
+
+QJsonObject Quote::toJson() const
+{
+    Json::Writer out;
+    writeMembers(out);
+    return out.object();
+}
+
+void Quote::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void Quote::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
 }

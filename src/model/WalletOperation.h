@@ -21,6 +21,10 @@ struct CatalogueProduct
 
     static CatalogueProduct fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const CatalogueProduct &) const = default;
 };
 
@@ -112,6 +116,10 @@ public:
 
     static WalletOperation fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const WalletOperation &) const = default;
 
 private:
@@ -145,5 +153,9 @@ struct Quote
 
     static Quote fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const Quote &) const = default;
 };

@@ -13,9 +13,27 @@ SteamAccount SteamAccount::fromJson(const QJsonValue &value)
     return a;
 }
 
+template<typename Out>
+void SteamAccount::writeMembers(Out &out) const
+{
+    out.set("login", login).set("name", name).set("verified", verified).set("created", created);
+}
+
 QJsonObject SteamAccount::toJson() const
 {
-    return Json::Writer().set("login", login).set("name", name).set("verified", verified).set("created", created).object();
+    Json::Writer out;
+    writeMembers(out);
+    return out.object();
+}
+
+void SteamAccount::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void SteamAccount::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
 }
 
 size_t qHash(const SteamAccount &account, size_t seed)
@@ -65,9 +83,10 @@ WalletSnapshot WalletSnapshot::fromJson(const QJsonValue &value)
     return s;
 }
 
-QJsonObject WalletSnapshot::toJson() const
+template<typename Out>
+void WalletSnapshot::writeMembers(Out &out) const
 {
-    return Json::Writer()
+    out
         .set("paymentsAvailable", paymentsAvailable)
         .set("deferredAvailable", deferredAvailable)
         .set("steamMaxMinor", steamMaxMinor)
@@ -97,7 +116,24 @@ QJsonObject WalletSnapshot::toJson() const
         .set("accounts", accounts)
         .set("transactions", transactions)
         .set("monthSpent", monthSpent)
-        .object();
+        ;
+}
+
+QJsonObject WalletSnapshot::toJson() const
+{
+    Json::Writer out;
+    writeMembers(out);
+    return out.object();
+}
+
+void WalletSnapshot::writeJson(Json::ObjectStream &out) const
+{
+    writeMembers(out);
+}
+
+void WalletSnapshot::listMembers(Json::MemberList &out) const
+{
+    writeMembers(out);
 }
 
 QVariant WalletSnapshot::qmlBalanceAvailable() const { return optionalVariant(balanceAvailable); }

@@ -36,6 +36,10 @@ public:
 
     static SteamAccount fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const SteamAccount &) const = default;
 };
 
@@ -109,6 +113,10 @@ public:
 
     static WalletSnapshot fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
+    void writeJson(Json::ObjectStream &out) const;
+    void listMembers(Json::MemberList &out) const;
+    template<typename Out>
+    void writeMembers(Out &out) const;
     bool operator==(const WalletSnapshot &) const = default;
 
 private:

@@ -24,7 +24,9 @@ bool differs(const R &fresh, const R &shown)
             return false;
     }
     try {
-        return Json::write(QJsonValue(fresh.toJson())) != Json::write(QJsonValue(shown.toJson()));
+        // Compared member by member, writing only what is not equal (the
+        // same answer as comparing Json::write(toJson()) of both).
+        return !Json::sameText(fresh, shown);
     } catch (...) {
         return true;
     }
