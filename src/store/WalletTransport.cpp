@@ -141,6 +141,15 @@ QCoro::Task<TransportResponse> sendOnce(QPointer<QNetworkAccessManager> session,
         response.status = status.toInt();
         response.headers = reply->rawHeaderPairs();
         response.body = reply->readAll();
+        // Qt can finish without an error when the connection closes before
+        // the announced length has arrived: a cut answer is a lost
+        // connection, not an answer to decode. (A compressed answer's length
+        // counts the compressed bytes, so only plain answers are checked.)
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && !reply->hasRawHeader("Content-Encoding")
+            && response.body.size() < announced.toLongLong())
+            throw TransportError(TransportError::Kind::ConnectionLost, QNetworkReply::RemoteHostClosedError,
+                                 QStringLiteral("the connection closed before the whole answer arrived"));
         co_return response;
     }
     throw TransportError(TransportError::kindOf(error), error, reply->errorString());

@@ -285,6 +285,24 @@ private Q_SLOTS:
         QVERIFY(sent.header("X-Dodazu-Run-ID").isNull());
     }
 
+    // An answer whose body stops short of its announced length is a lost
+    // connection (and a read is sent again), never a body to decode.
+    void cutAnswerIsALostConnection()
+    {
+        RawHttpCapture capture;
+        QVERIFY(capture.listen());
+        capture.setResponse(200, R"({"id":"u-1","email":"anna@example.com","name":"Anna"})");
+        capture.setCutAfter(10);
+        WalletService::overrideBaseForTests(u"https://service.invalid"_s);
+        m_store->setEndpoint(capture.baseUrl());
+        signIn();
+        const auto call = runTask(m_store->requestData(u"/auth/me"_s, u"POST"_s, QJsonObject{}, {}, true, {}));
+        const auto *failure = call.failure<TransportError>();
+        QVERIFY2(failure, call.outcome().constData());
+        QCOMPARE(failure->kind(), TransportError::Kind::ConnectionLost);
+        QCOMPARE(capture.requests().size(), 1);
+    }
+
     void emptyTokenSendsBearerAndBlank()
     {
         RawHttpCapture capture;

@@ -40,8 +40,11 @@ RawHttpCapture::RawHttpCapture(QObject *parent)
                 request.body = buffer->mid(end + 4, size);
                 buffer->remove(0, end + 4 + size);
                 m_requests.append(request);
+                const QByteArray body = m_cutAfter >= 0 ? m_body.left(m_cutAfter) : m_body;
                 socket->write("HTTP/1.1 " + m_status + "\r\nContent-Type: " + m_contentType + "\r\nContent-Length: "
-                              + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+                              + QByteArray::number(m_body.size()) + "\r\n\r\n" + body);
+                if (m_cutAfter >= 0)
+                    socket->disconnectFromHost();
             });
         }
     });

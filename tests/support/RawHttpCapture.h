@@ -28,6 +28,9 @@ public:
     // The answer to every request; a complete HTTP response without
     // Content-Length is given one.
     void setResponse(int status, const QByteArray &body, const QByteArray &contentType = "application/json");
+    // Announce the whole body's length but send only its first bytes, then
+    // close the connection: an answer cut short.
+    void setCutAfter(int bodyBytes) { m_cutAfter = bodyBytes; }
     QList<Request> requests() const { return m_requests; }
 
 private:
@@ -36,4 +39,5 @@ private:
     QByteArray m_body = "{}";
     QByteArray m_contentType = "application/json";
     QList<Request> m_requests;
+    int m_cutAfter = -1;
 };
