@@ -59,6 +59,14 @@ Item {
     }
     WalletFabricPointer { id: tracker }
 
+    // The header controls every page heading shows beside its title (the
+    // overview places its own in its top row).
+    Component {
+        id: headerControls
+        WalletHeaderControls {}
+    }
+    Component.onCompleted: KitHooks.headerControls = headerControls
+
     Loader {
         id: dashboard
         objectName: "dashboardLayer"
@@ -168,7 +176,14 @@ Item {
                                         }
                                         Component {
                                             id: placeholderPage
-                                            SectionPlaceholder { section: assembly.modelData; width: pageLoader.width }
+                                            SectionPlaceholder {
+                                                section: assembly.modelData
+                                                width: pageLoader.width
+                                                onReplayTour: {
+                                                    root.tour.begin(vm.userId, WalletStore.section)
+                                                    root.tour.showStepSection()
+                                                }
+                                            }
                                         }
                                     }
                                 }
