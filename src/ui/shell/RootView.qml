@@ -59,14 +59,6 @@ Item {
     }
     WalletFabricPointer { id: tracker }
 
-    // The header controls every page heading shows beside its title (the
-    // overview places its own in its top row).
-    Component {
-        id: headerControls
-        WalletHeaderControls {}
-    }
-    Component.onCompleted: KitHooks.headerControls = headerControls
-
     Loader {
         id: dashboard
         objectName: "dashboardLayer"
@@ -74,6 +66,15 @@ Item {
         active: root.dashboardWanted
         sourceComponent: Item {
             readonly property alias page: page
+
+            // The header controls every page heading shows beside its title
+            // (the overview places its own in its top row); made with the
+            // dashboard, after the launch screen's first frame.
+            Component {
+                id: headerControls
+                WalletHeaderControls {}
+            }
+            Component.onCompleted: KitHooks.headerControls = headerControls
 
             // --- the two columns ---------------------------------------------------
             Item {
