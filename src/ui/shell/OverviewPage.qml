@@ -30,6 +30,7 @@ Item {
             id: topRow
             objectName: "overviewTopRow"
             Layout.fillWidth: true
+            WalletAssembly.block: WalletAssembly.Introduction
             spacing: 16
 
             // The link's full width: its title, globe, gap and padding.
@@ -66,11 +67,13 @@ Item {
             primary: [
                 BalanceCard {
                     TourTarget.name: "balance"
+                    WalletAssembly.block: WalletAssembly.Balance
                 }
             ]
             secondary: [
                 QuickTopUpCard {
                     overview: overview
+                    WalletAssembly.block: WalletAssembly.Steam
                 }
             ]
         }
@@ -82,6 +85,7 @@ Item {
             spacing: 16
             StatTile {
                 objectName: "planTile"
+                WalletAssembly.block: WalletAssembly.Plan
                 title: L.t("Ваш тариф")
                 value: overview.planValue
                 symbol: "sparkles"
@@ -91,6 +95,7 @@ Item {
             }
             StatTile {
                 objectName: "spendingTile"
+                WalletAssembly.block: WalletAssembly.Spending
                 title: L.t("На игры в этом месяце")
                 value: overview.spendingValue
                 symbol: "gamecontroller"
@@ -107,6 +112,7 @@ Item {
             primary: [
                 GlassCard {
                     objectName: "steamLoginsCard"
+                    WalletAssembly.block: WalletAssembly.Accounts
                     spacing: 16
 
                     RowLayout {
@@ -224,6 +230,7 @@ Item {
             secondary: [
                 GlassCard {
                     objectName: "recentOperationsCard"
+                    WalletAssembly.block: WalletAssembly.History
                     spacing: 12
 
                     RowLayout {
@@ -271,6 +278,7 @@ Item {
         // --- footer ----------------------------------------------------------
         RowLayout {
             objectName: "overviewFooter"
+            WalletAssembly.block: WalletAssembly.Footer
             Layout.fillWidth: true
             Layout.leftMargin: 3
             Layout.rightMargin: 3

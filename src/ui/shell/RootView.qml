@@ -67,6 +67,15 @@ Item {
         sourceComponent: Item {
             readonly property alias page: page
 
+            // The header controls every page heading shows beside its title
+            // (the overview places its own in its top row); made with the
+            // dashboard, after the launch screen's first frame.
+            Component {
+                id: headerControls
+                WalletHeaderControls {}
+            }
+            Component.onCompleted: KitHooks.headerControls = headerControls
+
             // --- the two columns ---------------------------------------------------
             Item {
                 id: columns
@@ -168,7 +177,14 @@ Item {
                                         }
                                         Component {
                                             id: placeholderPage
-                                            SectionPlaceholder { section: assembly.modelData; width: pageLoader.width }
+                                            SectionPlaceholder {
+                                                section: assembly.modelData
+                                                width: pageLoader.width
+                                                onReplayTour: {
+                                                    root.tour.begin(vm.userId, WalletStore.section)
+                                                    root.tour.showStepSection()
+                                                }
+                                            }
                                         }
                                     }
                                 }

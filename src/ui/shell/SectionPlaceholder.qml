@@ -23,6 +23,9 @@ ColumnLayout {
         }
     }
 
+    // The profile page's "show the tour again" button was pressed.
+    signal replayTour()
+
     objectName: "placeholder-" + Sections.rawValue(section)
     spacing: 28
 
@@ -43,5 +46,16 @@ ColumnLayout {
             title: L.t("Раздел скоро откроется")
             subtitle: L.t("Мы готовим эту страницу. Она появится в одном из ближайших обновлений Dodazu.")
         }
+    }
+
+    // The profile keeps the way back into the guided tour.
+    SecondaryButton {
+        objectName: "tourReplay"
+        visible: page.section === Sections.settings
+        TourTarget.name: visible ? "tour-replay" : ""
+        text: L.t("Показать знакомство с Dodazu")
+        symbol: "sparkles"
+        WalletAssembly.block: WalletAssembly.Steam
+        onClicked: page.replayTour()
     }
 }

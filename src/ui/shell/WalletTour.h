@@ -66,7 +66,7 @@ public:
     // A different customer signed in (or none): stop and forget the owner.
     void dropOwner();
     // Asks for the current step's page, if a step is current.
-    void showStepSection();
+    Q_INVOKABLE void showStepSection();
 
 Q_SIGNALS:
     void indexChanged();

@@ -31,17 +31,17 @@ Window {
     property bool dashboardInteractive: false
     readonly property bool tourReady: dashboardInteractive && !needsRunConfirmation && !busy && !hasModal
 
-    property alias tour: tour
+    property alias tour: guidedTour
     property alias fabric: fabric
     property alias page: page
     property alias tracker: tracker
 
     WalletTour {
-        id: tour
+        id: guidedTour
         onSectionRequested: section => root.section = section
     }
     WalletTourWiring {
-        tour: tour
+        tour: guidedTour
         ready: root.tourReady
         userId: root.userId
         section: root.section
@@ -53,7 +53,7 @@ Window {
     RowLayout {
         anchors.fill: parent
         spacing: 0
-        enabled: !tour.running
+        enabled: !guidedTour.running
 
         Rectangle {
             Layout.preferredWidth: 264
@@ -172,13 +172,13 @@ Window {
                     }
                 }
             }
-            WalletTourScroller { tour: tour; flickable: page }
+            WalletTourScroller { tour: guidedTour; flickable: page }
         }
     }
 
     TourOverlay {
         anchors.fill: parent
-        tour: tour
+        tour: guidedTour
         z: 100
     }
 
@@ -337,7 +337,7 @@ Window {
                 MouseArea {
                     anchors.fill: parent
                     onClicked: {
-                        tour.begin(root.userId, root.section)
+                        guidedTour.begin(root.userId, root.section)
                         root.section = Sections.home
                     }
                 }
