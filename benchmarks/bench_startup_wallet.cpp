@@ -12,22 +12,9 @@
 #include <QQuickWindow>
 
 #include "FirstFrameProbe.h"
+#include "QmlTestSupport.h"
 
 #include <cstdio>
-
-namespace {
-// An item of the scene by objectName, through the visual tree.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-} // namespace
 
 int main(int argc, char *argv[])
 {

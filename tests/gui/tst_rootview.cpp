@@ -36,29 +36,9 @@ class RootViewGuiTest : public QObject
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
 
-    // An item of the scene by objectName (through the visual tree, where
-    // delegates and loaded pages live).
-    static QQuickItem *findIn(QQuickItem *item, const QString &name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    QQuickItem *find(const QString &name) const { return findIn(window->contentItem(), name); }
+    QQuickItem *find(const QString &name) const { return findItem(window->contentItem(), name); }
 
-    // The item is on show: visible all the way up and not transparent.
-    static bool shown(QQuickItem *item)
-    {
-        for (; item; item = item->parentItem()) {
-            if (!item->isVisible() || item->opacity() <= 0.01)
-                return false;
-        }
-        return true;
-    }
+    static bool shown(QQuickItem *item) { return isShown(item); }
 
     void openWindow()
     {

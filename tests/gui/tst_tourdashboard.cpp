@@ -45,26 +45,9 @@ class TourDashboardGuiTest : public QObject
     WalletTour *tour = nullptr;
     TourOverlayFrame *overlay = nullptr;
 
-    static QQuickItem *findIn(QQuickItem *item, const QString &name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    QQuickItem *find(const QString &name) const { return findIn(window->contentItem(), name); }
+    QQuickItem *find(const QString &name) const { return findItem(window->contentItem(), name); }
 
-    static bool shown(QQuickItem *item)
-    {
-        for (; item; item = item->parentItem()) {
-            if (!item->isVisible() || item->opacity() <= 0.01)
-                return false;
-        }
-        return true;
-    }
+    static bool shown(QQuickItem *item) { return isShown(item); }
     static bool inside(QQuickItem *item, QQuickItem *ancestor)
     {
         for (; item; item = item->parentItem()) {

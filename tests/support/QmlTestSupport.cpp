@@ -1,5 +1,7 @@
 #include "QmlTestSupport.h"
 
+#include <QQuickItem>
+
 #include "ui/kit/KitFonts.h"
 
 #include <QDir>
@@ -78,4 +80,24 @@ QString saveScreenshot(QQuickWindow *window, const QString &name)
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
     const QImage image = window->grabWindow();
     return image.save(path) ? path : QString();
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+bool isShown(QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (!item->isVisible() || item->opacity() <= 0.01)
+            return false;
+    }
+    return true;
 }

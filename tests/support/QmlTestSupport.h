@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QQuickItem;
 class QQuickWindow;
 class QQmlEngine;
 
@@ -26,3 +27,10 @@ void prepareEngine(QQmlEngine &engine);
 // Saves a picture of the window as <WALLET_ARTIFACTS_DIR>/<name>.png and
 // returns the path (empty when it could not be saved).
 QString saveScreenshot(QQuickWindow *window, const QString &name);
+
+// An item of the scene by objectName, searched through the visual tree
+// (where delegates and loaded pages live); nullptr when none.
+QQuickItem *findItem(QQuickItem *root, const QString &name);
+
+// The item is on show: visible all the way up and not transparent.
+bool isShown(QQuickItem *item);
