@@ -1,41 +1,81 @@
 // ctest: run-serial (window focus, timing)
 #include "FabricTestSupport.h"
 #include "QmlTestSupport.h"
+#include "ServiceDouble.h"
+#include "TestEnvironment.h"
 
+#include "localization/WalletLocalization.h"
 #include "platform/Motion.h"
+#include "platform/SecretBackend.h"
+#include "platform/UserDefaults.h"
+#include "store/SecureStore.h"
+#include "store/WalletStore.h"
 #include "ui/shell/WalletFabric.h"
+#include "ui/shell/WalletTour.h"
 
 #include <QElapsedTimer>
-#include <QQmlComponent>
-#include <QQmlEngine>
+#include <QJsonArray>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
 
 #include <memory>
 
-// Ten seconds of an idle dashboard (the stand-in) on the GPU path: the
-// background keeps within its frame cap, and the process's CPU time is
-// printed; with reduce motion it draws nothing at all.
+using namespace Qt::StringLiterals;
+
+// Ten seconds of the application's idle dashboard (signed in against the
+// service double, the tour already seen) on the GPU path: the background
+// keeps within its frame cap, and the process's CPU time is printed; with
+// reduce motion it draws nothing at all.
 class FabricMeasureTest : public QObject
 {
     Q_OBJECT
+
+    ServiceDouble service;
+    MemorySecretBackend secrets;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        isolateUserDefaults();
+        SecureStore::setBackend(&secrets);
+        QVERIFY(service.start());
+        service.useAsServiceBase();
+        WalletLocalization::instance().select(u"ru"_s);
+    }
+    void cleanupTestCase() { SecureStore::setBackend(nullptr); }
+
     void idleDashboard()
     {
-        QQmlEngine engine;
+        service.control("POST", u"/__double/seed"_s,
+                        QJsonObject{{u"accounts"_s, QJsonArray{QJsonObject{{u"id"_s, u"u1"_s},
+                                                                          {u"name"_s, u"Анна Соколова"_s},
+                                                                          {u"email"_s, u"anna@example.com"_s},
+                                                                          {u"token"_s, u"token-1"_s}}}}});
+        secrets.items.insert(u"cloud"_s, "token-1");
+        UserDefaults::standard().setValue(u"cloudAccount"_s, true);
+        UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
+
+        WalletStore store;
+        QQmlApplicationEngine engine;
         prepareEngine(engine);
-        QQmlComponent component(&engine,
-                                QUrl::fromLocalFile(QStringLiteral(WALLET_SOURCE_DIR "/tests/gui/qml/StandInDashboard.qml")));
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        engine.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        root->setProperty("dashboardInteractive", true);
-        auto *fabric = root->property("fabric").value<WalletFabric *>();
+        store.startInBackground();
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isStarting(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!findItem(window->contentItem(), u"launchScreen"_s), 5000);
+        QTRY_VERIFY(findItem(window->contentItem(), u"fabric"_s));
+        auto *fabric = qobject_cast<WalletFabric *>(findItem(window->contentItem(), u"fabric"_s));
+        QVERIFY(fabric);
         QVERIFY(fabric->gpu());
         QVERIFY(waitForFrames(fabric, 5));
+        QTest::qWait(1500); // the dashboard's entrance is over
 
         const int cap = fabric->frameRate();
         int frames = fabric->framesDrawn();
@@ -67,6 +107,7 @@ private Q_SLOTS:
         qInfo("reduce motion: %d frames in %.2f s; process CPU time %.2f s", frames, seconds, cpu);
         QCOMPARE(frames, 0);
         Motion::instance().setReduceMotion(false);
+        store.stop();
     }
 };
 
