@@ -68,7 +68,11 @@ private Q_SLOTS:
         QCOMPARE(window->size(), QSize(1280, 860));
         QCOMPARE(window->minimumSize(), QSize(1060, 740));
 
-        auto *bar = window->property("menuBar").value<QQuickItem *>();
+        // The menu bar is made right after the window's first frame.
+        auto *loader = window->property("menuBar").value<QQuickItem *>();
+        QVERIFY(loader);
+        QTRY_VERIFY(loader->property("item").value<QQuickItem *>());
+        auto *bar = loader->property("item").value<QQuickItem *>();
         QVERIFY(bar);
         QCOMPARE(bar->objectName(), u"menuBar"_s);
         QQmlListReference menus(bar, "menus");

@@ -12,7 +12,20 @@ T.ApplicationWindow {
     minimumHeight: 740
     visible: true
     color: "#05070d"
-    menuBar: WalletMenuBar {}
+    // The menus are made right after the first frame: the launch screen
+    // shows first, the bar's height is kept from the start.
+    menuBar: Loader {
+        id: menus
+        objectName: "menuBarLoader"
+        active: false
+        height: 34
+        sourceComponent: WalletMenuBar {}
+        Connections {
+            target: window
+            enabled: !menus.active
+            function onFrameSwapped() { menus.active = true }
+        }
+    }
     // Dates and numbers of Qt's own controls follow the interface language.
     locale: WalletLocalization.locale
     // The whole window follows the interface language's writing direction.
