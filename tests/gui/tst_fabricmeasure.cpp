@@ -1,6 +1,7 @@
 // ctest: run-serial (window focus, timing)
 #include "FabricTestSupport.h"
 #include "QmlTestSupport.h"
+#include "SignedInCustomer.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
 
@@ -48,13 +49,9 @@ private Q_SLOTS:
 
     void idleDashboard()
     {
-        service.control("POST", u"/__double/seed"_s,
-                        QJsonObject{{u"accounts"_s, QJsonArray{QJsonObject{{u"id"_s, u"u1"_s},
-                                                                          {u"name"_s, u"Анна Соколова"_s},
-                                                                          {u"email"_s, u"anna@example.com"_s},
-                                                                          {u"token"_s, u"token-1"_s}}}}});
-        secrets.items.insert(u"cloud"_s, "token-1");
-        UserDefaults::standard().setValue(u"cloudAccount"_s, true);
+        SeededCustomer anna;
+        anna.confirmRun = false;
+        seedSignedInCustomer(service, secrets, anna);
         UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
 
         WalletStore store;

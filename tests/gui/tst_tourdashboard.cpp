@@ -1,6 +1,7 @@
 // ctest: run-serial (window focus, timing)
 #include "FakeClock.h"
 #include "QmlTestSupport.h"
+#include "SignedInCustomer.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
 
@@ -143,16 +144,9 @@ private Q_SLOTS:
         WarningGuard guard;
         // A signed-in customer with a PIN, this run confirmed, the tour not
         // seen yet.
-        service.control("POST", u"/__double/seed"_s,
-                        QJsonObject{{u"accounts"_s, QJsonArray{QJsonObject{{u"id"_s, u"u1"_s},
-                                                                          {u"name"_s, u"Анна Соколова"_s},
-                                                                          {u"email"_s, u"anna@example.com"_s},
-                                                                          {u"token"_s, u"token-1"_s},
-                                                                          {u"data"_s, QJsonObject{{u"pin"_s, u"2580"_s}}}}}}});
-        service.control("POST", u"/__double/runs/confirm"_s,
-                        QJsonObject{{u"account"_s, u"u1"_s}, {u"runId"_s, WalletRunContext::current()->id}, {u"byPin"_s, false}});
-        secrets.items.insert(u"cloud"_s, "token-1");
-        UserDefaults::standard().setValue(u"cloudAccount"_s, true);
+        SeededCustomer anna;
+        anna.pin = u"2580"_s;
+        seedSignedInCustomer(service, secrets, anna);
         UserDefaults::standard().remove(WalletTour::key(u"u1"_s));
 
         store = std::make_unique<WalletStore>();
