@@ -80,8 +80,10 @@ QCoro::Task<void> WalletApp::launchJob(QPointer<WalletStore> store, QPointer<Wal
         co_return;
     if (delegate)
         delegate->setStore(store);
-    if (updater)
+    if (updater) {
         updater->installationAllowed = installRule(store);
+        updater->watchInstallRule(store);
+    }
     co_await store->start();
     if (updater)
         updater->start();

@@ -54,15 +54,17 @@ private Q_SLOTS:
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
         QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
-        QCOMPARE(wallet.updater()->lastCheck(), -1e300);
+        // Run from the build tree the updater has no engine, so a check that
+        // ran shows as the failed phase.
+        QCOMPARE(wallet.updater()->phase(), WalletUpdater::Phase::idle);
         QVERIFY(wallet.store()->applicationActive());
         // Later changes run it: away, then back with the check due.
         wallet.applicationStateChanged(Qt::ApplicationInactive);
         QTRY_VERIFY(!wallet.store()->applicationActive());
-        QCOMPARE(wallet.updater()->lastCheck(), -1e300);
+        QCOMPARE(wallet.updater()->phase(), WalletUpdater::Phase::idle);
         wallet.applicationStateChanged(Qt::ApplicationActive);
         QTRY_VERIFY(wallet.store()->applicationActive());
-        QVERIFY(wallet.updater()->lastCheck() > 0);
+        QCOMPARE(wallet.updater()->phase(), WalletUpdater::Phase::failed);
 
         wallet.store()->setConfirmation(WalletConfirmation::make(u"?"_s, u"?"_s, u"Да"_s, false, [] {}));
         QTimer::singleShot(0, window, &QWindow::close);

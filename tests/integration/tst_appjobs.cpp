@@ -1,3 +1,4 @@
+#include "FakeUpdateEngine.h"
 #include "StoreRig.h"
 #include "TaskRunner.h"
 
@@ -75,7 +76,12 @@ private Q_SLOTS:
         rig.signedInAccount();
         rig.answerState({});
         QVERIFY(rig.startStore());
-        WalletUpdater updater;
+        // An updater with an engine whose first check is long past.
+        FakeUpdateEngine::Control engine;
+        WalletUpdater updater(fakeUpdaterSetup(engine));
+        updater.start();
+        engine.driver->noUpdateFound({}, {});
+        rig.clock.setWall(rig.clock.wallSeconds() + 900);
         QSignalSpy checks(&updater, &WalletUpdater::checkRequested);
         auto states = [&] { return rig.requestsTo(u"/v1/state"_s).size(); };
 
