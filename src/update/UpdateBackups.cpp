@@ -231,7 +231,7 @@ QCoro::Task<void> makeBackup(QString bundle, QString build)
         } catch (const UpdateBackupError &error) {
             failure = error;
         }
-        thread->setPriority(before);
+        thread->setPriority(before == QThread::InheritPriority ? QThread::NormalPriority : before);
         return failure;
     });
     const std::optional<UpdateBackupError> failure = co_await job;

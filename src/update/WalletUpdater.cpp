@@ -450,13 +450,14 @@ QCoro::Task<void> WalletUpdater::backUpThenOffer(QString bundle, QString build, 
         self->setPhase(Phase::ready);
         self->setPresented(true);
     } else {
-        reply(UpdateChoice::skip);
-        if (!self)
-            co_return;
+        // The result is final before the engine hears the skip, so a
+        // dismissal it sends at once keeps the failed phase.
         self->setFailure(error);
-        self->setPhase(Phase::failed);
         self->m_terminalMessage = true;
-        self->setPresented(true);
+        self->setPhase(Phase::failed);
+        reply(UpdateChoice::skip);
+        if (self)
+            self->setPresented(true);
     }
 }
 

@@ -40,6 +40,7 @@ class UpdateInstallTest : public QObject
         install.holder = install.folder + u"/installed"_s;
         install.bundle = install.holder + u"/Wallet"_s;
         makeBundle(install.bundle, u"1.0.0"_s, u"100"_s, 300);
+        QDir().mkpath(install.folder + u"/data"_s);
         return install;
     }
 

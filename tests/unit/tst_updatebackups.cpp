@@ -152,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(failure([&] { UpdateBackups::backup(other, u"40"_s, m_home); }), Code::readNoPermission);
         const QString big = m_dir.path() + u"/big"_s;
         QVERIFY(makeBundle(big, u"40"_s));
-        QVERIFY(writeFile(big + u"/bundle.json"_s, R"({"identifier":"com.velmorrant.wallet","build":"40","pad":")"
+        QVERIFY(writeFile(big + u"/bundle.json"_s, "{\"identifier\":\"com.velmorrant.wallet\",\"build\":\"40\",\"pad\":\""
                                                           + QByteArray(65536, 'x') + "\"}"));
         QCOMPARE(failure([&] { UpdateBackups::backup(big, u"40"_s, m_home); }), Code::readNoPermission);
         // Nor the backup folder, around it or inside it.
