@@ -128,6 +128,7 @@ private Q_SLOTS:
                 if (process.waitForReadyRead(50))
                     seen += process.readAllStandardOutput();
             }
+            seen += process.readAllStandardOutput();
             QVERIFY2(seen.contains("phase installing\n"), seen.constData());
             std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
             ::kill(pid_t(process.processId()), SIGKILL);
