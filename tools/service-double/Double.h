@@ -5,7 +5,9 @@
 // An area lives in its own routes_<area>.cpp with
 //     void register<Area>Routes(dbl::Router &router, dbl::State &state);
 // called from main(). Handlers run with state.mutex held, so they read and
-// change the state freely but must not sleep.
+// change the state freely but must not sleep. All files compile as one unit
+// (see CMakeLists.txt): give helpers in anonymous namespaces names no other
+// file uses.
 //
 // Handlers see the request and write the answer through the small Request
 // and Response below; only Router.cpp and main.cpp touch the HTTP library.

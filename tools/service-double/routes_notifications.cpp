@@ -16,7 +16,7 @@
 namespace dbl {
 
 namespace {
-constexpr size_t pageSize = 20;
+constexpr size_t notificationsPageSize = 20;
 
 const std::set<std::string> &languages()
 {
@@ -114,7 +114,7 @@ void registerNotificationRoutes(Router &router, State &state)
             const long long seq = item["seq"].get<long long>();
             if (before >= 0 && seq >= before)
                 continue;
-            if (page.size() == pageSize) {
+            if (page.size() == notificationsPageSize) {
                 more = true;
                 break;
             }

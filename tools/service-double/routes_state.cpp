@@ -14,7 +14,7 @@ namespace dbl {
 
 namespace {
 
-constexpr size_t pageSize = 100;
+constexpr size_t historyPageSize = 100;
 constexpr size_t recentCount = 10;
 
 // Newest first, ties by id so pages never shuffle.
@@ -219,8 +219,8 @@ void registerStateRoutes(Router &router, State &state)
             listing.push_back(operation);
         }
         json rows = json::array();
-        const size_t first = static_cast<size_t>(page - 1) * pageSize;
-        for (size_t i = first; i < listing.size() && i < first + pageSize; ++i)
+        const size_t first = static_cast<size_t>(page - 1) * historyPageSize;
+        for (size_t i = first; i < listing.size() && i < first + historyPageSize; ++i)
             rows.push_back(operationAnswer(listing[i], activities));
         sendJson(res, 200, json{{"rows", rows}, {"total", listing.size()}, {"page", page}});
     });
