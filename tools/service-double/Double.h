@@ -163,7 +163,7 @@ struct Call {
     std::map<std::string, std::string> params; // {placeholders} of the route, decoded
     std::map<std::string, std::string> query;  // query items, decoded
     Account *account = nullptr;                // set for Access::Bearer
-    std::string runId;                         // empty when none was sent
+    std::string runId{};                       // empty when none was sent
     // A busy programmed answer: the request counts as in progress this much
     // longer, until its answer leaves.
     int inProgressMs = 0;

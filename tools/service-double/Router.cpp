@@ -299,7 +299,7 @@ void Router::handle(const Request &request, Response &res, int inProgressMs)
                 throw HttpError{405, "Метод не поддерживается", "method_not_allowed"};
             throw HttpError{404, "Не найдено", "not_found"};
         }
-        Call call{request, m_state, std::move(params), queryOf(request.target)};
+        Call call{.request = request, .state = m_state, .params = std::move(params), .query = queryOf(request.target)};
         call.inProgressMs = inProgressMs;
         if (!route->control) {
             if (route->access == Access::Bearer) {
