@@ -1,9 +1,10 @@
 // Steam orders and the actions on an order:
 //   POST /v1/orders {"quoteId", "email", "idempotency", ["deferredConsent"]}
 //   POST /v1/orders/{id}/refresh, /cancel, /cancel-queue
-// An order is made once per idempotency key (see idempotent()). A quote the account keeps under data "quotes" (login,
-// amount, fee, expires) prices the order; an unknown quote id gets a
-// believable price; an expired quote is refused with 409.
+// An order is made once per idempotency key (see idempotent()). A quote the
+// account keeps under data "quotes" (login, amount, fee, expires) prices the
+// order; an unknown quote id gets a believable price; an expired quote is
+// refused with 409.
 #include "WalletState.h"
 
 #include <cstdio>
