@@ -419,7 +419,6 @@ private:
     // The session view group of the session transitions.
     void resetSessionView();
     static void saveRevocations(const QStringList &tokens, bool interactive);
-    static bool isCancellation(std::exception_ptr failure);
     // Lets the event loop run once before going on.
     static QCoro::Task<void> nextTurn();
 

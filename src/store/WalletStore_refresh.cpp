@@ -13,7 +13,8 @@
 #include "platform/Clock.h"
 #include "store/JsonMembers.h"
 #include "store/StoreAnswers.h"
-#include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
+#include "store/WalletRequest.h"
 #include "store/WalletService.h"
 
 using namespace Qt::StringLiterals;
@@ -108,14 +109,7 @@ QCoro::Task<void> WalletStore::refresh()
     if (failure) {
         if (!self)
             co_return;
-        bool reauth = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const WalletClientError &error) {
-            reauth = error.kind() == WalletClientError::Kind::ReauthRequired;
-        } catch (...) {
-        }
-        if (!reauth || m_endpoint != WalletService::base() || !m_user)
+        if (!WalletFailure::of(failure).isReauthRequired() || m_endpoint != WalletService::base() || !m_user)
             std::rethrow_exception(failure);
         if (changed())
             co_return;
@@ -233,7 +227,9 @@ QCoro::Task<void> WalletStore::announceNewNotifications(qint64 unread)
     for (auto it = unreadItems.crbegin(); it != unreadItems.crend(); ++it) {
         const bool shown = std::any_of(notices.cbegin(), notices.cend(), [&](const WalletCornerNotice &c) { return c.id == it->id; });
         if (!shown)
-            notices.append(WalletCornerNotice{it->id, L(it->title), L(it->message), it->level, WalletCornerNotice::Target::Notifications});
+            notices.append(WalletCornerNotice{it->id, L(WalletRequest::clipServiceText(it->title)),
+                                              L(WalletRequest::clipServiceText(it->message)), it->level,
+                                              WalletCornerNotice::Target::Notifications});
     }
     if (notices.size() > cornerNoticesKept)
         notices = notices.mid(notices.size() - cornerNoticesKept);
