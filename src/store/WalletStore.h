@@ -286,9 +286,11 @@ public:
     // QML and the app: start without waiting for the end.
     Q_INVOKABLE void startInBackground();
 
-    // Polling and refresh (WalletStore_refresh.cpp).
-    QCoro::Task<void> refresh();
-    QCoro::Task<void> refreshDisplayRates(bool force);
+    // Polling and refresh (WalletStore_refresh.cpp). A cancelled token ends
+    // the refresh with CancelledError, aborting the request in flight, and
+    // nothing more is published.
+    QCoro::Task<void> refresh(CancelToken cancel = {});
+    QCoro::Task<void> refreshDisplayRates(bool force, CancelToken cancel = {});
     // The refresh button and the "Обновить" menu command: refresh as an action.
     Q_INVOKABLE void refreshAction();
 
@@ -429,10 +431,10 @@ private:
     QCoro::Task<void> lockRun();
     void startLockRun();
     QCoro::Task<void> deferredLockRun();
-    QCoro::Task<void> announceNewNotifications(qint64 unread);
-    QCoro::Task<void> loadVerification();
+    QCoro::Task<void> announceNewNotifications(qint64 unread, CancelToken cancel);
+    QCoro::Task<void> loadVerification(CancelToken cancel = {});
     QCoro::Task<void> retryRevocations();
-    QCoro::Task<void> refreshDisplayRatesJob();
+    QCoro::Task<void> refreshDisplayRatesJob(CancelToken cancel);
     double pollGap() const;
     // Whether the endpoint or the token changed since an answer was asked for.
     bool sessionChangedSince(const QString &endpoint, const QString &token) const;

@@ -113,7 +113,8 @@ QCoro::Task<void> WalletStore::start()
             m_pollingRefreshInProgress = true;
             std::exception_ptr failure;
             try {
-                co_await refresh();
+                // Under the polling job's token: a stop() meanwhile aborts it.
+                co_await refresh(m_polling.token());
             } catch (...) {
                 failure = std::current_exception();
             }

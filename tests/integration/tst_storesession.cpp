@@ -278,6 +278,48 @@ private Q_SLOTS:
         QVERIFY(store().browsingAsGuest());
     }
 
+    // A poll whose state answer is still on its way when the account is
+    // left: the answer is never published in guest mode.
+    void lateStateAnswerAfterLeavingTheAccount_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("sign-out") << false;
+        QTest::newRow("account deletion") << true;
+    }
+    void lateStateAnswerAfterLeavingTheAccount()
+    {
+        QFETCH(bool, deleting);
+        rig.signedInAccount();
+        rig.confirmRun(false);
+        QVERIFY(rig.startStore());
+        QVERIFY(store().snapshot().isLive());
+        ServiceDouble::Answer late;
+        late.path = u"/v1/state"_s;
+        late.method = u"GET"_s;
+        late.body = StoreRig::stateBody({{u"balance"_s, 777700}});
+        late.delayMs = 1500;
+        late.times = 1;
+        rig.service.program(late);
+        rig.service.clearRequests();
+        // Tick until the polling job asks for the state.
+        for (int tick = 0; tick < 8 && rig.requestsTo(u"/v1/state"_s).isEmpty(); ++tick) {
+            rig.clock.advance(5000);
+            QTest::qWait(20);
+        }
+        QCOMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);
+
+        Pending<void> left(deleting ? store().deleteOwnAccount() : store().signOut());
+        rig.drive(4000);
+        QVERIFY2(left.succeeded(), left.outcome().constData());
+        QTest::qWait(2000); // past the late answer
+        rig.drive(100);
+        QVERIFY(store().browsingAsGuest());
+        QVERIFY(!store().user());
+        QVERIFY(!store().snapshot().isLive());
+        QCOMPARE(store().snapshot().balance, 0);
+        QVERIFY(!store().verification());
+    }
+
     void deletingTheAccount()
     {
         rig.signedInAccount();
