@@ -164,8 +164,9 @@ public:
     // The one HTTP session, made with the store and never replaced.
     QNetworkAccessManager *session() const { return m_session; }
     // Tokens still to revoke at the service (keychain item "revocations", a
-    // JSON array of texts): empty when there is no item. Keychain failures
-    // (WalletClientError) and a malformed item (JsonDecodeError) pass on.
+    // JSON array of texts): empty when there is no item. A malformed item is
+    // set aside (SecureStore::setAside) and the texts that still read are
+    // kept; keychain failures (WalletClientError) pass on.
     static QStringList pendingRevocations(bool interactive);
 
     // --- notices -------------------------------------------------------
