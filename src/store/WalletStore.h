@@ -300,7 +300,8 @@ public:
     void perform(Action action);
     Q_INVOKABLE bool requireAccount();
 
-    // Purchases (WalletStore_checkout.cpp).
+    // Purchases (WalletStore_checkout.cpp). One at a time: a second call
+    // while one runs ends at once with CancelledError.
     QCoro::Task<void> checkout(QString route, QJsonObject fields);
 
     // Session transitions (WalletStore_session.cpp).
@@ -426,6 +427,7 @@ private:
     static QCoro::Task<void> nextTurn();
 
     QCoro::Task<void> runAction(Action action);
+    QCoro::Task<void> placeOrder(QString route, QJsonObject fields);
     void handleActionFailure(std::exception_ptr failure);
     QCoro::Task<void> pollLoop(CancelToken cancel, qint64 intervalMs);
     QCoro::Task<void> startupRevocationPass();
@@ -471,6 +473,7 @@ private:
     qint64 m_verificationGeneration = 0;
     CancellableJob m_polling;
     bool m_pollingRefreshInProgress = false;
+    bool m_checkoutInFlight = false;
     double m_lastRevocationAttempt = -1e300;
     bool m_applicationActive = true;
     std::unique_ptr<WalletSignInDriver> m_authentication;
