@@ -50,8 +50,10 @@ QString WalletInstanceLock::runtimeDirectory()
 QString WalletInstanceLock::privateFolderProblem(const QString &path)
 {
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return QStringLiteral("cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        const int error = errno;
+        return QStringLiteral("cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
     if (S_ISLNK(info.st_mode))
         return QStringLiteral("is a symbolic link");
     if (!S_ISDIR(info.st_mode))
@@ -115,8 +117,10 @@ WalletInstanceLock::Result WalletInstanceLock::acquire()
 
     const QByteArray path = QFile::encodeName(filePath());
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return fail(QStringLiteral("%1 cannot be opened (%2)").arg(filePath(), QString::fromLocal8Bit(std::strerror(errno))));
+    if (fd < 0) {
+        const int error = errno;
+        return fail(QStringLiteral("%1 cannot be opened (%2)").arg(filePath(), QString::fromLocal8Bit(std::strerror(error))));
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         m_descriptor = fd;
         return Result::locked;
