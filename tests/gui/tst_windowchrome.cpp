@@ -35,8 +35,18 @@ private Q_SLOTS:
         QQmlComponent component(&engine);
         std::unique_ptr<QQuickWindow> window(open(engine, component));
         QVERIFY2(window, qPrintable(component.errorString()));
+        // The first frame is drawn at the default size; the fill follows.
+        QSize firstFrame;
+        connect(
+            window.get(), &QQuickWindow::frameSwapped, window.get(),
+            [&firstFrame, &window] {
+                if (firstFrame.isEmpty())
+                    firstFrame = window->size();
+            },
+            Qt::QueuedConnection);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(window->color(), WalletWindowChrome::background());
+        QTRY_COMPARE(firstFrame, QSize(1280, 860));
 
         const QRect area = window->screen()->availableGeometry().marginsRemoved(window->frameMargins());
         QTRY_COMPARE(window->geometry(), area);

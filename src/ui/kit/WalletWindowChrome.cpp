@@ -9,6 +9,8 @@
 #include <QStyleHints>
 #include <QTimer>
 
+#include <memory>
+
 WalletWindowChrome::WalletWindowChrome(QQuickItem *parent)
     : QQuickItem(parent)
 {
@@ -77,18 +79,27 @@ void WalletWindowChrome::styleWindow(QQuickWindow *window)
         return;
     m_filledScreen = true;
     Q_EMIT filledScreenChanged();
-    // After the window has been laid out at its default size.
+    // After the window has been laid out and drawn once at its default size:
+    // the first frame (the launch screen) is not held up by a larger one.
+    // frameSwapped comes from the render thread.
     QPointer<QQuickWindow> target(window);
-    QTimer::singleShot(0, window, [target] {
-        if (!target)
-            return;
-        const QRect area = fillRect(target);
-        if (area.isEmpty())
-            return;
-        // The frame (drawn by the window manager) goes inside the area too.
-        const QMargins frame = target->frameMargins();
-        target->setGeometry(area.marginsRemoved(frame));
-    });
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [target, once] {
+            QObject::disconnect(*once);
+            QTimer::singleShot(0, target, [target] {
+                if (!target)
+                    return;
+                const QRect area = fillRect(target);
+                if (area.isEmpty())
+                    return;
+                // The frame (drawn by the window manager) goes inside the area too.
+                const QMargins frame = target->frameMargins();
+                target->setGeometry(area.marginsRemoved(frame));
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 bool WalletWindowChrome::eventFilter(QObject *watched, QEvent *event)
