@@ -35,6 +35,11 @@ bool WalletApp::finishLaunching(const QStringList &arguments)
     return true;
 }
 
+int WalletApp::exitCode() const
+{
+    return m_delegate->exitCode();
+}
+
 bool WalletApp::load()
 {
     m_store = std::make_unique<WalletStore>();
