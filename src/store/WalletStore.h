@@ -32,6 +32,7 @@
 #include "model/WalletOperation.h"
 #include "model/WalletSnapshot.h"
 #include "store/WalletLaunchPhase.h"
+#include "store/WalletNavigation.h"
 #include "store/WalletSignInDriver.h"
 
 #include <QCoro/QCoroTask>
@@ -153,7 +154,7 @@ public:
     const std::optional<WalletUser> &user() const { return m_user; }
     void setUser(const std::optional<WalletUser> &user);
     QVariant userValue() const;
-    bool showSignIn() const { return m_showSignIn; }
+    bool showSignIn() const { return m_navigation->isOpen(WalletNavigation::Sheet::signIn); }
     void setShowSignIn(bool show);
     // The base in use; empty until start() sets it.
     QString endpoint() const { return m_endpoint; }
@@ -217,9 +218,12 @@ public:
     using Action = std::function<QCoro::Task<void>()>;
 
     const WalletSnapshot &snapshot() const { return m_snapshot; }
-    Section section() const { return m_section; }
+    // Where the customer is: the section and the open sheets. The values
+    // below that name a section or a sheet are its forwards.
+    WalletNavigation *navigation() const { return m_navigation; }
+    Section section() const { return m_navigation->section(); }
     void setSection(Section section);
-    int sectionIndex() const { return int(m_section); }
+    int sectionIndex() const { return m_navigation->sectionIndex(); }
     void setSectionIndex(int section);
     QString requestedSteamLogin() const { return m_requestedSteamLogin; }
     void setRequestedSteamLogin(const QString &login);
@@ -228,27 +232,27 @@ public:
     bool pinCelebrating() const { return m_pinCelebrating; }
     void setPinCelebrating(bool on);
     bool appLocked() const { return m_appLocked; }
-    bool reauthRequested() const { return m_reauthRequested; }
+    bool reauthRequested() const { return m_navigation->isOpen(WalletNavigation::Sheet::reauth); }
     void setReauthRequested(bool on);
     bool authenticating() const { return m_authenticating; }
-    const std::optional<WalletOperation> &payment() const { return m_payment; }
+    std::optional<WalletOperation> payment() const;
     void setPayment(const std::optional<WalletOperation> &operation);
     QVariant paymentValue() const;
     void setPaymentValue(const QVariant &value);
     bool isStarting() const { return m_isStarting; }
     WalletLaunchPhase::Phase launchPhase() const { return m_launchPhase; }
     QString launchPhaseText() const { return WalletLaunchPhase::text(m_launchPhase); }
-    bool showDeposit() const { return m_showDeposit; }
+    bool showDeposit() const { return m_navigation->isOpen(WalletNavigation::Sheet::deposit); }
     void setShowDeposit(bool on);
     QString returnToOpenID() const { return m_returnToOpenID; }
     void setReturnToOpenID(const QString &id);
-    bool showReturn() const { return m_showReturn; }
+    bool showReturn() const { return m_navigation->isOpen(WalletNavigation::Sheet::balanceReturn); }
     void setShowReturn(bool on);
-    bool showFeedback() const { return m_showFeedback; }
+    bool showFeedback() const { return m_navigation->isOpen(WalletNavigation::Sheet::feedback); }
     void setShowFeedback(bool on);
     WhatsNewMode whatsNew() const { return m_whatsNew; }
     void setWhatsNew(WhatsNewMode mode);
-    bool showAccount() const { return m_showAccount; }
+    bool showAccount() const { return m_navigation->isOpen(WalletNavigation::Sheet::account); }
     void setShowAccount(bool on);
     const std::optional<ContactStatus> &verification() const { return m_verification; }
     bool hasVerification() const { return m_verification.has_value(); }
@@ -391,10 +395,10 @@ private:
     QUuid m_identityGeneration = QUuid::createUuid();
     bool m_browsingAsGuest = false;
     std::optional<WalletUser> m_user;
-    bool m_showSignIn = false;
     QString m_endpoint;
     QString m_clientToken;
     QNetworkAccessManager *m_session = WalletTransport::makeSession(this);
+    WalletNavigation *m_navigation = new WalletNavigation(this);
 
     // --- notices -------------------------------------------------------
     void announceBlocking(bool wasBlocking);
@@ -443,7 +447,6 @@ private:
     bool sessionChangedSince(const QString &endpoint, const QString &token) const;
 
     WalletSnapshot m_snapshot = WalletSnapshot::empty();
-    Section m_section = Section::home;
     QString m_requestedSteamLogin;
     bool m_connected = false;
     double m_displayRatesAttempt = -1e300;
@@ -451,21 +454,15 @@ private:
     bool m_busy = false;
     bool m_pinCelebrating = false;
     bool m_appLocked = false;
-    bool m_reauthRequested = false;
     std::optional<double> m_awaySince;
     bool m_lockPending = false;
     std::optional<UnreadBaseline> m_unreadBaseline;
     bool m_authenticating = false;
-    std::optional<WalletOperation> m_payment;
     bool m_isStarting = true;
     WalletLaunchPhase::Phase m_launchPhase = WalletLaunchPhase::Phase::Preparing;
     bool m_hasStarted = false;
-    bool m_showDeposit = false;
     QString m_returnToOpenID;
-    bool m_showReturn = false;
-    bool m_showFeedback = false;
     WhatsNewMode m_whatsNew = WhatsNewMode::Closed;
-    bool m_showAccount = false;
     std::optional<ContactStatus> m_verification;
     bool m_runConfirmed = false;
     QString m_email;

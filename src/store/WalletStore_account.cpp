@@ -65,7 +65,7 @@ QCoro::Task<void> WalletStore::refreshOrder(WalletOperation operation)
     if (!self)
         co_return;
     // Another operation's payment sheet is left alone.
-    if (m_payment && m_payment->id == operation.id)
+    if (const auto shown = payment(); shown && shown->id == operation.id)
         setPayment(answer);
     co_await refresh();
 }
@@ -77,7 +77,7 @@ QCoro::Task<void> WalletStore::cancelOrder(WalletOperation operation)
         WalletPaths::orderCancel(operation.id, operation.canCancelQueued.value_or(false)), u"POST"_s, QJsonObject{});
     if (!self)
         co_return;
-    if (m_payment && m_payment->id == operation.id)
+    if (const auto shown = payment(); shown && shown->id == operation.id)
         setPayment(answer);
     co_await refresh();
 }

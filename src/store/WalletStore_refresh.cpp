@@ -37,9 +37,10 @@ double WalletStore::pollGap() const
     if (!m_connected && !m_browsingAsGuest)
         return 5;
     QStringList watched;
-    if (m_payment)
-        watched.append(m_payment->id);
-    if (m_showReturn && !m_returnToOpenID.isEmpty())
+    const std::optional<WalletOperation> shownPayment = payment();
+    if (shownPayment)
+        watched.append(shownPayment->id);
+    if (showReturn() && !m_returnToOpenID.isEmpty())
         watched.append(m_returnToOpenID);
     return WalletPolling::gap(m_snapshot.transactions, watched, now());
 }
@@ -190,10 +191,10 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
             co_return;
     }
 
-    if (m_payment) {
+    if (const std::optional<WalletOperation> shown = payment()) {
         for (const WalletOperation &operation : state->transactions) {
-            if (operation.id == m_payment->id) {
-                if (WalletViewUpdates::differs(operation, *m_payment))
+            if (operation.id == shown->id) {
+                if (WalletViewUpdates::differs(operation, *shown))
                     setPayment(operation);
                 break;
             }
@@ -213,7 +214,7 @@ QCoro::Task<void> WalletStore::announceNewNotifications(qint64 unread, CancelTok
         co_return;
     }
     const qint64 fresh = unread - m_unreadBaseline->unread;
-    if (m_section == Section::notifications) {
+    if (section() == Section::notifications) {
         m_unreadBaseline = UnreadBaseline{owner, unread};
         co_return;
     }

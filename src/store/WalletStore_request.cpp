@@ -63,10 +63,10 @@ QVariant WalletStore::userValue() const
 
 void WalletStore::setShowSignIn(bool show)
 {
-    if (m_showSignIn == show)
+    // Unlike the other sheets, only a change notifies.
+    if (showSignIn() == show)
         return;
-    m_showSignIn = show;
-    Q_EMIT showSignInChanged();
+    m_navigation->setOpen(WalletNavigation::Sheet::signIn, show);
 }
 
 void WalletStore::setEndpoint(const QString &endpoint)

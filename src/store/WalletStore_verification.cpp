@@ -56,7 +56,7 @@ QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
         setRunConfirmed(confirmed);
     if (status.pinEnabled == false && m_appLocked)
         setAppLocked(false);
-    if (confirmed && !status.pinRun.value_or(false) && m_reauthRequested)
+    if (confirmed && !status.pinRun.value_or(false) && reauthRequested())
         setReauthRequested(false);
 }
 
