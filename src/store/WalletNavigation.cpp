@@ -40,7 +40,7 @@ const QList<WalletNavigation::SectionPage> &WalletNavigation::sectionPages()
         QList<SectionPage> rows;
         for (Section section : Sections::allCases()) {
             if (section == Section::home)
-                rows.append({section, page("ui/shell/OverviewPage.qml"), {}});
+                rows.append({section, page("features/home/OverviewPage.qml"), {}});
             else
                 rows.append({section, placeholder, {{u"section"_s, int(section)}}});
         }

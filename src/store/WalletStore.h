@@ -8,9 +8,11 @@
 #include <optional>
 
 // --- request layer includes ---
-#include "features/security/WalletUser.h"
+#include "model/WalletUser.h"
 #include "model/Json.h"
 #include "platform/Cancellation.h"
+#include "store/WalletClient.h"
+#include "store/WalletSession.h"
 #include "store/WalletTransport.h"
 
 #include <QJsonObject>
@@ -18,15 +20,14 @@
 #include <QVariant>
 
 // --- notices includes ---
-#include "store/WalletConfirmation.h"
-#include "store/WalletCornerNotice.h"
+#include "store/WalletNotices.h"
 
 #include <QList>
 
 // --- store state includes ---
-#include "features/account/WalletNotification.h"
-#include "features/security/ContactStatus.h"
-#include "features/security/WalletSessionPin.h"
+#include "model/WalletNotification.h"
+#include "model/ContactStatus.h"
+#include "store/WalletSessionPin.h"
 #include "model/Section.h"
 #include "model/WalletHistory.h"
 #include "model/WalletOperation.h"
@@ -125,45 +126,46 @@ public:
     static WalletStore *current();
     static WalletStore *create(QQmlEngine *, QJSEngine *);
 
-    // --- request layer -------------------------------------------------
+    // --- request layer and session -------------------------------------
+    // The parts the store is composed of; the values below are their
+    // forwards.
+    WalletClient *client() const { return m_client; }
+    WalletSession *walletSession() const { return m_walletSession; }
 
-    // The one call to the service interface. T is a record (T::fromJson) or
-    // std::optional<Record> (a JSON null answer gives none). path begins with
-    // "/" and may hold a query; it is appended to the base unchanged (build
-    // ids into it with WalletPaths). Fails with WalletClientError, with
-    // CancelledError (the identity changed meanwhile, or cancel was
-    // cancelled), or passes on JsonEncodeError, TransportError and
-    // JsonDecodeError unchanged.
+    // The one call to the service interface (WalletClient::request).
     template<typename T>
     QCoro::Task<T> request(QString path, QString method, std::optional<QJsonObject> body = {},
                            std::optional<QString> baseURL = {}, bool authenticated = true,
-                           std::optional<QString> search = {}, CancelToken cancel = {});
-    // The same call without decoding: the body of a 2xx answer.
+                           std::optional<QString> search = {}, CancelToken cancel = {})
+    {
+        return m_client->request<T>(std::move(path), std::move(method), std::move(body), std::move(baseURL),
+                                    authenticated, std::move(search), std::move(cancel));
+    }
     QCoro::Task<QByteArray> requestData(QString path, QString method, std::optional<QJsonObject> body,
                                         std::optional<QString> baseURL, bool authenticated,
-                                        std::optional<QString> search, CancelToken cancel = {});
+                                        std::optional<QString> search, CancelToken cancel = {})
+    {
+        return m_client->requestData(std::move(path), std::move(method), std::move(body), std::move(baseURL),
+                                     authenticated, std::move(search), std::move(cancel));
+    }
+    QUuid identityGeneration() const { return m_client->identityGeneration(); }
+    void renewIdentityGeneration() { m_client->renewIdentityGeneration(); }
 
-    // The current sign-in identity; request() drops answers that arrive
-    // after it changed. Renewed when credentials are accepted and when guest
-    // mode is entered, and nowhere else.
-    QUuid identityGeneration() const { return m_identityGeneration; }
-    void renewIdentityGeneration();
-
-    bool browsingAsGuest() const { return m_browsingAsGuest; }
-    void setBrowsingAsGuest(bool guest);
-    const std::optional<WalletUser> &user() const { return m_user; }
-    void setUser(const std::optional<WalletUser> &user);
-    QVariant userValue() const;
+    bool browsingAsGuest() const { return m_walletSession->browsingAsGuest(); }
+    void setBrowsingAsGuest(bool guest) { m_walletSession->setBrowsingAsGuest(guest); }
+    const std::optional<WalletUser> &user() const { return m_walletSession->user(); }
+    void setUser(const std::optional<WalletUser> &user) { m_walletSession->setUser(user); }
+    QVariant userValue() const { return m_walletSession->userValue(); }
     bool showSignIn() const { return m_navigation->isOpen(WalletNavigation::Sheet::signIn); }
     void setShowSignIn(bool show);
     // The base in use; empty until start() sets it.
-    QString endpoint() const { return m_endpoint; }
-    void setEndpoint(const QString &endpoint);
+    QString endpoint() const { return m_client->endpoint(); }
+    void setEndpoint(const QString &endpoint) { m_client->setEndpoint(endpoint); }
     // The bearer token of the signed-in account (not published).
-    QString clientToken() const { return m_clientToken; }
-    void setClientToken(const QString &token) { m_clientToken = token; }
+    QString clientToken() const { return m_client->token(); }
+    void setClientToken(const QString &token) { m_client->setToken(token); }
     // The one HTTP session, made with the store and never replaced.
-    QNetworkAccessManager *session() const { return m_session; }
+    QNetworkAccessManager *session() const { return m_client->session(); }
     // Tokens still to revoke at the service (keychain item "revocations", a
     // JSON array of texts): empty when there is no item. A malformed item is
     // set aside (SecureStore::setAside) and the texts that still read are
@@ -171,29 +173,27 @@ public:
     static QStringList pendingRevocations(bool interactive);
 
     // --- notices -------------------------------------------------------
-    // Every assignment notifies, also when the value does not change.
-    QString error() const { return m_error; }
-    void setError(const QString &text);
-    QString toast() const { return m_toast; }
-    void setToast(const QString &text);
-    const std::optional<WalletConfirmation> &confirmation() const { return m_confirmation; }
-    bool hasConfirmation() const { return m_confirmation.has_value(); }
-    void setConfirmation(std::optional<WalletConfirmation> confirmation);
-    bool noticeBlocking() const { return !m_error.isEmpty() || m_confirmation.has_value(); }
-    // Runs the pending question's action when id is the pending one and no
-    // error is shown; the question is cleared before its action runs.
-    void confirmNotice(const QUuid &id);
-    // Drops the pending question when id is the pending one.
-    void cancelConfirmation(const QUuid &id);
-
-    const QList<WalletCornerNotice> &cornerNotices() const { return m_cornerNotices; }
-    int cornerNoticeCount() const { return int(m_cornerNotices.size()); }
-    void setCornerNotices(const QList<WalletCornerNotice> &notices);
-    void appendCornerNotice(const WalletCornerNotice &notice);
-    // Removes every notice with this id, keeping the order of the rest.
-    void closeCornerNotice(const QString &id);
-    // Closes the card's notice, then asks for its target (cornerNoticeOpened).
-    void openCornerNotice(const WalletCornerNotice &notice);
+    // The notices object; the store's values are its forwards.
+    WalletNotices *notices() const { return m_notices; }
+    QString error() const { return m_notices->error(); }
+    void setError(const QString &text) { m_notices->setError(text); }
+    QString toast() const { return m_notices->toast(); }
+    void setToast(const QString &text) { m_notices->setToast(text); }
+    const std::optional<WalletConfirmation> &confirmation() const { return m_notices->confirmation(); }
+    bool hasConfirmation() const { return m_notices->hasConfirmation(); }
+    void setConfirmation(std::optional<WalletConfirmation> confirmation)
+    {
+        m_notices->setConfirmation(std::move(confirmation));
+    }
+    bool noticeBlocking() const { return m_notices->noticeBlocking(); }
+    void confirmNotice(const QUuid &id) { m_notices->confirmNotice(id); }
+    void cancelConfirmation(const QUuid &id) { m_notices->cancelConfirmation(id); }
+    const QList<WalletCornerNotice> &cornerNotices() const { return m_notices->cornerNotices(); }
+    int cornerNoticeCount() const { return m_notices->cornerNoticeCount(); }
+    void setCornerNotices(const QList<WalletCornerNotice> &notices) { m_notices->setCornerNotices(notices); }
+    void appendCornerNotice(const WalletCornerNotice &notice) { m_notices->appendCornerNotice(notice); }
+    void closeCornerNotice(const QString &id) { m_notices->closeCornerNotice(id); }
+    void openCornerNotice(const WalletCornerNotice &notice) { m_notices->openCornerNotice(notice); }
 
     // --- display rates -------------------------------------------------
     const std::optional<BalanceDisplayRates> &displayRates() const { return m_displayRates; }
@@ -391,21 +391,13 @@ Q_SIGNALS:
     void sessionLocked();
 
 private:
-    // --- request layer -------------------------------------------------
-    QUuid m_identityGeneration = QUuid::createUuid();
-    bool m_browsingAsGuest = false;
-    std::optional<WalletUser> m_user;
-    QString m_endpoint;
-    QString m_clientToken;
-    QNetworkAccessManager *m_session = WalletTransport::makeSession(this);
+    // --- the parts --------------------------------------------------------
     WalletNavigation *m_navigation = new WalletNavigation(this);
+    WalletSession *m_walletSession = new WalletSession(this);
+    WalletClient *m_client = new WalletClient(m_walletSession, m_navigation, this);
 
     // --- notices -------------------------------------------------------
-    void announceBlocking(bool wasBlocking);
-    QString m_error;
-    QString m_toast;
-    std::optional<WalletConfirmation> m_confirmation;
-    QList<WalletCornerNotice> m_cornerNotices;
+    WalletNotices *m_notices = new WalletNotices(this);
 
     // --- display rates -------------------------------------------------
     std::optional<BalanceDisplayRates> m_displayRates;
@@ -488,14 +480,3 @@ struct WalletStoreSingleton {
 public:
     static WalletStore *create(QQmlEngine *engine, QJSEngine *js) { return WalletStore::create(engine, js); }
 };
-
-// --- request layer ---------------------------------------------------------
-template<typename T>
-QCoro::Task<T> WalletStore::request(QString path, QString method, std::optional<QJsonObject> body,
-                                    std::optional<QString> baseURL, bool authenticated,
-                                    std::optional<QString> search, CancelToken cancel)
-{
-    const QByteArray data = co_await requestData(std::move(path), std::move(method), std::move(body), std::move(baseURL),
-                                                 authenticated, std::move(search), std::move(cancel));
-    co_return decodeJson<T>(data);
-}

@@ -49,7 +49,7 @@ void WalletStore::openPayment(const WalletOperation &operation)
         setError(L("Оплата временно недоступна."));
         return;
     }
-    const std::optional<QUrl> url = WalletPaymentLink::url(operation.paymentURL, m_endpoint, m_snapshot.mode, WalletLanguages::current());
+    const std::optional<QUrl> url = WalletPaymentLink::url(operation.paymentURL, endpoint(), m_snapshot.mode, WalletLanguages::current());
     if (!url) {
         setError(Lraw("Безопасная ссылка оплаты пока не получена. Обновите статус."));
         return;
@@ -85,8 +85,8 @@ QCoro::Task<void> WalletStore::cancelOrder(WalletOperation operation)
 QCoro::Task<void> WalletStore::openNotification(WalletNotification notification)
 {
     QPointer<WalletStore> self(this);
-    const QString endpoint = m_endpoint;
-    const QString token = m_clientToken;
+    const QString endpoint = this->endpoint();
+    const QString token = this->clientToken();
     co_await readNotifications(QStringList(notification.id));
     if (!self || sessionChangedSince(endpoint, token))
         throw CancelledError();
@@ -104,8 +104,8 @@ QCoro::Task<void> WalletStore::openNotification(WalletNotification notification)
 QCoro::Task<WalletNotificationsPage> WalletStore::customerNotifications(std::optional<qint64> before)
 {
     QPointer<WalletStore> self(this);
-    const QString endpoint = m_endpoint;
-    const QString token = m_clientToken;
+    const QString endpoint = this->endpoint();
+    const QString token = this->clientToken();
     const WalletNotificationsPage page = co_await request<WalletNotificationsPage>(WalletPaths::notifications(before), u"GET"_s);
     if (!self || sessionChangedSince(endpoint, token))
         throw CancelledError();
@@ -118,8 +118,8 @@ QCoro::Task<WalletNotificationsPage> WalletStore::customerNotifications(std::opt
 QCoro::Task<void> WalletStore::readNotifications(QStringList ids)
 {
     QPointer<WalletStore> self(this);
-    const QString endpoint = m_endpoint;
-    const QString token = m_clientToken;
+    const QString endpoint = this->endpoint();
+    const QString token = this->clientToken();
     const WalletNotificationSummary summary = co_await request<WalletNotificationSummary>(
         u"/v1/notifications/read"_s, u"POST"_s,
         jsonMembers(u"ids"_s, QJsonArray::fromStringList(ids)));

@@ -2,11 +2,11 @@
 // by payment intents kept in the keychain.
 #include "store/WalletStore.h"
 
-#include "features/security/WalletUser.h"
+#include "model/WalletUser.h"
 #include "localization/L.h"
 #include "model/Json.h"
 #include "platform/Cancellation.h"
-#include "store/PaymentIntent.h"
+#include "features/money/PaymentIntent.h"
 #include "store/WalletClientError.h"
 #include "store/WalletFailure.h"
 #include "store/WalletPaths.h"
@@ -68,7 +68,7 @@ QCoro::Task<void> WalletStore::placeOrder(QString route, QJsonObject fields)
 
     QJsonObject body = fields;
     body.insert(u"email"_s, m_email);
-    const QString owner = m_user ? m_user->id : u"local"_s;
+    const QString owner = user() ? user()->id : u"local"_s;
     const QString fingerprint = PaymentIntent::fingerprint(route, body, owner);
     const PaymentIntent::Book book = PaymentIntent::read();
     const QMap<QString, PaymentIntent> &intents = book.intents;

@@ -2,8 +2,8 @@
 // large values are replaced only when they differ.
 #include "store/WalletStore.h"
 
-#include "features/security/WalletCredentials.h"
-#include "features/security/WalletUser.h"
+#include "model/WalletCredentials.h"
+#include "model/WalletUser.h"
 #include "model/WalletFormat.h"
 #include "platform/UserDefaults.h"
 #include "store/WalletService.h"
@@ -30,6 +30,16 @@ void WalletStore::initStoreState()
 {
     m_email = UserDefaults::standard().string(u"receiptEmail"_s);
     m_authentication = std::make_unique<UnavailableSignInDriver>();
+    // The parts' values are published by the store too.
+    connect(m_walletSession, &WalletSession::browsingAsGuestChanged, this, &WalletStore::browsingAsGuestChanged);
+    connect(m_walletSession, &WalletSession::userChanged, this, &WalletStore::userChanged);
+    connect(m_client, &WalletClient::endpointChanged, this, &WalletStore::endpointChanged);
+    connect(m_notices, &WalletNotices::errorChanged, this, &WalletStore::errorChanged);
+    connect(m_notices, &WalletNotices::toastChanged, this, &WalletStore::toastChanged);
+    connect(m_notices, &WalletNotices::confirmationChanged, this, &WalletStore::confirmationChanged);
+    connect(m_notices, &WalletNotices::noticeBlockingChanged, this, &WalletStore::noticeBlockingChanged);
+    connect(m_notices, &WalletNotices::cornerNoticesChanged, this, &WalletStore::cornerNoticesChanged);
+    connect(m_notices, &WalletNotices::cornerNoticeOpened, this, &WalletStore::cornerNoticeOpened);
     // The published values that name a section or a sheet follow the navigation.
     connect(m_navigation, &WalletNavigation::sectionChanged, this, &WalletStore::sectionChanged);
     connect(m_navigation, &WalletNavigation::sheetChanged, this, [this](WalletNavigation::Sheet sheet) {
@@ -234,11 +244,11 @@ QString WalletStore::customerPlan() const
 
 bool WalletStore::needsRunConfirmation() const
 {
-    if (!m_user)
+    if (!user())
         return false;
     if (m_appLocked)
         return true;
-    return m_endpoint == WalletService::base() && m_verification && !m_runConfirmed;
+    return endpoint() == WalletService::base() && m_verification && !m_runConfirmed;
 }
 
 QList<WalletOperation> WalletStore::customerTransactions() const
@@ -268,7 +278,7 @@ QString WalletStore::customerMoney(qint64 minor) const
 
 bool WalletStore::sessionChangedSince(const QString &endpoint, const QString &token) const
 {
-    return m_endpoint != endpoint || m_clientToken != token;
+    return this->endpoint() != endpoint || clientToken() != token;
 }
 
 void WalletStore::resetSessionView()

@@ -13,7 +13,7 @@
 #include "store/WalletRunContext.h"
 #include "store/WalletStore.h"
 #include "ui/kit/WalletSheets.h"
-#include "ui/shell/WalletTour.h"
+#include "ui/tour/WalletTour.h"
 
 #include <QJsonArray>
 #include <QQmlApplicationEngine>

@@ -4,7 +4,7 @@
 #include "localization/L.h"
 #include "platform/Cancellation.h"
 #include "model/Json.h"
-#include "store/PaymentIntent.h"
+#include "features/money/PaymentIntent.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
 #include "store/WalletStore.h"

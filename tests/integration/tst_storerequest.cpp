@@ -3,7 +3,7 @@
 #include "ServiceDouble.h"
 #include "TaskRunner.h"
 
-#include "features/security/WalletUser.h"
+#include "model/WalletUser.h"
 #include "store/BooleanMap.h"
 #include "store/WalletClientError.h"
 #include "store/WalletPaths.h"

@@ -1,7 +1,7 @@
 #include "ServiceDouble.h"
 #include "TaskRunner.h"
 
-#include "features/security/WalletUser.h"
+#include "model/WalletUser.h"
 #include "store/WalletClientError.h"
 #include "store/WalletService.h"
 #include "store/WalletStore.h"

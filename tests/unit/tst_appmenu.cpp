@@ -2,7 +2,7 @@
 
 #include "app/WalletApp.h"
 #include "app/WalletMenuCommands.h"
-#include "features/security/WalletUser.h"
+#include "model/WalletUser.h"
 #include "localization/WalletLanguage.h"
 #include "localization/WalletLocalization.h"
 #include "model/Section.h"

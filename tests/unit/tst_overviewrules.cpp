@@ -7,13 +7,13 @@
 #include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
 #include "ui/kit/Palette.h"
-#include "ui/shell/BalanceCardModel.h"
+#include "features/home/BalanceCardModel.h"
 #include "ui/shell/HeaderControlsModel.h"
-#include "ui/shell/HomeBannerModel.h"
-#include "ui/shell/OperationRowModel.h"
-#include "ui/shell/OverviewModel.h"
-#include "ui/shell/ReleaseMarks.h"
-#include "ui/shell/ScrollVisibility.h"
+#include "features/home/HomeBannerModel.h"
+#include "features/home/OperationRowModel.h"
+#include "features/home/OverviewModel.h"
+#include "features/home/ReleaseMarks.h"
+#include "features/home/ScrollVisibility.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

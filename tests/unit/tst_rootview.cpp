@@ -6,8 +6,8 @@
 #include "ui/shell/RootRules.h"
 #include "ui/shell/RootViewModel.h"
 #include "ui/shell/WalletAssembly.h"
-#include "ui/shell/WalletTour.h"
-#include "ui/shell/WalletTourWiring.h"
+#include "ui/tour/WalletTour.h"
+#include "ui/tour/WalletTourWiring.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

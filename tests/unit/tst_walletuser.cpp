@@ -1,5 +1,5 @@
-#include "features/security/WalletCredentials.h"
-#include "features/security/WalletUser.h"
+#include "model/WalletCredentials.h"
+#include "model/WalletUser.h"
 #include "model/Json.h"
 
 #include "QmlTestSupport.h"

@@ -6,7 +6,7 @@
 #include "platform/Motion.h"
 #include "store/WalletService.h"
 #include "store/WalletStore.h"
-#include "ui/shell/WalletTour.h"
+#include "ui/tour/WalletTour.h"
 
 using namespace Qt::StringLiterals;
 

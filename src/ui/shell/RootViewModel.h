@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/shell/RootRules.h"
-#include "ui/shell/WalletTour.h"
+#include "ui/tour/WalletTour.h"
 
 #include <QObject>
 #include <QPointer>
