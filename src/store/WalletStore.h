@@ -152,18 +152,14 @@ public:
     void renewIdentityGeneration() { m_client->renewIdentityGeneration(); }
 
     bool browsingAsGuest() const { return m_walletSession->browsingAsGuest(); }
-    void setBrowsingAsGuest(bool guest) { m_walletSession->setBrowsingAsGuest(guest); }
     const std::optional<WalletUser> &user() const { return m_walletSession->user(); }
-    void setUser(const std::optional<WalletUser> &user) { m_walletSession->setUser(user); }
     QVariant userValue() const { return m_walletSession->userValue(); }
     bool showSignIn() const { return m_navigation->isOpen(WalletNavigation::Sheet::signIn); }
     void setShowSignIn(bool show);
     // The base in use; empty until start() sets it.
     QString endpoint() const { return m_client->endpoint(); }
-    void setEndpoint(const QString &endpoint) { m_client->setEndpoint(endpoint); }
     // The bearer token of the signed-in account (not published).
     QString clientToken() const { return m_client->token(); }
-    void setClientToken(const QString &token) { m_client->setToken(token); }
     // The one HTTP session, made with the store and never replaced.
     QNetworkAccessManager *session() const { return m_client->session(); }
     // Tokens still to revoke at the service (keychain item "revocations", a
@@ -199,10 +195,6 @@ public:
     const std::optional<BalanceDisplayRates> &displayRates() const { return m_displayRates; }
     bool hasDisplayRates() const { return m_displayRates.has_value(); }
     bool displayRatesLoading() const { return m_displayRatesLoading; }
-    // Publish a new value; a value equal to the held one notifies nobody.
-    // Used by the rate fetch (and by tests).
-    void setDisplayRates(const std::optional<BalanceDisplayRates> &rates);
-    void setDisplayRatesLoading(bool loading);
     // A view asks for fresh rates (force lifts only the store's waiting
     // intervals). Emits displayRatesRequested(force), which the rate fetch
     // answers; the views wait for nothing.
@@ -264,13 +256,8 @@ public:
     void setEmail(const QString &email);
     bool applicationActive() const { return m_applicationActive; }
 
-    // Writers the store's own operations use; views never call them, tests
-    // seed a state with them.
+    // The snapshot the service answered with; feature jobs publish theirs.
     void setSnapshot(const WalletSnapshot &snapshot);
-    void setConnected(bool on);
-    void setAppLocked(bool on);
-    void setVerification(const std::optional<ContactStatus> &status);
-    void setRunConfirmed(bool on);
 
     bool paymentsAvailable() const;
     QString customerPlan() const;
@@ -283,6 +270,10 @@ public:
     // The web sign-in driver; the store keeps it for its lifetime.
     WalletSignInDriver *authentication() const { return m_authentication.get(); }
     void setAuthentication(std::unique_ptr<WalletSignInDriver> driver);
+
+    // Whether the endpoint or the token changed since an answer was asked
+    // for (jobs check it after every suspension).
+    bool sessionChangedSince(const QString &endpoint, const QString &token) const;
 
     // Start and stop (WalletStore_start.cpp). start() ends after the launch
     // screen's minimum time.
@@ -304,9 +295,6 @@ public:
     void perform(Action action);
     Q_INVOKABLE bool requireAccount();
 
-    // Purchases (WalletStore_checkout.cpp). One at a time: a second call
-    // while one runs ends at once with CancelledError.
-    QCoro::Task<void> checkout(QString route, QJsonObject fields);
 
     // Session transitions (WalletStore_session.cpp).
     QCoro::Task<void> acceptCredentials(WalletCredentials credentials);
@@ -330,16 +318,11 @@ public:
     // The scene-phase relay of the app (fire and forget).
     Q_INVOKABLE void setApplicationActive(bool active);
 
-    // Account actions (WalletStore_account.cpp).
-    QCoro::Task<void> addAccount(QString login, QString name);
-    QCoro::Task<void> deleteAccount(SteamAccount account);
+    // Orders (WalletStore_account.cpp). Saved logins are SteamLogins, the
+    // notifications and history pages Notifications and History (features).
     Q_INVOKABLE void openPayment(const WalletOperation &operation);
     QCoro::Task<void> refreshOrder(WalletOperation operation);
     QCoro::Task<void> cancelOrder(WalletOperation operation);
-    QCoro::Task<void> openNotification(WalletNotification notification);
-    QCoro::Task<WalletNotificationsPage> customerNotifications(std::optional<qint64> before);
-    QCoro::Task<void> readNotifications(QStringList ids);
-    QCoro::Task<WalletHistory> history(qint64 page, QString kind, std::optional<QString> search, std::optional<double> before);
 
 Q_SIGNALS:
     // --- session -------------------------------------------------------
@@ -391,6 +374,22 @@ Q_SIGNALS:
     void sessionLocked();
 
 private:
+    // Tests seed a state through it (tests/support/StoreWriter.h).
+    friend class StoreWriter;
+
+    // Writers of the store's own operations.
+    void setBrowsingAsGuest(bool guest) { m_walletSession->setBrowsingAsGuest(guest); }
+    void setUser(const std::optional<WalletUser> &user) { m_walletSession->setUser(user); }
+    void setEndpoint(const QString &endpoint) { m_client->setEndpoint(endpoint); }
+    void setClientToken(const QString &token) { m_client->setToken(token); }
+    // Publish a new value; a value equal to the held one notifies nobody.
+    void setDisplayRates(const std::optional<BalanceDisplayRates> &rates);
+    void setDisplayRatesLoading(bool loading);
+    void setConnected(bool on);
+    void setAppLocked(bool on);
+    void setVerification(const std::optional<ContactStatus> &status);
+    void setRunConfirmed(bool on);
+
     // --- the parts --------------------------------------------------------
     WalletNavigation *m_navigation = new WalletNavigation(this);
     WalletSession *m_walletSession = new WalletSession(this);
@@ -423,7 +422,6 @@ private:
     static QCoro::Task<void> nextTurn();
 
     QCoro::Task<void> runAction(Action action);
-    QCoro::Task<void> placeOrder(QString route, QJsonObject fields);
     void handleActionFailure(std::exception_ptr failure);
     QCoro::Task<void> pollLoop(CancelToken cancel, qint64 intervalMs);
     QCoro::Task<void> startupRevocationPass();
@@ -435,8 +433,6 @@ private:
     QCoro::Task<void> retryRevocations();
     QCoro::Task<void> refreshDisplayRatesJob(CancelToken cancel);
     double pollGap() const;
-    // Whether the endpoint or the token changed since an answer was asked for.
-    bool sessionChangedSince(const QString &endpoint, const QString &token) const;
 
     WalletSnapshot m_snapshot = WalletSnapshot::empty();
     QString m_requestedSteamLogin;
@@ -462,7 +458,6 @@ private:
     qint64 m_verificationGeneration = 0;
     CancellableJob m_polling;
     bool m_pollingRefreshInProgress = false;
-    bool m_checkoutInFlight = false;
     double m_lastRevocationAttempt = -1e300;
     bool m_applicationActive = true;
     std::unique_ptr<WalletSignInDriver> m_authentication;

@@ -1,5 +1,7 @@
 // Checkout: purchases made idempotent across retries, crashes and relaunches
 // by payment intents kept in the keychain.
+#include "features/money/Checkout.h"
+
 #include "store/WalletStore.h"
 
 #include "model/WalletUser.h"
@@ -11,6 +13,7 @@
 #include "store/WalletFailure.h"
 #include "store/WalletPaths.h"
 
+#include <QPointer>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -39,36 +42,52 @@ QString newIdempotencyKey()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
+
+// Marks the store whose purchase is in flight; dies with the store. Found by
+// name: a class without its own meta-object would match any child.
+class InFlight : public QObject
+{
+public:
+    explicit InFlight(WalletStore *store)
+        : QObject(store)
+    {
+        setObjectName(name());
+    }
+    static QObject *of(WalletStore *store) { return store->findChild<QObject *>(name(), Qt::FindDirectChildrenOnly); }
+
+private:
+    static QString name() { return u"checkoutInFlight"_s; }
+};
+
+QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fields);
 } // namespace
 
-QCoro::Task<void> WalletStore::checkout(QString route, QJsonObject fields)
+QCoro::Task<void> Checkout::run(WalletStore *store, QString route, QJsonObject fields)
 {
     // One purchase at a time, whoever calls: a second one while the first
     // is in flight leaves no trace, as a second tap does.
-    if (m_checkoutInFlight)
+    if (InFlight::of(store))
         throw CancelledError();
-    m_checkoutInFlight = true;
-    QPointer<WalletStore> self(this);
+    QPointer<InFlight> mark = new InFlight(store);
     try {
-        co_await placeOrder(std::move(route), std::move(fields));
+        co_await placeOrder(store, std::move(route), std::move(fields));
     } catch (...) {
-        if (self)
-            m_checkoutInFlight = false;
+        delete mark.data();
         throw;
     }
-    if (self)
-        m_checkoutInFlight = false;
+    delete mark.data();
 }
 
-QCoro::Task<void> WalletStore::placeOrder(QString route, QJsonObject fields)
+namespace {
+QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fields)
 {
-    if (!paymentsAvailable())
+    if (!store->paymentsAvailable())
         throw WalletClientError::message(paymentsUnavailable());
-    QPointer<WalletStore> self(this);
+    QPointer<WalletStore> self(store);
 
     QJsonObject body = fields;
-    body.insert(u"email"_s, m_email);
-    const QString owner = user() ? user()->id : u"local"_s;
+    body.insert(u"email"_s, store->email());
+    const QString owner = store->user() ? store->user()->id : u"local"_s;
     const QString fingerprint = PaymentIntent::fingerprint(route, body, owner);
     const PaymentIntent::Book book = PaymentIntent::read();
     const QMap<QString, PaymentIntent> &intents = book.intents;
@@ -93,7 +112,7 @@ QCoro::Task<void> WalletStore::placeOrder(QString route, QJsonObject fields)
             const PaymentIntent intent = intents.value(older);
             if (!intent.operation)
                 throw WalletClientError::message(unfinishedAttempt());
-            const WalletOperation earlier = co_await request<WalletOperation>(WalletPaths::order(*intent.operation), u"GET"_s);
+            const WalletOperation earlier = co_await store->request<WalletOperation>(WalletPaths::order(*intent.operation), u"GET"_s);
             if (!self)
                 co_return;
             if (!settled(earlier.status) && (!earlier.crypto || earlier.crypto->currency == payCurrency.toString()))
@@ -107,14 +126,14 @@ QCoro::Task<void> WalletStore::placeOrder(QString route, QJsonObject fields)
         const PaymentIntent intent = intents.value(fingerprint);
         if (intent.operation) {
             bool restart = false;
-            for (const WalletOperation &operation : m_snapshot.transactions) {
+            for (const WalletOperation &operation : store->snapshot().transactions) {
                 if (operation.id == *intent.operation) {
                     restart = settled(operation.status);
                     break;
                 }
             }
             if (!restart) {
-                const WalletOperation earlier = co_await request<WalletOperation>(WalletPaths::order(*intent.operation), u"GET"_s);
+                const WalletOperation earlier = co_await store->request<WalletOperation>(WalletPaths::order(*intent.operation), u"GET"_s);
                 if (!self)
                     co_return;
                 if (settled(earlier.status))
@@ -151,7 +170,7 @@ QCoro::Task<void> WalletStore::placeOrder(QString route, QJsonObject fields)
         WalletOperation placed;
         std::exception_ptr failure;
         try {
-            placed = co_await request<WalletOperation>(route, u"POST"_s, sent);
+            placed = co_await store->request<WalletOperation>(route, u"POST"_s, sent);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -169,14 +188,15 @@ QCoro::Task<void> WalletStore::placeOrder(QString route, QJsonObject fields)
             PaymentIntent::put(fingerprint, PaymentIntent{key, placed.id, payload});
         } catch (...) {
             // The order exists: open it, then report the keychain failure.
-            setShowDeposit(false);
-            setPayment(placed);
+            store->setShowDeposit(false);
+            store->setPayment(placed);
             throw;
         }
         open = placed;
     }
 
-    setShowDeposit(false);
-    setPayment(*open);
-    co_await refresh();
+    store->setShowDeposit(false);
+    store->setPayment(*open);
+    co_await store->refresh();
 }
+} // namespace
