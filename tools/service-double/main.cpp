@@ -22,6 +22,7 @@ void registerRatesRoutes(Router &router, State &state);
 void registerNotificationRoutes(Router &router, State &state);
 void registerOrderRoutes(Router &router, State &state);
 void registerSteamLoginRoutes(Router &router, State &state);
+void registerCatalogueRoutes(Router &router, State &state);
 } // namespace dbl
 
 namespace {
@@ -66,6 +67,7 @@ int main(int argc, char **argv)
     dbl::registerNotificationRoutes(router, state);
     dbl::registerOrderRoutes(router, state);
     dbl::registerSteamLoginRoutes(router, state);
+    dbl::registerCatalogueRoutes(router, state);
 
     if (seed == "demo")
         seedDemo(state);

@@ -228,7 +228,7 @@ json seededOperations(double now)
     ops.push_back(credited);
 
     json game = operation(uuid(6), "catalog", 459900, 13797, "COMPLETED", now - 3 * day);
-    game["product"] = json{{"name", "PlayStation Store 2000 TRY"}, {"family", "playstation"}, {"region", "TR"}, {"quantity", 1}};
+    game["product"] = json{{"name", "PlayStation Store 2000 TRY"}, {"family", "cards"}, {"region", "TR"}, {"quantity", 1}};
     game["source"] = "wallet";
     game["activity"] = activity("delivered", now - 3 * day + 120,
                                 json::array({step("requested", "done", now - 3 * day), step("payment", "done", now - 3 * day + 5),
@@ -256,7 +256,7 @@ json seededOperations(double now)
     ops.push_back(refunded);
 
     json failed = operation(uuid(10), "catalog", 199900, 5997, "FAILED", now - 18 * day);
-    failed["product"] = json{{"name", "Telegram Premium 3 месяца"}, {"family", "telegram"}, {"region", "GLOBAL"}, {"quantity", 1}};
+    failed["product"] = json{{"name", "Telegram Premium 3 месяца"}, {"family", "premium"}, {"region", "GLOBAL"}, {"quantity", 1}};
     failed["activity"] = activity("cancelled", now - 18 * day + 600,
                                   json::array({step("requested", "done", now - 18 * day), step("payment", "failed")}));
     ops.push_back(failed);
@@ -282,7 +282,7 @@ json seededOperations(double now)
             old["plan"] = i % 2 ? "ultra" : "lite";
         if (std::string(kind) == "catalog")
             old["product"] = json{{"name", i % 2 ? "Steam Gift Card 20 USD" : "Xbox Game Pass Ultimate 1 месяц"},
-                                  {"family", "gift-cards"}, {"region", i % 2 ? "US" : "GLOBAL"}, {"quantity", 1 + i % 2}};
+                                  {"family", "cards"}, {"region", i % 2 ? "US" : "GLOBAL"}, {"quantity", 1 + i % 2}};
         ops.push_back(old);
     }
     return ops;
