@@ -141,6 +141,10 @@ public:
     QCoro::Task<QByteArray> requestData(QString path, QString method, std::optional<QJsonObject> body,
                                         std::optional<QString> baseURL, bool authenticated,
                                         std::optional<QString> search, CancelToken cancel = {});
+    // The catalogue's look-ups: POST path with body, answer T (defined with
+    // the catalogue, features/catalogue/CatalogueLookups.h).
+    template<typename T>
+    QCoro::Task<T> catalogueMetadata(QString path, QJsonObject body, CancelToken cancel = {});
 
     // The current sign-in identity; request() drops answers that arrive
     // after it changed. Renewed when credentials are accepted and when guest

@@ -161,7 +161,9 @@ private Q_SLOTS:
             QVERIFY2(item && shown(item), qPrintable(raw));
             clickItem(item);
             QCOMPARE(store->section(), section);
-            const QString pageName = section == Section::home ? u"overviewPage"_s : u"placeholder-"_s + raw;
+            const QString pageName = section == Section::home ? u"overviewPage"_s
+                : section == Section::catalogue || section == Section::playstation ? raw + u"Page"_s
+                : u"placeholder-"_s + raw;
             QTRY_VERIFY2(find(pageName) && shown(find(pageName)), qPrintable(raw));
         }
         QTest::qWait(500);

@@ -169,7 +169,18 @@ Item {
                                         Loader {
                                             id: pageLoader
                                             width: parent.width
-                                            sourceComponent: assembly.modelData === Sections.home ? overviewPage : placeholderPage
+                                            sourceComponent: assembly.modelData === Sections.home ? overviewPage
+                                                : assembly.modelData === Sections.catalogue || assembly.modelData === Sections.playstation ? cataloguePage
+                                                : placeholderPage
+                                        }
+                                        // Scrolls by itself: exactly the height on show.
+                                        Component {
+                                            id: cataloguePage
+                                            CatalogueView {
+                                                width: pageLoader.width
+                                                implicitHeight: page.height - root.topInset - 28
+                                                playstation: assembly.modelData === Sections.playstation
+                                            }
                                         }
                                         Component {
                                             id: overviewPage
