@@ -405,6 +405,28 @@ private Q_SLOTS:
         checkNoWarnings(guard);
     }
 
+    void resizedCoverKeepsItsPicture()
+    {
+        WarningGuard guard;
+        signIn();
+        open();
+        QVERIFY(gridShown());
+        QVERIFY(coversShown());
+        CatalogueCoverImage *cover = nullptr;
+        for (QQuickItem *card : cardsOnShow(grid()))
+            cover = cover ? cover : (coverOf(card)->hasImage() ? coverOf(card) : nullptr);
+        QVERIFY(cover);
+        const QString before = cover->request();
+        // Whether the picture was on show the moment the larger box was asked for.
+        bool keptWhileLoading = false;
+        connect(cover, &CatalogueCoverImage::requestChanged, this, [&] { keptWhileLoading = cover->hasImage(); });
+        m_window->setWidth(1400);
+        QTRY_VERIFY(cover->request() != before);
+        QVERIFY(keptWhileLoading);
+        QTRY_VERIFY(cover->hasImage());
+        checkNoWarnings(guard);
+    }
+
     void restartTakesCoversFromDisk()
     {
         WarningGuard guard;

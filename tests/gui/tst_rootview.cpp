@@ -162,7 +162,8 @@ private Q_SLOTS:
             clickItem(item);
             QCOMPARE(store->section(), section);
             const QString pageName = section == Section::home ? u"overviewPage"_s
-                : section == Section::catalogue || section == Section::playstation ? raw + u"Page"_s
+                : section == Section::catalogue ? u"cataloguePage"_s
+                : section == Section::playstation ? u"playstationPage"_s
                 : u"placeholder-"_s + raw;
             QTRY_VERIFY2(find(pageName) && shown(find(pageName)), qPrintable(raw));
         }

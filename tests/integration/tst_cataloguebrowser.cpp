@@ -268,6 +268,19 @@ private Q_SLOTS:
         QCOMPARE(vm.failure(), L("Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."));
     }
 
+    void answersForAGonePageAreDropped()
+    {
+        signIn();
+        auto *vm = new CatalogueViewModel;
+        answerItems(QJsonArray{listItem(u"a"_s, u"Alpha"_s, u"US"_s)}, 600);
+        vm->appear();
+        QTRY_COMPARE(lookups().size(), 1);
+        delete vm; // the page left while its look-up was on its way
+        QTest::qWait(900);
+        m_rig.settle();
+        QCOMPARE(lookups().size(), 1);
+    }
+
     void completeIndexBelongsToTheLoadsAccount()
     {
         signIn();

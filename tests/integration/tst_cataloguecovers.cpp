@@ -223,10 +223,19 @@ private Q_SLOTS:
             QVERIFY(pending.wait());
         QCOMPARE(mostDownloads, CatalogueImagePipeline::maxDownloads);
         QVERIFY(mostDecodes <= CatalogueImagePipeline::maxDecodes);
-        // The newest request goes first once a slot frees.
+        // The newest request goes first once a slot frees, the oldest that
+        // had to wait goes last (the double logs in arrival order, which new
+        // connections may shuffle a little).
         const auto sent = coverRequests();
         QCOMPARE(sent.size(), 30);
-        QCOMPARE(sent[4].path, covers.last());
+        const auto position = [&sent](const QString &path) {
+            for (qsizetype i = 0; i < sent.size(); ++i)
+                if (sent[i].path == path)
+                    return i;
+            return qsizetype(-1);
+        };
+        QVERIFY2(position(covers.last()) < 6, qPrintable(QString::number(position(covers.last()))));
+        QVERIFY2(position(covers[4]) >= 24, qPrintable(QString::number(position(covers[4]))));
     }
 
     void loadsNobodyWaitsForAreDropped()
