@@ -35,6 +35,11 @@ bool WalletApp::finishLaunching(const QStringList &arguments)
     return true;
 }
 
+int WalletApp::exitCode() const
+{
+    return m_delegate->exitCode();
+}
+
 bool WalletApp::load()
 {
     m_store = std::make_unique<WalletStore>();
@@ -80,8 +85,10 @@ QCoro::Task<void> WalletApp::launchJob(QPointer<WalletStore> store, QPointer<Wal
         co_return;
     if (delegate)
         delegate->setStore(store);
-    if (updater)
+    if (updater) {
         updater->installationAllowed = installRule(store);
+        updater->watchInstallRule(store);
+    }
     co_await store->start();
     if (updater)
         updater->start();

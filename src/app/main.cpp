@@ -1,6 +1,7 @@
 #include "app/WalletApp.h"
 #include "store/WalletService.h"
 #include "ui/kit/KitFonts.h"
+#include "update/UpdateRelaunch.h"
 
 #include "buildsettings.h"
 
@@ -17,17 +18,24 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     QGuiApplication app(argc, argv);
-    WalletApp wallet;
-    // A second copy hands over to the running one and leaves quietly.
-    if (!wallet.finishLaunching(QGuiApplication::arguments()))
-        return 0;
+    int code = 0;
+    {
+        WalletApp wallet;
+        // A second copy hands over to the running one and leaves, quietly when
+        // that copy answered.
+        if (!wallet.finishLaunching(QGuiApplication::arguments()))
+            return wallet.exitCode();
 
-    if (const auto base = WalletApp::developmentServiceBase(QStringLiteral(WALLET_SERVICE_BASE),
-                                                            qEnvironmentVariable("WALLET_DEVELOPMENT_SERVICE_BASE")))
-        WalletService::overrideBaseForTests(*base);
+        if (const auto base = WalletApp::developmentServiceBase(QStringLiteral(WALLET_SERVICE_BASE),
+                                                                qEnvironmentVariable("WALLET_DEVELOPMENT_SERVICE_BASE")))
+            WalletService::overrideBaseForTests(*base);
 
-    KitFonts::registerAll();
-    if (!wallet.load())
-        return 1;
-    return app.exec();
+        KitFonts::registerAll();
+        if (!wallet.load())
+            return 1;
+        code = app.exec();
+    }
+    // An installed update runs once everything of this run has closed.
+    UpdateRelaunch::execIfRequested();
+    return code;
 }

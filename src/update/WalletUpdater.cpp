@@ -1,21 +1,61 @@
 #include "update/WalletUpdater.h"
 
 #include "platform/Clock.h"
+#include "update/BundleUpdateEngine.h"
+#include "update/UpdateBackups.h"
+#include "update/UpdateBundle.h"
+
+#include "buildsettings.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
+#include <QPointer>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 WalletUpdater *g_current = nullptr;
+
+// Takes a stored closure out (the member becomes empty), so a call that
+// reaches back into the updater finds it gone.
+template<typename F>
+F take(F &stored)
+{
+    return std::exchange(stored, F());
+}
+} // namespace
+
+WalletUpdater::Setup::Setup()
+    : makeBackup(UpdateBackups::makeBackup)
+    , engine(BundleUpdateEngine::forRunningBundle)
+    , feed(QString::fromUtf8(WALLET_UPDATE_FEED))
+    , origin(WalletUpdatePolicy::buildOrigin())
+    , bundle(UpdateBundle::running())
+{
+    const auto info = bundle ? UpdateBundle::read(*bundle) : std::nullopt;
+    version = info && !info->version.isEmpty() ? info->version : QCoreApplication::applicationVersion();
+    build = info ? info->build : QString::fromLatin1(WALLET_BUILD);
 }
 
 WalletUpdater::WalletUpdater(QObject *parent)
+    : WalletUpdater(Setup(), parent)
+{
+}
+
+WalletUpdater::WalletUpdater(Setup setup, QObject *parent)
     : QObject(parent)
+    , m_setup(std::move(setup))
 {
     g_current = this;
 }
 
 WalletUpdater::~WalletUpdater()
 {
+    m_periodic.cancel();
+    // The engine's work ends before the driver it reports to.
+    m_engine.reset();
     if (g_current == this)
         g_current = nullptr;
 }
@@ -25,19 +65,38 @@ WalletUpdater *WalletUpdater::current()
     return g_current;
 }
 
+// --- operations ---
+
 void WalletUpdater::start()
 {
+    if (m_started)
+        return;
     m_started = true;
+    if (m_setup.engine)
+        m_engine = m_setup.engine(*this);
+    // Not a bundle of this application: no engine and no periodic check.
+    if (!m_engine)
+        return;
+    QString error;
+    if (m_engine->start(&error)) {
+        check(false);
+    } else {
+        setFailure(error);
+        setPhase(Phase::failed);
+    }
+    m_periodic.start([this](CancelToken token) { return periodicChecks(token); }, this);
 }
 
-void WalletUpdater::check(bool manually)
+QCoro::Task<void> WalletUpdater::periodicChecks(CancelToken token)
 {
-    if (manually)
-        setPresented(true);
-    if (busy())
-        return;
-    m_lastCheck = Clock::instance().wallSeconds();
-    Q_EMIT checkRequested(manually);
+    QPointer<WalletUpdater> self(this);
+    while (true) {
+        co_await cancellableSleep(qint64(checkInterval * 1000), token);
+        if (!self || token.isCancelled())
+            co_return;
+        if (!self->m_presented)
+            self->checkIfDue();
+    }
 }
 
 bool WalletUpdater::checkIfDue()
@@ -47,6 +106,93 @@ bool WalletUpdater::checkIfDue()
     check(false);
     return true;
 }
+
+void WalletUpdater::check(bool manually)
+{
+    Q_EMIT checkRequested(manually);
+    if (manually)
+        setPresented(true);
+    fireAcknowledgement();
+    if (!m_engine) {
+        setFailure(u"this copy cannot update itself"_s);
+        setPhase(Phase::failed);
+        return;
+    }
+    if (m_engine->sessionInProgress())
+        return;
+    m_manual = manually;
+    m_terminalMessage = false;
+    setFailure(QString());
+    setPhase(Phase::checking);
+    m_lastCheck = Clock::instance().wallSeconds();
+    if (manually)
+        m_engine->checkForUpdates();
+    else
+        m_engine->checkInBackground();
+}
+
+void WalletUpdater::proceed()
+{
+    if (!installationAllowed() || !m_decision)
+        return;
+    if (m_phase == Phase::ready) {
+        // The reply waits until the sheet has gone (sheetDidDismiss).
+        setPhase(Phase::installing);
+        m_waitingForSheet = true;
+        setPresented(false);
+    } else if (m_phase == Phase::available) {
+        UpdateReply reply = take(m_decision);
+        setPresented(true);
+        setPhase(Phase::downloading);
+        reply(UpdateChoice::install);
+    }
+}
+
+void WalletUpdater::cancelDownload()
+{
+    if (m_phase != Phase::downloading && m_phase != Phase::checking)
+        return;
+    if (UpdateAction cancellation = take(m_cancellation))
+        cancellation();
+}
+
+void WalletUpdater::closeSheet()
+{
+    setPresented(false);
+    fireAcknowledgement();
+}
+
+void WalletUpdater::restart()
+{
+    if (!installationAllowed())
+        return;
+    m_pendingRetry = m_retryTermination;
+    setPresented(false);
+}
+
+void WalletUpdater::sheetDidDismiss()
+{
+    setPresented(false);
+    fireAcknowledgement();
+    if (m_waitingForSheet) {
+        m_waitingForSheet = false;
+        if (!installationAllowed()) {
+            // The sheet opens again; the install waits for a new confirmation.
+            setPhase(Phase::ready);
+            setPresented(true);
+            return;
+        }
+        if (UpdateReply reply = take(m_decision))
+            reply(UpdateChoice::install);
+        return;
+    }
+    if (UpdateAction retry = take(m_pendingRetry)) {
+        if (installationAllowed())
+            retry();
+    }
+}
+
+// --- published values ---
 
 bool WalletUpdater::busy() const
 {
@@ -61,6 +207,38 @@ bool WalletUpdater::busy() const
     }
 }
 
+void WalletUpdater::setPhase(Phase phase)
+{
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    Q_EMIT phaseChanged();
+}
+
+void WalletUpdater::setVersion(const QString &version)
+{
+    if (m_version == version)
+        return;
+    m_version = version;
+    Q_EMIT versionChanged();
+}
+
+void WalletUpdater::setProgress(double progress)
+{
+    if (m_progress == progress)
+        return;
+    m_progress = progress;
+    Q_EMIT progressChanged();
+}
+
+void WalletUpdater::setAvailable(bool on)
+{
+    if (m_available == on)
+        return;
+    m_available = on;
+    Q_EMIT availableChanged();
+}
+
 void WalletUpdater::setPresented(bool on)
 {
     if (m_presented == on)
@@ -69,8 +247,270 @@ void WalletUpdater::setPresented(bool on)
     Q_EMIT presentedChanged();
 }
 
+void WalletUpdater::setAnnounced(bool on)
+{
+    if (m_announced == on)
+        return;
+    m_announced = on;
+    Q_EMIT announcedChanged();
+}
+
+void WalletUpdater::setFailure(const QString &failure)
+{
+    if (m_failure == failure)
+        return;
+    m_failure = failure;
+    Q_EMIT failureChanged();
+}
+
 QString WalletUpdater::currentVersion() const
 {
-    const QString version = QCoreApplication::applicationVersion();
-    return version.isEmpty() ? QStringLiteral("—") : version;
+    return m_setup.version.isEmpty() ? u"—"_s : m_setup.version;
+}
+
+QString WalletUpdater::currentBuild() const
+{
+    return m_setup.build.isEmpty() ? u"unknown"_s : m_setup.build;
+}
+
+void WalletUpdater::refreshInstallAllowed()
+{
+    const bool allowed = installationAllowed();
+    if (m_installAllowed == allowed)
+        return;
+    m_installAllowed = allowed;
+    Q_EMIT installAllowedChanged();
+}
+
+void WalletUpdater::watchInstallRule(QObject *source)
+{
+    if (!source)
+        return;
+    const QMetaMethod refresh = metaObject()->method(metaObject()->indexOfMethod("refreshInstallAllowed()"));
+    const QMetaObject *meta = source->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.hasNotifySignal())
+            connect(source, property.notifySignal(), this, refresh, Qt::UniqueConnection);
+    }
+    refreshInstallAllowed();
+}
+
+// --- acknowledgements ---
+
+void WalletUpdater::fireAcknowledgement()
+{
+    if (UpdateAction acknowledgement = take(m_acknowledgement))
+        acknowledgement();
+}
+
+void WalletUpdater::keepAcknowledgement(UpdateAction acknowledgement)
+{
+    // An older one is released without being called.
+    m_acknowledgement = std::move(acknowledgement);
+    setPresented(true);
+}
+
+// --- the engine's callbacks ---
+
+UpdatePermission WalletUpdater::permissionRequested()
+{
+    return UpdatePermission{true, false};
+}
+
+void WalletUpdater::userInitiatedCheckShown(UpdateAction cancellation)
+{
+    m_cancellation = std::move(cancellation);
+    setPhase(Phase::checking);
+    setPresented(true);
+}
+
+bool WalletUpdater::permits(const UpdateItem &item) const
+{
+    return !item.informationOnly && m_setup.origin && WalletUpdatePolicy::permits(item.downloadUrl, *m_setup.origin);
+}
+
+void WalletUpdater::updateFound(const UpdateItem &item, UpdateReply reply)
+{
+    if (!permits(item)) {
+        setFailure(item.informationOnly ? u"the release is information only"_s
+                                        : u"the download address is not allowed"_s);
+        setPhase(Phase::failed);
+        reply(UpdateChoice::dismiss);
+        return;
+    }
+    setVersion(item.version);
+    setAvailable(true);
+    setPhase(Phase::available);
+    m_decision = std::move(reply);
+    m_cancellation = nullptr;
+    if (m_manual)
+        setPresented(true);
+    else
+        setAnnounced(true);
+}
+
+void WalletUpdater::releaseNotesDownloaded(const QByteArray &)
+{
+    // The application shows its own release notes.
+}
+
+void WalletUpdater::releaseNotesFailed(const QString &)
+{
+}
+
+void WalletUpdater::noUpdateFound(const QString &, UpdateAction acknowledgement)
+{
+    setPhase(Phase::current);
+    setAvailable(false);
+    m_terminalMessage = true;
+    if (m_manual)
+        keepAcknowledgement(std::move(acknowledgement));
+    else if (acknowledgement)
+        acknowledgement();
+}
+
+void WalletUpdater::updaterError(const QString &error, UpdateAction acknowledgement)
+{
+    setFailure(error);
+    setPhase(Phase::failed);
+    m_terminalMessage = true;
+    m_decision = nullptr;
+    m_cancellation = nullptr;
+    if (m_manual || m_presented)
+        keepAcknowledgement(std::move(acknowledgement));
+    else if (acknowledgement)
+        acknowledgement();
+}
+
+void WalletUpdater::downloadStarted(UpdateAction cancellation)
+{
+    m_cancellation = std::move(cancellation);
+    m_received = 0;
+    m_expected = 0;
+    setProgress(0);
+    setPhase(Phase::downloading);
+    setPresented(true);
+}
+
+void WalletUpdater::expectedContentLength(quint64 bytes)
+{
+    m_expected = bytes;
+}
+
+void WalletUpdater::dataReceived(quint64 bytes)
+{
+    m_received += bytes; // wraps, as unsigned arithmetic does
+    if (m_expected == 0)
+        setProgress(0);
+    else
+        setProgress(std::min(1.0, double(m_received) / double(m_expected)));
+}
+
+void WalletUpdater::extractionStarted()
+{
+    m_cancellation = nullptr;
+    setPhase(Phase::verifying);
+    setProgress(0);
+}
+
+void WalletUpdater::extractionProgress(double fraction)
+{
+    setProgress(std::isnan(fraction) || fraction < 0 ? 0.0 : std::min(1.0, fraction));
+}
+
+void WalletUpdater::readyToInstall(UpdateReply reply)
+{
+    setPhase(Phase::verifying);
+    const QString bundle = m_setup.bundle.value_or(QCoreApplication::applicationDirPath());
+    const QString build = m_setup.build.isEmpty() ? u"unknown"_s : m_setup.build;
+    backUpThenOffer(bundle, build, std::move(reply));
+}
+
+QCoro::Task<void> WalletUpdater::backUpThenOffer(QString bundle, QString build, UpdateReply reply)
+{
+    QPointer<WalletUpdater> self(this);
+    BackupRoutine makeBackup = m_setup.makeBackup;
+    QString error;
+    try {
+        if (!makeBackup)
+            throw UpdateBackupError(UpdateBackupError::Code::platform, u"no backup routine"_s);
+        co_await makeBackup(bundle, build);
+    } catch (const std::exception &failure) {
+        error = QString::fromUtf8(failure.what());
+        if (error.isEmpty())
+            error = u"backup failed"_s;
+    } catch (...) {
+        error = u"backup failed"_s;
+    }
+    if (!self)
+        co_return;
+    if (error.isEmpty()) {
+        self->m_decision = std::move(reply);
+        self->setPhase(Phase::ready);
+        self->setPresented(true);
+    } else {
+        // The result is final before the engine hears the skip, so a
+        // dismissal it sends at once keeps the failed phase.
+        self->setFailure(error);
+        self->m_terminalMessage = true;
+        self->setPhase(Phase::failed);
+        reply(UpdateChoice::skip);
+        if (self)
+            self->setPresented(true);
+    }
+}
+
+void WalletUpdater::installing(bool applicationTerminated, UpdateAction retryTermination)
+{
+    setPhase(Phase::installing);
+    m_retryTermination = applicationTerminated ? UpdateAction() : std::move(retryTermination);
+}
+
+void WalletUpdater::installedAndRelaunched(bool, UpdateAction acknowledgement)
+{
+    if (acknowledgement)
+        acknowledgement();
+}
+
+void WalletUpdater::dismissInstallation()
+{
+    m_decision = nullptr;
+    m_cancellation = nullptr;
+    m_retryTermination = nullptr;
+    if (!m_terminalMessage)
+        setPhase(Phase::idle);
+}
+
+void WalletUpdater::showInFocus()
+{
+    setPresented(true);
+}
+
+QString WalletUpdater::feedAddress()
+{
+    return m_setup.feed;
+}
+
+bool WalletUpdater::downloadsReleaseNotes(const UpdateItem &)
+{
+    return false;
+}
+
+bool WalletUpdater::mayProceed(const UpdateItem &item, QString *error)
+{
+    if (permits(item))
+        return true;
+    if (error)
+        *error = u"the release may not be downloaded"_s;
+    return false;
+}
+
+void WalletUpdater::cycleFinished(bool, const std::optional<QString> &error)
+{
+    if (m_phase != Phase::checking)
+        return;
+    if (error)
+        setFailure(*error);
+    setPhase(error ? Phase::failed : Phase::current);
 }

@@ -1,69 +1,195 @@
 #pragma once
 
+#include "platform/Cancellation.h"
+#include "update/UpdateEngine.h"
+#include "update/WalletUpdatePolicy.h"
+
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
-// The shared updater as the application and the store see it: its phase, the
-// time of the last check, the sheet flag and the rule that says when an
-// update may install. The update engine (feed, download, signature check,
-// install) plugs in behind start() and check(); until it does, start() marks
-// the updater started and a check is recorded and announced (checkRequested)
-// without leaving the idle phase.
-class WalletUpdater : public QObject
+// The one updater of the application: its published state (phase, found
+// version, progress, whether a release is on offer, the sheet and the plate)
+// for the update views, the rule of when the feed is read (at start, on
+// activation and every 900 s, never while its sheet is shown), and the only
+// path to an install: the customer's two confirmations while the install
+// rule allows. The engine behind it reports through the driver callbacks.
+// Main thread only.
+class WalletUpdater : public QObject, private UpdateDriver
 {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY phaseChanged)
+    Q_PROPERTY(QString version READ version NOTIFY versionChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(bool available READ available NOTIFY availableChanged)
     Q_PROPERTY(bool presented READ presented WRITE setPresented NOTIFY presentedChanged)
+    Q_PROPERTY(bool announced READ announced WRITE setAnnounced NOTIFY announcedChanged)
+    Q_PROPERTY(bool installAllowed READ installAllowed NOTIFY installAllowedChanged)
+    Q_PROPERTY(QString failure READ failure NOTIFY failureChanged)
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
+    Q_PROPERTY(QString currentBuild READ currentBuild CONSTANT)
 public:
     enum class Phase { idle, checking, current, available, downloading, verifying, ready, installing, failed };
     Q_ENUM(Phase)
+
+    // Backs up the running bundle (its path and build) before an install is
+    // offered; throws when it cannot.
+    using BackupRoutine = std::function<QCoro::Task<void>(QString bundle, QString build)>;
+
+    // What an updater is made with; every member has the application's value
+    // unless a test or tool replaces it.
+    struct Setup {
+        Setup();
+        BackupRoutine makeBackup;
+        UpdateEngineFactory engine;
+        QString feed;                                     // the build's feed address
+        std::optional<WalletUpdatePolicy::Origin> origin; // where releases may come from
+        std::optional<QString> bundle;                    // the running bundle
+        QString version;                                  // the running version, "" when unknown
+        QString build;                                    // the running build, "" when unknown
+    };
 
     // Background checks are due this long after the last one.
     static constexpr double checkInterval = 900;
 
     explicit WalletUpdater(QObject *parent = nullptr);
+    explicit WalletUpdater(Setup setup, QObject *parent = nullptr);
     ~WalletUpdater() override;
 
     // The updater the application made (none in most tests).
     static WalletUpdater *current();
 
-    // Starts the update machinery once; later calls do nothing.
+    // Makes and starts the engine once, then checks in the background and
+    // every 900 s while the sheet is not shown. Without an engine (not a
+    // bundle of this application) nothing runs and every check fails.
     void start();
     bool started() const { return m_started; }
-    // A check: manually true first shows the update sheet. Records the time
-    // of the check in lastCheck().
-    Q_INVOKABLE void check(bool manually);
-    // A background check when checkInterval has passed since the last one.
-    // True when it started one.
-    bool checkIfDue();
+    bool hasEngine() const { return bool(m_engine); }
 
-    // Wall-clock seconds of the last check that was started; far in the past
-    // before the first one.
+    // A check of the feed; manually true first shows the sheet.
+    Q_INVOKABLE void check(bool manually);
+    // check(false) when 900 s have passed since the last check; true when it
+    // called it.
+    Q_INVOKABLE bool checkIfDue();
+    // The customer's confirmation: download the found release, or install
+    // the prepared one once the sheet has closed.
+    Q_INVOKABLE void proceed();
+    // Cancels a running check or download.
+    Q_INVOKABLE void cancelDownload();
+    // The sheet's own close: hides it and lets the engine know a result was seen.
+    Q_INVOKABLE void closeSheet();
+    // Quits once more while the install waits for the application to end.
+    Q_INVOKABLE void restart();
+    // The sheet has gone, however it was closed.
+    Q_INVOKABLE void sheetDidDismiss();
+
+    // Wall-clock seconds of the last check that really started; far in the
+    // past before the first one.
     double lastCheck() const { return m_lastCheck; }
     Phase phase() const { return m_phase; }
     bool busy() const;
+    QString version() const { return m_version; }
+    double progress() const { return m_progress; }
+    bool available() const { return m_available; }
     bool presented() const { return m_presented; }
     void setPresented(bool on);
+    bool announced() const { return m_announced; }
+    void setAnnounced(bool on);
+    // A short developer text of why the last cycle failed (never shown to
+    // the customer); empty while nothing failed.
+    QString failure() const { return m_failure; }
+    // The running version ("—" when unknown) and build ("unknown").
     QString currentVersion() const;
+    QString currentBuild() const;
 
-    // Asked before an update may install; answers true until the
-    // application installs its own rule.
+    // The install rule; the application installs the store's at launch.
     std::function<bool()> installationAllowed = [] { return true; };
+    // installationAllowed() as a published value: re-read whenever one of
+    // source's properties announces a change (call with the store).
+    bool installAllowed() const { return m_installAllowed; }
+    void watchInstallRule(QObject *source);
+    Q_INVOKABLE void refreshInstallAllowed();
 
 Q_SIGNALS:
     void phaseChanged();
+    void versionChanged();
+    void progressChanged();
+    void availableChanged();
     void presentedChanged();
-    // A check was started (manually: by the customer's menu command).
+    void announcedChanged();
+    void installAllowedChanged();
+    void failureChanged();
+    // check() was called (manually: by the customer).
     void checkRequested(bool manually);
 
 private:
+    // --- the engine's callbacks ---
+    UpdatePermission permissionRequested() override;
+    void userInitiatedCheckShown(UpdateAction cancellation) override;
+    void updateFound(const UpdateItem &item, UpdateReply reply) override;
+    void releaseNotesDownloaded(const QByteArray &data) override;
+    void releaseNotesFailed(const QString &error) override;
+    void noUpdateFound(const QString &error, UpdateAction acknowledgement) override;
+    void updaterError(const QString &error, UpdateAction acknowledgement) override;
+    void downloadStarted(UpdateAction cancellation) override;
+    void expectedContentLength(quint64 bytes) override;
+    void dataReceived(quint64 bytes) override;
+    void extractionStarted() override;
+    void extractionProgress(double fraction) override;
+    void readyToInstall(UpdateReply reply) override;
+    void installing(bool applicationTerminated, UpdateAction retryTermination) override;
+    void installedAndRelaunched(bool relaunched, UpdateAction acknowledgement) override;
+    void dismissInstallation() override;
+    void showInFocus() override;
+    QString feedAddress() override;
+    bool downloadsReleaseNotes(const UpdateItem &item) override;
+    bool mayProceed(const UpdateItem &item, QString *error) override;
+    void cycleFinished(bool userInitiated, const std::optional<QString> &error) override;
+
+    bool permits(const UpdateItem &item) const;
+    void setPhase(Phase phase);
+    void setVersion(const QString &version);
+    void setProgress(double progress);
+    void setAvailable(bool on);
+    void setFailure(const QString &failure);
+    void fireAcknowledgement();
+    void keepAcknowledgement(UpdateAction acknowledgement);
+    QCoro::Task<void> periodicChecks(CancelToken token);
+    QCoro::Task<void> backUpThenOffer(QString bundle, QString build, UpdateReply reply);
+
+    Setup m_setup;
     bool m_started = false;
-    double m_lastCheck = -1e300;
+
+    // Published.
     Phase m_phase = Phase::idle;
+    QString m_version;
+    double m_progress = 0;
+    bool m_available = false;
     bool m_presented = false;
+    bool m_announced = false;
+    bool m_installAllowed = true;
+    QString m_failure;
+
+    // Private to the updater.
+    std::unique_ptr<UpdateEngine> m_engine;
+    UpdateReply m_decision;
+    UpdateAction m_cancellation;
+    UpdateAction m_acknowledgement;
+    quint64 m_received = 0;
+    quint64 m_expected = 0;
+    double m_lastCheck = -1e300;
+    bool m_manual = false;
+    bool m_terminalMessage = false;
+    UpdateAction m_retryTermination;
+    bool m_waitingForSheet = false;
+    UpdateAction m_pendingRetry;
+    CancellableJob m_periodic;
 };
+
+using WalletUpdatePhase = WalletUpdater::Phase;

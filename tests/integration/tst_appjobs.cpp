@@ -1,3 +1,4 @@
+#include "FakeUpdateEngine.h"
 #include "StoreRig.h"
 #include "TaskRunner.h"
 
@@ -75,7 +76,12 @@ private Q_SLOTS:
         rig.signedInAccount();
         rig.answerState({});
         QVERIFY(rig.startStore());
-        WalletUpdater updater;
+        // An updater with an engine whose first check is long past.
+        FakeUpdateEngine::Control engine;
+        WalletUpdater updater(fakeUpdaterSetup(engine));
+        updater.start();
+        engine.driver->noUpdateFound({}, {});
+        rig.clock.setWall(rig.clock.wallSeconds() + 900);
         QSignalSpy checks(&updater, &WalletUpdater::checkRequested);
         auto states = [&] { return rig.requestsTo(u"/v1/state"_s).size(); };
 
@@ -159,7 +165,8 @@ private Q_SLOTS:
         WalletInstanceChannel::Message message;
         message.callback = QUrl(u"velmorrantwallet://oauth?code=1&state=s"_s);
         bool answered = false;
-        auto sender = QThread::create([&] { answered = WalletInstanceChannel::send(folder, message); });
+        auto sender = QThread::create(
+            [&] { answered = WalletInstanceChannel::send(folder, message) == WalletInstanceChannel::Delivery::delivered; });
         sender->start();
         QTRY_COMPARE(raised.size(), 1);
         QVERIFY(sender->wait(5000));
@@ -177,15 +184,18 @@ private Q_SLOTS:
         QVERIFY(first.willFinishLaunching({u"velmorrant-wallet"_s}));
         QSignalSpy raised(&first, &WalletAppDelegate::activationRequested);
         bool goesOn = true;
+        int exitCode = -1;
         auto second = QThread::create([&] {
             WalletAppDelegate other(folder);
             goesOn = other.willFinishLaunching({u"velmorrant-wallet"_s});
+            exitCode = other.exitCode();
         });
         second->start();
         QTRY_COMPARE(raised.size(), 1);
         QVERIFY(second->wait(5000));
         delete second;
         QVERIFY(!goesOn);
+        QCOMPARE(exitCode, 0);
     }
 
     void aLockThatCannotBeSetUpLetsTheLaunchGoOn()

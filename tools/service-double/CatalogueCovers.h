@@ -54,7 +54,7 @@ struct FaultCoverName {
 const std::vector<FaultCoverName> &faultCovers();
 
 // The answer for a cover file "<hex>.<ext>": false when there is none.
-bool answerCover(const std::string &hex, const std::string &extension, httplib::Response &res);
+bool answerCover(const std::string &hex, const std::string &extension, Response &res);
 
 // A palette PNG: row(y, indices) fills one row of palette indices.
 std::string encodePalettePng(int width, int height, const std::vector<uint32_t> &palette,

@@ -10,10 +10,10 @@ namespace dbl {
 
 namespace {
 
-constexpr const char *cacheControl = "public, max-age=31536000, immutable";
-constexpr size_t limitBytes = 20 * 1024 * 1024;
+constexpr const char *coverCacheControl = "public, max-age=31536000, immutable";
+constexpr size_t coverLimitBytes = 20 * 1024 * 1024;
 
-uint32_t blend(uint32_t a, uint32_t b, int step, int steps)
+uint32_t coverBlend(uint32_t a, uint32_t b, int step, int steps)
 {
     const auto channel = [&](int shift) {
         const int x = int((a >> shift) & 0xff), y = int((b >> shift) & 0xff);
@@ -22,7 +22,7 @@ uint32_t blend(uint32_t a, uint32_t b, int step, int steps)
     return channel(16) | channel(8) | channel(0);
 }
 
-uint32_t colourOf(const std::string &hex, size_t at)
+uint32_t coverColour(const std::string &hex, size_t at)
 {
     return uint32_t(std::stoul(hex.substr(at, 6), nullptr, 16));
 }
@@ -31,16 +31,16 @@ uint32_t colourOf(const std::string &hex, size_t at)
 std::string drawnCover(const std::string &hex)
 {
     const int width = 640, height = 360, bands = 16;
-    const uint32_t from = colourOf(hex, 0) & 0x7f7f7f, to = colourOf(hex, 6) | 0x303030;
+    const uint32_t from = coverColour(hex, 0) & 0x7f7f7f, to = coverColour(hex, 6) | 0x303030;
     std::vector<uint32_t> palette;
     for (int i = 0; i < bands; ++i)
-        palette.push_back(blend(from, to, i, bands - 1));
+        palette.push_back(coverBlend(from, to, i, bands - 1));
     for (int d = 0; d < 3; ++d)
-        palette.push_back(colourOf(hex, 12 + 6 * d) | 0x404040);
+        palette.push_back(coverColour(hex, 12 + 6 * d) | 0x404040);
     struct Disc { int x, y, r; };
     std::vector<Disc> discs;
     for (int d = 0; d < 3; ++d) {
-        const uint32_t v = colourOf(hex, 30 + 8 * d);
+        const uint32_t v = coverColour(hex, 30 + 8 * d);
         discs.push_back({int(v % width), int((v >> 10) % height), 40 + int((v >> 20) % 90)});
     }
     return encodePalettePng(width, height, palette, [&](int y, std::vector<unsigned char> &row) {
@@ -67,7 +67,7 @@ std::string largeCover(int width, int height)
     });
 }
 
-const std::string &cached(const std::string &key, const std::function<std::string()> &make)
+const std::string &cachedPicture(const std::string &key, const std::function<std::string()> &make)
 {
     // Handlers run under the state lock.
     static std::map<std::string, std::string> pictures;
@@ -77,7 +77,7 @@ const std::string &cached(const std::string &key, const std::function<std::strin
     return it->second;
 }
 
-const char *contentType(const std::string &extension)
+const char *coverContentType(const std::string &extension)
 {
     if (extension == "png")
         return "image/png";
@@ -86,14 +86,15 @@ const char *contentType(const std::string &extension)
     return "image/jpeg";
 }
 
-void sendPicture(httplib::Response &res, const std::string &bytes, const std::string &extension)
+void sendPicture(Response &res, const std::string &bytes, const std::string &extension)
 {
     res.status = 200;
-    res.set_header("Cache-Control", cacheControl);
-    res.set_content(bytes, contentType(extension));
+    res.headers.emplace_back("Cache-Control", coverCacheControl);
+    res.body = bytes;
+    res.contentType = coverContentType(extension);
 }
 
-const FaultCoverName *faultCover(const std::string &hex)
+const FaultCoverName *faultCoverOf(const std::string &hex)
 {
     for (const FaultCoverName &fault : faultCovers()) {
         if (fault.hex == hex)
@@ -121,17 +122,17 @@ const std::vector<FaultCoverName> &faultCovers()
     return covers;
 }
 
-bool answerCover(const std::string &hex, const std::string &extension, httplib::Response &res)
+bool answerCover(const std::string &hex, const std::string &extension, Response &res)
 {
-    if (const FaultCoverName *fault = faultCover(hex)) {
+    if (const FaultCoverName *fault = faultCoverOf(hex)) {
         if (fault->extension != extension)
             return false;
         switch (fault->kind) {
         case FaultCover::Huge:
-            sendPicture(res, cached("huge", [] { return largeCover(8000, 8000); }), extension);
+            sendPicture(res, cachedPicture("huge", [] { return largeCover(8000, 8000); }), extension);
             return true;
         case FaultCover::TooManyPixels:
-            sendPicture(res, cached("tooManyPixels", [] { return largeCover(8001, 8000); }), extension);
+            sendPicture(res, cachedPicture("tooManyPixels", [] { return largeCover(8001, 8000); }), extension);
             return true;
         case FaultCover::Rotated:
             sendPicture(res, catalogueAssets().at("cover-rotated.jpg"), extension);
@@ -145,40 +146,31 @@ bool answerCover(const std::string &hex, const std::string &extension, httplib::
         case FaultCover::ExactLimit:
         case FaultCover::OverLimit: {
             // A real picture, padded after its end to the limit (plus one).
-            const std::string &padded = cached(fault->name, [fault, &hex] {
+            const std::string &padded = cachedPicture(fault->name, [fault, &hex] {
                 std::string bytes = drawnCover(hex);
-                bytes.resize(limitBytes + (fault->kind == FaultCover::OverLimit ? 1 : 0), '\0');
+                bytes.resize(coverLimitBytes + (fault->kind == FaultCover::OverLimit ? 1 : 0), '\0');
                 return bytes;
             });
             sendPicture(res, padded, extension);
             return true;
         }
-        case FaultCover::OverLimitStreamed: {
-            const std::string bytes = cached(fault->name, [&hex] {
+        case FaultCover::OverLimitStreamed:
+            sendPicture(res, cachedPicture(fault->name, [&hex] {
                 std::string padded = drawnCover(hex);
-                padded.resize(limitBytes + 1, '\0');
+                padded.resize(coverLimitBytes + 1, '\0');
                 return padded;
-            });
-            res.status = 200;
-            res.set_header("Cache-Control", cacheControl);
-            res.set_chunked_content_provider(contentType(extension), [bytes](size_t offset, httplib::DataSink &sink) {
-                if (offset >= bytes.size()) {
-                    sink.done();
-                    return true;
-                }
-                const size_t size = std::min<size_t>(64 * 1024, bytes.size() - offset);
-                return sink.write(bytes.data() + offset, size);
-            });
+            }), extension);
+            res.streamed = true;
             return true;
-        }
         case FaultCover::Redirect: {
             const FaultCoverName &target = faultCovers().back();
             res.status = 302;
-            res.set_header("Location", "/catalogue-covers/" + target.hex + "." + target.extension + "?v=20261105-media");
+            res.headers.emplace_back("Location", "/catalogue-covers/" + target.hex + "." + target.extension + "?v=20261105-media");
+            res.contentType = "text/plain";
             return true;
         }
         case FaultCover::RedirectTarget:
-            sendPicture(res, cached("redirectTarget", [&hex] { return drawnCover(hex); }), extension);
+            sendPicture(res, cachedPicture("redirectTarget", [&hex] { return drawnCover(hex); }), extension);
             return true;
         }
         return false;
@@ -186,7 +178,7 @@ bool answerCover(const std::string &hex, const std::string &extension, httplib::
     if (!isCatalogueCover(hex + "." + extension))
         return false;
     if (extension == "png") {
-        sendPicture(res, cached(hex, [&hex] { return drawnCover(hex); }), extension);
+        sendPicture(res, cachedPicture(hex, [&hex] { return drawnCover(hex); }), extension);
     } else if (extension == "webp") {
         sendPicture(res, catalogueAssets().at(hex.back() < '8' ? "cover-a.webp" : "cover-b.webp"), extension);
     } else if (extension == "jpg" || extension == "jpeg") {

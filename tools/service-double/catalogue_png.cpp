@@ -12,7 +12,7 @@ namespace dbl {
 
 namespace {
 
-const std::array<uint32_t, 256> &crcTable()
+const std::array<uint32_t, 256> &pngCrcTable()
 {
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> t{};
@@ -27,15 +27,15 @@ const std::array<uint32_t, 256> &crcTable()
     return table;
 }
 
-uint32_t crc32(const std::string &bytes, size_t from)
+uint32_t pngCrc32(const std::string &bytes, size_t from)
 {
     uint32_t c = 0xffffffffu;
     for (size_t i = from; i < bytes.size(); ++i)
-        c = crcTable()[(c ^ static_cast<unsigned char>(bytes[i])) & 0xff] ^ (c >> 8);
+        c = pngCrcTable()[(c ^ static_cast<unsigned char>(bytes[i])) & 0xff] ^ (c >> 8);
     return c ^ 0xffffffffu;
 }
 
-void put32(std::string &out, uint32_t v)
+void pngPut32(std::string &out, uint32_t v)
 {
     out.push_back(static_cast<char>(v >> 24));
     out.push_back(static_cast<char>(v >> 16));
@@ -43,21 +43,21 @@ void put32(std::string &out, uint32_t v)
     out.push_back(static_cast<char>(v));
 }
 
-void chunk(std::string &png, const char *type, const std::string &data)
+void pngChunk(std::string &png, const char *type, const std::string &data)
 {
-    put32(png, static_cast<uint32_t>(data.size()));
+    pngPut32(png, static_cast<uint32_t>(data.size()));
     const size_t start = png.size();
     png.append(type, 4);
     png += data;
-    put32(png, crc32(png, start));
+    pngPut32(png, pngCrc32(png, start));
 }
 
 // DEFLATE bits: least significant first; Huffman codes most significant
 // first.
-class BitWriter
+class PngBits
 {
 public:
-    explicit BitWriter(std::string &out) : m_out(out) {}
+    explicit PngBits(std::string &out) : m_out(out) {}
     void bits(uint32_t value, int count)
     {
         for (int i = 0; i < count; ++i)
@@ -88,7 +88,7 @@ private:
     int m_used = 0;
 };
 
-void literal(BitWriter &w, int symbol)
+void pngLiteral(PngBits &w, int symbol)
 {
     if (symbol < 144)
         w.code(0x30 + symbol, 8);
@@ -101,22 +101,22 @@ void literal(BitWriter &w, int symbol)
 }
 
 // A back-reference of length 3…258 at distance 1.
-void repeat(BitWriter &w, int length)
+void pngRepeat(PngBits &w, int length)
 {
     static const int base[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
     static const int extra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
     int i = 28;
     while (base[i] > length)
         --i;
-    literal(w, 257 + i);
+    pngLiteral(w, 257 + i);
     w.bits(static_cast<uint32_t>(length - base[i]), extra[i]);
     w.code(0, 5); // distance code 0: distance 1
 }
 
-class Deflater
+class PngDeflater
 {
 public:
-    explicit Deflater(std::string &out) : m_writer(out)
+    explicit PngDeflater(std::string &out) : m_writer(out)
     {
         m_writer.bits(1, 1); // the final block
         m_writer.bits(1, 2); // fixed codes
@@ -136,14 +136,14 @@ public:
             return;
         }
         endRun();
-        literal(m_writer, byte);
+        pngLiteral(m_writer, byte);
         m_last = byte;
         m_hasLast = true;
     }
     uint32_t finish()
     {
         endRun();
-        literal(m_writer, 256);
+        pngLiteral(m_writer, 256);
         m_writer.flush();
         return (m_b << 16) | m_a;
     }
@@ -152,13 +152,13 @@ private:
     void endRun()
     {
         if (m_run >= 3)
-            repeat(m_writer, m_run);
+            pngRepeat(m_writer, m_run);
         else
             for (int i = 0; i < m_run; ++i)
-                literal(m_writer, m_last);
+                pngLiteral(m_writer, m_last);
         m_run = 0;
     }
-    BitWriter m_writer;
+    PngBits m_writer;
     unsigned char m_last = 0;
     bool m_hasLast = false;
     int m_run = 0;
@@ -173,10 +173,10 @@ std::string encodePalettePng(int width, int height, const std::vector<uint32_t> 
 {
     std::string png("\x89PNG\r\n\x1a\n", 8);
     std::string header;
-    put32(header, static_cast<uint32_t>(width));
-    put32(header, static_cast<uint32_t>(height));
+    pngPut32(header, static_cast<uint32_t>(width));
+    pngPut32(header, static_cast<uint32_t>(height));
     header += std::string("\x08\x03\x00\x00\x00", 5); // 8-bit palette, no interlace
-    chunk(png, "IHDR", header);
+    pngChunk(png, "IHDR", header);
 
     std::string colours;
     for (uint32_t rgb : palette) {
@@ -184,10 +184,10 @@ std::string encodePalettePng(int width, int height, const std::vector<uint32_t> 
         colours.push_back(static_cast<char>(rgb >> 8));
         colours.push_back(static_cast<char>(rgb));
     }
-    chunk(png, "PLTE", colours);
+    pngChunk(png, "PLTE", colours);
 
     std::string data("\x78\x01", 2);
-    Deflater deflater(data);
+    PngDeflater deflater(data);
     std::vector<unsigned char> line(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
         row(y, line);
@@ -195,9 +195,9 @@ std::string encodePalettePng(int width, int height, const std::vector<uint32_t> 
         deflater.add(line.data(), line.size());
     }
     const uint32_t adler = deflater.finish();
-    put32(data, adler);
-    chunk(png, "IDAT", data);
-    chunk(png, "IEND", std::string());
+    pngPut32(data, adler);
+    pngChunk(png, "IDAT", data);
+    pngChunk(png, "IEND", std::string());
     return png;
 }
 

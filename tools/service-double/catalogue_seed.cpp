@@ -17,7 +17,7 @@ namespace dbl {
 
 namespace {
 
-uint64_t mix(uint64_t x)
+uint64_t catalogueMix(uint64_t x)
 {
     x += 0x9e3779b97f4a7c15ULL;
     x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -25,7 +25,7 @@ uint64_t mix(uint64_t x)
     return x ^ (x >> 31);
 }
 
-uint64_t hashOf(const std::string &text)
+uint64_t catalogueHash(const std::string &text)
 {
     uint64_t h = 0xcbf29ce484222325ULL;
     for (unsigned char c : text)
@@ -33,20 +33,20 @@ uint64_t hashOf(const std::string &text)
     return h;
 }
 
-std::string upper(std::string text)
+std::string upperAscii(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     return text;
 }
 
-std::string lower(std::string text)
+std::string lowerAscii(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
 // "<hex>.<ext>" of every well-formed cover path handed out.
-std::set<std::string> &servedCovers()
+std::set<std::string> &servedCoverFiles()
 {
     static std::set<std::string> files;
     return files;
@@ -61,26 +61,26 @@ std::optional<std::string> coverFor(int n, const std::string &id)
     const std::string hex = coverHex(id);
     if (n % 29 == 11) {
         switch ((n / 29) % 4) {
-        case 0: return "/catalogue-covers/" + upper(hex) + ".png";
+        case 0: return "/catalogue-covers/" + upperAscii(hex) + ".png";
         case 1: return "/covers/" + hex + ".png";
         case 2: return "/catalogue-covers/" + hex + ".gif";
         default: return "/catalogue-covers/" + hex + ".png?size=2";
         }
     }
     const std::string extension = n % 6 == 1 ? "jpg" : n % 6 == 3 ? "webp" : n % 13 == 4 ? "jpeg" : "png";
-    servedCovers().insert(hex + "." + extension);
+    servedCoverFiles().insert(hex + "." + extension);
     return "/catalogue-covers/" + hex + "." + extension;
 }
 
-struct Catalogue {
+struct CatalogueData {
     std::map<std::string, std::vector<json>> families;
     std::vector<json> playstation;
 };
 
-class Builder
+class CatalogueBuilder
 {
 public:
-    explicit Builder(std::vector<json> &out) : m_out(out) {}
+    explicit CatalogueBuilder(std::vector<json> &out) : m_out(out) {}
     void add(const std::string &id, const std::string &name, const std::string &region, const char *platform,
              const std::string &note = std::string())
     {
@@ -96,7 +96,7 @@ public:
                   const char *platform)
     {
         for (const std::string &region : regions)
-            add(slug + "-" + lower(region), name + " (" + region + ")", region, platform);
+            add(slug + "-" + lowerAscii(region), name + " (" + region + ")", region, platform);
     }
     static int &counter()
     {
@@ -110,7 +110,7 @@ private:
 
 void buildCards(std::vector<json> &cards)
 {
-    Builder b(cards);
+    CatalogueBuilder b(cards);
     b.regional("steam-card", "Steam Gift Card", {"US", "TR", "KZ", "AE", "BR", "IN", "PL", "GLOBAL"}, "Steam");
     b.regional("app-store", "App Store & iTunes", {"US", "TR", "GB", "DE", "AE"}, nullptr);
     b.regional("itunes", "iTunes", {"US", "CA"}, nullptr);
@@ -144,15 +144,15 @@ void buildCards(std::vector<json> &cards)
     const int poolSize = int(std::size(pool));
     for (size_t i = 0; i < std::size(names); ++i) {
         const std::string name = names[i];
-        const uint64_t h = mix(hashOf(name));
+        const uint64_t h = catalogueMix(catalogueHash(name));
         const int count = 1 + int(h % 6);
         std::vector<std::string> regions;
         for (int k = 0; int(regions.size()) < count && k < 40; ++k) {
-            const std::string region = pool[mix(h + k) % poolSize];
+            const std::string region = pool[catalogueMix(h + k) % poolSize];
             if (std::find(regions.begin(), regions.end(), region) == regions.end())
                 regions.push_back(region);
         }
-        std::string slug = lower(name);
+        std::string slug = lowerAscii(name);
         std::replace_if(slug.begin(), slug.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '-');
         b.regional(slug, name, regions, platforms[i % std::size(platforms)]);
     }
@@ -160,7 +160,7 @@ void buildCards(std::vector<json> &cards)
 
 void buildPlaystation(std::vector<json> &items)
 {
-    Builder b(items);
+    CatalogueBuilder b(items);
     b.regional("psn", "PlayStation Store", {"TR", "US", "PL", "IN", "AE", "SA", "GB", "DE", "BR", "UA"}, "PlayStation");
     b.regional("ps-plus", "PlayStation Plus Essential", {"TR", "US", "PL"}, "PlayStation");
     b.add("psn-latam", "PlayStation Store (LATAM)", "LATAM", "PlayStation");
@@ -169,7 +169,7 @@ void buildPlaystation(std::vector<json> &items)
 
 void buildTopups(std::vector<json> &items)
 {
-    Builder b(items);
+    CatalogueBuilder b(items);
     b.regional("mlbb", "Mobile Legends Diamonds", {"GLOBAL", "ID", "PH", "MY"}, "Android");
     b.regional("pubgm", "PUBG Mobile UC", {"GLOBAL", "TR", "KZ"}, "Android");
     b.regional("genshin", "Genshin Impact Genesis Crystals", {"GLOBAL", "US"}, "PC");
@@ -187,7 +187,7 @@ void buildTopups(std::vector<json> &items)
 
 void buildKeys(std::vector<json> &items)
 {
-    Builder b(items);
+    CatalogueBuilder b(items);
     static const char *const first[] = {"Crimson", "Hollow", "Silent", "Iron", "Starlit", "Frozen", "Broken", "Golden",
                                         "Shadow", "Lost", "Electric", "Ancient", "Neon", "Savage", "Quiet", "Burning",
                                         "Distant", "Hidden", "Last", "Wild"};
@@ -212,7 +212,7 @@ void buildKeys(std::vector<json> &items)
 
 void buildGifts(std::vector<json> &items)
 {
-    Builder b(items);
+    CatalogueBuilder b(items);
     static const char *const titles[] = {
         "Starfall Tactics", "Harbor Lights", "Moonlit Run", "Deep Rock Lanterns", "Pixel Raiders", "Sky Forge",
         "Rusty Engines", "Ember Saga", "Night Market", "Copper Valley", "Glass Garden", "Last Orbit",
@@ -224,34 +224,34 @@ void buildGifts(std::vector<json> &items)
     };
     int n = 0;
     for (const char *title : titles) {
-        const int appId = 200000 + (int(mix(hashOf(title)) % 2000000) / 10) * 10;
+        const int appId = 200000 + (int(catalogueMix(catalogueHash(title)) % 2000000) / 10) * 10;
         b.add("gift-" + std::to_string(appId), title, "GLOBAL", "Steam", "Steam App " + std::to_string(appId));
         ++n;
     }
 }
 
-const Catalogue &catalogue()
+const CatalogueData &catalogueData()
 {
-    static const Catalogue built = [] {
-        Catalogue c;
+    static const CatalogueData built = [] {
+        CatalogueData c;
         buildCards(c.families["cards"]);
         buildPlaystation(c.playstation);
         buildTopups(c.families["topups"]);
         buildKeys(c.families["keys"]);
         buildGifts(c.families["gifts"]);
-        Builder(c.families["stars"]).add("tg-stars", "Telegram Stars", "GLOBAL", nullptr);
-        Builder(c.families["premium"]).add("tg-premium", "Telegram Premium", "GLOBAL", nullptr);
+        CatalogueBuilder(c.families["stars"]).add("tg-stars", "Telegram Stars", "GLOBAL", nullptr);
+        CatalogueBuilder(c.families["premium"]).add("tg-premium", "Telegram Premium", "GLOBAL", nullptr);
         return c;
     }();
     return built;
 }
 
-bool allDigits(const std::string &text)
+bool allAsciiDigits(const std::string &text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-std::string trimmed(const std::string &text)
+std::string trimmedSearch(const std::string &text)
 {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
@@ -265,9 +265,9 @@ std::string coverHex(const std::string &seed)
 {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
-    uint64_t state = hashOf(seed);
+    uint64_t state = catalogueHash(seed);
     for (int word = 0; word < 4; ++word) {
-        state = mix(state + word);
+        state = catalogueMix(state + word);
         for (int i = 0; i < 16; ++i)
             hex.push_back(digits[(state >> (60 - 4 * i)) & 0xf]);
     }
@@ -276,8 +276,8 @@ std::string coverHex(const std::string &seed)
 
 bool isCatalogueCover(const std::string &file)
 {
-    catalogue();
-    return servedCovers().count(file) > 0;
+    catalogueData();
+    return servedCoverFiles().count(file) > 0;
 }
 
 const std::vector<std::string> &catalogueFamilies()
@@ -289,29 +289,29 @@ const std::vector<std::string> &catalogueFamilies()
 const std::vector<json> &catalogueItems(const std::string &family, bool playstation)
 {
     if (playstation && family == "cards")
-        return catalogue().playstation;
-    return catalogue().families.at(family);
+        return catalogueData().playstation;
+    return catalogueData().families.at(family);
 }
 
 std::vector<json> searchCatalogue(const std::vector<json> &items, const std::string &family, const std::string &search)
 {
-    const std::string query = trimmed(search);
+    const std::string query = trimmedSearch(search);
     if (query.empty())
         return items;
     std::vector<json> found;
-    if (family == "gifts" && allDigits(query)) {
+    if (family == "gifts" && allAsciiDigits(query)) {
         // Any Steam App ID can be gifted.
         const std::string id = "app-" + query;
         json item{{"id", id}, {"name", "Steam App " + query}, {"region", "GLOBAL"}, {"platform", "Steam"}, {"note", ""}};
         item["cover"] = "/catalogue-covers/" + coverHex(id) + ".png";
-        servedCovers().insert(coverHex(id) + ".png");
+        servedCoverFiles().insert(coverHex(id) + ".png");
         found.push_back(std::move(item));
     }
-    const std::string needle = lower(query);
+    const std::string needle = lowerAscii(query);
     for (const json &item : items) {
-        const std::string name = lower(item.at("name").get<std::string>());
-        if (name.find(needle) != std::string::npos || item.at("region").get<std::string>() == upper(query)
-            || lower(item.at("note").get<std::string>()).find(needle) != std::string::npos)
+        const std::string name = lowerAscii(item.at("name").get<std::string>());
+        if (name.find(needle) != std::string::npos || item.at("region").get<std::string>() == upperAscii(query)
+            || lowerAscii(item.at("note").get<std::string>()).find(needle) != std::string::npos)
             found.push_back(item);
     }
     return found;

@@ -1,12 +1,15 @@
 // service-double: a local stand-in for the Velmorrant service interface.
-//   service-double [--port N] [--seed demo|empty]
+//   service-double [--port N] [--seed demo|empty] [--updates DIR] [--tls CERT KEY]
 // Listens on 127.0.0.1 and prints "listening <port>" on stdout once it
 // accepts connections (port 0 picks a free one). See Double.h for how areas
 // plug in and routes_control.cpp for the test controls.
 #include "Double.h"
 
+#include <httplib.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace dbl {
@@ -22,6 +25,7 @@ void registerRatesRoutes(Router &router, State &state);
 void registerNotificationRoutes(Router &router, State &state);
 void registerOrderRoutes(Router &router, State &state);
 void registerSteamLoginRoutes(Router &router, State &state);
+void registerUpdateRoutes(Router &router, State &state, const std::string &folder);
 void registerCatalogueRoutes(Router &router, State &state);
 } // namespace dbl
 
@@ -42,20 +46,41 @@ int main(int argc, char **argv)
 {
     int port = 8787;
     std::string seed = "empty";
+    std::string updates;
+    std::string tlsCert;
+    std::string tlsKey;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
             port = std::atoi(argv[++i]);
         } else if (arg == "--seed" && i + 1 < argc) {
             seed = argv[++i];
+        } else if (arg == "--updates" && i + 1 < argc) {
+            updates = argv[++i];
+        } else if (arg == "--tls" && i + 2 < argc) {
+            tlsCert = argv[++i];
+            tlsKey = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: service-double [--port N] [--seed demo|empty]\n");
+            std::fprintf(stderr, "usage: service-double [--port N] [--seed demo|empty] [--updates DIR] [--tls CERT KEY]\n");
             return 2;
         }
     }
 
     dbl::State state;
-    httplib::Server server;
+    // With --tls the same routes are served over HTTPS with the given
+    // certificate chain and key (PEM).
+    std::unique_ptr<httplib::Server> listener;
+    if (!tlsCert.empty()) {
+        auto secure = std::make_unique<httplib::SSLServer>(tlsCert.c_str(), tlsKey.c_str());
+        if (!secure->is_valid()) {
+            std::fprintf(stderr, "cannot use the certificate %s with the key %s\n", tlsCert.c_str(), tlsKey.c_str());
+            return 1;
+        }
+        listener = std::move(secure);
+    } else {
+        listener = std::make_unique<httplib::Server>();
+    }
+    httplib::Server &server = *listener;
     dbl::Router router(server, state);
     dbl::registerControlRoutes(router, state);
     dbl::registerIdentityRoutes(router, state);
@@ -67,6 +92,7 @@ int main(int argc, char **argv)
     dbl::registerNotificationRoutes(router, state);
     dbl::registerOrderRoutes(router, state);
     dbl::registerSteamLoginRoutes(router, state);
+    dbl::registerUpdateRoutes(router, state, updates);
     dbl::registerCatalogueRoutes(router, state);
 
     if (seed == "demo")

@@ -26,18 +26,18 @@ struct CatalogueSettings {
     std::map<std::string, std::vector<json>> families;
 };
 
-CatalogueSettings &settings()
+CatalogueSettings &catalogueSettings()
 {
     static CatalogueSettings values;
     return values;
 }
 
-std::string faultPath(const FaultCoverName &fault)
+std::string faultCoverPath(const FaultCoverName &fault)
 {
     return "/catalogue-covers/" + fault.hex + "." + fault.extension;
 }
 
-std::vector<json> faultItems()
+std::vector<json> faultCoverItems()
 {
     std::vector<json> items;
     for (const FaultCoverName &fault : faultCovers()) {
@@ -47,14 +47,14 @@ std::vector<json> faultItems()
                              {"name", std::string("Cover ") + fault.name},
                              {"region", "GLOBAL"},
                              {"note", ""},
-                             {"cover", faultPath(fault)}});
+                             {"cover", faultCoverPath(fault)}});
     }
     return items;
 }
 
-std::vector<json> itemsOf(const std::string &family, bool playstation)
+std::vector<json> catalogueItemsOf(const std::string &family, bool playstation)
 {
-    const CatalogueSettings &s = settings();
+    const CatalogueSettings &s = catalogueSettings();
     const bool ownCards = !(playstation && family == "cards");
     if (ownCards) {
         if (const auto it = s.families.find(family); it != s.families.end())
@@ -62,7 +62,7 @@ std::vector<json> itemsOf(const std::string &family, bool playstation)
     }
     std::vector<json> items = catalogueItems(family, playstation);
     if (ownCards && family == "cards" && s.faultCovers) {
-        std::vector<json> faults = faultItems();
+        std::vector<json> faults = faultCoverItems();
         items.insert(items.begin(), faults.begin(), faults.end());
     }
     return items;
@@ -72,9 +72,9 @@ std::vector<json> itemsOf(const std::string &family, bool playstation)
 
 void registerCatalogueRoutes(Router &router, State &state)
 {
-    state.onReset([] { settings() = CatalogueSettings(); });
+    state.onReset([] { catalogueSettings() = CatalogueSettings(); });
     state.onSeed("catalogue", [](const json &spec) {
-        CatalogueSettings &s = settings();
+        CatalogueSettings &s = catalogueSettings();
         if (spec.contains("faultCovers"))
             s.faultCovers = spec.at("faultCovers").get<bool>();
         if (spec.contains("families")) {
@@ -83,7 +83,7 @@ void registerCatalogueRoutes(Router &router, State &state)
         }
     });
 
-    router.add("POST", "/v1/catalogue/items", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("POST", "/v1/catalogue/items", Access::Bearer, [](Call &call, Response &res) {
         const json body = call.body();
         // Exactly the three members, each of its type.
         if (body.size() != 3)
@@ -94,12 +94,12 @@ void registerCatalogueRoutes(Router &router, State &state)
         const auto &families = catalogueFamilies();
         if (std::find(families.begin(), families.end(), family) == families.end())
             throw HttpError{422, "Каталог временно недоступен. Деньги не списаны.", "catalogue_unknown_family"};
-        const std::vector<json> all = itemsOf(family, playstation);
+        const std::vector<json> all = catalogueItemsOf(family, playstation);
         const std::vector<json> found = searchCatalogue(all, family, search);
         sendJson(res, 200, json{{"items", found}, {"providerTotal", all.size()}, {"limited", false}});
     });
 
-    router.add("GET", "/catalogue-covers/{file}", Access::Unscoped, [](Call &call, httplib::Response &res) {
+    router.add("GET", "/catalogue-covers/{file}", Access::Unscoped, [](Call &call, Response &res) {
         static const std::regex name("^([0-9a-f]{64})\\.(png|jpg|jpeg|webp)$");
         std::smatch match;
         const std::string &file = call.params.at("file");
@@ -109,19 +109,19 @@ void registerCatalogueRoutes(Router &router, State &state)
             throw HttpError{404, "Не найдено", "not_found"};
     });
 
-    router.control("GET", "/__double/catalogue/items", [](Call &call, httplib::Response &res) {
+    router.control("GET", "/__double/catalogue/items", [](Call &call, Response &res) {
         const auto family = call.query.find("family");
         const auto &families = catalogueFamilies();
         if (family == call.query.end() || std::find(families.begin(), families.end(), family->second) == families.end())
             throw HttpError{400, "unknown family", "bad_request"};
         const auto playstation = call.query.find("playstation");
-        sendJson(res, 200, json{{"items", itemsOf(family->second, playstation != call.query.end() && playstation->second == "1")}});
+        sendJson(res, 200, json{{"items", catalogueItemsOf(family->second, playstation != call.query.end() && playstation->second == "1")}});
     });
 
-    router.control("GET", "/__double/catalogue/covers", [](Call &, httplib::Response &res) {
+    router.control("GET", "/__double/catalogue/covers", [](Call &, Response &res) {
         json out = json::object();
         for (const FaultCoverName &fault : faultCovers())
-            out[fault.name] = faultPath(fault);
+            out[fault.name] = faultCoverPath(fault);
         sendJson(res, 200, out);
     });
 }

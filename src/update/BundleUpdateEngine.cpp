@@ -1,0 +1,474 @@
+#include "update/BundleUpdateEngine.h"
+
+#include "update/BundleSwap.h"
+#include "update/ReleaseArchive.h"
+#include "update/UpdateBundle.h"
+#include "update/UpdateFeed.h"
+#include "update/UpdateRelaunch.h"
+
+#include "buildsettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+#include <QtConcurrent>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Requests of the engine keep no cookies and send none.
+class NoCookies final : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+// A whole request may take a minute; half that without data is a time-out.
+constexpr int requestLimitMs = 60'000;
+constexpr int silenceLimitMs = 35'000;
+
+} // namespace
+
+UpdateDriver::~UpdateDriver() = default;
+UpdateEngine::~UpdateEngine() = default;
+
+BundleUpdateEngine::BundleUpdateEngine(UpdateDriver &driver, Settings settings, QObject *parent)
+    : QObject(parent)
+    , m_driver(driver)
+    , m_settings(std::move(settings))
+{
+}
+
+BundleUpdateEngine::~BundleUpdateEngine()
+{
+    if (m_preparing) {
+        // The unpacking owns files in staging until it ends.
+        m_preparing->disconnect(this);
+        m_preparing->waitForFinished();
+    }
+    clearWork();
+}
+
+std::unique_ptr<UpdateEngine> BundleUpdateEngine::forRunningBundle(UpdateDriver &driver)
+{
+    const auto bundle = UpdateBundle::running();
+    if (!bundle)
+        return nullptr;
+    const auto info = UpdateBundle::read(*bundle);
+    if (!info)
+        return nullptr;
+    Settings settings;
+    settings.bundle = *bundle;
+    settings.build = info->build;
+    settings.publicKey = QString::fromLatin1(WALLET_UPDATE_PUBLIC_KEY);
+    settings.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + u"/com.velmorrant.wallet/Updates"_s;
+    return std::make_unique<BundleUpdateEngine>(driver, std::move(settings));
+}
+
+bool BundleUpdateEngine::start(QString *error)
+{
+    if (m_started)
+        return true;
+    m_started = true;
+    m_network = new QNetworkAccessManager(this);
+    m_network->setCookieJar(new NoCookies(m_network));
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // What an earlier run left half done goes first.
+    BundleSwap::removeLeftovers(m_settings.bundle);
+    QDir(m_settings.cacheFolder).removeRecursively();
+    // The engine never schedules checks of its own, whatever is answered.
+    m_driver.permissionRequested();
+
+    const auto key = QByteArray::fromBase64Encoding(m_settings.publicKey.toLatin1(),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
+    if (key && key.decoded.size() == 32)
+        m_key = key.decoded;
+    if (m_key.isEmpty()) {
+        if (error)
+            *error = u"no release key in this build"_s;
+        return false;
+    }
+    return true;
+}
+
+void BundleUpdateEngine::begin(bool userInitiated)
+{
+    if (m_session)
+        return;
+    m_session = m_nextSession++;
+    m_userInitiated = userInitiated;
+    const quint64 session = m_session;
+    if (userInitiated)
+        m_driver.userInitiatedCheckShown([self = QPointer(this), session] {
+            if (self)
+                self->cancel(session);
+        });
+    if (m_session != session)
+        return;
+    if (m_key.isEmpty()) {
+        fail(u"no release key in this build"_s);
+        return;
+    }
+    // The feed's address is fixed by the build: https only.
+    const QString feed = m_driver.feedAddress();
+    if (!feed.startsWith(u"https://"_s)) {
+        fail(u"the feed is not on https"_s);
+        return;
+    }
+    m_feed.clear();
+    m_reply = get(feed);
+    if (!m_reply) {
+        fail(u"the feed address is not valid"_s);
+        return;
+    }
+    connect(m_reply, &QNetworkReply::readyRead, this, [this, session] {
+        if (m_session != session || !m_reply)
+            return;
+        m_feed += m_reply->readAll();
+        if (m_feed.size() > UpdateFeed::maxFeedSize)
+            fail(u"the feed is too long"_s);
+    });
+    connect(m_reply, &QNetworkReply::finished, this, [this, session] { feedArrived(session); });
+}
+
+QNetworkReply *BundleUpdateEngine::get(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != u"https"_s)
+        return nullptr;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(silenceLimitMs);
+    QNetworkReply *reply = m_network->get(request);
+    delete m_deadline;
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    m_deadline->start(requestLimitMs);
+    return reply;
+}
+
+void BundleUpdateEngine::feedArrived(quint64 session)
+{
+    if (m_session != session || !m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(u"feed: "_s + reply->errorString());
+        return;
+    }
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+        fail(u"feed: HTTP status "_s + reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString());
+        return;
+    }
+    m_feed += reply->readAll();
+    QString error;
+    const auto items = UpdateFeed::parse(m_feed, &error);
+    m_feed.clear();
+    if (!items) {
+        fail(u"feed: "_s + error);
+        return;
+    }
+    m_item = UpdateFeed::newest(*items, m_settings.build);
+    if (!m_item) {
+        const bool userInitiated = m_userInitiated;
+        m_session = 0;
+        m_driver.noUpdateFound(QString(), [] {});
+        m_driver.cycleFinished(userInitiated, std::nullopt);
+        return;
+    }
+    m_driver.updateFound(*m_item, [self = QPointer(this), session, answered = std::make_shared<bool>(false)](UpdateChoice choice) {
+        if (self && !std::exchange(*answered, true))
+            self->answered(session, choice);
+    });
+}
+
+void BundleUpdateEngine::answered(quint64 session, UpdateChoice choice)
+{
+    if (m_session != session || !m_item)
+        return;
+    if (choice != UpdateChoice::install) {
+        dismiss();
+        return;
+    }
+    QString refusal;
+    if (!m_driver.mayProceed(*m_item, &refusal)) {
+        fail(refusal.isEmpty() ? u"the release was refused"_s : refusal);
+        return;
+    }
+    if (m_session == session)
+        download(session);
+}
+
+void BundleUpdateEngine::download(quint64 session)
+{
+    const UpdateItem item = *m_item;
+    if (item.informationOnly || !item.downloadUrl) {
+        fail(u"the release has no download"_s);
+        return;
+    }
+    if (!QDir().mkpath(m_settings.cacheFolder)
+        || ::chmod(QFile::encodeName(m_settings.cacheFolder).constData(), 0700) != 0) {
+        fail(u"no download folder"_s);
+        return;
+    }
+    m_filePath = m_settings.cacheFolder + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".download"_s;
+    m_file = ::open(QFile::encodeName(m_filePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_file < 0) {
+        m_filePath.clear();
+        fail(u"cannot create the download"_s);
+        return;
+    }
+    m_written = 0;
+    m_driver.downloadStarted([self = QPointer(this), session] {
+        if (self)
+            self->cancel(session);
+    });
+    if (m_session != session)
+        return;
+    m_driver.expectedContentLength(item.length);
+    if (m_session != session)
+        return;
+    m_reply = get(*item.downloadUrl);
+    if (!m_reply) {
+        fail(u"the download address is not valid"_s);
+        return;
+    }
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this, session] { downloadHead(session); });
+    connect(m_reply, &QNetworkReply::readyRead, this, [this, session] { downloadData(session); });
+    connect(m_reply, &QNetworkReply::finished, this, [this, session] { downloadFinished(session); });
+    m_deadline->stop(); // a download may take longer than a minute; silence still ends it
+}
+
+void BundleUpdateEngine::downloadHead(quint64 session)
+{
+    if (m_session != session || !m_reply)
+        return;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && status != 200) {
+        fail(u"download: HTTP status "_s + QString::number(status));
+        return;
+    }
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toULongLong() > m_item->length)
+        fail(u"the download is longer than announced"_s);
+}
+
+void BundleUpdateEngine::downloadData(quint64 session)
+{
+    if (m_session != session || !m_reply)
+        return;
+    const quint64 announced = m_item->length;
+    while (m_reply && m_reply->bytesAvailable() > 0) {
+        if (m_written == announced) {
+            fail(u"the download is longer than announced"_s);
+            return;
+        }
+        const QByteArray chunk = m_reply->read(qint64(qMin<quint64>(announced - m_written, 256 * 1024)));
+        qsizetype done = 0;
+        while (done < chunk.size()) {
+            const ssize_t wrote = ::write(m_file, chunk.constData() + done, size_t(chunk.size() - done));
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0) {
+                fail(u"cannot write the download"_s);
+                return;
+            }
+            done += wrote;
+        }
+        m_written += quint64(chunk.size());
+        m_driver.dataReceived(quint64(chunk.size()));
+        if (m_session != session)
+            return;
+    }
+}
+
+void BundleUpdateEngine::downloadFinished(quint64 session)
+{
+    if (m_session != session || !m_reply)
+        return;
+    downloadData(session);
+    if (m_session != session || !m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(u"download: "_s + reply->errorString());
+        return;
+    }
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+        fail(u"download: HTTP status "_s + reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString());
+        return;
+    }
+    if (m_written != m_item->length) {
+        fail(u"the download is shorter than announced"_s);
+        return;
+    }
+    if (::fsync(m_file) != 0 || ::close(std::exchange(m_file, -1)) != 0) {
+        fail(u"cannot write the download"_s);
+        return;
+    }
+    prepare(session);
+}
+
+void BundleUpdateEngine::prepare(quint64 session)
+{
+    m_driver.extractionStarted();
+    if (m_session != session)
+        return;
+    m_staging = BundleSwap::stagingPathFor(m_settings.bundle);
+    const QString archivePath = m_filePath;
+    const QString staging = m_staging;
+    const QByteArray key = m_key;
+    const UpdateItem item = *m_item;
+    const QString running = m_settings.build;
+    const QPointer<BundleUpdateEngine> self(this);
+    auto progress = [self, session](double fraction) {
+        QMetaObject::invokeMethod(
+            self, [self, session, fraction] {
+                if (self && self->m_session == session)
+                    self->m_driver.extractionProgress(fraction);
+            },
+            Qt::QueuedConnection);
+    };
+    m_preparing = new QFutureWatcher<Prepared>(this);
+    connect(m_preparing, &QFutureWatcher<Prepared>::finished, this, [this, session] { prepared(session); });
+    m_preparing->setFuture(QtConcurrent::run([archivePath, staging, key, item, running, progress] {
+        Prepared result;
+        result.staging = staging;
+        // Nothing is unpacked before the signature holds.
+        if (!ReleaseArchive::verify(archivePath, item.signature, key, &result.error))
+            return result;
+        if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0) {
+            result.error = u"cannot make the staging folder"_s;
+            return result;
+        }
+        const QString root = QFileInfo(staging).canonicalFilePath();
+        if (root.isEmpty()
+            || !ReleaseArchive::unpack(archivePath, root, ReleaseArchive::Limits{}, progress, &result.error)
+            || !ReleaseArchive::matches(root, item, running, &result.error))
+            return result;
+        result.ok = true;
+        return result;
+    }));
+}
+
+void BundleUpdateEngine::prepared(quint64 session)
+{
+    const Prepared result = m_preparing->result();
+    m_preparing->deleteLater();
+    m_preparing = nullptr;
+    if (m_session != session) {
+        BundleSwap::removeTree(result.staging);
+        return;
+    }
+    QFile::remove(std::exchange(m_filePath, QString()));
+    if (!result.ok) {
+        fail(result.error);
+        return;
+    }
+    // The new tree gets the old one's permissions before it takes its place.
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_settings.bundle).constData(), &st) == 0)
+        ::chmod(QFile::encodeName(m_staging).constData(), st.st_mode & 07777);
+    m_driver.readyToInstall([self = QPointer(this), session, answered = std::make_shared<bool>(false)](UpdateChoice choice) {
+        if (self && !std::exchange(*answered, true))
+            self->installAnswered(session, choice);
+    });
+}
+
+void BundleUpdateEngine::installAnswered(quint64 session, UpdateChoice choice)
+{
+    if (m_session != session || m_staging.isEmpty())
+        return;
+    if (choice != UpdateChoice::install) {
+        dismiss();
+        return;
+    }
+    m_driver.installing(false, [] { QCoreApplication::quit(); });
+    if (m_session != session)
+        return;
+    QString error;
+    if (!BundleSwap::exchange(m_staging, m_settings.bundle, &error)) {
+        fail(u"install: "_s + error);
+        return;
+    }
+    // Installed: the old tree goes, the new program runs once the event loop
+    // is over. The cycle stays open while the application quits.
+    BundleSwap::removeTree(std::exchange(m_staging, QString()));
+    UpdateRelaunch::request(m_settings.bundle + u'/' + QLatin1StringView(UpdateBundle::executable));
+    QCoreApplication::quit();
+}
+
+void BundleUpdateEngine::cancel(quint64 session)
+{
+    if (m_session != session || m_preparing || !m_staging.isEmpty())
+        return;
+    dismiss();
+}
+
+void BundleUpdateEngine::fail(const QString &error)
+{
+    if (!m_session)
+        return;
+    const bool userInitiated = m_userInitiated;
+    clearWork();
+    m_driver.updaterError(error, [] {});
+    m_driver.cycleFinished(userInitiated, error);
+}
+
+void BundleUpdateEngine::dismiss()
+{
+    if (!m_session)
+        return;
+    const bool userInitiated = m_userInitiated;
+    clearWork();
+    m_driver.dismissInstallation();
+    m_driver.cycleFinished(userInitiated, std::nullopt);
+}
+
+void BundleUpdateEngine::clearWork()
+{
+    m_session = 0;
+    m_item.reset();
+    if (QNetworkReply *reply = m_reply) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (m_deadline)
+        m_deadline->stop();
+    if (m_file >= 0)
+        ::close(std::exchange(m_file, -1));
+    if (!m_filePath.isEmpty())
+        QFile::remove(std::exchange(m_filePath, QString()));
+    // A staging folder still being unpacked is removed when that ends.
+    const QString staging = std::exchange(m_staging, QString());
+    if (!staging.isEmpty() && !m_preparing)
+        BundleSwap::removeTree(staging);
+    m_feed.clear();
+}

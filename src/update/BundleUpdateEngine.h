@@ -1,0 +1,90 @@
+#pragma once
+
+#include "update/UpdateEngine.h"
+
+#include <QByteArray>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+// The update engine of an installed bundle. One cycle: read the feed over
+// HTTPS, offer the newest release above the running build, download it (on
+// the customer's word) to an owner-only file that stops at the announced
+// length, check its Ed25519 signature, unpack it into a staging folder beside
+// the bundle, and on the second word swap it in and relaunch. It never checks
+// on a schedule of its own.
+class BundleUpdateEngine final : public QObject, public UpdateEngine
+{
+    Q_OBJECT
+public:
+    struct Settings {
+        QString bundle;       // the running bundle
+        QString build;        // its build
+        QString publicKey;    // base64 Ed25519 key of release signatures; empty refuses every release
+        QString cacheFolder;  // downloads go here
+    };
+
+    BundleUpdateEngine(UpdateDriver &driver, Settings settings, QObject *parent = nullptr);
+    ~BundleUpdateEngine() override;
+
+    bool start(QString *error) override;
+    bool sessionInProgress() const override { return m_session != 0; }
+    void checkForUpdates() override { begin(true); }
+    void checkInBackground() override { begin(false); }
+
+    // The engine of this process when it runs from a writable bundle of this
+    // application, with the build's key; none otherwise.
+    static std::unique_ptr<UpdateEngine> forRunningBundle(UpdateDriver &driver);
+
+private:
+    struct Prepared {
+        bool ok = false;
+        QString error;
+        QString staging;
+    };
+
+    void begin(bool userInitiated);
+    QNetworkReply *get(const QString &address);
+    void feedArrived(quint64 session);
+    void answered(quint64 session, UpdateChoice choice);
+    void download(quint64 session);
+    void downloadHead(quint64 session);
+    void downloadData(quint64 session);
+    void downloadFinished(quint64 session);
+    void prepare(quint64 session);
+    void prepared(quint64 session);
+    void installAnswered(quint64 session, UpdateChoice choice);
+    void cancel(quint64 session);
+
+    // Ends the cycle: with an error reported to the driver, or quietly (a
+    // turned-down release, a cancel) with a dismissal.
+    void fail(const QString &error);
+    void dismiss();
+    void clearWork();
+
+    UpdateDriver &m_driver;
+    Settings m_settings;
+    QByteArray m_key;
+    bool m_started = false;
+    QNetworkAccessManager *m_network = nullptr;
+
+    quint64 m_session = 0; // 0: no cycle
+    quint64 m_nextSession = 1;
+    bool m_userInitiated = false;
+    std::optional<UpdateItem> m_item;
+    QPointer<QNetworkReply> m_reply;
+    QByteArray m_feed;
+    QTimer *m_deadline = nullptr;
+    int m_file = -1;
+    QString m_filePath;
+    quint64 m_written = 0;
+    QString m_staging;
+    QFutureWatcher<Prepared> *m_preparing = nullptr;
+};

@@ -1,0 +1,230 @@
+#include "update/ReleaseArchive.h"
+
+#include "update/UpdateBundle.h"
+#include "update/UpdateFeed.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringList>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace ReleaseArchive {
+
+namespace {
+
+struct ReadCloser {
+    void operator()(archive *a) const { archive_read_free(a); }
+};
+struct WriteCloser {
+    void operator()(archive *a) const { archive_write_free(a); }
+};
+
+bool refuse(QString *error, const QString &why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+// The parts of an entry's name without "" and "." parts; none when it is
+// absolute or has a ".." part.
+std::optional<QStringList> parts(const QByteArray &raw)
+{
+    if (raw.startsWith('/'))
+        return std::nullopt;
+    QStringList out;
+    for (const QString &part : QFile::decodeName(raw).split(u'/')) {
+        if (part.isEmpty() || part == u"."_s)
+            continue;
+        if (part == u".."_s)
+            return std::nullopt;
+        out.append(part);
+    }
+    return out;
+}
+
+// Whether a link at entry (its parts) pointing at target stays inside.
+bool linkStaysInside(const QStringList &entry, const QByteArray &target)
+{
+    if (target.isEmpty() || target.startsWith('/'))
+        return false;
+    QStringList at = entry.mid(0, entry.size() - 1);
+    for (const QString &part : QFile::decodeName(target).split(u'/')) {
+        if (part.isEmpty() || part == u"."_s)
+            continue;
+        if (part == u".."_s) {
+            if (at.isEmpty())
+                return false;
+            at.removeLast();
+        } else {
+            at.append(part);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool verify(const QString &path, const QByteArray &signature, const QByteArray &publicKey, QString *error)
+{
+    if (sodium_init() < 0)
+        return refuse(error, u"libsodium does not start"_s);
+    if (signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES)
+        return refuse(error, u"no signature or key"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(error, u"archive unreadable"_s);
+    const qint64 size = file.size();
+    if (size <= 0)
+        return refuse(error, u"empty archive"_s);
+    uchar *data = file.map(0, size);
+    if (!data)
+        return refuse(error, u"archive unreadable"_s);
+    const bool valid = crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
+                                                   data, quint64(size),
+                                                   reinterpret_cast<const unsigned char *>(publicKey.constData()))
+        == 0;
+    file.unmap(data);
+    return valid || refuse(error, u"signature does not match"_s);
+}
+
+bool unpack(const QString &path, const QString &staging, const Limits &limits,
+            const std::function<void(double)> &progress, QString *error)
+{
+    const qint64 archiveSize = QFile(path).size();
+    std::unique_ptr<archive, ReadCloser> reader(archive_read_new());
+    archive_read_support_filter_zstd(reader.get());
+    archive_read_support_format_tar(reader.get());
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 64 * 1024) != ARCHIVE_OK)
+        return refuse(error, u"archive unreadable: "_s + QString::fromUtf8(archive_error_string(reader.get())));
+
+    std::unique_ptr<archive, WriteCloser> writer(archive_write_disk_new());
+    // libarchive's own guards besides ours: no ".." and nothing written
+    // through a link. Owners, ACLs and attributes are never restored.
+    archive_write_disk_set_options(writer.get(),
+                                   ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT
+                                       | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+
+    const QByteArray root = QFile::encodeName(staging);
+    QSet<QString> names;
+    QSet<QString> links;
+    QSet<QString> files;
+    qint64 entries = 0;
+    quint64 bytes = 0;
+    archive_entry *entry = nullptr;
+    while (true) {
+        const int next = archive_read_next_header(reader.get(), &entry);
+        if (next == ARCHIVE_EOF)
+            break;
+        if (next != ARCHIVE_OK)
+            return refuse(error, u"archive broken: "_s + QString::fromUtf8(archive_error_string(reader.get())));
+        if (++entries > limits.maxEntries)
+            return refuse(error, u"too many entries"_s);
+
+        const char *rawName = archive_entry_pathname(entry);
+        const QByteArray name = rawName ? QByteArray(rawName) : QByteArray();
+        const auto nameParts = parts(name);
+        if (name.isEmpty() || !nameParts)
+            return refuse(error, u"absolute or upward path: "_s + QString::fromUtf8(name));
+        if (nameParts->isEmpty()) {
+            // The archive's own root ("./"): staging is that folder.
+            if (archive_entry_filetype(entry) != AE_IFDIR)
+                return refuse(error, u"root is not a folder"_s);
+            continue;
+        }
+        const QString joined = nameParts->join(u'/');
+        for (qsizetype i = 1; i < nameParts->size(); ++i) {
+            if (links.contains(nameParts->mid(0, i).join(u'/')))
+                return refuse(error, u"path through a link: "_s + joined);
+        }
+        if (names.contains(joined))
+            return refuse(error, u"name repeated: "_s + joined);
+        names.insert(joined);
+
+        const mode_t mode = archive_entry_mode(entry);
+        if (mode & (S_ISUID | S_ISGID | S_ISVTX))
+            return refuse(error, u"special permission bits: "_s + joined);
+
+        const char *hardlink = archive_entry_hardlink(entry);
+        if (hardlink) {
+            const auto target = parts(QByteArray(hardlink));
+            if (!target || !files.contains(target->join(u'/')))
+                return refuse(error, u"hard link to no earlier file: "_s + joined);
+            archive_entry_set_hardlink(entry, (root + '/' + QFile::encodeName(target->join(u'/'))).constData());
+        } else {
+            switch (archive_entry_filetype(entry)) {
+            case AE_IFREG:
+                files.insert(joined);
+                break;
+            case AE_IFDIR:
+                break;
+            case AE_IFLNK: {
+                const char *target = archive_entry_symlink(entry);
+                if (!target || !linkStaysInside(*nameParts, QByteArray(target)))
+                    return refuse(error, u"link leaves the folder: "_s + joined);
+                links.insert(joined);
+                break;
+            }
+            default:
+                return refuse(error, u"device, pipe or socket: "_s + joined);
+            }
+        }
+        const auto size = archive_entry_size(entry);
+        if (size < 0 || quint64(size) > limits.maxBytes - bytes)
+            return refuse(error, u"too many bytes"_s);
+
+        archive_entry_set_pathname(entry, (root + '/' + QFile::encodeName(joined)).constData());
+        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
+            return refuse(error, u"cannot write "_s + joined + u": "_s + QString::fromUtf8(archive_error_string(writer.get())));
+        const void *block = nullptr;
+        size_t length = 0;
+        la_int64_t offset = 0;
+        while (true) {
+            const int read = archive_read_data_block(reader.get(), &block, &length, &offset);
+            if (read == ARCHIVE_EOF)
+                break;
+            if (read != ARCHIVE_OK)
+                return refuse(error, u"archive broken: "_s + QString::fromUtf8(archive_error_string(reader.get())));
+            if (length > limits.maxBytes - bytes)
+                return refuse(error, u"too many bytes"_s);
+            bytes += length;
+            if (archive_write_data_block(writer.get(), block, length, offset) != ARCHIVE_OK)
+                return refuse(error, u"cannot write "_s + joined + u": "_s + QString::fromUtf8(archive_error_string(writer.get())));
+        }
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+            return refuse(error, u"cannot write "_s + joined + u": "_s + QString::fromUtf8(archive_error_string(writer.get())));
+        if (progress && archiveSize > 0)
+            progress(double(archive_filter_bytes(reader.get(), -1)) / double(archiveSize));
+    }
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        return refuse(error, u"cannot finish: "_s + QString::fromUtf8(archive_error_string(writer.get())));
+    if (progress)
+        progress(1.0);
+    return true;
+}
+
+bool matches(const QString &staging, const UpdateItem &item, const QString &running, QString *error)
+{
+    const auto info = UpdateBundle::read(staging);
+    if (!info)
+        return refuse(error, u"the release is not this application"_s);
+    if (info->version != item.version || info->build != item.build)
+        return refuse(error, u"the release is not the one announced"_s);
+    if (UpdateFeed::compareBuilds(info->build, running) <= 0)
+        return refuse(error, u"the release is not newer"_s);
+    struct stat st {};
+    const QByteArray program = QFile::encodeName(staging + u'/' + QLatin1StringView(UpdateBundle::executable));
+    if (::lstat(program.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IXUSR))
+        return refuse(error, u"the release has no program"_s);
+    return true;
+}
+
+} // namespace ReleaseArchive

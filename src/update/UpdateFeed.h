@@ -1,0 +1,36 @@
+#pragma once
+
+#include "update/UpdateEngine.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The update feed, "updates.xml": one element per release,
+//     <updates>
+//       <release version="1.2.3" build="124" length="5242880"
+//                signature="<base64 Ed25519 signature of the archive>"
+//                url="https://<service host>/downloads/VELMORRANT-Dodazu-1.2.3-x86_64.tar.zst"/>
+//       <release version="1.3.0" build="130" informationOnly="true"/>
+//     </updates>
+// Read strictly and all or nothing: one malformed release fails the feed.
+namespace UpdateFeed {
+
+// The feed is small; anything longer is refused while it arrives.
+inline constexpr qint64 maxFeedSize = 1024 * 1024;
+// The largest archive an entry may announce.
+inline constexpr quint64 maxArchiveSize = 1024ull * 1024 * 1024;
+
+// The releases, or none with error set.
+std::optional<QList<UpdateItem>> parse(const QByteArray &xml, QString *error = nullptr);
+
+// Compares two builds (ASCII digits) as numbers: <0, 0, >0.
+int compareBuilds(const QString &a, const QString &b);
+
+// The release to offer: the one with the highest build above running (the
+// first of equal ones), none when no build is higher.
+std::optional<UpdateItem> newest(const QList<UpdateItem> &items, const QString &running);
+
+} // namespace UpdateFeed

@@ -1,0 +1,338 @@
+#include "UpdateTestSupport.h"
+
+#include "update/BundleUpdateEngine.h"
+#include "update/UpdateBackups.h"
+#include "update/WalletUpdater.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using Phase = WalletUpdater::Phase;
+using Entries = QList<ArchiveEntry>;
+
+namespace {
+
+const QByteArray smallProgram = "#!/bin/sh\necho small\n";
+
+// An installed bundle at build 100 with the real updater and engine on it,
+// talking to the double over HTTPS; every offer is accepted at once.
+struct Rig {
+    QString holder;
+    QString bundle;
+    QString cache;
+    QString data;
+    std::unique_ptr<WalletUpdater> updater;
+    QList<Phase> phases;
+
+    Rig(const QString &folder, const QString &origin, const QString &key = testPublicKey(),
+        WalletUpdater::BackupRoutine backup = {})
+        : holder(folder + u"/installed"_s)
+        , bundle(holder + u"/Wallet"_s)
+        , cache(folder + u"/cache"_s)
+        , data(folder + u"/data"_s)
+    {
+        QDir().mkpath(data);
+        makeBundle(bundle, u"1.0.0"_s, u"100"_s, 3);
+        WalletUpdater::Setup setup;
+        const QString dataHome = data;
+        setup.makeBackup = backup ? backup : [dataHome](QString from, QString build) -> QCoro::Task<void> {
+            UpdateBackups::backup(from, build, dataHome);
+            co_return;
+        };
+        BundleUpdateEngine::Settings settings{bundle, u"100"_s, key, cache};
+        setup.engine = [settings](UpdateDriver &driver) -> std::unique_ptr<UpdateEngine> {
+            return std::make_unique<BundleUpdateEngine>(driver, settings);
+        };
+        setup.feed = origin + u"/updates.xml"_s;
+        setup.origin = WalletUpdatePolicy::Origin::parse(origin);
+        setup.bundle = bundle;
+        setup.version = u"1.0.0"_s;
+        setup.build = u"100"_s;
+        updater = std::make_unique<WalletUpdater>(setup);
+        QObject::connect(updater.get(), &WalletUpdater::phaseChanged, updater.get(), [this] {
+            phases.append(updater->phase());
+            if (updater->phase() == Phase::available)
+                QMetaObject::invokeMethod(updater.get(), &WalletUpdater::proceed, Qt::QueuedConnection);
+        });
+    }
+
+    // Starts the updater and waits for the first check's end.
+    bool runFirstCheck()
+    {
+        updater->start();
+        return QTest::qWaitFor([&] {
+            const Phase now = updater->phase();
+            return !phases.isEmpty() && (now == Phase::failed || now == Phase::current || now == Phase::idle || now == Phase::ready);
+        }, 20000);
+    }
+};
+
+} // namespace
+
+// The real update engine against the service double over HTTPS, up to the
+// point of install: which releases it offers, which it downloads, and that a
+// refused one leaves the installed bundle exactly as it was.
+class UpdateEngineTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    TestTls m_tls;
+    UpdateDouble m_double;
+    QString m_updates;
+    int m_case = 0;
+
+    QString freshFolder()
+    {
+        const QString folder = m_dir.path() + u"/case-%1"_s.arg(++m_case);
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    QStringList downloadsRequested()
+    {
+        QStringList downloads = m_double.requestedPaths().filter(QRegularExpression(u"^/downloads/"_s));
+        return downloads;
+    }
+
+    // The bundle is byte for byte as it was and nothing lies beside it.
+    void verifyUntouched(const Rig &rig, const QMap<QString, QByteArray> &before)
+    {
+        QCOMPARE(treeManifest(rig.bundle), before);
+        QCOMPARE(folderEntries(rig.holder), QStringList{u"Wallet"_s});
+        QCOMPARE(folderEntries(rig.cache).filter(u".download"_s), QStringList());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_tls.make(m_dir.path()));
+        m_tls.trustAuthority();
+        m_updates = m_dir.path() + u"/updates"_s;
+        QVERIFY(writeFeed(m_updates, {}));
+        QVERIFY(m_double.start(m_updates, m_tls));
+    }
+
+    void init()
+    {
+        m_double.clearRequests();
+    }
+
+    void aSignedNewerReleaseIsPreparedAndBackedUp()
+    {
+        const FeedRelease release = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s,
+                                                   bundleEntries(u"1.0.1"_s, u"101"_s, u"com.velmorrant.wallet"_s, smallProgram));
+        QVERIFY(writeFeed(m_updates, {release}));
+        Rig rig(freshFolder(), m_double.origin());
+        const auto before = treeManifest(rig.bundle);
+        QVERIFY(rig.runFirstCheck());
+        QCOMPARE(rig.updater->phase(), Phase::ready);
+        QCOMPARE(rig.phases, (QList<Phase>{Phase::checking, Phase::available, Phase::downloading, Phase::verifying, Phase::ready}));
+        QCOMPARE(rig.updater->version(), u"1.0.1"_s);
+        QCOMPARE(rig.updater->progress(), 1.0);
+        QCOMPARE(downloadsRequested().size(), 1);
+        // Backed up; the new tree waits beside the untouched bundle.
+        QCOMPARE(treeManifest(rig.data + u"/com.velmorrant.wallet/UpdateBackups/build-100"_s), before);
+        QCOMPARE(treeManifest(rig.bundle), before);
+        QCOMPARE(folderEntries(rig.holder).size(), 2);
+        // Turned down at the last step: the staging folder goes.
+        rig.updater.reset();
+        QCOMPARE(folderEntries(rig.holder), QStringList{u"Wallet"_s});
+    }
+
+    void onlyANewerBuildIsOffered()
+    {
+        FeedRelease older = publishRelease(m_updates, m_double.origin(), u"0.9.9"_s, u"99"_s,
+                                           bundleEntries(u"0.9.9"_s, u"99"_s, u"com.velmorrant.wallet"_s, smallProgram));
+        FeedRelease equal = older;
+        equal.version = u"1.0.0"_s;
+        equal.build = u"100"_s;
+        QVERIFY(writeFeed(m_updates, {older, equal}));
+        Rig rig(freshFolder(), m_double.origin());
+        QVERIFY(rig.runFirstCheck());
+        QCOMPARE(rig.updater->phase(), Phase::current);
+        QVERIFY(!rig.updater->available());
+        QCOMPARE(m_double.requestedPaths(), QStringList{u"/updates.xml"_s});
+    }
+
+    void refusedReleasesLeaveTheBundleAsItWas_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<Entries>("extra");
+        QTest::addColumn<bool>("tamper");
+        QTest::addColumn<qint64>("announcedLess");
+        const QString own = u"com.velmorrant.wallet"_s;
+        const QByteArray outside = QFile::encodeName(m_dir.path()) + "/outside-written";
+        QTest::newRow("one byte changed") << own << Entries{} << true << qint64(0);
+        QTest::newRow("longer than announced") << own << Entries{} << false << qint64(1);
+        QTest::newRow("another application") << u"com.other.app"_s << Entries{} << false << qint64(0);
+        QTest::newRow("upward name") << own << Entries{{"../outside-written", ArchiveEntry::file, "x", {}, 0644}} << false << qint64(0);
+        QTest::newRow("absolute name") << own << Entries{{outside, ArchiveEntry::file, "x", {}, 0644}} << false << qint64(0);
+        QTest::newRow("outbound link")
+            << own << Entries{{"share/out", ArchiveEntry::link, {}, "../../..", 0777}, {"share/out/outside-written", ArchiveEntry::file, "x", {}, 0644}}
+            << false << qint64(0);
+        QTest::newRow("device") << own << Entries{{"share/null", ArchiveEntry::device, {}, {}, 0666}} << false << qint64(0);
+        QTest::newRow("set-user-id") << own << Entries{{"bin/helper", ArchiveEntry::file, "x", {}, 04755}} << false << qint64(0);
+    }
+
+    void refusedReleasesLeaveTheBundleAsItWas()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(Entries, extra);
+        QFETCH(bool, tamper);
+        QFETCH(qint64, announcedLess);
+        FeedRelease release = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s,
+                                             bundleEntries(u"1.0.1"_s, u"101"_s, identifier, smallProgram) + extra);
+        QVERIFY(!release.signature.isEmpty());
+        if (tamper) {
+            QFile archive(m_updates + u"/downloads/VELMORRANT-Dodazu-1.0.1-x86_64.tar.zst"_s);
+            QVERIFY(archive.open(QIODevice::ReadWrite));
+            QByteArray bytes = archive.readAll();
+            bytes[bytes.size() / 3] = char(bytes[bytes.size() / 3] ^ 0x20);
+            archive.seek(0);
+            archive.write(bytes);
+        }
+        release.length -= quint64(announcedLess);
+        QVERIFY(writeFeed(m_updates, {release}));
+
+        Rig rig(freshFolder(), m_double.origin());
+        const auto before = treeManifest(rig.bundle);
+        QVERIFY(rig.runFirstCheck());
+        QCOMPARE(rig.updater->phase(), Phase::failed);
+        QVERIFY(!rig.updater->failure().isEmpty());
+        QVERIFY(!rig.phases.contains(Phase::ready));
+        verifyUntouched(rig, before);
+        QVERIFY(!QFile::exists(m_dir.path() + u"/outside-written"_s));
+        QVERIFY(!QFile::exists(rig.data + u"/com.velmorrant.wallet/UpdateBackups"_s));
+        if (announcedLess)
+            QVERIFY2(rig.updater->failure().contains(u"longer than announced"_s), qPrintable(rig.updater->failure()));
+        if (tamper)
+            QVERIFY2(rig.updater->failure().contains(u"signature"_s), qPrintable(rig.updater->failure()));
+    }
+
+    void aDownloadStopsAtTheAnnouncedLength()
+    {
+        // Announced far shorter than served: the engine refuses by the
+        // answer's length or stops reading at the announced one, and keeps
+        // nothing of it.
+        FeedRelease release = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s,
+                                             bundleEntries(u"1.0.1"_s, u"101"_s));
+        release.length = 1000;
+        QVERIFY(writeFeed(m_updates, {release}));
+
+        struct Recorder final : UpdateDriver {
+            quint64 received = 0;
+            QString error;
+            bool finished = false;
+            QString feed;
+            UpdatePermission permissionRequested() override { return {}; }
+            void userInitiatedCheckShown(UpdateAction) override {}
+            void updateFound(const UpdateItem &, UpdateReply reply) override { reply(UpdateChoice::install); }
+            void releaseNotesDownloaded(const QByteArray &) override {}
+            void releaseNotesFailed(const QString &) override {}
+            void noUpdateFound(const QString &, UpdateAction) override {}
+            void updaterError(const QString &e, UpdateAction) override { error = e; }
+            void downloadStarted(UpdateAction) override {}
+            void expectedContentLength(quint64) override {}
+            void dataReceived(quint64 bytes) override { received += bytes; }
+            void extractionStarted() override {}
+            void extractionProgress(double) override {}
+            void readyToInstall(UpdateReply reply) override { reply(UpdateChoice::dismiss); }
+            void installing(bool, UpdateAction) override {}
+            void installedAndRelaunched(bool, UpdateAction) override {}
+            void dismissInstallation() override {}
+            void showInFocus() override {}
+            QString feedAddress() override { return feed; }
+            bool downloadsReleaseNotes(const UpdateItem &) override { return false; }
+            bool mayProceed(const UpdateItem &, QString *) override { return true; }
+            void cycleFinished(bool, const std::optional<QString> &) override { finished = true; }
+        } recorder;
+        recorder.feed = m_double.origin() + u"/updates.xml"_s;
+        const QString folder = freshFolder();
+        makeBundle(folder + u"/Wallet"_s, u"1.0.0"_s, u"100"_s);
+        BundleUpdateEngine engine(recorder, {folder + u"/Wallet"_s, u"100"_s, testPublicKey(), folder + u"/cache"_s});
+        QVERIFY(engine.start(nullptr));
+        engine.checkInBackground();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.finished, 20000);
+        QVERIFY2(recorder.error.contains(u"longer than announced"_s), qPrintable(recorder.error));
+        QVERIFY(recorder.received <= 1000);
+        QCOMPARE(folderEntries(folder + u"/cache"_s), QStringList());
+        QCOMPARE(folderEntries(folder), (QStringList{u"Wallet"_s, u"cache"_s}));
+    }
+
+    void refusedAddressesAreNeverRequested_data()
+    {
+        QTest::addColumn<QString>("url");
+        const QString path = u"/downloads/VELMORRANT-Dodazu-1.0.1-x86_64.tar.zst"_s;
+        const QString port = QString::number(m_double.port());
+        QTest::newRow("http") << u"http://127.0.0.1:"_s + port + path;
+        QTest::newRow("scheme in capitals") << u"HTTPS://127.0.0.1:"_s + port + path;
+        QTest::newRow("another host") << u"https://localhost:"_s + port + path;
+        QTest::newRow("user") << u"https://me@127.0.0.1:"_s + port + path;
+        QTest::newRow("query") << m_double.origin() + path + u"?v=1"_s;
+        QTest::newRow("another name") << m_double.origin() + u"/downloads/VELMORRANT-Dodazu-1.0.1-arm64.tar.zst"_s;
+    }
+
+    void refusedAddressesAreNeverRequested()
+    {
+        QFETCH(QString, url);
+        FeedRelease release = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s,
+                                             bundleEntries(u"1.0.1"_s, u"101"_s, u"com.velmorrant.wallet"_s, smallProgram));
+        // Every refused address would find an archive on the double.
+        QFile::remove(m_updates + u"/downloads/VELMORRANT-Dodazu-1.0.1-arm64.tar.zst"_s);
+        QVERIFY(QFile::copy(m_updates + u"/downloads/VELMORRANT-Dodazu-1.0.1-x86_64.tar.zst"_s,
+                            m_updates + u"/downloads/VELMORRANT-Dodazu-1.0.1-arm64.tar.zst"_s));
+        release.url = url;
+        QVERIFY(writeFeed(m_updates, {release}));
+        Rig rig(freshFolder(), m_double.origin());
+        const auto before = treeManifest(rig.bundle);
+        QVERIFY(rig.runFirstCheck());
+        // Refused when found; the engine's dismissal follows.
+        QCOMPARE(rig.phases, (QList<Phase>{Phase::checking, Phase::failed, Phase::idle}));
+        QCOMPARE(m_double.requestedPaths(), QStringList{u"/updates.xml"_s});
+        verifyUntouched(rig, before);
+    }
+
+    void noKeyNoInstall()
+    {
+        Rig rig(freshFolder(), m_double.origin(), QString());
+        rig.updater->start();
+        QCOMPARE(rig.updater->phase(), Phase::failed);
+        rig.updater->check(true);
+        QCOMPARE(rig.updater->phase(), Phase::failed);
+        QTest::qWait(200);
+        QCOMPARE(m_double.requestedPaths(), QStringList());
+    }
+
+    void aFailedBackupSkipsTheRelease()
+    {
+        const FeedRelease release = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s,
+                                                   bundleEntries(u"1.0.1"_s, u"101"_s, u"com.velmorrant.wallet"_s, smallProgram));
+        QVERIFY(writeFeed(m_updates, {release}));
+        // The application folder in the data folder is a file: the default
+        // routine refuses to back up there.
+        const QString folder = freshFolder();
+        QDir().mkpath(folder + u"/data"_s);
+        QFile blocker(folder + u"/data/com.velmorrant.wallet"_s);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString dataHome = folder + u"/data"_s;
+        Rig rig(folder, m_double.origin(), testPublicKey(), [dataHome](QString from, QString build) -> QCoro::Task<void> {
+            UpdateBackups::backup(from, build, dataHome);
+            co_return;
+        });
+        const auto before = treeManifest(rig.bundle);
+        QVERIFY(rig.runFirstCheck());
+        QCOMPARE(rig.updater->phase(), Phase::failed);
+        QVERIFY(rig.phases.contains(Phase::verifying));
+        QVERIFY(rig.updater->presented());
+        verifyUntouched(rig, before);
+    }
+};
+
+QTEST_GUILESS_MAIN(UpdateEngineTest)
+#include "tst_updateengine.moc"

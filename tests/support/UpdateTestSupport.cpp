@@ -1,0 +1,309 @@
+#include "UpdateTestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool runOpenssl(const QStringList &arguments, const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(u"openssl"_s, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        qWarning("openssl %s: %s", qPrintable(arguments.join(u' ')), process.readAll().constData());
+        return false;
+    }
+    return true;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+bool TestTls::make(const QString &folder)
+{
+    authority = folder + u"/ca.pem"_s;
+    certificate = folder + u"/server.pem"_s;
+    key = folder + u"/server.key"_s;
+    const QString extensions = folder + u"/server.ext"_s;
+    return writeFile(extensions, "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+                                 "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n")
+        && runOpenssl({u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:P-256"_s,
+                       u"-nodes"_s, u"-keyout"_s, u"ca.key"_s, u"-out"_s, u"ca.pem"_s, u"-days"_s, u"2"_s,
+                       u"-subj"_s, u"/CN=Wallet Test Authority"_s},
+                      folder)
+        && runOpenssl({u"req"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:P-256"_s, u"-nodes"_s,
+                       u"-keyout"_s, u"server.key"_s, u"-out"_s, u"server.csr"_s, u"-subj"_s, u"/CN=127.0.0.1"_s},
+                      folder)
+        && runOpenssl({u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, u"ca.pem"_s, u"-CAkey"_s,
+                       u"ca.key"_s, u"-CAcreateserial"_s, u"-out"_s, u"server.pem"_s, u"-days"_s, u"2"_s,
+                       u"-extfile"_s, u"server.ext"_s},
+                      folder);
+}
+
+void TestTls::trustAuthority() const
+{
+    auto configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(QSslCertificate::fromPath(authority));
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+UpdateDouble::~UpdateDouble()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool UpdateDouble::start(const QString &updatesFolder, const TestTls &tls)
+{
+    m_process.setProgram(QStringLiteral(WALLET_SERVICE_DOUBLE));
+    m_process.setArguments({u"--port"_s, u"0"_s, u"--updates"_s, updatesFolder, u"--tls"_s, tls.certificate, tls.key});
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start();
+    if (!m_process.waitForStarted(5000))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray line;
+    while (timer.elapsed() < 10000) {
+        if (!m_process.canReadLine() && !m_process.waitForReadyRead(200))
+            continue;
+        line = m_process.readLine();
+        if (line.startsWith("listening ")) {
+            m_port = line.mid(10).trimmed().toInt();
+            return m_port > 0;
+        }
+    }
+    return false;
+}
+
+QString UpdateDouble::origin() const
+{
+    return u"https://127.0.0.1:%1"_s.arg(m_port);
+}
+
+QByteArray UpdateDouble::control(const QByteArray &method, const QString &path)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(origin() + path));
+    QNetworkReply *reply = network.sendCustomRequest(request, method);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray body = reply->isFinished() && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    if (!reply->isFinished() || reply->error() != QNetworkReply::NoError)
+        qWarning("double control %s: %s", qPrintable(path), qPrintable(reply->errorString()));
+    delete reply;
+    return body;
+}
+
+QStringList UpdateDouble::requestedPaths()
+{
+    QStringList paths;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(control("GET", u"/__double/requests"_s)).array())
+        paths.append(entry.toObject().value(u"path"_s).toString());
+    return paths;
+}
+
+void UpdateDouble::clearRequests()
+{
+    control("DELETE", u"/__double/requests"_s);
+}
+
+bool writeArchive(const QString &path, const QList<ArchiveEntry> &entries)
+{
+    archive *writer = archive_write_new();
+    archive_write_add_filter_zstd(writer);
+    archive_write_set_format_pax_restricted(writer);
+    bool ok = archive_write_open_filename(writer, QFile::encodeName(path).constData()) == ARCHIVE_OK;
+    for (const ArchiveEntry &item : entries) {
+        if (!ok)
+            break;
+        archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, item.name.constData());
+        archive_entry_set_mtime(entry, 1'800'000'000, 0);
+        switch (item.kind) {
+        case ArchiveEntry::file:
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_size(entry, item.data.size());
+            break;
+        case ArchiveEntry::folder:
+            archive_entry_set_filetype(entry, AE_IFDIR);
+            break;
+        case ArchiveEntry::link:
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink(entry, item.target.constData());
+            break;
+        case ArchiveEntry::hardlink:
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_hardlink(entry, item.target.constData());
+            break;
+        case ArchiveEntry::device:
+            archive_entry_set_filetype(entry, AE_IFCHR);
+            archive_entry_set_rdevmajor(entry, 1);
+            archive_entry_set_rdevminor(entry, 3);
+            break;
+        case ArchiveEntry::pipe:
+            archive_entry_set_filetype(entry, AE_IFIFO);
+            break;
+        }
+        archive_entry_set_perm(entry, mode_t(item.mode));
+        ok = archive_write_header(writer, entry) == ARCHIVE_OK;
+        if (ok && item.kind == ArchiveEntry::file && !item.data.isEmpty())
+            ok = archive_write_data(writer, item.data.constData(), size_t(item.data.size())) == item.data.size();
+        archive_entry_free(entry);
+    }
+    ok = archive_write_close(writer) == ARCHIVE_OK && ok;
+    archive_write_free(writer);
+    return ok;
+}
+
+QList<ArchiveEntry> bundleEntries(const QString &version, const QString &build, const QString &identifier,
+                                  const QByteArray &program)
+{
+    const QByteArray info = QJsonDocument(QJsonObject{{u"identifier"_s, identifier},
+                                                      {u"version"_s, version},
+                                                      {u"build"_s, build}})
+                                .toJson(QJsonDocument::Compact);
+    return {
+        {"bundle.json", ArchiveEntry::file, info, {}, 0644},
+        {"bin/", ArchiveEntry::folder, {}, {}, 0755},
+        {"bin/velmorrant-wallet", ArchiveEntry::file,
+         program.isEmpty() ? readFile(QStringLiteral(WALLET_UPDATE_DRIVER)) : program, {}, 0755},
+    };
+}
+
+QString testPublicKey()
+{
+    return QString::fromLatin1(readFile(QStringLiteral(WALLET_UPDATE_TEST_KEYS "/update-test-key.public")).trimmed());
+}
+
+QString signWithTestKey(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral(WALLET_UPDATE_SIGN),
+                  {u"sign"_s, QStringLiteral(WALLET_UPDATE_TEST_KEYS "/update-test-key.secret"), path});
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(process.readAllStandardOutput().trimmed());
+}
+
+QByteArray feedXml(const QList<FeedRelease> &releases)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<updates>\n";
+    for (const FeedRelease &release : releases) {
+        xml += "  <release version=\"" + release.version.toUtf8() + "\" build=\"" + release.build.toUtf8() + '"';
+        if (release.informationOnly) {
+            xml += " informationOnly=\"true\"";
+        } else {
+            xml += " url=\"" + release.url.toHtmlEscaped().toUtf8() + "\" length=\"" + QByteArray::number(release.length)
+                + "\" signature=\"" + release.signature.toUtf8() + '"';
+        }
+        xml += "/>\n";
+    }
+    return xml + "</updates>\n";
+}
+
+FeedRelease publishRelease(const QString &updates, const QString &origin, const QString &version,
+                           const QString &build, const QList<ArchiveEntry> &entries)
+{
+    const QString name = u"VELMORRANT-Dodazu-"_s + version + u"-x86_64.tar.zst"_s;
+    QDir().mkpath(updates + u"/downloads"_s);
+    const QString path = updates + u"/downloads/"_s + name;
+    FeedRelease release;
+    if (!writeArchive(path, entries))
+        return release;
+    release.version = version;
+    release.build = build;
+    release.url = origin + u"/downloads/"_s + name;
+    release.length = quint64(QFileInfo(path).size());
+    release.signature = signWithTestKey(path);
+    return release;
+}
+
+bool writeFeed(const QString &updates, const QList<FeedRelease> &releases)
+{
+    QDir().mkpath(updates);
+    return writeFile(updates + u"/updates.xml"_s, feedXml(releases));
+}
+
+bool makeBundle(const QString &path, const QString &version, const QString &build, int fillers)
+{
+    if (!QDir().mkpath(path + u"/bin"_s) || !QDir().mkpath(path + u"/share/filler"_s))
+        return false;
+    const QString program = path + u"/bin/velmorrant-wallet"_s;
+    QFile::remove(program);
+    if (!QFile::copy(QStringLiteral(WALLET_UPDATE_DRIVER), program) || ::chmod(QFile::encodeName(program).constData(), 0755) != 0)
+        return false;
+    const QByteArray info = QJsonDocument(QJsonObject{{u"identifier"_s, u"com.velmorrant.wallet"_s},
+                                                      {u"version"_s, version},
+                                                      {u"build"_s, build}})
+                                .toJson(QJsonDocument::Compact);
+    if (!writeFile(path + u"/bundle.json"_s, info))
+        return false;
+    for (int i = 0; i < fillers; ++i) {
+        if (!writeFile(path + u"/share/filler/%1.txt"_s.arg(i), "filler " + build.toUtf8() + ' ' + QByteArray::number(i)))
+            return false;
+    }
+    return true;
+}
+
+QMap<QString, QByteArray> treeManifest(const QString &root)
+{
+    QMap<QString, QByteArray> manifest;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QByteArray description = QByteArray::number(st.st_mode, 8);
+        if (S_ISREG(st.st_mode))
+            description += ' ' + QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex();
+        else if (S_ISLNK(st.st_mode))
+            description += " -> " + QFile::encodeName(QFile::symLinkTarget(path));
+        manifest.insert(QDir(root).relativeFilePath(path), description);
+    }
+    return manifest;
+}
+
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}

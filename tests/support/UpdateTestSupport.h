@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// What the update tests share: a test certificate authority for HTTPS on
+// loopback, the service double serving a folder of releases over TLS, release
+// archives written entry by entry (hostile ones too), signed with the test
+// key, and bundles to update.
+
+// A certificate authority and a server certificate for 127.0.0.1, made with
+// the openssl program in folder; the authority is added to this process's
+// default TLS configuration by trustAuthority().
+struct TestTls {
+    QString authority;
+    QString certificate;
+    QString key;
+    bool make(const QString &folder);
+    void trustAuthority() const;
+};
+
+// The service double over HTTPS, serving updates.xml and downloads/ from a folder.
+class UpdateDouble
+{
+public:
+    ~UpdateDouble();
+    bool start(const QString &updatesFolder, const TestTls &tls);
+    int port() const { return m_port; }
+    // "https://127.0.0.1:<port>"
+    QString origin() const;
+    // Paths of the requests it received, in order.
+    QStringList requestedPaths();
+    void clearRequests();
+
+private:
+    QByteArray control(const QByteArray &method, const QString &path);
+    QProcess m_process;
+    int m_port = 0;
+};
+
+struct ArchiveEntry {
+    enum Kind { file, folder, link, hardlink, device, pipe };
+    QByteArray name;
+    Kind kind = file;
+    QByteArray data;   // file contents
+    QByteArray target; // link or hard link target
+    int mode = 0644;
+};
+
+// A release archive: pax tar compressed with zstd. False when it cannot be written.
+bool writeArchive(const QString &path, const QList<ArchiveEntry> &entries);
+// The entries of a bundle: bundle.json and its program, the update driver
+// unless another is given.
+QList<ArchiveEntry> bundleEntries(const QString &version, const QString &build,
+                                  const QString &identifier = QStringLiteral("com.velmorrant.wallet"),
+                                  const QByteArray &program = {});
+
+// The test key pair (tests/tools/update-test-key.*): the public key as base64
+// text, and a signature of a file made with the signing tool.
+QString testPublicKey();
+QString signWithTestKey(const QString &path);
+
+// One release of the feed.
+struct FeedRelease {
+    QString version;
+    QString build;
+    QString url;
+    quint64 length = 0;
+    QString signature;
+    bool informationOnly = false;
+};
+QByteArray feedXml(const QList<FeedRelease> &releases);
+
+// Writes the archive of entries to <updates>/downloads/VELMORRANT-Dodazu-<version>-x86_64.tar.zst,
+// signs it and returns its feed entry with the address on origin.
+FeedRelease publishRelease(const QString &updates, const QString &origin, const QString &version,
+                           const QString &build, const QList<ArchiveEntry> &entries);
+bool writeFeed(const QString &updates, const QList<FeedRelease> &releases);
+
+// A bundle at path of version and build, with the update driver as its
+// program and fillers extra small files.
+bool makeBundle(const QString &path, const QString &version, const QString &build, int fillers = 0);
+// Every item under root: relative path -> type, mode and contents (or target).
+QMap<QString, QByteArray> treeManifest(const QString &root);
+// The names in folder, hidden ones included.
+QStringList folderEntries(const QString &folder);

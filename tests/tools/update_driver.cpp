@@ -1,0 +1,104 @@
+// update-driver: the program of a test bundle (installed as
+// <bundle>/bin/velmorrant-wallet). It says which build it runs, then lets the
+// real updater and engine check the feed and agrees to every step: download,
+// install, relaunch. Each phase is printed on its own line, "build N" first:
+//     build 100
+//     phase checking
+//     ...
+//     phase installing
+//     build 101          <- the relaunched program (same process id)
+// The test's settings come from the environment, which survives the exec:
+//   WALLET_TEST_UPDATE_FEED    feed address
+//   WALLET_TEST_UPDATE_ORIGIN  origin releases may come from ("https://127.0.0.1:<port>")
+//   WALLET_TEST_UPDATE_KEY     base64 public key of release signatures
+//   WALLET_TEST_UPDATE_CA      PEM file of the test certificate authority
+#include "update/BundleUpdateEngine.h"
+#include "update/UpdateBundle.h"
+#include "update/UpdateRelaunch.h"
+#include "update/WalletUpdater.h"
+
+#include <QCoreApplication>
+#include <QMetaEnum>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void say(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+
+    auto tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(QSslCertificate::fromPath(qEnvironmentVariable("WALLET_TEST_UPDATE_CA")));
+    QSslConfiguration::setDefaultConfiguration(tls);
+
+    WalletUpdater::Setup setup;
+    say(u"build "_s + (setup.bundle ? setup.build : u"none"_s));
+    setup.feed = qEnvironmentVariable("WALLET_TEST_UPDATE_FEED");
+    setup.origin = WalletUpdatePolicy::Origin::parse(qEnvironmentVariable("WALLET_TEST_UPDATE_ORIGIN"));
+    const auto bundle = setup.bundle;
+    const QString build = setup.build;
+    setup.engine = [bundle, build](UpdateDriver &driver) -> std::unique_ptr<UpdateEngine> {
+        if (!bundle)
+            return nullptr;
+        BundleUpdateEngine::Settings settings;
+        settings.bundle = *bundle;
+        settings.build = build;
+        settings.publicKey = qEnvironmentVariable("WALLET_TEST_UPDATE_KEY");
+        settings.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+            + u"/com.velmorrant.wallet/Updates"_s;
+        return std::make_unique<BundleUpdateEngine>(driver, settings);
+    };
+
+    WalletUpdater updater(setup);
+    int code = 0;
+    QObject::connect(&updater, &WalletUpdater::phaseChanged, &app, [&] {
+        const auto phase = updater.phase();
+        say(u"phase "_s + QString::fromLatin1(QMetaEnum::fromType<WalletUpdater::Phase>().valueToKey(int(phase))));
+        switch (phase) {
+        case WalletUpdater::Phase::available:
+            QTimer::singleShot(0, &updater, &WalletUpdater::proceed);
+            break;
+        case WalletUpdater::Phase::ready:
+            QTimer::singleShot(0, &updater, [&] {
+                updater.proceed();
+                updater.sheetDidDismiss();
+            });
+            break;
+        case WalletUpdater::Phase::failed:
+            say(u"failure "_s + updater.failure());
+            code = 1;
+            Q_FALLTHROUGH();
+        case WalletUpdater::Phase::current:
+        case WalletUpdater::Phase::idle:
+            QTimer::singleShot(0, &app, &QCoreApplication::quit);
+            break;
+        default:
+            break;
+        }
+    });
+    updater.start();
+    if (!updater.hasEngine()) {
+        say(u"no engine"_s);
+        return 3;
+    }
+    app.exec();
+    if (UpdateRelaunch::requested())
+        say(u"relaunch"_s);
+    UpdateRelaunch::execIfRequested();
+    return code;
+}

@@ -1,0 +1,106 @@
+// update-sign: Ed25519 keys and signatures of release archives (libsodium).
+//   update-sign keygen SECRET-FILE PUBLIC-FILE   writes a new pair, base64 text
+//   update-sign sign SECRET-FILE ARCHIVE         prints the archive's signature, base64
+//   update-sign verify PUBLIC-FILE ARCHIVE SIG   exits 0 when SIG (base64) holds
+// Only the test key pair beside this file is ever committed.
+#include <sodium.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string readAll(const char *path, bool &ok)
+{
+    std::ifstream in(path, std::ios::binary);
+    ok = bool(in);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string toBase64(const unsigned char *data, size_t size)
+{
+    std::string out(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), data, size, sodium_base64_VARIANT_ORIGINAL);
+    out.resize(out.size() - 1); // the terminating NUL
+    return out;
+}
+
+bool fromBase64(std::string text, std::vector<unsigned char> &out, size_t expected)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    out.assign(expected, 0);
+    size_t length = 0;
+    return sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, nullptr,
+                             sodium_base64_VARIANT_ORIGINAL)
+        == 0
+        && length == expected;
+}
+
+bool writeText(const char *path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text << '\n';
+    return bool(out);
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: update-sign keygen SECRET PUBLIC | sign SECRET ARCHIVE | verify PUBLIC ARCHIVE SIG\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (sodium_init() < 0 || argc < 2)
+        return usage();
+    const std::string command = argv[1];
+    if (command == "keygen" && argc == 4) {
+        unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+        unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+        crypto_sign_keypair(publicKey, secretKey);
+        return writeText(argv[2], toBase64(secretKey, sizeof secretKey))
+                && writeText(argv[3], toBase64(publicKey, sizeof publicKey))
+            ? 0
+            : 1;
+    }
+    if (command == "sign" && argc == 4) {
+        bool ok = false;
+        std::vector<unsigned char> secretKey;
+        if (!fromBase64(readAll(argv[2], ok), secretKey, crypto_sign_SECRETKEYBYTES) || !ok) {
+            std::fprintf(stderr, "no secret key in %s\n", argv[2]);
+            return 1;
+        }
+        const std::string archive = readAll(argv[3], ok);
+        if (!ok) {
+            std::fprintf(stderr, "cannot read %s\n", argv[3]);
+            return 1;
+        }
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(archive.data()),
+                             archive.size(), secretKey.data());
+        std::printf("%s\n", toBase64(signature, sizeof signature).c_str());
+        return 0;
+    }
+    if (command == "verify" && argc == 5) {
+        bool ok = false;
+        std::vector<unsigned char> publicKey;
+        std::vector<unsigned char> signature;
+        if (!fromBase64(readAll(argv[2], ok), publicKey, crypto_sign_PUBLICKEYBYTES) || !ok
+            || !fromBase64(argv[4], signature, crypto_sign_BYTES))
+            return 1;
+        const std::string archive = readAll(argv[3], ok);
+        return ok
+                && crypto_sign_verify_detached(signature.data(), reinterpret_cast<const unsigned char *>(archive.data()),
+                                               archive.size(), publicKey.data())
+                    == 0
+            ? 0
+            : 1;
+    }
+    return usage();
+}

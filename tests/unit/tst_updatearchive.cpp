@@ -1,0 +1,138 @@
+#include "UpdateTestSupport.h"
+
+#include "update/ReleaseArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using Entries = QList<ArchiveEntry>;
+
+Q_DECLARE_METATYPE(ArchiveEntry)
+
+// A release archive's signature and its unpacking: whatever an archive
+// holds, nothing is written outside the staging folder.
+class UpdateArchiveTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_case = 0;
+
+    // A fresh folder holding "staging" and nothing else.
+    QString freshCase()
+    {
+        const QString folder = m_dir.path() + u"/case-%1"_s.arg(++m_case);
+        QDir().mkpath(folder + u"/staging"_s);
+        return folder;
+    }
+
+private Q_SLOTS:
+    void theSignatureCoversEveryByte()
+    {
+        const QString folder = freshCase();
+        const QString archive = folder + u"/release.tar.zst"_s;
+        QVERIFY(writeArchive(archive, bundleEntries(u"1.0.1"_s, u"101"_s)));
+        const QByteArray signature = QByteArray::fromBase64(signWithTestKey(archive).toLatin1());
+        const QByteArray key = QByteArray::fromBase64(testPublicKey().toLatin1());
+        QString error;
+        QVERIFY2(ReleaseArchive::verify(archive, signature, key, &error), qPrintable(error));
+
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() / 2);
+        char byte = 0;
+        file.getChar(&byte);
+        file.seek(file.size() / 2);
+        file.putChar(char(byte ^ 0x01));
+        file.close();
+        QVERIFY(!ReleaseArchive::verify(archive, signature, key, &error));
+        QVERIFY(!ReleaseArchive::verify(archive, signature, QByteArray(32, 'k'), &error));
+        QVERIFY(!ReleaseArchive::verify(archive, QByteArray(), key, &error));
+    }
+
+    void aGoodBundleUnpacks()
+    {
+        const QString folder = freshCase();
+        const QString archive = folder + u"/release.tar.zst"_s;
+        Entries entries = bundleEntries(u"1.0.1"_s, u"101"_s);
+        entries.prepend({"./", ArchiveEntry::folder, {}, {}, 0755});
+        entries += {{"lib/v1/data.txt", ArchiveEntry::file, "data", {}, 0644},
+                    {"lib/current", ArchiveEntry::link, {}, "v1", 0777},
+                    {"lib/v1/same.txt", ArchiveEntry::hardlink, {}, "lib/v1/data.txt", 0644}};
+        QVERIFY(writeArchive(archive, entries));
+        const QString staging = folder + u"/staging"_s;
+        QList<double> progress;
+        QString error;
+        QVERIFY2(ReleaseArchive::unpack(archive, staging, {}, [&](double f) { progress.append(f); }, &error), qPrintable(error));
+        QCOMPARE(progress.last(), 1.0);
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        QCOMPARE(QFile::symLinkTarget(staging + u"/lib/current"_s), staging + u"/lib/v1"_s);
+        QVERIFY(QFileInfo(staging + u"/bin/velmorrant-wallet"_s).isExecutable());
+
+        UpdateItem item;
+        item.version = u"1.0.1"_s;
+        item.build = u"101"_s;
+        QVERIFY2(ReleaseArchive::matches(staging, item, u"100"_s, &error), qPrintable(error));
+        QVERIFY(!ReleaseArchive::matches(staging, item, u"101"_s, &error)); // not newer
+        item.version = u"1.0.2"_s;
+        QVERIFY(!ReleaseArchive::matches(staging, item, u"100"_s, &error)); // not the one announced
+    }
+
+    void hostileEntriesAreRefused_data()
+    {
+        QTest::addColumn<Entries>("entries");
+        const QByteArray outside = QFile::encodeName(m_dir.path()) + "/outside-written";
+        auto file = [](const QByteArray &name, int mode = 0644) {
+            return ArchiveEntry{name, ArchiveEntry::file, "pwned", {}, mode};
+        };
+        auto link = [](const QByteArray &name, const QByteArray &target) {
+            return ArchiveEntry{name, ArchiveEntry::link, {}, target, 0777};
+        };
+        QTest::newRow("upward name") << Entries{file("../outside-written")};
+        QTest::newRow("upward inside a name") << Entries{file("bin/../../outside-written")};
+        QTest::newRow("absolute name") << Entries{file(outside)};
+        QTest::newRow("link upward") << Entries{link("out", "../"), file("out/outside-written")};
+        QTest::newRow("link upward from a folder") << Entries{link("lib/out", "../../..")};
+        QTest::newRow("absolute link") << Entries{link("etc", "/etc")};
+        QTest::newRow("write through an inner link") << Entries{link("here", "."), file("here/x")};
+        QTest::newRow("link to itself, then upward") << Entries{link("d", "."), link("d/up", "..")};
+        QTest::newRow("hard link out") << Entries{{"passwd", ArchiveEntry::hardlink, {}, "/etc/passwd", 0644}};
+        QTest::newRow("hard link to nothing earlier") << Entries{{"x", ArchiveEntry::hardlink, {}, "bin/velmorrant-wallet2", 0644}};
+        QTest::newRow("device") << Entries{{"null", ArchiveEntry::device, {}, {}, 0666}};
+        QTest::newRow("pipe") << Entries{{"pipe", ArchiveEntry::pipe, {}, {}, 0666}};
+        QTest::newRow("set-user-id") << Entries{file("bin/tool", 04755)};
+        QTest::newRow("set-group-id") << Entries{file("bin/tool", 02755)};
+        QTest::newRow("sticky folder") << Entries{{"tmp/", ArchiveEntry::folder, {}, {}, 01777}};
+        QTest::newRow("repeated name") << Entries{file("bundle.json")};
+        QTest::newRow("too many entries") << Entries{file("a"), file("b"), file("c"), file("d"), file("e")};
+        QTest::newRow("too many bytes") << Entries{{"big", ArchiveEntry::file, QByteArray(5000, 'x'), {}, 0644}};
+    }
+
+    void hostileEntriesAreRefused()
+    {
+        QFETCH(Entries, entries);
+        const QString folder = freshCase();
+        const QString archive = m_dir.path() + u"/hostile-%1.tar.zst"_s.arg(m_case);
+        Entries all = Entries{{"bundle.json", ArchiveEntry::file, "{}", {}, 0644}} + entries;
+        QVERIFY(writeArchive(archive, all));
+        // Small limits: the bundle is three entries and a few bytes.
+        ReleaseArchive::Limits limits;
+        limits.maxEntries = 5;
+        limits.maxBytes = 4096;
+        QString error;
+        QVERIFY(!ReleaseArchive::unpack(archive, folder + u"/staging"_s, limits, {}, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(folderEntries(folder), QStringList{u"staging"_s});
+        QVERIFY(!QFile::exists(m_dir.path() + u"/outside-written"_s));
+        QVERIFY(!QFile::exists(m_dir.path() + u"/x"_s));
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(folder + u"/staging/null"_s).constData(), &st), -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(UpdateArchiveTest)
+#include "tst_updatearchive.moc"

@@ -1,0 +1,192 @@
+#include "update/UpdateBackups.h"
+#include "update/UpdateBundle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+using namespace Qt::StringLiterals;
+using Code = UpdateBackupError::Code;
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool makeBundle(const QString &path, const QString &build, const QString &identifier = u"com.velmorrant.wallet"_s)
+{
+    return QDir().mkpath(path + u"/bin"_s) && writeFile(path + u"/bin/velmorrant-wallet"_s, "program " + build.toUtf8())
+        && writeFile(path + u"/bundle.json"_s,
+                     QJsonDocument(QJsonObject{{u"identifier"_s, identifier}, {u"version"_s, u"1.0."_s + build}, {u"build"_s, build}})
+                         .toJson());
+}
+
+void setModified(const QString &path, time_t seconds)
+{
+    const timeval times[2] = {{seconds, 0}, {seconds, 0}};
+    ::lutimes(QFile::encodeName(path).constData(), times);
+}
+
+std::optional<Code> failure(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const UpdateBackupError &error) {
+        return error.code();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// The backups of the running bundle: where they go, what they are named,
+// what the pruning keeps, and what it never touches.
+class UpdateBackupsTest : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_home;
+    QString m_root;
+
+    QString bundleOf(const QString &build)
+    {
+        const QString path = m_dir.path() + u"/installed-"_s + build;
+        makeBundle(path, build);
+        return path;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = m_dir.path() + u"/data-"_s + QString::fromLatin1(QTest::currentTestFunction());
+        QDir().mkpath(m_home);
+        m_root = m_home + u"/com.velmorrant.wallet/UpdateBackups"_s;
+    }
+
+    void theThreeNewestStay()
+    {
+        time_t when = 1'700'000'000;
+        for (const QString &build : {u"10"_s, u"11"_s, u"12"_s, u"13"_s, u"14"_s}) {
+            const QString made = UpdateBackups::backup(bundleOf(build), build, m_home);
+            QCOMPARE(made, m_root + u"/build-"_s + build);
+            setModified(made, when += 60);
+        }
+        QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+                 (QStringList{u"build-12"_s, u"build-13"_s, u"build-14"_s}));
+        QCOMPARE(QFileInfo(m_home + u"/com.velmorrant.wallet"_s).permissions() & QFile::ReadGroup, QFile::Permissions());
+        QCOMPARE(QFileInfo(m_root).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+        QCOMPARE(UpdateBundle::read(m_root + u"/build-14"_s)->build, u"14"_s);
+        QVERIFY(QFile::exists(m_root + u"/build-14/bin/velmorrant-wallet"_s));
+    }
+
+    void aSecondBackupOfOneBuildTakesAUuidName()
+    {
+        const QString first = UpdateBackups::backup(bundleOf(u"20"_s), u"20"_s, m_home);
+        const QString second = UpdateBackups::backup(bundleOf(u"20"_s), u"20"_s, m_home);
+        QCOMPARE(first, m_root + u"/build-20"_s);
+        QVERIFY(QRegularExpression(u"/build-20-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\z"_s).match(second).hasMatch());
+        QVERIFY(QFile::exists(first));
+        QVERIFY(QFile::exists(second));
+    }
+
+    void foreignEntriesAndCopiesInProgressAreNeverTouched()
+    {
+        QDir().mkpath(m_root);
+        // A copy left by an interrupted backup, a foreign file, a backup whose
+        // bundle says another build, one of another application, and a link
+        // named like a backup.
+        QVERIFY(makeBundle(m_root + u"/.copy-0b7f1f4e-0000-4000-8000-000000000000"_s, u"1"_s));
+        QVERIFY(writeFile(m_root + u"/notes.txt"_s, "mine"));
+        QVERIFY(makeBundle(m_root + u"/build-12"_s, u"13"_s));
+        QVERIFY(makeBundle(m_root + u"/build-5"_s, u"5"_s, u"com.other.app"_s));
+        QVERIFY(makeBundle(m_dir.path() + u"/elsewhere"_s, u"6"_s));
+        QVERIFY(QFile::link(m_dir.path() + u"/elsewhere"_s, m_root + u"/build-6"_s));
+        const QStringList foreign = QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        time_t when = 1'700'000'000;
+        for (const QString &build : {u"1"_s, u"2"_s, u"3"_s, u"4"_s})
+            setModified(UpdateBackups::backup(bundleOf(build), build, m_home), when += 60);
+        QStringList left = QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QString &name : foreign)
+            QVERIFY2(left.removeOne(name), qPrintable(name));
+        left.sort();
+        QCOMPARE(left, (QStringList{u"build-2"_s, u"build-3"_s, u"build-4"_s}));
+        QVERIFY(QFile::exists(m_dir.path() + u"/elsewhere/bundle.json"_s));
+    }
+
+    void equalDatesKeepTheGreaterName()
+    {
+        QDir().mkpath(m_root);
+        for (const QString &build : {u"30"_s, u"31"_s, u"32"_s}) {
+            QVERIFY(makeBundle(m_root + u"/build-"_s + build, build));
+            setModified(m_root + u"/build-"_s + build, 1'700'000'000);
+        }
+        QVERIFY(makeBundle(m_root + u"/build-33"_s, u"33"_s));
+        UpdateBackups::prune(m_root, m_root + u"/build-33"_s);
+        QCOMPARE(QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{u"build-31"_s, u"build-32"_s, u"build-33"_s}));
+    }
+
+    void refusals()
+    {
+        const QString bundle = bundleOf(u"40"_s);
+        // The build names a folder: checked before anything is touched.
+        for (const QString &build : {u""_s, u"4a"_s, u"unknown"_s, u"40\n"_s}) {
+            QCOMPARE(failure([&] { UpdateBackups::backup(bundle, build, m_home); }), Code::writeInvalidFileName);
+            QVERIFY(!QFile::exists(m_home + u"/com.velmorrant.wallet"_s));
+        }
+        QCOMPARE(failure([&] { UpdateBackups::backup(bundleOf(u"040"_s), u"040"_s, m_home); }), std::nullopt);
+
+        // The bundle must be this application of this build.
+        QCOMPARE(failure([&] { UpdateBackups::backup(bundle, u"41"_s, m_home); }), Code::readNoPermission);
+        const QString other = m_dir.path() + u"/other"_s;
+        QVERIFY(makeBundle(other, u"40"_s, u"com.other.app"_s));
+        QCOMPARE(failure([&] { UpdateBackups::backup(other, u"40"_s, m_home); }), Code::readNoPermission);
+        const QString big = m_dir.path() + u"/big"_s;
+        QVERIFY(makeBundle(big, u"40"_s));
+        QVERIFY(writeFile(big + u"/bundle.json"_s, "{\"identifier\":\"com.velmorrant.wallet\",\"build\":\"40\",\"pad\":\""
+                                                          + QByteArray(65536, 'x') + "\"}"));
+        QCOMPARE(failure([&] { UpdateBackups::backup(big, u"40"_s, m_home); }), Code::readNoPermission);
+        // Nor the backup folder, around it or inside it.
+        QCOMPARE(failure([&] { UpdateBackups::backup(m_root + u"/build-040"_s, u"40"_s, m_home); }), Code::readNoPermission);
+        QCOMPARE(failure([&] { UpdateBackups::backup(m_home, u"40"_s, m_home); }), Code::readNoPermission);
+
+        // The way there: no data folder, a link, a file in place of a folder.
+        QCOMPARE(failure([&] { UpdateBackups::backup(bundle, u"40"_s, m_dir.path() + u"/missing"_s); }), Code::noSuchFile);
+        QVERIFY(QFile::link(m_home, m_dir.path() + u"/linked-home"_s));
+        QCOMPARE(failure([&] { UpdateBackups::backup(bundle, u"40"_s, m_dir.path() + u"/linked-home"_s); }), Code::writeNoPermission);
+        const QString plainHome = m_dir.path() + u"/file-home"_s;
+        QDir().mkpath(plainHome);
+        QVERIFY(writeFile(plainHome + u"/com.velmorrant.wallet"_s, "a file"));
+        QCOMPARE(failure([&] { UpdateBackups::backup(bundle, u"40"_s, plainHome); }), Code::writeNoPermission);
+        // Nothing half made stays behind.
+        QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{u"build-040"_s});
+    }
+
+    void thePruningGuards()
+    {
+        QVERIFY(makeBundle(m_root + u"/build-50"_s, u"50"_s));
+        QCOMPARE(failure([&] { UpdateBackups::prune(m_root, m_root + u"/build-50"_s); }), std::nullopt);
+        // A folder of another name, a kept item elsewhere or without identity.
+        const QString wrongName = m_home + u"/com.velmorrant.wallet/Backups"_s;
+        QVERIFY(makeBundle(wrongName + u"/build-50"_s, u"50"_s));
+        QCOMPARE(failure([&] { UpdateBackups::prune(wrongName, wrongName + u"/build-50"_s); }), Code::writeNoPermission);
+        const QString wrongParent = m_home + u"/other/UpdateBackups"_s;
+        QVERIFY(makeBundle(wrongParent + u"/build-50"_s, u"50"_s));
+        QCOMPARE(failure([&] { UpdateBackups::prune(wrongParent, wrongParent + u"/build-50"_s); }), Code::writeNoPermission);
+        QCOMPARE(failure([&] { UpdateBackups::prune(m_root, bundleOf(u"50"_s)); }), Code::writeNoPermission);
+        QVERIFY(QDir().mkpath(m_root + u"/build-51"_s));
+        QCOMPARE(failure([&] { UpdateBackups::prune(m_root, m_root + u"/build-51"_s); }), Code::writeNoPermission);
+    }
+};
+
+QTEST_GUILESS_MAIN(UpdateBackupsTest)
+#include "tst_updatebackups.moc"
