@@ -384,11 +384,23 @@ private Q_SLOTS:
         QVERIFY(on(u"updateIndicator"_s));
     }
 
-    // Return on the plate means "Обновить".
-    void returnOnThePlateUpdates()
+    // The plate takes the keyboard: Tab reaches "Позже", Space presses it;
+    // Return means "Обновить".
+    void thePlateByKeyboard()
     {
         updater->start();
         engine.driver->updateFound(fakeRelease(), engine.recordReply());
+        QTRY_VERIFY(on(u"updatePlate"_s));
+        QCOMPARE(window->activeFocusItem(), find(u"plateUpdate"_s));
+        for (int i = 0; i < 6 && window->activeFocusItem() != find(u"plateLater"_s); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(window->activeFocusItem(), find(u"plateLater"_s));
+        QTest::keyClick(window, Qt::Key_Space);
+        QVERIFY(!updater->announced());
+        QVERIFY(!on(u"updatePlate"_s));
+        QVERIFY(engine.replies.isEmpty());
+
+        updater->setAnnounced(true);
         QTRY_VERIFY(on(u"updatePlate"_s));
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(engine.replies, QList<UpdateChoice>{UpdateChoice::install});
