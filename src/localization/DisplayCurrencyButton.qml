@@ -26,19 +26,20 @@ WalletPlainButton {
             id: label
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10
-            Text {
+            // The button reads out its title and the code itself.
+            KitText {
+                decorative: true
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.showTitle
                 text: L.t("Валюта отображения")
-                textFormat: Text.PlainText
                 font.pixelSize: 14
                 color: Theme.muted
             }
-            Text {
+            KitText {
+                decorative: true
                 objectName: "displayCurrencyCode"
                 anchors.verticalCenter: parent.verticalCenter
                 text: choice.code
-                textFormat: Text.PlainText
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 color: Theme.ink

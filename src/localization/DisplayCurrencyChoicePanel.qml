@@ -34,10 +34,9 @@ Column {
                 size: 20
                 tracking: 0
             }
-            Text {
+            KitText {
                 Layout.alignment: Qt.AlignLeft
                 text: "Dodazu"
-                textFormat: Text.PlainText
                 font.pixelSize: 16
                 color: Theme.muted
             }
@@ -46,10 +45,10 @@ Column {
         Item { width: 40; height: 1 }
     }
 
-    Text {
+    KitText {
+        heading: true
         width: panel.innerWidth
         text: L.t("Валюта отображения")
-        textFormat: Text.PlainText
         horizontalAlignment: Text.AlignLeft
         font.pixelSize: 30
         font.weight: Font.Bold
@@ -57,10 +56,9 @@ Column {
         color: Theme.ink
     }
 
-    Text {
+    KitText {
         width: panel.innerWidth
         text: L.t("Приблизительно по курсу ЦБ. Учёт и оплата — в RUB.")
-        textFormat: Text.PlainText
         horizontalAlignment: Text.AlignLeft
         font.pixelSize: 15
         wrapMode: Text.Wrap
@@ -117,14 +115,14 @@ Column {
 
                     contentItem: Item {
                         implicitHeight: label.implicitHeight
-                        Text {
+                        KitText {
                             id: label
+                            decorative: true
                             anchors.left: parent.left
                             anchors.right: check.left
                             anchors.rightMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
                             text: row.modelData.label
-                            textFormat: Text.PlainText
                             // The leading edge, whatever the script of the label.
                             horizontalAlignment: Text.AlignLeft
                             elide: Text.ElideRight

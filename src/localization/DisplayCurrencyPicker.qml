@@ -19,11 +19,10 @@ Column {
         anchors.left: parent.left
         spacing: 8
         visible: DisplayCurrencyState.rateNote.length > 0
-        Text {
+        KitText {
             objectName: "displayCurrencyRateNote"
             anchors.verticalCenter: parent.verticalCenter
             text: DisplayCurrencyState.rateNote
-            textFormat: Text.PlainText
             font.pixelSize: 14
             color: Theme.muted
         }

@@ -32,10 +32,11 @@ Item {
                 id: label
                 anchors.centerIn: parent
                 spacing: 6
-                Text {
+                // The button reads out the language itself.
+                KitText {
+                    decorative: true
                     anchors.verticalCenter: parent.verticalCenter
                     text: chooser.flag
-                    textFormat: Text.PlainText
                     font.pixelSize: 20
                     color: Theme.ink
                 }
@@ -99,10 +100,10 @@ Item {
 
         contentItem: Column {
             spacing: 12
-            Text {
+            KitText {
+                heading: true
                 objectName: "languageFlagsTitle"
                 text: L.t("Выберите язык")
-                textFormat: Text.PlainText
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 color: Theme.ink
@@ -132,19 +133,19 @@ Item {
 
                         contentItem: Row {
                             spacing: 10
-                            Text {
+                            KitText {
                                 id: cellFlag
+                                decorative: true
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: cell.modelData.flag
-                                textFormat: Text.PlainText
                                 font.pixelSize: 19
                                 color: Theme.ink
                             }
-                            Text {
+                            KitText {
+                                decorative: true
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: cell.availableWidth - cellFlag.width - parent.spacing
                                 text: cell.modelData.name
-                                textFormat: Text.PlainText
                                 // Names in right-to-left scripts keep to the leading edge too.
                                 horizontalAlignment: Text.AlignLeft
                                 font.pixelSize: 13

@@ -49,3 +49,53 @@ void PaymentIntent::save(const QMap<QString, PaymentIntent> &map)
         object.insert(it.key(), it.value().toJson());
     SecureStore::save(QString::fromUtf8(Json::write(object)), QString::fromLatin1(keychainAccount));
 }
+
+bool PaymentIntent::Book::couldHold(const QString &fingerprint) const
+{
+    return !unreadable.isEmpty() && !intents.contains(fingerprint) && unreadable.contains(fingerprint);
+}
+
+PaymentIntent::Book PaymentIntent::read()
+{
+    const QString account = QString::fromLatin1(keychainAccount);
+    Book book;
+    const std::optional<QString> stored = SecureStore::read(account);
+    if (!stored)
+        return book;
+    bool whole = false;
+    try {
+        const QJsonValue value = Json::parse(stored->toUtf8());
+        if (value.isObject()) {
+            whole = true;
+            const QJsonObject object = value.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                try {
+                    book.intents.insert(it.key(), PaymentIntent::fromJson(it.value()));
+                } catch (const JsonDecodeError &) {
+                    whole = false;
+                }
+            }
+        }
+    } catch (const JsonDecodeError &) {
+    }
+    if (whole)
+        return book;
+    SecureStore::setAside(account, *stored);
+    save(book.intents);
+    book.unreadable = *stored;
+    return book;
+}
+
+void PaymentIntent::put(const QString &fingerprint, const PaymentIntent &intent)
+{
+    QMap<QString, PaymentIntent> map = read().intents;
+    map.insert(fingerprint, intent);
+    save(map);
+}
+
+void PaymentIntent::drop(const QString &fingerprint)
+{
+    QMap<QString, PaymentIntent> map = read().intents;
+    if (map.remove(fingerprint))
+        save(map);
+}

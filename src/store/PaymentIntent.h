@@ -33,5 +33,25 @@ struct PaymentIntent {
     // Replaces the stored map with map.
     static void save(const QMap<QString, PaymentIntent> &map);
 
+    // The stored map as a purchase reads it. An item that is not a JSON
+    // object of intents is never a dead end: its text is set aside
+    // (SecureStore::setAside), the intents that still read are kept and
+    // written back, and the purchases it could have held an intent for are
+    // told by couldHold(). Keychain failures pass on.
+    struct Book {
+        QMap<QString, PaymentIntent> intents;
+        // The set-aside text, in memory only; empty when the item read whole.
+        QString unreadable;
+        // Whether the set-aside text names this fingerprint, which then has
+        // no readable intent.
+        bool couldHold(const QString &fingerprint) const;
+    };
+    static Book read();
+    // Re-reads the stored map and changes only the entry of fingerprint (set
+    // or removed), so that intents written meanwhile by another purchase
+    // stay as they are.
+    static void put(const QString &fingerprint, const PaymentIntent &intent);
+    static void drop(const QString &fingerprint);
+
     static constexpr const char *keychainAccount = "paymentIntents";
 };

@@ -2,7 +2,11 @@
 
 #include "localization/L.h"
 #include "platform/SecretBackend.h"
+#include "platform/Clock.h"
 #include "store/WalletClientError.h"
+#include "store/WalletStoreLog.h"
+
+#include <QDateTime>
 
 #include <QStringDecoder>
 
@@ -48,6 +52,19 @@ void remove(const QString &account)
 {
     if (backend().remove(account) != SecretBackend::Status::Ok)
         throw WalletClientError::message(Lraw("Не удалось удалить сохранённую сессию Dodazu."));
+}
+
+QString setAside(const QString &account, const QString &text, bool interactive)
+{
+    const QString stamp = QDateTime::fromSecsSinceEpoch(qint64(Clock::instance().wallSeconds()), Qt::UTC)
+                              .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString name = account + QStringLiteral(".unreadable-") + stamp;
+    // Never over an item set aside before.
+    for (int n = 2; read(name, interactive); ++n)
+        name = account + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+    save(text, name, interactive);
+    qCWarning(lcWalletStore).noquote() << "the keychain item" << account << "could not be read; set aside as" << name;
+    return name;
 }
 
 void setBackend(SecretBackend *backend)

@@ -21,6 +21,12 @@ void save(const QString &text, const QString &account, bool interactive = true);
 // Removes the item; removing a missing item succeeds.
 void remove(const QString &account);
 
+// Moves text (the contents of account, which could not be read as what it
+// should hold) to a new item "<account>.unreadable-<UTC time>" and logs the
+// move, naming the items only. Returns the new item's name. The caller then
+// writes what it could salvage under account. Fails like save().
+QString setAside(const QString &account, const QString &text, bool interactive = true);
+
 // Tests may swap in another backend (an in-memory one); nullptr restores
 // the Secret Service. The store does not take ownership.
 void setBackend(SecretBackend *backend);

@@ -174,16 +174,29 @@ ErrorAnswer readErrorAnswer(const QByteArray &body)
 
 } // namespace
 
+QString clipServiceText(const QString &text)
+{
+    if (text.size() <= serviceTextLimit)
+        return text;
+    qsizetype keep = serviceTextLimit - 1; // room for the ellipsis
+    // Never half a surrogate pair.
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep) + QChar(0x2026);
+}
+
 void throwErrorAnswer(int status, const QByteArray &body)
 {
     const ErrorAnswer answer = readErrorAnswer(body);
+    const std::optional<QString> error = answer.error ? std::optional(clipServiceText(*answer.error)) : std::nullopt;
+    const QString code = answer.code.value_or(QString());
     static const QStringList quoteCodes{QStringLiteral("quote_expired_before_init"), QStringLiteral("promo_unavailable_before_init"),
                                         QStringLiteral("catalogue_quote_rejected_before_init")};
     if (status == 409 && answer.code && quoteCodes.contains(*answer.code))
-        throw WalletClientError::quoteRejected(answer.error.value_or(quoteRejectedFallback()));
-    if (status == 403 && answer.error && answer.code == QLatin1String("reauth_required"))
-        throw WalletClientError::reauthRequired(*answer.error);
-    throw WalletClientError::message(answer.error.value_or(unavailableFallback()));
+        throw WalletClientError(WalletClientError::Kind::QuoteRejected, error.value_or(quoteRejectedFallback()), status, code);
+    if (status == 403 && error && answer.code == QLatin1String("reauth_required"))
+        throw WalletClientError(WalletClientError::Kind::ReauthRequired, *error, status, code);
+    throw WalletClientError(WalletClientError::Kind::Message, error.value_or(unavailableFallback()), status, code);
 }
 
 } // namespace WalletRequest

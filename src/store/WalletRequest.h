@@ -55,7 +55,13 @@ PreparedRequest prepare(const QString &path, const QString &method, const std::o
                         const std::optional<QString> &baseURL, bool authenticated, const std::optional<QString> &search,
                         const Session &session);
 
-// Turns an answer outside 2xx into the failure it stands for (never returns).
+// A text of the service as the customer may read it: at most
+// serviceTextLimit characters, a longer one cut and ended with "…".
+inline constexpr qsizetype serviceTextLimit = 500;
+QString clipServiceText(const QString &text);
+
+// Turns an answer outside 2xx into the failure it stands for, with the
+// answer's status and "code" (never returns).
 [[noreturn]] void throwErrorAnswer(int status, const QByteArray &body);
 
 } // namespace WalletRequest

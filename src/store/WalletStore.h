@@ -164,8 +164,9 @@ public:
     // The one HTTP session, made with the store and never replaced.
     QNetworkAccessManager *session() const { return m_session; }
     // Tokens still to revoke at the service (keychain item "revocations", a
-    // JSON array of texts): empty when there is no item. Keychain failures
-    // (WalletClientError) and a malformed item (JsonDecodeError) pass on.
+    // JSON array of texts): empty when there is no item. A malformed item is
+    // set aside (SecureStore::setAside) and the texts that still read are
+    // kept; keychain failures (WalletClientError) pass on.
     static QStringList pendingRevocations(bool interactive);
 
     // --- notices -------------------------------------------------------
@@ -286,9 +287,11 @@ public:
     // QML and the app: start without waiting for the end.
     Q_INVOKABLE void startInBackground();
 
-    // Polling and refresh (WalletStore_refresh.cpp).
-    QCoro::Task<void> refresh();
-    QCoro::Task<void> refreshDisplayRates(bool force);
+    // Polling and refresh (WalletStore_refresh.cpp). A cancelled token ends
+    // the refresh with CancelledError, aborting the request in flight, and
+    // nothing more is published.
+    QCoro::Task<void> refresh(CancelToken cancel = {});
+    QCoro::Task<void> refreshDisplayRates(bool force, CancelToken cancel = {});
     // The refresh button and the "Обновить" menu command: refresh as an action.
     Q_INVOKABLE void refreshAction();
 
@@ -297,7 +300,8 @@ public:
     void perform(Action action);
     Q_INVOKABLE bool requireAccount();
 
-    // Purchases (WalletStore_checkout.cpp).
+    // Purchases (WalletStore_checkout.cpp). One at a time: a second call
+    // while one runs ends at once with CancelledError.
     QCoro::Task<void> checkout(QString route, QJsonObject fields);
 
     // Session transitions (WalletStore_session.cpp).
@@ -419,21 +423,21 @@ private:
     // The session view group of the session transitions.
     void resetSessionView();
     static void saveRevocations(const QStringList &tokens, bool interactive);
-    static bool isCancellation(std::exception_ptr failure);
     // Lets the event loop run once before going on.
     static QCoro::Task<void> nextTurn();
 
     QCoro::Task<void> runAction(Action action);
+    QCoro::Task<void> placeOrder(QString route, QJsonObject fields);
     void handleActionFailure(std::exception_ptr failure);
     QCoro::Task<void> pollLoop(CancelToken cancel, qint64 intervalMs);
     QCoro::Task<void> startupRevocationPass();
     QCoro::Task<void> lockRun();
     void startLockRun();
     QCoro::Task<void> deferredLockRun();
-    QCoro::Task<void> announceNewNotifications(qint64 unread);
-    QCoro::Task<void> loadVerification();
+    QCoro::Task<void> announceNewNotifications(qint64 unread, CancelToken cancel);
+    QCoro::Task<void> loadVerification(CancelToken cancel = {});
     QCoro::Task<void> retryRevocations();
-    QCoro::Task<void> refreshDisplayRatesJob();
+    QCoro::Task<void> refreshDisplayRatesJob(CancelToken cancel);
     double pollGap() const;
     // Whether the endpoint or the token changed since an answer was asked for.
     bool sessionChangedSince(const QString &endpoint, const QString &token) const;
@@ -469,6 +473,7 @@ private:
     qint64 m_verificationGeneration = 0;
     CancellableJob m_polling;
     bool m_pollingRefreshInProgress = false;
+    bool m_checkoutInFlight = false;
     double m_lastRevocationAttempt = -1e300;
     bool m_applicationActive = true;
     std::unique_ptr<WalletSignInDriver> m_authentication;

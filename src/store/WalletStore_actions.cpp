@@ -2,7 +2,7 @@
 #include "store/WalletStore.h"
 
 #include "platform/Cancellation.h"
-#include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>
@@ -42,18 +42,12 @@ QCoro::Task<void> WalletStore::runAction(Action action)
 
 void WalletStore::handleActionFailure(std::exception_ptr failure)
 {
-    if (isCancellation(failure))
+    const WalletFailure what = WalletFailure::of(failure);
+    if (what.isCancellation())
         return;
-    bool reauth = false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const WalletClientError &error) {
-        reauth = error.kind() == WalletClientError::Kind::ReauthRequired;
-    } catch (...) {
-    }
     // After a PIN-only confirmation the service wants the full one: close the
     // money sheets and open it instead of showing the text.
-    if (reauth && m_runConfirmed && m_verification && m_verification->pinRun.value_or(false)) {
+    if (what.isReauthRequired() && m_runConfirmed && m_verification && m_verification->pinRun.value_or(false)) {
         setShowDeposit(false);
         setShowReturn(false);
         setShowAccount(false);
@@ -61,7 +55,7 @@ void WalletStore::handleActionFailure(std::exception_ptr failure)
         QTimer::singleShot(0, this, [this] { setReauthRequested(true); });
         return;
     }
-    setError(WalletClientError::customerMessage(failure));
+    setError(what.shownText());
 }
 
 bool WalletStore::requireAccount()
@@ -70,17 +64,6 @@ bool WalletStore::requireAccount()
         return true;
     setError(QString());
     setShowSignIn(true);
-    return false;
-}
-
-bool WalletStore::isCancellation(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancelledError &) {
-        return true;
-    } catch (...) {
-    }
     return false;
 }
 

@@ -5,8 +5,10 @@
 #include "features/security/WalletUser.h"
 #include "localization/L.h"
 #include "model/Json.h"
+#include "platform/Cancellation.h"
 #include "store/PaymentIntent.h"
 #include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
 #include "store/WalletPaths.h"
 
 #include <QUuid>
@@ -41,6 +43,25 @@ QString newIdempotencyKey()
 
 QCoro::Task<void> WalletStore::checkout(QString route, QJsonObject fields)
 {
+    // One purchase at a time, whoever calls: a second one while the first
+    // is in flight leaves no trace, as a second tap does.
+    if (m_checkoutInFlight)
+        throw CancelledError();
+    m_checkoutInFlight = true;
+    QPointer<WalletStore> self(this);
+    try {
+        co_await placeOrder(std::move(route), std::move(fields));
+    } catch (...) {
+        if (self)
+            m_checkoutInFlight = false;
+        throw;
+    }
+    if (self)
+        m_checkoutInFlight = false;
+}
+
+QCoro::Task<void> WalletStore::placeOrder(QString route, QJsonObject fields)
+{
     if (!paymentsAvailable())
         throw WalletClientError::message(paymentsUnavailable());
     QPointer<WalletStore> self(this);
@@ -49,7 +70,12 @@ QCoro::Task<void> WalletStore::checkout(QString route, QJsonObject fields)
     body.insert(u"email"_s, m_email);
     const QString owner = m_user ? m_user->id : u"local"_s;
     const QString fingerprint = PaymentIntent::fingerprint(route, body, owner);
-    QMap<QString, PaymentIntent> intents = PaymentIntent::load();
+    const PaymentIntent::Book book = PaymentIntent::read();
+    const QMap<QString, PaymentIntent> &intents = book.intents;
+    // An unreadable item was set aside: a purchase it may have held an
+    // attempt for is stopped once, so the customer looks before buying again.
+    if (book.couldHold(fingerprint))
+        throw WalletClientError::message(unfinishedAttempt());
 
     // The operation to show instead of ordering again, when one is open.
     std::optional<WalletOperation> open;
@@ -61,8 +87,10 @@ QCoro::Task<void> WalletStore::checkout(QString route, QJsonObject fields)
         QJsonObject withoutCurrency = body;
         withoutCurrency.remove(u"payCurrency"_s);
         const QString older = PaymentIntent::fingerprint(route, withoutCurrency, owner);
+        if (book.couldHold(older))
+            throw WalletClientError::message(unfinishedAttempt());
         if (intents.contains(older)) {
-            const PaymentIntent &intent = intents[older];
+            const PaymentIntent intent = intents.value(older);
             if (!intent.operation)
                 throw WalletClientError::message(unfinishedAttempt());
             const WalletOperation earlier = co_await request<WalletOperation>(WalletPaths::order(*intent.operation), u"GET"_s);
@@ -76,7 +104,7 @@ QCoro::Task<void> WalletStore::checkout(QString route, QJsonObject fields)
     QString key;
     std::optional<QString> payload;
     if (!open && intents.contains(fingerprint)) {
-        const PaymentIntent intent = intents[fingerprint];
+        const PaymentIntent intent = intents.value(fingerprint);
         if (intent.operation) {
             bool restart = false;
             for (const WalletOperation &operation : m_snapshot.transactions) {
@@ -114,27 +142,31 @@ QCoro::Task<void> WalletStore::checkout(QString route, QJsonObject fields)
             key = newIdempotencyKey();
         if (!payload)
             payload = QString::fromUtf8(Json::write(body));
-        intents[fingerprint] = PaymentIntent{key, std::nullopt, payload};
-        PaymentIntent::save(intents);
+        // Every write re-reads the map and changes only this purchase's
+        // entry: the suspensions below may see other purchases write theirs.
+        PaymentIntent::put(fingerprint, PaymentIntent{key, std::nullopt, payload});
 
         QJsonObject sent = body;
         sent.insert(u"idempotency"_s, key);
         WalletOperation placed;
+        std::exception_ptr failure;
         try {
             placed = co_await request<WalletOperation>(route, u"POST"_s, sent);
-        } catch (const WalletClientError &error) {
-            if (error.kind() == WalletClientError::Kind::QuoteRejected) {
-                // The quote is gone for good: a new one starts clean.
-                intents.remove(fingerprint);
-                PaymentIntent::save(intents);
-            }
-            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // A definite refusal ends the attempt: the next one starts clean
+            // instead of replaying the refusal. Anything that may not have
+            // reached the service, or may still be worked on, keeps it.
+            if (WalletFailure::of(failure).isDefiniteRefusal())
+                PaymentIntent::drop(fingerprint);
+            std::rethrow_exception(failure);
         }
         if (!self)
             co_return;
-        intents[fingerprint] = PaymentIntent{key, placed.id, payload};
         try {
-            PaymentIntent::save(intents);
+            PaymentIntent::put(fingerprint, PaymentIntent{key, placed.id, payload});
         } catch (...) {
             // The order exists: open it, then report the keychain failure.
             setShowDeposit(false);

@@ -13,7 +13,8 @@
 #include "platform/Clock.h"
 #include "store/JsonMembers.h"
 #include "store/StoreAnswers.h"
-#include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
+#include "store/WalletRequest.h"
 #include "store/WalletService.h"
 
 using namespace Qt::StringLiterals;
@@ -59,7 +60,9 @@ QCoro::Task<void> WalletStore::pollLoop(CancelToken cancel, qint64 intervalMs)
         m_pollingRefreshInProgress = true;
         bool failed = false;
         try {
-            co_await refresh();
+            // The job's token goes along: stop() aborts the load in flight,
+            // and its answer is never published.
+            co_await refresh(cancel);
         } catch (...) {
             failed = true;
         }
@@ -81,18 +84,23 @@ void WalletStore::refreshAction()
     perform([this] { return refresh(); });
 }
 
-QCoro::Task<void> WalletStore::refresh()
+QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
 {
     if (m_browsingAsGuest || m_endpoint.isEmpty())
         co_return;
     QPointer<WalletStore> self(this);
     const QString endpoint = m_endpoint;
     const QString token = m_clientToken;
-    auto changed = [&] { return !self || sessionChangedSince(endpoint, token); };
+    // A cancelled refresh ends with CancelledError and publishes nothing.
+    auto changed = [&] {
+        cancel.check();
+        return !self || sessionChangedSince(endpoint, token);
+    };
     const bool onService = m_endpoint == WalletService::base();
 
     if (onService && !m_user) {
-        const WalletIdentityResponse identity = co_await request<WalletIdentityResponse>(u"/auth/me"_s, u"GET"_s);
+        const WalletIdentityResponse identity = co_await request<WalletIdentityResponse>(
+            u"/auth/me"_s, u"GET"_s, std::nullopt, std::nullopt, true, std::nullopt, cancel);
         if (changed())
             co_return;
         setUser(identity.user);
@@ -101,27 +109,22 @@ QCoro::Task<void> WalletStore::refresh()
     std::optional<WalletSnapshot> state;
     std::exception_ptr failure;
     try {
-        state = co_await request<WalletSnapshot>(u"/v1/state?activities=1"_s, u"GET"_s);
+        state = co_await request<WalletSnapshot>(u"/v1/state?activities=1"_s, u"GET"_s, std::nullopt, std::nullopt, true,
+                                                 std::nullopt, cancel);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         if (!self)
             co_return;
-        bool reauth = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const WalletClientError &error) {
-            reauth = error.kind() == WalletClientError::Kind::ReauthRequired;
-        } catch (...) {
-        }
-        if (!reauth || m_endpoint != WalletService::base() || !m_user)
+        if (!WalletFailure::of(failure).isReauthRequired() || m_endpoint != WalletService::base() || !m_user)
             std::rethrow_exception(failure);
         if (changed())
             co_return;
-        co_await loadVerification();
+        co_await loadVerification(cancel);
         if (!self)
             co_return;
+        cancel.check();
         // A PIN-protected session waiting for its PIN counts as reachable;
         // the session confirmation takes over.
         if (m_verification && m_verification->pinEnabled.value_or(false)
@@ -138,8 +141,10 @@ QCoro::Task<void> WalletStore::refresh()
     if (m_endpoint == WalletService::base() && m_user && m_user->identityHidden()) {
         std::optional<WalletIdentityResponse> identity;
         try {
-            identity = co_await request<std::optional<WalletIdentityResponse>>(u"/auth/me"_s, u"GET"_s);
+            identity = co_await request<std::optional<WalletIdentityResponse>>(
+                u"/auth/me"_s, u"GET"_s, std::nullopt, std::nullopt, true, std::nullopt, cancel);
         } catch (...) {
+            // Ignored, but for a cancellation, which changed() below reports.
         }
         if (changed())
             co_return;
@@ -155,11 +160,12 @@ QCoro::Task<void> WalletStore::refresh()
     if (!m_connected)
         setConnected(true);
 
-    co_await announceNewNotifications(state->notificationSummary ? state->notificationSummary->unread : 0);
+    co_await announceNewNotifications(state->notificationSummary ? state->notificationSummary->unread : 0, cancel);
     if (!self)
         co_return;
+    cancel.check();
 
-    refreshDisplayRatesJob();
+    refreshDisplayRatesJob(cancel);
 
     const QString languageKey = (m_user ? m_user->id : QString()) + QLatin1Char(':') + WalletLanguages::code(WalletLanguages::current());
     if (m_user && m_noticeLanguageSent != languageKey) {
@@ -167,17 +173,19 @@ QCoro::Task<void> WalletStore::refresh()
         try {
             answer = co_await request<std::optional<NoticePreferenceResult>>(
                 u"/v1/notifications/preferences"_s, u"POST"_s,
-                jsonMembers(u"language"_s, WalletLanguages::code(WalletLanguages::current())));
+                jsonMembers(u"language"_s, WalletLanguages::code(WalletLanguages::current())), std::nullopt, true,
+                std::nullopt, cancel);
         } catch (...) {
         }
         if (!self)
             co_return;
+        cancel.check();
         if (answer && !changed())
             m_noticeLanguageSent = languageKey;
     }
 
     if (m_endpoint == WalletService::base() && m_user) {
-        co_await loadVerification();
+        co_await loadVerification(cancel);
         if (changed())
             co_return;
     }
@@ -193,7 +201,7 @@ QCoro::Task<void> WalletStore::refresh()
     }
 }
 
-QCoro::Task<void> WalletStore::announceNewNotifications(qint64 unread)
+QCoro::Task<void> WalletStore::announceNewNotifications(qint64 unread, CancelToken cancel)
 {
     if (!m_user) {
         m_unreadBaseline.reset();
@@ -215,10 +223,11 @@ QCoro::Task<void> WalletStore::announceNewNotifications(qint64 unread)
     const QString token = m_clientToken;
     std::optional<WalletNotificationsPage> page;
     try {
-        page = co_await request<std::optional<WalletNotificationsPage>>(u"/v1/notifications"_s, u"GET"_s);
+        page = co_await request<std::optional<WalletNotificationsPage>>(u"/v1/notifications"_s, u"GET"_s, std::nullopt,
+                                                                        std::nullopt, true, std::nullopt, cancel);
     } catch (...) {
     }
-    if (!self || !page)
+    if (!self || !page || cancel.isCancelled())
         co_return;
     if (sessionChangedSince(endpoint, token) || !m_user || m_user->id != owner)
         co_return;
@@ -233,25 +242,27 @@ QCoro::Task<void> WalletStore::announceNewNotifications(qint64 unread)
     for (auto it = unreadItems.crbegin(); it != unreadItems.crend(); ++it) {
         const bool shown = std::any_of(notices.cbegin(), notices.cend(), [&](const WalletCornerNotice &c) { return c.id == it->id; });
         if (!shown)
-            notices.append(WalletCornerNotice{it->id, L(it->title), L(it->message), it->level, WalletCornerNotice::Target::Notifications});
+            notices.append(WalletCornerNotice{it->id, L(WalletRequest::clipServiceText(it->title)),
+                                              L(WalletRequest::clipServiceText(it->message)), it->level,
+                                              WalletCornerNotice::Target::Notifications});
     }
     if (notices.size() > cornerNoticesKept)
         notices = notices.mid(notices.size() - cornerNoticesKept);
     setCornerNotices(notices);
 }
 
-QCoro::Task<void> WalletStore::refreshDisplayRatesJob()
+QCoro::Task<void> WalletStore::refreshDisplayRatesJob(CancelToken cancel)
 {
     // Started by refresh(), which does not wait for it.
     QPointer<WalletStore> self(this);
     co_await nextTurn();
-    if (self)
-        co_await refreshDisplayRates(false);
+    if (self && !cancel.isCancelled())
+        co_await refreshDisplayRates(false, cancel);
 }
 
-QCoro::Task<void> WalletStore::refreshDisplayRates(bool force)
+QCoro::Task<void> WalletStore::refreshDisplayRates(bool force, CancelToken cancel)
 {
-    if (!m_user || m_browsingAsGuest || !m_connected || displayRatesLoading() || m_endpoint.isEmpty())
+    if (cancel.isCancelled() || !m_user || m_browsingAsGuest || !m_connected || displayRatesLoading() || m_endpoint.isEmpty())
         co_return;
     if (!force && (now() - m_displayRatesSuccess < ratesAfterSuccess || now() - m_displayRatesAttempt < ratesAfterAttempt))
         co_return;
@@ -263,13 +274,15 @@ QCoro::Task<void> WalletStore::refreshDisplayRates(bool force)
     std::optional<BalanceDisplayRates> rates;
     bool failed = false;
     try {
-        rates = co_await request<BalanceDisplayRates>(u"/v1/display-rates?v=2"_s, u"GET"_s);
+        rates = co_await request<BalanceDisplayRates>(u"/v1/display-rates?v=2"_s, u"GET"_s, std::nullopt, std::nullopt,
+                                                      true, std::nullopt, cancel);
     } catch (...) {
         failed = true;
     }
     if (!self)
         co_return;
-    const bool changed = sessionChangedSince(endpoint, token);
+    // A stopped run leaves the rates as they are.
+    const bool changed = cancel.isCancelled() || sessionChangedSince(endpoint, token);
     if (failed) {
         if (!changed)
             setDisplayRates(std::nullopt);

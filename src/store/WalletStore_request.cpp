@@ -79,17 +79,30 @@ void WalletStore::setEndpoint(const QString &endpoint)
 
 QStringList WalletStore::pendingRevocations(bool interactive)
 {
-    const std::optional<QString> stored = SecureStore::read(QStringLiteral("revocations"), interactive);
+    const QString item = QStringLiteral("revocations");
+    const std::optional<QString> stored = SecureStore::read(item, interactive);
     if (!stored)
         return {};
-    const QJsonValue value = Json::parse(stored->toUtf8());
-    if (!value.isArray())
-        throw JsonDecodeError(QStringLiteral("revocations: not a list"));
     QStringList tokens;
-    for (const QJsonValue &token : value.toArray()) {
-        if (!token.isString())
-            throw JsonDecodeError(QStringLiteral("revocations: not a text"));
-        tokens.append(token.toString());
+    bool whole = false;
+    try {
+        const QJsonValue value = Json::parse(stored->toUtf8());
+        if (value.isArray()) {
+            whole = true;
+            for (const QJsonValue &token : value.toArray()) {
+                if (token.isString())
+                    tokens.append(token.toString());
+                else
+                    whole = false;
+            }
+        }
+    } catch (const JsonDecodeError &) {
+    }
+    if (!whole) {
+        // An unreadable queue must never keep a customer signed in: it is
+        // set aside, and the tokens that still read stay queued.
+        SecureStore::setAside(item, *stored, interactive);
+        saveRevocations(tokens, interactive);
     }
     return tokens;
 }

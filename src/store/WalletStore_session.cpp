@@ -158,15 +158,19 @@ QCoro::Task<void> WalletStore::signOut()
     if (!self)
         co_return;
 
-    // The sign-out is complete; a failing re-read only means we cannot tell
-    // whether the server has revoked the token yet.
+    // The sign-out is complete and says so; a failing re-read (we cannot tell
+    // whether the server has revoked the token yet) is reported after it.
     bool waiting = true;
+    std::exception_ptr localFailure;
     try {
         waiting = !pendingRevocations(true).isEmpty();
     } catch (...) {
+        localFailure = std::current_exception();
     }
     setToast(waiting ? signedOutWaitingToast()
                      : signedOutToast());
+    if (localFailure)
+        std::rethrow_exception(localFailure);
 }
 
 void WalletStore::signOutAction()

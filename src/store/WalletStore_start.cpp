@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
 #include "store/WalletService.h"
 
 #include <QCoro/QCoroFuture>
@@ -85,8 +86,9 @@ QCoro::Task<void> WalletStore::start()
         if (!self)
             co_return;
         if (read.failure) {
-            if (!isCancellation(read.failure)) {
-                setError(WalletClientError::customerMessage(read.failure));
+            const WalletFailure what = WalletFailure::of(read.failure);
+            if (!what.isCancellation()) {
+                setError(what.shownText());
                 setConnected(false);
             }
         } else {
@@ -95,8 +97,7 @@ QCoro::Task<void> WalletStore::start()
             running = true;
         }
     } else if (!serverURL.isEmpty()) {
-        const auto failure = std::make_exception_ptr(WalletClientError::message(legacyConnectionText()));
-        setError(WalletClientError::customerMessage(failure));
+        setError(WalletFailure::of(std::make_exception_ptr(WalletClientError::message(legacyConnectionText()))).shownText());
         setConnected(false);
     } else {
         setBrowsingAsGuest(true);
@@ -112,15 +113,17 @@ QCoro::Task<void> WalletStore::start()
             m_pollingRefreshInProgress = true;
             std::exception_ptr failure;
             try {
-                co_await refresh();
+                // Under the polling job's token: a stop() meanwhile aborts it.
+                co_await refresh(m_polling.token());
             } catch (...) {
                 failure = std::current_exception();
             }
             if (!self)
                 co_return;
             m_pollingRefreshInProgress = false;
-            if (failure && !isCancellation(failure)) {
-                setError(WalletClientError::customerMessage(failure));
+            const WalletFailure what = WalletFailure::of(failure);
+            if (failure && !what.isCancellation()) {
+                setError(what.shownText());
                 setConnected(false);
             }
         }

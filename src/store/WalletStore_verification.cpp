@@ -37,13 +37,15 @@ bool isHttpAnswer(const QNetworkReply *reply)
 }
 } // namespace
 
-QCoro::Task<void> WalletStore::loadVerification()
+QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
 {
     QPointer<WalletStore> self(this);
     const QString endpoint = m_endpoint;
     const QString token = m_clientToken;
     const qint64 generation = m_verificationGeneration;
-    const ContactStatus status = co_await request<ContactStatus>(u"/v1/verification"_s, u"GET"_s);
+    const ContactStatus status = co_await request<ContactStatus>(u"/v1/verification"_s, u"GET"_s, std::nullopt,
+                                                                 std::nullopt, true, std::nullopt, cancel);
+    cancel.check();
     // An answer for another session, or from before a local PIN change, is stale.
     if (!self || sessionChangedSince(endpoint, token) || generation != m_verificationGeneration)
         co_return;

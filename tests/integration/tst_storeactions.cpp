@@ -5,6 +5,7 @@
 #include "platform/Cancellation.h"
 #include "platform/UserDefaults.h"
 #include "store/WalletClientError.h"
+#include "store/WalletRequest.h"
 #include "store/WalletStore.h"
 
 #include <QCoro/QCoroTimer>
@@ -74,23 +75,37 @@ private Q_SLOTS:
 
     void failuresBecomeTheCustomerText_data()
     {
-        QTest::addColumn<int>("kind"); // 0 cancellation, 1 message, 2 anything else
+        QTest::addColumn<int>("kind"); // 0 cancellation, 1 message, 2 anything else, 3 an answer with an empty text
         QTest::addColumn<QString>("shown");
+        const QString general = u"Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."_s;
         QTest::newRow("cancellation stays silent") << 0 << QString();
         QTest::newRow("carried text") << 1 << u"Недостаточно средств"_s;
-        QTest::newRow("anything else") << 2
-                                       << u"Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."_s;
+        QTest::newRow("anything else") << 2 << general;
+        QTest::newRow("empty text still shows the card") << 3 << general;
     }
     void failuresBecomeTheCustomerText()
     {
         QFETCH(int, kind);
         QFETCH(QString, shown);
-        const std::exception_ptr failure = kind == 0 ? std::make_exception_ptr(CancelledError())
-            : kind == 1                              ? std::make_exception_ptr(WalletClientError::message(u"Недостаточно средств"_s))
-                                                     : std::make_exception_ptr(std::runtime_error("boom"));
+        std::exception_ptr failure;
+        try {
+            switch (kind) {
+            case 0:
+                throw CancelledError();
+            case 1:
+                throw WalletClientError::message(u"Недостаточно средств"_s);
+            case 2:
+                throw std::runtime_error("boom");
+            default:
+                WalletRequest::throwErrorAnswer(409, R"({"error":"","code":"conflict"})");
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
         store().perform([failure] { return failing(failure); });
         QTRY_VERIFY(!store().busy());
         QCOMPARE(store().error(), shown);
+        QCOMPARE(store().noticeBlocking(), !shown.isEmpty());
     }
 
     void reauthDemand_data()

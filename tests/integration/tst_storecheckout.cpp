@@ -2,6 +2,7 @@
 #include "TaskRunner.h"
 
 #include "localization/L.h"
+#include "platform/Cancellation.h"
 #include "model/Json.h"
 #include "store/PaymentIntent.h"
 #include "store/SecureStore.h"
@@ -189,18 +190,138 @@ private Q_SLOTS:
         QVERIFY(!store().payment());
     }
 
-    void otherFailuresKeepTheIntent()
+    // A definite refusal ends the attempt, so the next one starts with a new
+    // key instead of replaying the refusal; what may not have reached the
+    // service, or may still be worked on, keeps it.
+    void refusalEndsTheAttemptOtherFailuresKeepIt_data()
     {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("400 refused") << 400 << QByteArray(R"({"error":"Сумма больше лимита","code":"limit"})") << false;
+        QTest::newRow("422 other body under the key") << 422 << QByteArray(R"({"error":"Ключ уже использован","code":"idempotency_mismatch"})") << false;
+        QTest::newRow("409 still in progress") << 409 << QByteArray(R"({"error":"Запрос уже обрабатывается","code":"idempotency_in_progress"})") << true;
+        QTest::newRow("403 confirm the session") << 403 << QByteArray(R"({"error":"Подтвердите вход","code":"reauth_required"})") << true;
+        QTest::newRow("500") << 500 << QByteArray(R"({"error":"Ошибка сервера","code":"internal"})") << true;
+        QTest::newRow("503 without a body") << 503 << QByteArray() << true;
+    }
+    void refusalEndsTheAttemptOtherFailuresKeepIt()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, kept);
         startLive();
         ServiceDouble::Answer refused;
         refused.path = u"/v1/orders"_s;
-        refused.status = 400;
+        refused.status = status;
         refused.times = 1;
-        refused.body = R"({"error":"Сумма больше лимита","code":"limit"})";
+        refused.body = body;
         rig.service.program(refused);
-        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).failedWith<WalletClientError>());
+        const auto first = runTask(store().checkout(u"/v1/orders"_s, steamFields()));
+        QVERIFY2(first.failedWith<WalletClientError>(), first.outcome().constData());
+        QCOMPARE(first.failure<WalletClientError>()->status(), status);
+        QCOMPARE(intents().size(), kept ? 1 : 0);
+
+        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
+        const auto sent = orders();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[1].json()[u"idempotency"_s] == sent[0].json()[u"idempotency"_s], kept);
         QCOMPARE(intents().size(), 1);
-        QVERIFY(!intents().first().operation);
+        QCOMPARE(intents().first().operation, std::optional(store().payment()->id));
+    }
+
+    void secondPurchaseWhileOneIsInFlightLeavesNoTrace()
+    {
+        startLive();
+        ServiceDouble::Answer slow;
+        slow.path = u"/v1/orders"_s;
+        slow.method = u"POST"_s;
+        slow.hold = true;
+        slow.delayMs = 800;
+        slow.times = 1;
+        rig.service.program(slow);
+        Pending<void> first(store().checkout(u"/v1/orders"_s, steamFields()));
+        QTRY_COMPARE(orders().size(), 1);
+        const auto second = runTask(store().checkout(u"/v1/orders"_s, steamFields(u"q-2"_s)));
+        QVERIFY2(second.failedWith<CancelledError>(), second.outcome().constData());
+        QVERIFY(first.wait());
+        QVERIFY2(first.succeeded(), first.outcome().constData());
+        QCOMPARE(orders().size(), 1);
+        QCOMPARE(intents().size(), 1);
+        // Once the first has ended, the next one goes.
+        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields(u"q-2"_s))).succeeded());
+        QCOMPARE(orders().size(), 2);
+    }
+
+    // The intent map is written entry by entry: what another purchase wrote
+    // while this one waited for its answer stays.
+    void intentWrittenMeanwhileSurvives()
+    {
+        startLive();
+        ServiceDouble::Answer slow;
+        slow.path = u"/v1/orders"_s;
+        slow.method = u"POST"_s;
+        slow.hold = true;
+        slow.delayMs = 800;
+        slow.times = 1;
+        rig.service.program(slow);
+        Pending<void> order(store().checkout(u"/v1/orders"_s, steamFields()));
+        QTRY_COMPARE(orders().size(), 1);
+        const QString other = PaymentIntent::fingerprint(u"/v1/deposits"_s, {{u"amount"_s, 100000}, {u"method"_s, u"sbp"_s}}, u"u1"_s);
+        QMap<QString, PaymentIntent> meanwhile = intents();
+        meanwhile.insert(other, PaymentIntent{u"KEY-OTHER"_s, u"op-other"_s, std::nullopt});
+        PaymentIntent::save(meanwhile);
+
+        QVERIFY(order.wait());
+        QVERIFY2(order.succeeded(), order.outcome().constData());
+        QCOMPARE(intents().size(), 2);
+        QCOMPARE(intents().value(other), (PaymentIntent{u"KEY-OTHER"_s, u"op-other"_s, std::nullopt}));
+        const QString own = PaymentIntent::fingerprint(u"/v1/orders"_s, {{u"quoteId"_s, u"q-1"_s}, {u"email"_s, u"anna@example.com"_s}}, u"u1"_s);
+        QCOMPARE(intents().value(own).operation, std::optional(store().payment()->id));
+    }
+
+    // An unreadable "paymentIntents" is set aside and never a dead end; only
+    // a purchase it names is stopped, once.
+    void unreadableIntentsAreSetAside_data()
+    {
+        QTest::addColumn<bool>("namesThisPurchase");
+        QTest::newRow("not JSON") << false;
+        QTest::newRow("an unreadable entry for this purchase") << true;
+    }
+    void unreadableIntentsAreSetAside()
+    {
+        QFETCH(bool, namesThisPurchase);
+        startLive();
+        const QString own = PaymentIntent::fingerprint(u"/v1/orders"_s, {{u"quoteId"_s, u"q-1"_s}, {u"email"_s, u"anna@example.com"_s}}, u"u1"_s);
+        const QString good = PaymentIntent::fingerprint(u"/v1/orders"_s, {{u"quoteId"_s, u"q-9"_s}, {u"email"_s, u"anna@example.com"_s}}, u"u1"_s);
+        const QByteArray stored = namesThisPurchase
+            ? QJsonDocument(QJsonObject{{own, QJsonObject{{u"operation"_s, u"op-lost"_s}}},
+                                        {good, QJsonObject{{u"key"_s, u"KEY-GOOD"_s}, {u"operation"_s, u"op-good"_s}}}})
+                  .toJson(QJsonDocument::Compact)
+            : QByteArray("{\"") + own.toLatin1().left(10);
+        rig.secrets.items.insert(u"paymentIntents"_s, stored);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(uR"(^the keychain item paymentIntents could not be read; set aside as paymentIntents\.unreadable-[0-9]{8}T[0-9]{6}Z$)"_s));
+
+        const auto first = runTask(store().checkout(u"/v1/orders"_s, steamFields()));
+        if (namesThisPurchase) {
+            QCOMPARE(first.failure<WalletClientError>()->text(),
+                     L("Осталась незавершённая попытка оплаты. Проверьте её перед новой покупкой."));
+            QVERIFY(orders().isEmpty());
+            // The readable intent stays.
+            QCOMPARE(intents().value(good).operation, std::optional(u"op-good"_s));
+            QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
+        } else {
+            QVERIFY2(first.succeeded(), first.outcome().constData());
+        }
+        QCOMPARE(orders().size(), 1);
+        QCOMPARE(intents().value(own).operation, std::optional(store().payment()->id));
+        QStringList setAside;
+        for (auto it = rig.secrets.items.cbegin(); it != rig.secrets.items.cend(); ++it) {
+            if (it.key().startsWith(u"paymentIntents.unreadable-"_s))
+                setAside.append(it.key());
+        }
+        QCOMPARE(setAside.size(), 1);
+        QCOMPARE(rig.secrets.items.value(setAside.first()), stored);
     }
 
     void ownerIsPartOfTheFingerprint()

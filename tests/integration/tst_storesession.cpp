@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -262,20 +263,107 @@ private Q_SLOTS:
         QCOMPARE(queued(), (QStringList{u"old-1"_s, u"old-2"_s}));
     }
 
-    void finishedSignOutWhoseLastReadFailsStillSaysSo()
+    void finishedSignOutWhoseLastReadFailsSaysBoth()
     {
         rig.signedInAccount();
         QVERIFY(rig.startStore());
         FlakySecrets flaky(rig.secrets);
         flaky.failRevocationReadsAfter = 1; // the read after signing out fails
         SecureStore::setBackend(&flaky);
-        Pending<void> out(store().signOut());
+        store().perform([this] { return store().signOut(); });
         rig.drive(4000);
         SecureStore::setBackend(&rig.secrets);
-        QVERIFY(out.succeeded());
-        QVERIFY(store().error().isEmpty());
-        QCOMPARE(store().toast(), L("Вы вышли на этом компьютере. Отзыв сессии на сервере ожидает подключения."));
+        QVERIFY(!store().busy());
+        // Signed out, and said so; then the local failure.
         QVERIFY(store().browsingAsGuest());
+        QVERIFY(!store().user());
+        QVERIFY(!rig.secrets.items.contains(u"cloud"_s));
+        QCOMPARE(store().toast(), L("Вы вышли на этом компьютере. Отзыв сессии на сервере ожидает подключения."));
+        QCOMPARE(store().error(), u"Не удалось прочитать сохранённый вход. Данные не удалены. Проверьте доступ Dodazu к хранилищу паролей."_s);
+    }
+
+    // A poll whose state answer is still on its way when the account is
+    // left: the answer is never published in guest mode.
+    void lateStateAnswerAfterLeavingTheAccount_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("sign-out") << false;
+        QTest::newRow("account deletion") << true;
+    }
+    void lateStateAnswerAfterLeavingTheAccount()
+    {
+        QFETCH(bool, deleting);
+        rig.signedInAccount();
+        rig.confirmRun(false);
+        QVERIFY(rig.startStore());
+        QVERIFY(store().snapshot().isLive());
+        ServiceDouble::Answer late;
+        late.path = u"/v1/state"_s;
+        late.method = u"GET"_s;
+        late.body = StoreRig::stateBody({{u"balance"_s, 777700}});
+        late.delayMs = 1500;
+        late.times = 1;
+        rig.service.program(late);
+        rig.service.clearRequests();
+        // Tick until the polling job asks for the state.
+        for (int tick = 0; tick < 8 && rig.requestsTo(u"/v1/state"_s).isEmpty(); ++tick) {
+            rig.clock.advance(5000);
+            QTest::qWait(20);
+        }
+        QCOMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);
+
+        Pending<void> left(deleting ? store().deleteOwnAccount() : store().signOut());
+        rig.drive(4000);
+        QVERIFY2(left.succeeded(), left.outcome().constData());
+        QTest::qWait(2000); // past the late answer
+        rig.drive(100);
+        QVERIFY(store().browsingAsGuest());
+        QVERIFY(!store().user());
+        QVERIFY(!store().snapshot().isLive());
+        QCOMPARE(store().snapshot().balance, 0);
+        QVERIFY(!store().verification());
+    }
+
+    // An item that does not read as a list of tokens is set aside; the
+    // sign-out goes on with the tokens that still read.
+    void unreadableRevocationQueueNeverKeepsTheCustomerSignedIn_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QStringList>("salvaged");
+        QTest::newRow("not JSON") << QByteArray("[\"old-1\",") << QStringList();
+        QTest::newRow("an object") << QByteArray(R"({"old-1":true})") << QStringList();
+        QTest::newRow("a list with a number") << QByteArray(R"(["old-1",7])") << QStringList{u"old-1"_s};
+    }
+    void unreadableRevocationQueueNeverKeepsTheCustomerSignedIn()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QStringList, salvaged);
+        rig.signedInAccount();
+        QVERIFY(rig.startStore());
+        rig.secrets.items.insert(u"revocations"_s, stored);
+        rig.service.clearRequests();
+        // The log names the items, never what they hold.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(uR"(^the keychain item revocations could not be read; set aside as revocations\.unreadable-[0-9]{8}T[0-9]{6}Z$)"_s));
+        store().perform([this] { return store().signOut(); });
+        rig.drive(4000);
+        QVERIFY(!store().busy());
+        QVERIFY(store().error().isEmpty());
+        QVERIFY(store().browsingAsGuest());
+        QVERIFY(!rig.secrets.items.contains(u"cloud"_s));
+        QCOMPARE(store().toast(), L("Вы вышли из аккаунта. Dodazu доступен без входа."));
+        // Every token that still read went to the service, the signed-out one last.
+        const auto logout = rig.requestsTo(u"/auth/logout"_s);
+        QCOMPARE(logout.size(), salvaged.size() + 1);
+        QCOMPARE(logout.last().header(u"Authorization"_s), u"Bearer token-1"_s);
+        QVERIFY(queued().isEmpty());
+        // What could not be read is kept under another name.
+        QStringList setAside;
+        for (auto it = rig.secrets.items.cbegin(); it != rig.secrets.items.cend(); ++it) {
+            if (it.key().startsWith(u"revocations.unreadable-"_s))
+                setAside.append(it.key());
+        }
+        QCOMPARE(setAside.size(), 1);
+        QCOMPARE(rig.secrets.items.value(setAside.first()), stored);
     }
 
     void deletingTheAccount()

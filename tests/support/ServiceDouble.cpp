@@ -118,6 +118,7 @@ void ServiceDouble::program(const Answer &answer)
                      {QStringLiteral("delayMs"), answer.delayMs},
                      {QStringLiteral("drop"), answer.drop},
                      {QStringLiteral("hold"), answer.hold},
+                     {QStringLiteral("busy"), answer.busy},
                      {QStringLiteral("times"), answer.times}};
     if (!answer.method.isEmpty())
         spec.insert(QStringLiteral("method"), answer.method);

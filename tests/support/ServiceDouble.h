@@ -46,8 +46,12 @@ public:
         int delayMs = 0;
         bool drop = false; // send the head, then cut the connection mid-body
         // The double handles the request itself (status and body unused) and
-        // sends its own answer delayMs later.
+        // sends its own answer delayMs later. A repeat under the same
+        // idempotency key meanwhile gets that answer at once.
         bool hold = false;
+        // Like hold, but the request stays in progress until its answer
+        // leaves: a repeat under its idempotency key meanwhile is a 409.
+        bool busy = false;
         int times = -1;    // how many requests it answers; -1: all
     };
 

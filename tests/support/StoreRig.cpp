@@ -95,7 +95,7 @@ QJsonObject StoreRig::operation(const QString &id, const QString &status, double
                        {u"note"_s, QString()}, {u"source"_s, u"wallet"_s}, {u"mode"_s, u"live"_s}};
 }
 
-void StoreRig::answerState(const QJsonObject &members)
+QByteArray StoreRig::stateBody(const QJsonObject &members)
 {
     QJsonObject state{{u"mode"_s, u"live"_s},       {u"paymentsAvailable"_s, true}, {u"balance"_s, 150000},
                       {u"bonus"_s, 0},              {u"plan"_s, u"standard"_s},     {u"expires"_s, 0},
@@ -103,11 +103,16 @@ void StoreRig::answerState(const QJsonObject &members)
                       {u"accounts"_s, QJsonArray{}}, {u"transactions"_s, QJsonArray{}}};
     for (auto it = members.begin(); it != members.end(); ++it)
         state.insert(it.key(), it.value());
+    return QJsonDocument(state).toJson(QJsonDocument::Compact);
+}
+
+void StoreRig::answerState(const QJsonObject &members)
+{
     service.clearAnswers();
     ServiceDouble::Answer answer;
     answer.path = u"/v1/state"_s;
     answer.method = u"GET"_s;
-    answer.body = QJsonDocument(state).toJson(QJsonDocument::Compact);
+    answer.body = stateBody(members);
     service.program(answer);
 }
 

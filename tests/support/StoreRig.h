@@ -47,6 +47,8 @@ public:
     // The state the double answers from now on (a believable live account
     // with these members replaced).
     void answerState(const QJsonObject &members);
+    // The body of such a state.
+    static QByteArray stateBody(const QJsonObject &members);
     static QJsonObject operation(const QString &id, const QString &status, double created);
 
     // Runs the event loop until nothing is in flight: no network reply

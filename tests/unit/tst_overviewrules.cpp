@@ -149,6 +149,15 @@ private Q_SLOTS:
         OperationRowModel model;
         model.setOperation(op);
         QCOMPARE(model.statusColor(), Palette::systemGreen());
+        // Read out: title and amount, then the second line and the status.
+        QCOMPARE(model.accessibleName(), op.title() + QStringLiteral(", ") + OperationRowStyle::amountText(op));
+        QCOMPARE(model.accessibleDescription(), OperationRowStyle::detailLine(op, false) + QStringLiteral(", ") + op.statusText());
+        model.setCompact(true);
+        QCOMPARE(model.accessibleDescription(), op.statusText());
+        model.setOperation(WalletOperation{});
+        QVERIFY(model.accessibleName().isEmpty() && model.accessibleDescription().isEmpty());
+        model.setCompact(false);
+        model.setOperation(op);
         op.status = QStringLiteral("REFUNDED");
         model.setOperation(op);
         QCOMPARE(model.statusColor(), Palette::muted());

@@ -4,6 +4,8 @@
 #include "store/WalletClientError.h"
 #include "store/WalletStore.h"
 
+#include <QJsonArray>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -62,12 +64,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("stored"); // null: no item
         QTest::addColumn<QStringList>("tokens");
-        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("setAside");
         QTest::newRow("no item") << QByteArray() << QStringList() << false;
         QTest::newRow("empty list") << QByteArray("[]") << QStringList() << false;
         QTest::newRow("in order") << QByteArray(R"(["t2","t1"])") << QStringList{u"t2"_s, u"t1"_s} << false;
         QTest::newRow("not a list") << QByteArray(R"({"t":1})") << QStringList() << true;
-        QTest::newRow("a number inside") << QByteArray(R"(["t",1])") << QStringList() << true;
+        QTest::newRow("a number inside") << QByteArray(R"(["t",1])") << QStringList{u"t"_s} << true;
         QTest::newRow("not JSON") << QByteArray("t1,t2") << QStringList() << true;
     }
 
@@ -75,15 +77,34 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, stored);
         QFETCH(QStringList, tokens);
-        QFETCH(bool, fails);
+        QFETCH(bool, setAside);
         if (!stored.isNull())
             m_keychain.items.insert(u"revocations"_s, stored);
-        try {
+        if (setAside)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"set aside as revocations\\.unreadable-"_s));
+        QCOMPARE(WalletStore::pendingRevocations(false), tokens);
+        // An unreadable queue is kept under another name and replaced by
+        // what still read; a readable one is left alone.
+        QCOMPARE(m_keychain.items.size(), stored.isNull() ? 0 : setAside ? 2 : 1);
+        if (setAside) {
+            QCOMPARE(m_keychain.items.value(u"revocations"_s), Json::write(QJsonValue(QJsonArray::fromStringList(tokens))));
+            for (auto it = m_keychain.items.cbegin(); it != m_keychain.items.cend(); ++it) {
+                if (it.key() != u"revocations"_s)
+                    QCOMPARE(it.value(), stored);
+            }
             QCOMPARE(WalletStore::pendingRevocations(false), tokens);
-            QVERIFY(!fails);
-        } catch (const JsonDecodeError &) {
-            QVERIFY(fails);
         }
+    }
+
+    void settingAsideNeverOverwrites()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"set aside as x\\.unreadable-[0-9T]+Z$"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"set aside as x\\.unreadable-[0-9T]+Z-2$"_s));
+        const QString first = SecureStore::setAside(u"x"_s, u"one"_s);
+        const QString second = SecureStore::setAside(u"x"_s, u"two"_s);
+        QVERIFY(first != second);
+        QCOMPARE(SecureStore::read(first), std::optional(u"one"_s));
+        QCOMPARE(SecureStore::read(second), std::optional(u"two"_s));
     }
 };
 

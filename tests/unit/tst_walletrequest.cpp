@@ -1,10 +1,12 @@
 #include "model/Json.h"
 #include "platform/Cancellation.h"
 #include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
 #include "store/WalletRequest.h"
 #include "store/WalletRunContext.h"
 #include "store/WalletService.h"
 
+#include <QJsonDocument>
 #include <QtTest>
 
 #include <cmath>
@@ -185,9 +187,69 @@ private Q_SLOTS:
             QCOMPARE(error.kind(), kind);
             QCOMPARE(error.text(), text);
             QCOMPARE(QString::fromUtf8(error.what()), text);
+            QCOMPARE(error.status(), status);
             return;
         }
         QFAIL("no WalletClientError");
+    }
+
+    void answerCarriesItsCodeAndAClippedText()
+    {
+        const QString longText = QString(600, QChar(u'ж'));
+        try {
+            WalletRequest::throwErrorAnswer(422, QJsonDocument(QJsonObject{{u"error"_s, longText}, {u"code"_s, u"idempotency_mismatch"_s}}).toJson());
+        } catch (const WalletClientError &error) {
+            QCOMPARE(error.code(), u"idempotency_mismatch"_s);
+            QCOMPARE(error.text().size(), WalletRequest::serviceTextLimit);
+            QVERIFY(error.text().endsWith(QChar(0x2026)));
+            QVERIFY(longText.startsWith(error.text().chopped(1)));
+        }
+        // A local failure has neither.
+        QCOMPARE(WalletClientError::message(u"x"_s).status(), 0);
+        QVERIFY(WalletClientError::message(u"x"_s).code().isEmpty());
+        // Never half a character.
+        const QString emoji = QString(498, u'a') + u"😀😀"_s;
+        QCOMPARE(WalletRequest::clipServiceText(emoji), QString(498, u'a') + QChar(0x2026));
+        const QString exact(WalletRequest::serviceTextLimit, u'a');
+        QCOMPARE(WalletRequest::clipServiceText(exact), exact);
+    }
+
+    // Which failures end a purchase attempt for good.
+    void definiteRefusals_data()
+    {
+        QTest::addColumn<std::exception_ptr>("failure");
+        QTest::addColumn<bool>("refusal");
+        const auto answer = [](int status, const char *body) {
+            try {
+                WalletRequest::throwErrorAnswer(status, body);
+            } catch (...) {
+                return std::current_exception();
+            }
+            return std::exception_ptr();
+        };
+        QTest::newRow("400") << answer(400, R"({"error":"Сумма больше лимита","code":"limit"})") << true;
+        QTest::newRow("404") << answer(404, "{}") << true;
+        QTest::newRow("422 other body under the key") << answer(422, R"({"error":"x","code":"idempotency_mismatch"})") << true;
+        QTest::newRow("409 rejected quote") << answer(409, R"({"code":"quote_expired_before_init"})") << true;
+        QTest::newRow("409 in progress") << answer(409, R"({"error":"Запрос уже обрабатывается","code":"idempotency_in_progress"})") << false;
+        QTest::newRow("403 reauth") << answer(403, R"({"error":"Подтвердите вход","code":"reauth_required"})") << false;
+        QTest::newRow("403 reauth code without text") << answer(403, R"({"code":"reauth_required"})") << false;
+        QTest::newRow("408") << answer(408, "{}") << false;
+        QTest::newRow("429") << answer(429, "{}") << false;
+        QTest::newRow("500") << answer(500, R"({"error":"x"})") << false;
+        QTest::newRow("503") << answer(503, "") << false;
+        QTest::newRow("redirect") << answer(302, "") << false;
+        QTest::newRow("local message") << std::make_exception_ptr(WalletClientError::message(u"x"_s)) << false;
+        QTest::newRow("time-out") << std::make_exception_ptr(TransportError(TransportError::Kind::TimedOut, QNetworkReply::TimeoutError, {})) << false;
+        QTest::newRow("connection lost") << std::make_exception_ptr(TransportError(TransportError::Kind::ConnectionLost, QNetworkReply::RemoteHostClosedError, {})) << false;
+        QTest::newRow("cancellation") << std::make_exception_ptr(CancelledError()) << false;
+        QTest::newRow("decoding") << std::make_exception_ptr(JsonDecodeError(u"x"_s)) << false;
+    }
+    void definiteRefusals()
+    {
+        QFETCH(std::exception_ptr, failure);
+        QFETCH(bool, refusal);
+        QCOMPARE(WalletFailure::of(failure).isDefiniteRefusal(), refusal);
     }
 
     void customerMessages_data()
@@ -216,6 +278,9 @@ private Q_SLOTS:
         QFETCH(std::exception_ptr, failure);
         QFETCH(QString, text);
         QCOMPARE(WalletClientError::customerMessage(failure), text);
+        // The card never shows nothing for a failure.
+        const QString general = u"Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."_s;
+        QCOMPARE(WalletFailure::of(failure).shownText(), text.isEmpty() ? general : text);
     }
 
     void transportKinds_data()

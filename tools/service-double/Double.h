@@ -5,11 +5,17 @@
 // An area lives in its own routes_<area>.cpp with
 //     void register<Area>Routes(dbl::Router &router, dbl::State &state);
 // called from main(). Handlers run with state.mutex held, so they read and
-// change the state freely but must not sleep.
+// change the state freely but must not sleep. All files compile as one unit
+// (see CMakeLists.txt): give helpers in anonymous namespaces names no other
+// file uses.
+//
+// Handlers see the request and write the answer through the small Request
+// and Response below; only Router.cpp and main.cpp touch the HTTP library.
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -18,10 +24,46 @@
 #include <utility>
 #include <vector>
 
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
 namespace dbl {
 
 using json = nlohmann::json;
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// A request as it arrived. Header values are as the HTTP parser hands them
+// over (percent-decoded, all but "Location").
+struct Request {
+    std::string method;
+    std::string target; // path and query exactly as sent
+    std::string body;
+    HeaderList headers;
+
+    bool hasHeader(const std::string &name) const; // names are case-insensitive
+    std::string header(const std::string &name) const; // the first value; empty when none
+};
+
+// The answer a handler gives.
+struct Response {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    HeaderList headers;
+};
+
+// An answer a route gave for an idempotency key, kept so that the same
+// request under the same key gets it again.
+struct KeptAnswer {
+    std::size_t bodyHash = 0;
+    Response answer;
+    double at = 0; // the double's clock when it was made
+    // Until then the first request is still being worked on (a busy answer).
+    std::chrono::steady_clock::time_point readyAt;
+};
 
 struct Account {
     std::string id;
@@ -54,8 +96,12 @@ struct ProgrammedAnswer {
     int delayMs = 0;
     bool drop = false;  // send the head, then cut the connection mid-body
     // The double handles the request itself (an order is made), and its own
-    // answer leaves only delayMs later: a client can die in between.
+    // answer leaves only delayMs later: a client can die in between. The
+    // work is done: a repeat under the same idempotency key gets the answer.
     bool hold = false;
+    // Like hold, but the request is still being worked on until its answer
+    // leaves: a repeat under its idempotency key is refused as in progress.
+    bool busy = false;
     int remaining = -1; // answers left; -1: every time
 };
 
@@ -81,6 +127,9 @@ public:
     long nextSeq = 1;
     std::vector<ProgrammedAnswer> answers;
     long nextAnswerId = 1;
+
+    // By account, method and path, and key (see idempotent()).
+    std::map<std::string, KeptAnswer> keptAnswers;
 
     // Areas register what a reset clears and which keys of a seed they read.
     void onReset(std::function<void()> hook);
@@ -109,12 +158,15 @@ enum class Access {
 
 // One request as a handler sees it.
 struct Call {
-    const httplib::Request &http;
+    const Request &request;
     State &state;
     std::map<std::string, std::string> params; // {placeholders} of the route, decoded
     std::map<std::string, std::string> query;  // query items, decoded
     Account *account = nullptr;                // set for Access::Bearer
-    std::string runId;                         // empty when none was sent
+    std::string runId{};                       // empty when none was sent
+    // A busy programmed answer: the request counts as in progress this much
+    // longer, until its answer leaves.
+    int inProgressMs = 0;
 
     // The body as a JSON object; anything else is a 400.
     json body() const;
@@ -124,7 +176,20 @@ struct Call {
     bool flag(const json &body, const char *key) const;
 };
 
-using Handler = std::function<void(Call &, httplib::Response &)>;
+using Handler = std::function<void(Call &, Response &)>;
+
+// A route whose body carries an idempotency key in keyMember, as every
+// purchase does:
+//     router.add("POST", "/v1/orders", Access::Bearer, idempotent("idempotency", handler));
+// Keys are scoped by account, method and path. The first answer the route
+// gives under a key is kept for 24 hours of the double's clock; the same key
+// with the same body gets that status and body again, byte for byte, even if
+// what it made has changed since. The same key with another body is a 422
+// "idempotency_key_reused"; while the first request is still being worked
+// on (a busy programmed answer), any request under its key is a 409
+// "idempotency_in_progress". Refusals before the route did anything (400 bad
+// request, 401, 403) are not kept, so the key stays free.
+Handler idempotent(std::string keyMember, Handler route);
 
 class Router
 {
@@ -147,17 +212,18 @@ private:
     };
     void dispatch(const httplib::Request &req, httplib::Response &res);
     // The route of a request (or the error), under the state lock.
-    void handle(const httplib::Request &req, httplib::Response &res, const std::string &path);
-    // holdMs: set for a held answer, which the route itself then gives.
-    bool answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs);
+    void handle(const Request &request, Response &res, int inProgressMs);
+    // For a held or busy answer, which the route itself then gives, false
+    // with the delay of its answer in holdMs (and busy set).
+    bool answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs, bool &busy);
     const Route *find(const std::string &method, const std::string &path, std::map<std::string, std::string> &params, bool &pathKnown) const;
 
     State &m_state;
     std::vector<Route> m_routes;
 };
 
-void sendJson(httplib::Response &res, int status, const json &body);
-void sendError(httplib::Response &res, int status, const std::string &error, const std::string &code);
+void sendJson(Response &res, int status, const json &body);
+void sendError(Response &res, int status, const std::string &error, const std::string &code);
 std::string percentDecode(const std::string &text);
 // The path of a raw target (before "?"), and its decoded query items.
 std::string pathOf(const std::string &target);

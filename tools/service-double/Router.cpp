@@ -1,5 +1,7 @@
 #include "Double.h"
 
+#include <httplib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -36,9 +38,9 @@ bool equalsIgnoringCase(const std::string &a, const std::string &b)
         && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
 }
 
-std::string bearerToken(const httplib::Request &req)
+std::string bearerToken(const Request &req)
 {
-    const std::string value = req.get_header_value("Authorization");
+    const std::string value = req.header("Authorization");
     const std::string prefix = "Bearer ";
     if (value.compare(0, prefix.size(), prefix) != 0)
         return {};
@@ -47,14 +49,15 @@ std::string bearerToken(const httplib::Request &req)
 
 } // namespace
 
-void sendJson(httplib::Response &res, int status, const json &body)
+void sendJson(Response &res, int status, const json &body)
 {
     res.status = status;
     // Texts the double echoes may hold invalid UTF-8: replace, never throw.
-    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+    res.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    res.contentType = "application/json";
 }
 
-void sendError(httplib::Response &res, int status, const std::string &error, const std::string &code)
+void sendError(Response &res, int status, const std::string &error, const std::string &code)
 {
     sendJson(res, status, json{{"error", error}, {"code", code}});
 }
@@ -105,9 +108,23 @@ std::map<std::string, std::string> queryOf(const std::string &target)
     return out;
 }
 
+bool Request::hasHeader(const std::string &name) const
+{
+    return std::any_of(headers.begin(), headers.end(), [&](const auto &pair) { return equalsIgnoringCase(pair.first, name); });
+}
+
+std::string Request::header(const std::string &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (equalsIgnoringCase(key, name))
+            return value;
+    }
+    return {};
+}
+
 json Call::body() const
 {
-    json parsed = json::parse(http.body, nullptr, false);
+    json parsed = json::parse(request.body, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
         throw HttpError{400, "Неверный запрос", "bad_request"};
     return parsed;
@@ -190,7 +207,7 @@ const Router::Route *Router::find(const std::string &method, const std::string &
     return nullptr;
 }
 
-bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs)
+bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs, bool &busy)
 {
     ProgrammedAnswer answer;
     {
@@ -208,8 +225,9 @@ bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &re
         if (it->remaining > 0 && --it->remaining == 0)
             m_state.answers.erase(it);
     }
-    if (answer.hold) {
+    if (answer.hold || answer.busy) {
         holdMs = answer.delayMs;
+        busy = answer.busy;
         return false;
     }
     if (answer.delayMs > 0)
@@ -235,54 +253,62 @@ bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &re
 
 void Router::dispatch(const httplib::Request &req, httplib::Response &res)
 {
-    const std::string path = pathOf(req.target);
-    const bool isControl = path.rfind("/__double/", 0) == 0;
+    Request request{req.method, req.target, req.body, {}};
+    for (const auto &[name, value] : req.headers) {
+        // httplib adds these itself; they were not on the wire.
+        if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT")
+            continue;
+        request.headers.emplace_back(name, value);
+    }
+    const bool isControl = pathOf(req.target).rfind("/__double/", 0) == 0;
     if (!isControl) {
         std::lock_guard lock(m_state.mutex);
         LoggedRequest entry;
         entry.seq = m_state.nextSeq++;
-        entry.method = req.method;
-        entry.target = req.target;
-        for (const auto &[name, value] : req.headers) {
-            // httplib adds these itself; they were not on the wire.
-            if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT")
-                continue;
-            entry.headers.emplace_back(name, value);
-        }
-        entry.body = req.body;
+        entry.method = request.method;
+        entry.target = request.target;
+        entry.headers = request.headers;
+        entry.body = request.body;
         entry.at = m_state.now();
         m_state.log.push_back(std::move(entry));
     }
     int holdMs = 0;
-    if (!isControl && answerProgrammed(req, res, holdMs))
+    bool busy = false;
+    if (!isControl && answerProgrammed(req, res, holdMs, busy))
         return;
-    handle(req, res, path);
-    // A held answer: the request has had its effect, the answer waits.
+    Response answer;
+    handle(request, answer, busy ? holdMs : 0);
+    res.status = answer.status;
+    for (const auto &[name, value] : answer.headers)
+        res.headers.emplace(name, value);
+    res.set_content(answer.body, answer.contentType);
+    // A held or busy answer: the request has had its effect, the answer waits.
     if (holdMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
 }
 
-void Router::handle(const httplib::Request &req, httplib::Response &res, const std::string &path)
+void Router::handle(const Request &request, Response &res, int inProgressMs)
 {
     std::lock_guard lock(m_state.mutex);
     try {
         std::map<std::string, std::string> params;
         bool pathKnown = false;
-        const Route *route = find(req.method, path, params, pathKnown);
+        const Route *route = find(request.method, pathOf(request.target), params, pathKnown);
         if (!route) {
             if (pathKnown)
                 throw HttpError{405, "Метод не поддерживается", "method_not_allowed"};
             throw HttpError{404, "Не найдено", "not_found"};
         }
-        Call call{req, m_state, std::move(params), queryOf(req.target)};
+        Call call{.request = request, .state = m_state, .params = std::move(params), .query = queryOf(request.target)};
+        call.inProgressMs = inProgressMs;
         if (!route->control) {
             if (route->access == Access::Bearer) {
-                call.account = m_state.accountForToken(bearerToken(req));
+                call.account = m_state.accountForToken(bearerToken(request));
                 if (!call.account)
                     throw HttpError{401, "Войдите в свой Dodazu", "unauthorized"};
             }
-            call.runId = req.get_header_value("X-Dodazu-Run-ID");
-            if (req.has_header("X-Dodazu-Run-ID") && !isRunId(call.runId))
+            call.runId = request.header("X-Dodazu-Run-ID");
+            if (request.hasHeader("X-Dodazu-Run-ID") && !isRunId(call.runId))
                 throw HttpError{400, "Не удалось подготовить безопасный вход.", "bad_run_id"};
             if (call.runId.empty() && m_state.requireRunId && route->access != Access::Unscoped)
                 throw HttpError{400, "Не удалось подготовить безопасный вход.", "run_id_required"};

@@ -38,6 +38,7 @@ void State::reset()
     clockOffset = 0;
     log.clear();
     answers.clear();
+    keptAnswers.clear();
     for (const auto &hook : m_resetHooks)
         hook();
 }

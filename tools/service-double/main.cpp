@@ -5,6 +5,8 @@
 // plug in and routes_control.cpp for the test controls.
 #include "Double.h"
 
+#include <httplib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>

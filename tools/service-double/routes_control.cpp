@@ -45,11 +45,11 @@ void registerControlRoutes(Router &router, State &state)
             addAccount(state, spec);
     });
 
-    router.control("GET", "/__double/health", [](Call &, httplib::Response &res) {
+    router.control("GET", "/__double/health", [](Call &, Response &res) {
         sendJson(res, 200, json{{"ok", true}});
     });
 
-    router.control("GET", "/__double/requests", [](Call &call, httplib::Response &res) {
+    router.control("GET", "/__double/requests", [](Call &call, Response &res) {
         json out = json::array();
         for (const LoggedRequest &entry : call.state.log) {
             json headers = json::array();
@@ -66,12 +66,12 @@ void registerControlRoutes(Router &router, State &state)
         sendJson(res, 200, out);
     });
 
-    router.control("DELETE", "/__double/requests", [](Call &call, httplib::Response &res) {
+    router.control("DELETE", "/__double/requests", [](Call &call, Response &res) {
         call.state.log.clear();
         sendJson(res, 200, json{{"ok", true}});
     });
 
-    router.control("POST", "/__double/answers", [](Call &call, httplib::Response &res) {
+    router.control("POST", "/__double/answers", [](Call &call, Response &res) {
         const json spec = call.body();
         ProgrammedAnswer answer;
         answer.id = call.state.nextAnswerId++;
@@ -86,45 +86,46 @@ void registerControlRoutes(Router &router, State &state)
         answer.delayMs = spec.value("delayMs", 0);
         answer.drop = spec.value("drop", false);
         answer.hold = spec.value("hold", false);
+        answer.busy = spec.value("busy", false);
         answer.remaining = spec.value("times", -1);
         call.state.answers.push_back(answer);
         sendJson(res, 200, json{{"id", answer.id}});
     });
 
-    router.control("DELETE", "/__double/answers", [](Call &call, httplib::Response &res) {
+    router.control("DELETE", "/__double/answers", [](Call &call, Response &res) {
         call.state.answers.clear();
         sendJson(res, 200, json{{"ok", true}});
     });
 
-    router.control("POST", "/__double/accounts", [](Call &call, httplib::Response &res) {
+    router.control("POST", "/__double/accounts", [](Call &call, Response &res) {
         const json spec = call.body();
         addAccount(call.state, spec);
         sendJson(res, 200, json{{"id", spec.at("id")}});
     });
 
-    router.control("POST", "/__double/settings", [](Call &call, httplib::Response &res) {
+    router.control("POST", "/__double/settings", [](Call &call, Response &res) {
         const json spec = call.body();
         if (spec.contains("requireRunId"))
             call.state.requireRunId = call.flag(spec, "requireRunId");
         sendJson(res, 200, json{{"requireRunId", call.state.requireRunId}});
     });
 
-    router.control("GET", "/__double/clock", [](Call &call, httplib::Response &res) {
+    router.control("GET", "/__double/clock", [](Call &call, Response &res) {
         sendJson(res, 200, json{{"now", call.state.now()}});
     });
 
-    router.control("POST", "/__double/clock", [](Call &call, httplib::Response &res) {
+    router.control("POST", "/__double/clock", [](Call &call, Response &res) {
         const json spec = call.body();
         call.state.clockOffset += spec.value("advance", 0.0);
         sendJson(res, 200, json{{"now", call.state.now()}});
     });
 
-    router.control("POST", "/__double/seed", [](Call &call, httplib::Response &res) {
+    router.control("POST", "/__double/seed", [](Call &call, Response &res) {
         call.state.seed(call.body());
         sendJson(res, 200, json{{"ok", true}});
     });
 
-    router.control("POST", "/__double/reset", [](Call &call, httplib::Response &res) {
+    router.control("POST", "/__double/reset", [](Call &call, Response &res) {
         call.state.reset();
         sendJson(res, 200, json{{"ok", true}});
     });

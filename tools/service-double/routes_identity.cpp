@@ -10,7 +10,7 @@ json userJson(const Account &account)
 
 void registerIdentityRoutes(Router &router, State &)
 {
-    router.add("GET", "/auth/me", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("GET", "/auth/me", Access::Bearer, [](Call &call, Response &res) {
         sendJson(res, 200, json{{"user", userJson(*call.account)}});
     });
 }

@@ -16,7 +16,7 @@
 namespace dbl {
 
 namespace {
-constexpr size_t pageSize = 20;
+constexpr size_t notificationsPageSize = 20;
 
 const std::set<std::string> &languages()
 {
@@ -98,7 +98,7 @@ long long unreadNotifications(Account &account, State &state)
 
 void registerNotificationRoutes(Router &router, State &state)
 {
-    router.add("GET", "/v1/notifications", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("GET", "/v1/notifications", Access::Bearer, [](Call &call, Response &res) {
         json &items = notificationsOf(*call.account, call.state);
         long long before = -1;
         if (call.query.count("before")) {
@@ -114,7 +114,7 @@ void registerNotificationRoutes(Router &router, State &state)
             const long long seq = item["seq"].get<long long>();
             if (before >= 0 && seq >= before)
                 continue;
-            if (page.size() == pageSize) {
+            if (page.size() == notificationsPageSize) {
                 more = true;
                 break;
             }
@@ -127,7 +127,7 @@ void registerNotificationRoutes(Router &router, State &state)
         sendJson(res, 200, answer);
     });
 
-    router.add("POST", "/v1/notifications/read", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("POST", "/v1/notifications/read", Access::Bearer, [](Call &call, Response &res) {
         const json body = call.body();
         if (!body.contains("ids") || !body["ids"].is_array())
             throw HttpError{400, "Неверный запрос", "bad_request"};
@@ -144,7 +144,7 @@ void registerNotificationRoutes(Router &router, State &state)
         sendJson(res, 200, json{{"unread", unreadNotifications(*call.account, call.state)}});
     });
 
-    router.add("POST", "/v1/notifications/preferences", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("POST", "/v1/notifications/preferences", Access::Bearer, [](Call &call, Response &res) {
         const json body = call.body();
         const std::string language = call.text(body, "language");
         if (!languages().count(language))
@@ -155,7 +155,7 @@ void registerNotificationRoutes(Router &router, State &state)
 
     // {"account": id, "notification": {...}}: a new notification arrives
     // (members left out get believable values).
-    router.control("POST", "/__double/notifications", [&state](Call &call, httplib::Response &res) {
+    router.control("POST", "/__double/notifications", [&state](Call &call, Response &res) {
         const json body = call.body();
         const auto it = state.accounts.find(call.text(body, "account"));
         if (it == state.accounts.end())

@@ -1,10 +1,10 @@
 // Steam orders and the actions on an order:
 //   POST /v1/orders {"quoteId", "email", "idempotency", ["deferredConsent"]}
 //   POST /v1/orders/{id}/refresh, /cancel, /cancel-queue
-// An order is made once per idempotency key: the same key answers the same
-// operation again. A quote the account keeps under data "quotes" (login,
-// amount, fee, expires) prices the order; an unknown quote id gets a
-// believable price; an expired quote is refused with 409.
+// An order is made once per idempotency key (see idempotent()). A quote the
+// account keeps under data "quotes" (login, amount, fee, expires) prices the
+// order; an unknown quote id gets a believable price; an expired quote is
+// refused with 409.
 #include "WalletState.h"
 
 #include <cstdio>
@@ -41,23 +41,13 @@ bool cancellable(const json &operation)
 
 void registerOrderRoutes(Router &router, State &)
 {
-    router.add("POST", "/v1/orders", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("POST", "/v1/orders", Access::Bearer, idempotent("idempotency", [](Call &call, Response &res) {
         const json body = call.body();
         const std::string quoteId = call.text(body, "quoteId");
         call.text(body, "email");
-        const std::string key = call.text(body, "idempotency");
-        if (quoteId.empty() || key.empty())
+        if (quoteId.empty())
             throw HttpError{400, "Неверный запрос", "bad_request"};
         Account &account = *call.account;
-        json &keys = account.data["idempotencyKeys"];
-        if (!keys.is_object())
-            keys = json::object();
-        if (keys.contains(key)) {
-            if (const json *made = findOperation(account, call.state, keys[key].get<std::string>())) {
-                sendJson(res, 200, operationAnswer(*made, true));
-                return;
-            }
-        }
         const json quote = account.data.value("quotes", json::object()).value(quoteId, json::object());
         if (quote.value("expires", call.state.now() + 1) < call.state.now())
             throw HttpError{409, "Расчёт устарел. Рассчитайте сумму снова.", "quote_expired_before_init"};
@@ -82,12 +72,11 @@ void registerOrderRoutes(Router &router, State &)
         if (deferred)
             operation["deferred"] = true;
         operationsOf(account, call.state).push_back(operation);
-        keys[key] = id;
         sendJson(res, 200, operationAnswer(operation, true));
-    });
+    }));
 
     // Asks the payment provider again: a payment seen by the provider moves on.
-    router.add("POST", "/v1/orders/{id}/refresh", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("POST", "/v1/orders/{id}/refresh", Access::Bearer, [](Call &call, Response &res) {
         call.body();
         json &operation = orderOrFail(call);
         if (operation.at("status") == "PAYMENT_CREATING")
@@ -95,7 +84,7 @@ void registerOrderRoutes(Router &router, State &)
         sendJson(res, 200, operationAnswer(operation, true));
     });
 
-    router.add("POST", "/v1/orders/{id}/cancel", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("POST", "/v1/orders/{id}/cancel", Access::Bearer, [](Call &call, Response &res) {
         call.body();
         json &operation = orderOrFail(call);
         if (!cancellable(operation))
@@ -107,7 +96,7 @@ void registerOrderRoutes(Router &router, State &)
 
     // A paid order still waiting in the queue: cancelled, the money goes
     // back to the balance.
-    router.add("POST", "/v1/orders/{id}/cancel-queue", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("POST", "/v1/orders/{id}/cancel-queue", Access::Bearer, [](Call &call, Response &res) {
         call.body();
         json &operation = orderOrFail(call);
         if (!operation.value("canCancelQueued", false))

@@ -51,7 +51,7 @@ json pinResult(bool ok, const Account &account)
 
 void registerPinRoutes(Router &router, State &)
 {
-    router.add("POST", "/auth/pin/set", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("POST", "/auth/pin/set", Access::Bearer, [](Call &call, Response &res) {
         const json body = call.body();
         const std::string pin = call.text(body, "pin");
         requirePinShape(pin);
@@ -69,7 +69,7 @@ void registerPinRoutes(Router &router, State &)
         sendJson(res, 200, pinResult(true, account));
     });
 
-    router.add("POST", "/auth/pin/remove", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("POST", "/auth/pin/remove", Access::Bearer, [](Call &call, Response &res) {
         const json body = call.body();
         Account &account = *call.account;
         if (!account.data.contains("pin"))
@@ -81,7 +81,7 @@ void registerPinRoutes(Router &router, State &)
         sendJson(res, 200, pinResult(true, account));
     });
 
-    router.add("POST", "/auth/pin/unlock", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("POST", "/auth/pin/unlock", Access::Bearer, [](Call &call, Response &res) {
         const json body = call.body();
         const std::string pin = call.text(body, "pin");
         Account &account = *call.account;
@@ -108,7 +108,7 @@ void registerPinRoutes(Router &router, State &)
         sendJson(res, 200, answer);
     });
 
-    router.add("POST", "/auth/pin/forget", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("POST", "/auth/pin/forget", Access::Bearer, [](Call &call, Response &res) {
         call.body();
         Account &account = *call.account;
         account.data.erase("pin");
@@ -117,7 +117,7 @@ void registerPinRoutes(Router &router, State &)
     });
 
     // The client locked itself: this run needs the PIN again.
-    router.add("POST", "/auth/pin/lock", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("POST", "/auth/pin/lock", Access::Bearer, [](Call &call, Response &res) {
         call.body();
         unconfirmRun(*call.account, call.runId);
         sendJson(res, 200, json{{"ok", true}});

@@ -25,7 +25,7 @@ void registerRatesRoutes(Router &router, State &state)
     state.onReset([] { g_override = json::object(); });
     state.onSeed("displayRates", [](const json &members) { g_override = members; });
 
-    router.add("GET", "/v1/display-rates", Access::Bearer, [&state](Call &call, httplib::Response &res) {
+    router.add("GET", "/v1/display-rates", Access::Bearer, [&state](Call &call, Response &res) {
         if (call.query["v"] != "2")
             throw HttpError{400, "Неверный запрос", "bad_request"};
         // Fetched an hour ago, for today; roubles per unit, as decimal text.

@@ -19,9 +19,9 @@ std::string randomProof()
     return out;
 }
 
-std::string bearer(const httplib::Request &req)
+std::string bearer(const Request &req)
 {
-    const std::string value = req.get_header_value("Authorization");
+    const std::string value = req.header("Authorization");
     const std::string prefix = "Bearer ";
     return value.compare(0, prefix.size(), prefix) == 0 ? value.substr(prefix.size()) : std::string();
 }
@@ -31,16 +31,16 @@ void registerSessionRoutes(Router &router, State &state)
 {
     // Revocation is sent with nothing but the token; a token the service no
     // longer knows is a 401, which the client counts as revoked too.
-    router.add("POST", "/auth/logout", Access::Unscoped, [](Call &call, httplib::Response &res) {
-        Account *account = call.state.accountForToken(bearer(call.http));
+    router.add("POST", "/auth/logout", Access::Unscoped, [](Call &call, Response &res) {
+        Account *account = call.state.accountForToken(bearer(call.request));
         if (!account)
             throw HttpError{401, "Сессия уже завершена.", "unauthorized"};
-        account->tokens.erase(bearer(call.http));
+        account->tokens.erase(bearer(call.request));
         sendJson(res, 200, json{{"ok", true}});
     });
 
     // Deleting needs a run confirmed by a code or a sign-in, not the PIN alone.
-    router.add("POST", "/auth/deletion", Access::Bearer, [&state](Call &call, httplib::Response &res) {
+    router.add("POST", "/auth/deletion", Access::Bearer, [&state](Call &call, Response &res) {
         call.body();
         Account &account = *call.account;
         if (!account.confirmedRuns.count(call.runId) || runConfirmedByPin(account, call.runId))
@@ -51,7 +51,7 @@ void registerSessionRoutes(Router &router, State &state)
         sendJson(res, 200, json{{"confirmation", proof}});
     });
 
-    router.add("POST", "/auth/deletion/confirm", Access::Bearer, [&state](Call &call, httplib::Response &res) {
+    router.add("POST", "/auth/deletion/confirm", Access::Bearer, [&state](Call &call, Response &res) {
         const json body = call.body();
         const std::string proof = call.text(body, "confirmation");
         Account &account = *call.account;

@@ -14,7 +14,7 @@ namespace dbl {
 
 namespace {
 
-constexpr size_t pageSize = 100;
+constexpr size_t historyPageSize = 100;
 constexpr size_t recentCount = 10;
 
 // Newest first, ties by id so pages never shuffle.
@@ -51,7 +51,7 @@ long long positiveInteger(const Call &call, const char *name)
 // "Location"), so the encoding itself cannot be checked here.
 std::string searchText(const Call &call)
 {
-    return call.http.get_header_value("X-Dodazu-Search");
+    return call.request.header("X-Dodazu-Search");
 }
 
 // Lower case for ASCII and the Russian alphabet in UTF-8.
@@ -187,11 +187,11 @@ void registerStateRoutes(Router &router, State &state)
 {
     registerWalletSeed(state);
 
-    router.add("GET", "/v1/state", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("GET", "/v1/state", Access::Bearer, [](Call &call, Response &res) {
         sendJson(res, 200, stateAnswer(*call.account, call.state, wantsActivities(call)));
     });
 
-    router.add("GET", "/v1/history", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("GET", "/v1/history", Access::Bearer, [](Call &call, Response &res) {
         const long long page = positiveInteger(call, "page");
         const auto kindIt = call.query.find("kind");
         const std::string kind = kindIt == call.query.end() ? std::string() : kindIt->second;
@@ -219,13 +219,13 @@ void registerStateRoutes(Router &router, State &state)
             listing.push_back(operation);
         }
         json rows = json::array();
-        const size_t first = static_cast<size_t>(page - 1) * pageSize;
-        for (size_t i = first; i < listing.size() && i < first + pageSize; ++i)
+        const size_t first = static_cast<size_t>(page - 1) * historyPageSize;
+        for (size_t i = first; i < listing.size() && i < first + historyPageSize; ++i)
             rows.push_back(operationAnswer(listing[i], activities));
         sendJson(res, 200, json{{"rows", rows}, {"total", listing.size()}, {"page", page}});
     });
 
-    router.add("GET", "/v1/orders/{id}", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("GET", "/v1/orders/{id}", Access::Bearer, [](Call &call, Response &res) {
         const json *operation = findOperation(*call.account, call.state, call.params.at("id"));
         if (!operation)
             throw HttpError{404, "Операция не найдена", "order_not_found"};

@@ -20,7 +20,7 @@ json &loginsOf(Call &call)
 
 void registerSteamLoginRoutes(Router &router, State &)
 {
-    router.add("POST", "/v1/accounts", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("POST", "/v1/accounts", Access::Bearer, [](Call &call, Response &res) {
         const json body = call.body();
         const std::string login = call.text(body, "login");
         const std::string name = call.text(body, "name");
@@ -39,7 +39,7 @@ void registerSteamLoginRoutes(Router &router, State &)
     });
 
     // The login arrives as one percent-encoded segment (a "/" in it included).
-    router.add("DELETE", "/v1/accounts/{login}", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("DELETE", "/v1/accounts/{login}", Access::Bearer, [](Call &call, Response &res) {
         const std::string login = call.params.at("login");
         json &accounts = loginsOf(call);
         const auto before = accounts.size();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -17,7 +18,7 @@ namespace dbl {
 namespace {
 
 // A regular file (a link is not followed) read whole, or nothing.
-bool readFile(const std::string &path, std::string &out)
+bool readRegularFile(const std::string &path, std::string &out)
 {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -33,9 +34,9 @@ bool readFile(const std::string &path, std::string &out)
 
 void checkPlainGet(const Call &call)
 {
-    if (call.http.has_header("Authorization") || call.http.has_header("Cookie"))
+    if (call.request.hasHeader("Authorization") || call.request.hasHeader("Cookie"))
         throw HttpError{400, "Неверный запрос", "credentials_not_expected"};
-    if (!call.http.body.empty())
+    if (!call.request.body.empty())
         throw HttpError{400, "Неверный запрос", "body_not_expected"};
     if (!call.query.empty())
         throw HttpError{404, "Не найдено", "not_found"};
@@ -45,24 +46,26 @@ void checkPlainGet(const Call &call)
 
 void registerUpdateRoutes(Router &router, State &, const std::string &folder)
 {
-    router.add("GET", "/updates.xml", Access::Unscoped, [folder](Call &call, httplib::Response &res) {
+    router.add("GET", "/updates.xml", Access::Unscoped, [folder](Call &call, Response &res) {
         checkPlainGet(call);
         std::string feed;
-        if (folder.empty() || !readFile(folder + "/updates.xml", feed))
+        if (folder.empty() || !readRegularFile(folder + "/updates.xml", feed))
             throw HttpError{404, "Не найдено", "not_found"};
         res.status = 200;
-        res.set_content(feed, "application/xml");
+        res.body = feed;
+        res.contentType = "application/xml";
     });
 
-    router.add("GET", "/downloads/{name}", Access::Unscoped, [folder](Call &call, httplib::Response &res) {
+    router.add("GET", "/downloads/{name}", Access::Unscoped, [folder](Call &call, Response &res) {
         checkPlainGet(call);
         static const std::regex safe("^[A-Za-z0-9][A-Za-z0-9._-]*$");
         const std::string &name = call.params.at("name");
         std::string archive;
-        if (folder.empty() || !std::regex_match(name, safe) || !readFile(folder + "/downloads/" + name, archive))
+        if (folder.empty() || !std::regex_match(name, safe) || !readRegularFile(folder + "/downloads/" + name, archive))
             throw HttpError{404, "Не найдено", "not_found"};
         res.status = 200;
-        res.set_content(archive, "application/octet-stream");
+        res.body = std::move(archive);
+        res.contentType = "application/octet-stream";
     });
 }
 

@@ -63,13 +63,13 @@ json contactStatusJson(const Account &account, const std::string &runId)
 
 void registerVerificationRoutes(Router &router, State &state)
 {
-    router.add("GET", "/v1/verification", Access::Bearer, [](Call &call, httplib::Response &res) {
+    router.add("GET", "/v1/verification", Access::Bearer, [](Call &call, Response &res) {
         sendJson(res, 200, contactStatusJson(*call.account, call.runId));
     });
 
     // {"account": id, "runId": ..., "byPin": false}: the run counts as
     // confirmed, as after a one-time code (or the PIN with byPin).
-    router.control("POST", "/__double/runs/confirm", [&state](Call &call, httplib::Response &res) {
+    router.control("POST", "/__double/runs/confirm", [&state](Call &call, Response &res) {
         const json body = call.body();
         const auto it = state.accounts.find(call.text(body, "account"));
         if (it == state.accounts.end())

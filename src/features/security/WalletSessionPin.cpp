@@ -3,6 +3,7 @@
 #include "localization/L.h"
 #include "model/Json.h"
 #include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
 
 #include <QRegularExpression>
 
@@ -62,14 +63,12 @@ std::optional<qint64> attemptsLeft(const QString &serverMessage)
 
 std::exception_ptr customerError(std::exception_ptr failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const WalletClientError &error) {
-        if (error.kind() == WalletClientError::Kind::Message) {
-            if (const auto left = attemptsLeft(error.text()))
-                return std::make_exception_ptr(WalletClientError::message(L("Неверный код. Осталось попыток: {0}.", *left)));
-        }
-    } catch (...) {
+    const WalletFailure what = WalletFailure::of(failure);
+    if (what.kind == WalletFailure::Kind::Client && what.clientKind == WalletClientError::Kind::Message) {
+        if (const auto left = attemptsLeft(what.text))
+            return std::make_exception_ptr(WalletClientError(WalletClientError::Kind::Message,
+                                                             L("Неверный код. Осталось попыток: {0}.", *left),
+                                                             what.status, what.code));
     }
     return failure;
 }

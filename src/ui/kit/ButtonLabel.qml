@@ -37,11 +37,12 @@ Item {
             size: root.textSize
             color: root.color
         }
-        Text {
+        // The button itself carries the title for assistive technology.
+        KitText {
+            decorative: true
             anchors.verticalCenter: parent.verticalCenter
             visible: root.text !== ""
             text: root.text
-            textFormat: Text.PlainText
             font: root.font
             color: root.color
             horizontalAlignment: Text.AlignHCenter

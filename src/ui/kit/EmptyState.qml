@@ -29,23 +29,24 @@ ColumnLayout {
             color: Theme.blue
         }
     }
-    Text {
+    // A placeholder without words says nothing to a screen reader either.
+    KitText {
+        decorative: text === ""
         Layout.alignment: Qt.AlignHCenter
         Layout.fillWidth: true
         text: root.title
-        textFormat: Text.PlainText
         font.pixelSize: 20
         font.weight: Font.DemiBold
         color: Theme.ink
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
     }
-    Text {
+    KitText {
+        decorative: text === ""
         Layout.alignment: Qt.AlignHCenter
         Layout.fillWidth: true
         Layout.maximumWidth: 440
         text: root.subtitle
-        textFormat: Text.PlainText
         font.pixelSize: 16
         color: Theme.muted
         horizontalAlignment: Text.AlignHCenter

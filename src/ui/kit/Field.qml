@@ -20,11 +20,10 @@ ColumnLayout {
     spacing: 9
     Layout.fillWidth: true
 
-    Text {
+    KitText {
         horizontalAlignment: Text.AlignLeft
         visible: root.title !== ""
         text: root.title
-        textFormat: Text.PlainText
         font.pixelSize: 16
         font.weight: Font.Medium
         color: Theme.muted
@@ -66,12 +65,13 @@ ColumnLayout {
             }
         }
 
-        Text {
+        // The input reads out the placeholder itself.
+        KitText {
+            decorative: true
             horizontalAlignment: Text.AlignLeft
             anchors.fill: input
             visible: input.text === "" && input.preeditText === ""
             text: root.placeholder
-            textFormat: Text.PlainText
             font: input.font
             color: Theme.fade(Theme.muted, 0.7)
             verticalAlignment: Text.AlignVCenter
@@ -91,6 +91,8 @@ ColumnLayout {
             verticalAlignment: TextInput.AlignVCenter
             selectByMouse: true
             background: null
+            Accessible.name: root.title !== "" ? root.title : root.placeholder
+            Accessible.description: root.title !== "" ? root.placeholder : ""
             onTextEdited: root.edited(text)
             onAccepted: root.accepted()
         }

@@ -46,21 +46,22 @@ WalletPlainButton {
         ColumnLayout {
             spacing: 4
             Layout.fillWidth: true
-            Text {
+            // The picker reads out its title and choice itself.
+            KitText {
+                decorative: true
                 horizontalAlignment: Text.AlignLeft
                 text: model.hasSelection ? model.selectedTitle : root.title
-                textFormat: Text.PlainText
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
                 color: Theme.ink
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
-            Text {
+            KitText {
+                decorative: true
                 horizontalAlignment: Text.AlignLeft
                 visible: !root.compact && model.hasSelection && model.selectedDetail !== ""
                 text: model.selectedDetail
-                textFormat: Text.PlainText
                 font.pixelSize: 14
                 color: Theme.muted
                 elide: Text.ElideRight

@@ -30,10 +30,10 @@ WalletSheet {
 
         Item { implicitHeight: 8 }
 
-        Text {
+        KitText {
+            heading: true
             horizontalAlignment: Text.AlignLeft
             text: sheet.title
-            textFormat: Text.PlainText
             font.pixelSize: 22
             font.weight: Font.DemiBold
             color: Theme.ink
@@ -80,6 +80,7 @@ WalletSheet {
                 implicitHeight: Math.max(64, rowFace.implicitHeight + 32)
                 padding: 16
                 Accessible.name: title
+                Accessible.description: detail
                 Accessible.checkable: true
                 Accessible.checked: selected
                 background: DarkGlassSurface { radius: 16; highlighted: row.selected }
@@ -89,21 +90,21 @@ WalletSheet {
                     ColumnLayout {
                         spacing: 5
                         Layout.fillWidth: true
-                        Text {
+                        KitText {
+                            decorative: true
                             horizontalAlignment: Text.AlignLeft
                             text: row.title
-                            textFormat: Text.PlainText
                             font.pixelSize: 16
                             font.weight: Font.DemiBold
                             color: Theme.ink
                             wrapMode: Text.Wrap
                             Layout.fillWidth: true
                         }
-                        Text {
+                        KitText {
+                            decorative: true
                             horizontalAlignment: Text.AlignLeft
                             visible: row.detail !== ""
                             text: row.detail
-                            textFormat: Text.PlainText
                             font.pixelSize: 14
                             color: Theme.muted
                             wrapMode: Text.Wrap
@@ -123,11 +124,10 @@ WalletSheet {
                 }
             }
 
-            Text {
+            KitText {
                 anchors.centerIn: parent
                 visible: list.count === 0
                 text: L.t("Ничего не найдено")
-                textFormat: Text.PlainText
                 font.pixelSize: 16
                 color: Theme.muted
             }

@@ -86,9 +86,9 @@ Item {
                     tint: Theme.glass
                     opacity: choice.selected ? 0 : 1
                 }
-                contentItem: Text {
+                contentItem: KitText {
+                    decorative: true
                     text: choice.modelData.title
-                    textFormat: Text.PlainText
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                     color: choice.selected ? "white" : Theme.ink

@@ -3,7 +3,10 @@ import QtQuick.Templates as T
 import Wallet
 
 // What the three button styles share: the press-and-hover response (scale,
-// brightness, opacity; ButtonResponse holds the rules) and the label parts.
+// brightness, opacity; ButtonResponse holds the rules), the label parts and
+// what assistive technology reads and does: the title names the button
+// unless it sets its own Accessible.name, and a press (or toggle) from a
+// screen reader or voice control acts exactly as a click.
 T.Button {
     id: control
 
@@ -20,6 +23,14 @@ T.Button {
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
     opacity: response.opacity
+    Accessible.name: text
+    Accessible.onPressAction: KitActions.press(control)
+
+    // Only a checkable button offers the toggle action.
+    Connections {
+        target: control.checkable ? control.Accessible : null
+        function onToggleAction() { KitActions.press(control) }
+    }
 
     Behavior on opacity {
         enabled: response.animationMs > 0

@@ -130,10 +130,9 @@ Rectangle {
                                         lightweight: modelData.lightweight
                                         previewHover: modelData.hover
                                     }
-                                    Text {
+                                    KitText {
                                         anchors.centerIn: parent
                                         text: modelData.label
-                                        textFormat: Text.PlainText
                                         font.pixelSize: 14
                                         color: Theme.ink
                                     }
@@ -195,10 +194,9 @@ Rectangle {
                                 spacing: 9
                                 Layout.preferredWidth: 180
                                 Layout.fillWidth: false
-                                Text {
+                                KitText {
                                     horizontalAlignment: Text.AlignLeft
                                     text: "Валюта суммы"
-                                    textFormat: Text.PlainText
                                     font.pixelSize: 16
                                     font.weight: Font.Medium
                                     color: Theme.muted
@@ -233,10 +231,9 @@ Rectangle {
                             ColumnLayout {
                                 spacing: 3
                                 WalletWordmark { size: 24; tracking: 1 }
-                                Text {
+                                KitText {
                                     horizontalAlignment: Text.AlignLeft
                                     text: "Dodazu"
-                                    textFormat: Text.PlainText
                                     font.pixelSize: 14
                                     color: Theme.muted
                                 }
@@ -253,28 +250,25 @@ Rectangle {
                     GallerySection {
                         title: "Шрифты"
                         note: "Inter, Noto для других письменностей и флагов, цифры одной ширины."
-                        Text {
+                        KitText {
                             horizontalAlignment: Text.AlignLeft
                             // Left-to-right marks keep each right-to-left name in its place.
                             text: "Русский · English · 中文 · 日本語 · 한국어 · العربية\u200E · עברית\u200E · हिन्दी · ไทย"
-                            textFormat: Text.PlainText
                             font.pixelSize: 17
                             color: Theme.ink
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
                         }
-                        Text {
+                        KitText {
                             horizontalAlignment: Text.AlignLeft
                             text: "🇷🇺 🇺🇸 🇨🇳 🇦🇪 🇪🇸 🇧🇷 🇫🇷 🇩🇪 🇯🇵 🇰🇷 🇮🇳 🇹🇭"
-                            textFormat: Text.PlainText
                             font.pixelSize: 20
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
                         }
-                        Text {
+                        KitText {
                             horizontalAlignment: Text.AlignLeft
                             text: "1 111,11 ₽\n8 888,88 ₽"
-                            textFormat: Text.PlainText
                             font.family: KitFonts.tabularFamily
                             font.pixelSize: 17
                             font.weight: Font.Medium
@@ -395,10 +389,9 @@ Rectangle {
                     Layout.preferredWidth: 180
                     Layout.fillWidth: false
                     Layout.alignment: Qt.AlignTop
-                    Text {
+                    KitText {
                         horizontalAlignment: Text.AlignLeft
                         text: "Валюта суммы"
-                        textFormat: Text.PlainText
                         font.pixelSize: 16
                         font.weight: Font.Medium
                         color: Theme.muted
@@ -421,10 +414,9 @@ Rectangle {
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
             }
-            Text {
+            KitText {
                 horizontalAlignment: Text.AlignLeft
                 text: "Сумма задаёт эквивалент зачисления в Dodazu. Комиссия 1% и расходы провайдера оплачиваются отдельно."
-                textFormat: Text.PlainText
                 font.pixelSize: 14
                 color: Theme.muted
                 wrapMode: Text.Wrap

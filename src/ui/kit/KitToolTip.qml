@@ -20,9 +20,10 @@ T.ToolTip {
     implicitWidth: Math.min(360, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
 
-    contentItem: Text {
+    // What the tooltip says, its control's name already says.
+    contentItem: KitText {
+        decorative: true
         text: control.text
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 13
         color: Theme.ink

@@ -20,6 +20,7 @@ T.AbstractButton {
         WalletLocalization.language
         return SiteLinks.mainSiteAccessibleName()
     }
+    Accessible.onPressAction: KitActions.press(control)
 
     property real lift: hovered ? 1 : 0
     Behavior on lift {
@@ -67,7 +68,9 @@ T.AbstractButton {
         ColumnLayout {
             spacing: 3
             Layout.fillWidth: true
+            // The link's name says all of it.
             WalletWordmark {
+                decorative: true
                 size: 17
                 tracking: 0
                 color: "white"
@@ -75,10 +78,10 @@ T.AbstractButton {
                 minimumPixelSize: Math.floor(17 * 0.9)
                 Layout.fillWidth: true
             }
-            Text {
+            KitText {
+                decorative: true
                 horizontalAlignment: Text.AlignLeft
                 text: L.t("Главный сайт")
-                textFormat: Text.PlainText
                 font.pixelSize: 14
                 color: Theme.muted
                 elide: Text.ElideRight

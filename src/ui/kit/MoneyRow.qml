@@ -24,10 +24,9 @@ ColumnLayout {
         Layout.bottomMargin: 7
         spacing: 0
 
-        Text {
+        KitText {
             horizontalAlignment: Text.AlignLeft
             text: root.title
-            textFormat: Text.PlainText
             font.pixelSize: root.prominent ? 20 : 17
             color: root.prominent ? Theme.ink : Theme.muted
             wrapMode: Text.Wrap
@@ -35,10 +34,9 @@ ColumnLayout {
             Layout.alignment: Qt.AlignBaseline
         }
         Item { implicitWidth: 16 }
-        Text {
+        KitText {
             horizontalAlignment: Text.AlignLeft
             text: root.value
-            textFormat: Text.PlainText
             font.family: KitFonts.tabularFamily
             font.pixelSize: root.prominent ? 20 : 17
             font.weight: root.prominent ? Font.Bold : Font.Medium

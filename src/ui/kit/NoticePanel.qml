@@ -57,10 +57,9 @@ Item {
                 ColumnLayout {
                     spacing: 3
                     WalletWordmark { size: 15; tracking: 0 }
-                    Text {
+                    KitText {
                         horizontalAlignment: Text.AlignLeft
                         text: "Dodazu"
-                        textFormat: Text.PlainText
                         font.pixelSize: 14
                         color: Theme.muted
                     }
@@ -77,18 +76,16 @@ Item {
                 }
             }
 
-            Text {
+            KitText {
                 horizontalAlignment: Text.AlignLeft
                 objectName: "noticeTitle"
                 text: panel.presenter.title
-                textFormat: Text.PlainText
                 font.pixelSize: 24
                 font.weight: Font.DemiBold
                 color: Theme.ink
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
+                heading: true
             }
 
             Flickable {
@@ -101,13 +98,12 @@ Item {
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
-                Text {
+                KitText {
                     id: message
                     horizontalAlignment: Text.AlignLeft
                     objectName: "noticeMessage"
                     width: messageView.width
                     text: panel.presenter.message
-                    textFormat: Text.PlainText
                     font.pixelSize: 18
                     lineHeightMode: Text.FixedHeight
                     lineHeight: fontInfo.pixelSize * 1.22 + 6
@@ -164,11 +160,12 @@ Item {
                 size: 16
                 color: Theme.ink
             }
-            Text {
+            // The plate reads out the message as an alert.
+            KitText {
+                decorative: true
                 horizontalAlignment: Text.AlignLeft
                 objectName: "toastText"
                 text: panel.presenter.message
-                textFormat: Text.PlainText
                 font.pixelSize: 16
                 font.weight: Font.Medium
                 color: Theme.ink

@@ -24,10 +24,10 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 24
 
-        Text {
+        KitText {
+            heading: true
             horizontalAlignment: Text.AlignLeft
             text: root.title
-            textFormat: Text.PlainText
             font.pixelSize: 34
             font.weight: Font.DemiBold
             font.letterSpacing: -0.7
@@ -55,11 +55,12 @@ ColumnLayout {
         columnSpacing: 32
         rowSpacing: 14
 
-        Text {
+        // A page without a subtitle says nothing here to a screen reader.
+        KitText {
             id: subtitleText
+            decorative: text === ""
             horizontalAlignment: Text.AlignLeft
             text: root.subtitle
-            textFormat: Text.PlainText
             font.pixelSize: 16
             color: Theme.muted
             wrapMode: root.rowLayout ? Text.NoWrap : Text.Wrap

@@ -13,21 +13,20 @@ ColumnLayout {
     spacing: 10
     Layout.fillWidth: true
 
-    Text {
+    KitText {
+        heading: true
         horizontalAlignment: Text.AlignLeft
         text: root.title
-        textFormat: Text.PlainText
         font.pixelSize: 30
         font.weight: Font.DemiBold
         color: Theme.ink
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }
-    Text {
+    KitText {
         horizontalAlignment: Text.AlignLeft
         visible: root.subtitle !== ""
         text: root.subtitle
-        textFormat: Text.PlainText
         font.pixelSize: 16
         color: Theme.muted
         wrapMode: Text.Wrap

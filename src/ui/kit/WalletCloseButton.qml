@@ -15,6 +15,7 @@ T.AbstractButton {
     opacity: down ? 0.7 : 1
     Accessible.role: Accessible.Button
     Accessible.name: L.t("Закрыть")
+    Accessible.onPressAction: KitActions.press(control)
 
     background: Rectangle {
         radius: width / 2

@@ -42,6 +42,7 @@ Item {
         height: texts.height
         Accessible.name: card.title
         Accessible.description: card.text
+        Accessible.onPressAction: KitActions.press(open)
         contentItem: Item {}
         onClicked: card.stack.open(card.noticeId)
 
@@ -49,21 +50,22 @@ Item {
             id: texts
             width: parent.width
             spacing: 4
-            Text {
+            // The button reads them out as its name and description.
+            KitText {
+                decorative: true
                 horizontalAlignment: Text.AlignLeft
                 width: parent.width
                 text: card.title
-                textFormat: Text.PlainText
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
                 color: Theme.ink
                 wrapMode: Text.Wrap
             }
-            Text {
+            KitText {
+                decorative: true
                 horizontalAlignment: Text.AlignLeft
                 width: parent.width
                 text: card.text
-                textFormat: Text.PlainText
                 font.pixelSize: 15
                 color: Theme.muted
                 wrapMode: Text.Wrap

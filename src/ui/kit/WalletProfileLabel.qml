@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Wallet
 
 // The profile button's label: the person symbol (with a check when signed in)
-// and the name on one line, cut at 180 pt.
+// and the name on one line, cut at 180 pt. The button carries the name for
+// assistive technology.
 RowLayout {
     id: root
 
@@ -18,10 +19,10 @@ RowLayout {
         size: 17
         color: root.color
     }
-    Text {
+    KitText {
+        decorative: true
         horizontalAlignment: Text.AlignLeft
         text: root.name
-        textFormat: Text.PlainText
         font.pixelSize: 15
         font.weight: Font.Medium
         color: root.color

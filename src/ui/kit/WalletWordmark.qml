@@ -6,18 +6,15 @@ import Wallet
 // fixed); in a right-to-left layout the word sits at the leading (right) edge
 // like every other text.
 //     WalletWordmark { size: 38; tracking: 1 }
-Text {
+KitText {
     property real size: 17
     property real tracking: 0
 
     text: "VELMORRANT"
-    textFormat: Text.PlainText
     font.family: KitFonts.brandFamily
     font.pixelSize: size
     font.weight: Font.Bold
     font.letterSpacing: tracking
     color: Theme.ink
     horizontalAlignment: Text.AlignLeft
-    Accessible.role: Accessible.StaticText
-    Accessible.name: "VELMORRANT"
 }

@@ -98,9 +98,8 @@ Item {
             Layout.fillWidth: true
             spacing: 8
 
-            Text {
+            KitText {
                 text: L.t("БАЛАНС WALLET")
-                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
                 font.pixelSize: 14
                 font.weight: Font.Medium
@@ -120,13 +119,12 @@ Item {
             DisplayCurrencyButton { showTitle: false }
         }
 
-        Text {
+        KitText {
             id: figure
             objectName: "balanceFigure"
             Layout.topMargin: 22
             Layout.fillWidth: true
             text: balance.balanceText
-            textFormat: Text.PlainText
             font.family: KitFonts.tabularFamily
             font.pixelSize: 56
             font.weight: Font.Medium
@@ -159,35 +157,32 @@ Item {
             }
         }
 
-        Text {
+        KitText {
             objectName: "paymentLine"
             Layout.topMargin: 8
             Layout.fillWidth: true
             text: balance.paymentLine
-            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
             font.pixelSize: 15
             color: Qt.rgba(1, 1, 1, 0.72)
             wrapMode: Text.Wrap
         }
 
-        Text {
+        KitText {
             visible: text.length > 0
             Layout.topMargin: 6
             Layout.fillWidth: true
             text: balance.ledgerLine
-            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
             font.pixelSize: 14
             color: Theme.muted
             wrapMode: Text.Wrap
         }
-        Text {
+        KitText {
             visible: text.length > 0
             Layout.topMargin: 4
             Layout.fillWidth: true
             text: balance.approxNote
-            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
             font.pixelSize: 14
             color: Theme.muted
@@ -198,9 +193,8 @@ Item {
             Layout.topMargin: 6
             Layout.fillWidth: true
             spacing: 10
-            Text {
+            KitText {
                 text: balance.rateNote
-                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
                 font.pixelSize: 14
                 color: Theme.muted
@@ -218,23 +212,21 @@ Item {
             }
         }
 
-        Text {
+        KitText {
             objectName: "availableLine"
             visible: balance.showsHeld
             Layout.topMargin: 8
             Layout.fillWidth: true
             text: balance.availableLine
-            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
             font.pixelSize: 15
             color: Theme.blue
             wrapMode: Text.Wrap
         }
-        Text {
+        KitText {
             visible: balance.showsHeld
             Layout.fillWidth: true
             text: L.t("Часть баланса ожидает проверки чека пополнения.")
-            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
             font.pixelSize: 14
             color: Theme.muted

@@ -22,11 +22,12 @@ Rectangle {
     border.color: Theme.canvas
     Accessible.ignored: true
 
-    Text {
+    // The button reads out the count as its description.
+    KitText {
         id: number
+        decorative: true
         anchors.centerIn: parent
         text: badge.label
-        textFormat: Text.PlainText
         font.pixelSize: 10
         font.weight: Font.Bold
         color: "white"

@@ -17,7 +17,6 @@ Item {
     property bool appeared: false
     property point pointer: Qt.point(-1000, -1000)
 
-    Accessible.name: "wallet.launch.screen"
     Component.onCompleted: appeared = true
 
     Rectangle { anchors.fill: parent; color: Theme.canvas }
@@ -100,7 +99,9 @@ Item {
             WalletAssembly.reveal: 3
             Accessible.role: Accessible.StaticText
             Accessible.name: "VELMORRANT Dodazu"
+            // The block reads out both lines at once.
             WalletWordmark {
+                decorative: true
                 size: 38
                 tracking: 1
                 fontSizeMode: Text.HorizontalFit
@@ -109,9 +110,9 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: column.width
             }
-            Text {
+            KitText {
+                decorative: true
                 text: "Dodazu"
-                textFormat: Text.PlainText
                 font.pixelSize: 24
                 font.weight: Font.Medium
                 color: Theme.blue
@@ -140,12 +141,11 @@ Item {
             Item {
                 implicitHeight: phaseLine.implicitHeight
                 Layout.fillWidth: true
-                Text {
+                KitText {
                     id: phaseLine
                     objectName: "launchPhaseLine"
                     width: parent.width
                     text: L.t(screen.phaseText)
-                    textFormat: Text.PlainText
                     font.pixelSize: 18
                     font.weight: Font.Medium
                     color: Theme.ink
@@ -153,9 +153,8 @@ Item {
                     wrapMode: Text.Wrap
                 }
             }
-            Text {
+            KitText {
                 text: L.t("Первый запуск может занять немного больше времени.")
-                textFormat: Text.PlainText
                 font.pixelSize: 14
                 color: Theme.muted
                 horizontalAlignment: Text.AlignHCenter

@@ -19,7 +19,10 @@ WalletPlainButton {
     rightPadding: 0
     topPadding: compact ? 4 : 12
     bottomPadding: compact ? 4 : 12
-    Accessible.name: rowModel.title + ", " + rowModel.amountText
+    // The row reads out its texts as its name and description; the
+    // approximate amount, when shown, stays a text of its own.
+    Accessible.name: rowModel.accessibleName
+    Accessible.description: rowModel.accessibleDescription
     onClicked: rowModel.activate()
 
     OperationRowModel {
@@ -47,10 +50,10 @@ WalletPlainButton {
         ColumnLayout {
             spacing: 5
             Layout.fillWidth: true
-            Text {
+            KitText {
+                decorative: true
                 objectName: "operationTitle"
                 text: rowModel.title
-                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
                 font.pixelSize: 16
                 font.weight: Font.Medium
@@ -59,10 +62,10 @@ WalletPlainButton {
                 maximumLineCount: 1
                 Layout.fillWidth: true
             }
-            Text {
+            KitText {
+                decorative: true
                 objectName: "operationDetail"
                 text: rowModel.detail
-                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
                 font.pixelSize: 14
                 color: Theme.muted
@@ -72,11 +75,11 @@ WalletPlainButton {
             }
         }
 
-        Text {
+        KitText {
+            decorative: true
             objectName: "operationStatus"
             visible: !row.compact
             text: rowModel.statusText
-            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
             font.pixelSize: 14
             font.weight: Font.Medium
@@ -86,10 +89,10 @@ WalletPlainButton {
 
         ColumnLayout {
             spacing: 1
-            Text {
+            KitText {
+                decorative: true
                 objectName: "operationAmount"
                 text: rowModel.amountText
-                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
                 font.family: KitFonts.tabularFamily
                 font.pixelSize: 16

@@ -82,6 +82,21 @@ QColor OperationRowModel::statusColor() const
     return OperationRowStyle::completed(m_operation) ? Palette::systemGreen() : Palette::muted();
 }
 
+QString OperationRowModel::accessibleName() const
+{
+    if (m_operation.id.isEmpty())
+        return {};
+    return title() + QStringLiteral(", ") + amountText();
+}
+
+QString OperationRowModel::accessibleDescription() const
+{
+    if (m_operation.id.isEmpty())
+        return {};
+    // A compact row's second line is its status already.
+    return m_compact ? detail() : detail() + QStringLiteral(", ") + statusText();
+}
+
 void OperationRowModel::activate()
 {
     WalletStore *store = m_store ? m_store.data() : WalletStore::current();

@@ -53,6 +53,11 @@ class OperationRowModel : public QObject
     Q_PROPERTY(QColor amountColor READ amountColor NOTIFY changed)
     // Kopecks of the shown amount, for the approximate line.
     Q_PROPERTY(double shownAmount READ shownAmount NOTIFY changed)
+    // What assistive technology reads for the row (a button): the title and
+    // the amount as its name; the second line and, on full rows, the status
+    // as its description.
+    Q_PROPERTY(QString accessibleName READ accessibleName NOTIFY changed)
+    Q_PROPERTY(QString accessibleDescription READ accessibleDescription NOTIFY changed)
 public:
     explicit OperationRowModel(QObject *parent = nullptr);
     // store: the one QML sees when null.
@@ -74,6 +79,8 @@ public:
     QString amountText() const { return OperationRowStyle::amountText(m_operation); }
     QColor amountColor() const { return OperationRowStyle::of(m_operation).amountColor; }
     double shownAmount() const { return double(OperationRowStyle::of(m_operation).shownAmount); }
+    QString accessibleName() const;
+    QString accessibleDescription() const;
 
     Q_INVOKABLE void activate();
 

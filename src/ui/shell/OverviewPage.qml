@@ -159,10 +159,9 @@ Item {
                             ColumnLayout {
                                 spacing: 5
                                 Layout.fillWidth: true
-                                Text {
+                                KitText {
                                     objectName: "steamLoginName"
                                     text: login.modelData.name
-                                    textFormat: Text.PlainText
                                     horizontalAlignment: Text.AlignLeft
                                     font.pixelSize: 17
                                     font.weight: Font.DemiBold
@@ -170,10 +169,9 @@ Item {
                                     elide: Text.ElideRight
                                     Layout.fillWidth: true
                                 }
-                                Text {
+                                KitText {
                                     objectName: "steamLoginLogin"
                                     text: login.modelData.login
-                                    textFormat: Text.PlainText
                                     horizontalAlignment: Text.AlignLeft
                                     font.pixelSize: 15
                                     color: Theme.muted
@@ -199,9 +197,8 @@ Item {
                         Layout.topMargin: 10
                         Layout.bottomMargin: 10
                         spacing: 13
-                        Text {
+                        KitText {
                             text: L.t("Ваш Steam — в одном клике.")
-                            textFormat: Text.PlainText
                             horizontalAlignment: Text.AlignLeft
                             font.pixelSize: 17
                             font.weight: Font.Medium
@@ -209,9 +206,8 @@ Item {
                             wrapMode: Text.Wrap
                             Layout.fillWidth: true
                         }
-                        Text {
+                        KitText {
                             text: L.t("Сохраните логин, чтобы не вводить его каждый раз. Пароль не нужен.")
-                            textFormat: Text.PlainText
                             horizontalAlignment: Text.AlignLeft
                             font.pixelSize: 15
                             lineHeight: 1.2
@@ -258,14 +254,13 @@ Item {
                         }
                     }
 
-                    Text {
+                    KitText {
                         objectName: "recentOperationsEmpty"
                         visible: overview.recentOperations.length === 0
                         Layout.fillWidth: true
                         Layout.topMargin: 35
                         Layout.bottomMargin: 35
                         text: L.t("Здесь появится ваша первая операция.")
-                        textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignLeft
                         font.pixelSize: 16
                         color: Theme.muted
@@ -288,9 +283,8 @@ Item {
                 size: 14
                 color: Theme.fade(Theme.muted, 0.75)
             }
-            Text {
+            KitText {
                 text: L.t("Пароль Steam остаётся только у вас.")
-                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
                 font.pixelSize: 14
                 font.weight: Font.Medium
@@ -298,10 +292,9 @@ Item {
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
-            Text {
+            KitText {
                 // The brand word, never translated.
                 text: "VELMORRANT"
-                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
                 font.pixelSize: 14
                 font.weight: Font.Medium
@@ -311,8 +304,8 @@ Item {
         }
     }
 
-    component CardTitle: Text {
-        textFormat: Text.PlainText
+    component CardTitle: KitText {
+        heading: true
         horizontalAlignment: Text.AlignLeft
         font.pixelSize: 20
         font.weight: Font.DemiBold

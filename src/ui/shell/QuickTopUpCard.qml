@@ -20,20 +20,19 @@ GlassCard {
             size: 18
             color: Theme.blue
         }
-        Text {
+        KitText {
+            heading: true
             text: L.t("Пополнить Steam")
-            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
             font.pixelSize: 20
             font.weight: Font.DemiBold
             color: Theme.ink
         }
     }
-    Text {
+    KitText {
         objectName: "quickOffer"
         Layout.fillWidth: true
         text: card.overview.offerLine
-        textFormat: Text.PlainText
         horizontalAlignment: Text.AlignLeft
         font.pixelSize: 16
         font.weight: Font.Medium
@@ -41,11 +40,10 @@ GlassCard {
         color: Theme.ink
         wrapMode: Text.Wrap
     }
-    Text {
+    KitText {
         objectName: "quickMethods"
         Layout.fillWidth: true
         text: card.overview.methodsLine
-        textFormat: Text.PlainText
         horizontalAlignment: Text.AlignLeft
         font.pixelSize: 15
         lineHeight: 1.2
@@ -63,11 +61,10 @@ GlassCard {
         trailingSymbol: "arrow.right"
         onClicked: card.overview.openSteam()
     }
-    Text {
+    KitText {
         objectName: "quickFooter"
         Layout.fillWidth: true
         text: card.overview.footerLine
-        textFormat: Text.PlainText
         horizontalAlignment: Text.AlignLeft
         font.pixelSize: 14
         color: Theme.muted

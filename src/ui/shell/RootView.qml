@@ -291,9 +291,9 @@ Item {
                     width: 520
                     spacing: 22
                     BrandIcon { size: 96; Layout.alignment: Qt.AlignHCenter }
-                    Text {
+                    KitText {
+                        heading: true
                         text: L.t("Подтвердите вход")
-                        textFormat: Text.PlainText
                         font.pixelSize: 30
                         font.weight: Font.DemiBold
                         color: Theme.ink
@@ -301,9 +301,8 @@ Item {
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
-                    Text {
+                    KitText {
                         text: L.t("Мы готовим эту страницу. Она появится в одном из ближайших обновлений Dodazu.")
-                        textFormat: Text.PlainText
                         font.pixelSize: 16
                         color: Theme.muted
                         horizontalAlignment: Text.AlignHCenter

@@ -63,9 +63,8 @@ Item {
                         minimumPixelSize: 18
                         Layout.fillWidth: true
                     }
-                    Text {
+                    KitText {
                         text: "Dodazu"
-                        textFormat: Text.PlainText
                         font.pixelSize: 15
                         font.weight: Font.Medium
                         color: Theme.muted
@@ -106,9 +105,9 @@ Item {
                 contentItem: RowLayout {
                     spacing: 8
                     SymbolIcon { name: "sparkles"; size: 15; color: Theme.blue }
-                    Text {
+                    KitText {
+                        decorative: true
                         text: plansLink.text
-                        textFormat: Text.PlainText
                         font: plansLink.font
                         color: Theme.blue
                         elide: Text.ElideRight
@@ -147,9 +146,9 @@ Item {
                 contentItem: RowLayout {
                     spacing: 8
                     SymbolIcon { name: "arrow.down.circle"; size: 14; color: Theme.ink }
-                    Text {
+                    KitText {
+                        decorative: true
                         text: updateButton.text
-                        textFormat: Text.PlainText
                         font: updateButton.font
                         color: Theme.ink
                         elide: Text.ElideRight
@@ -160,10 +159,9 @@ Item {
                 onClicked: sidebar.checkForUpdates()
             }
 
-            Text {
+            KitText {
                 objectName: "versionLine"
                 text: L.t("Версия {0}", sidebar.version) + " (" + sidebar.build + ")"
-                textFormat: Text.PlainText
                 font.pixelSize: 14
                 color: Theme.muted
                 horizontalAlignment: Text.AlignHCenter

@@ -21,7 +21,11 @@ WalletPlainButton {
     topPadding: 13
     bottomPadding: 13
     Accessible.name: label.text
+    Accessible.description: badge
     Accessible.role: Accessible.PageTab
+    // Controls report themselves as buttons on Qt 6.4 whatever the role:
+    // the page on show reads as the checked one.
+    Accessible.checkable: true
     Accessible.checked: selected
 
     onClicked: WalletStore.section = section
@@ -51,13 +55,14 @@ WalletPlainButton {
             Layout.preferredWidth: 24
             Layout.alignment: Qt.AlignVCenter
         }
-        Text {
+        // The item reads out its title and badge itself.
+        KitText {
             id: label
+            decorative: true
             text: {
                 WalletLocalization.language
                 return Sections.title(item.section)
             }
-            textFormat: Text.PlainText
             font.pixelSize: 16
             font.weight: item.selected ? Font.DemiBold : Font.Medium
             color: item.tone
@@ -75,11 +80,11 @@ WalletPlainButton {
             radius: height / 2
             color: Theme.fade(Theme.blue, 0.08)
             Layout.alignment: Qt.AlignVCenter
-            Text {
+            KitText {
                 id: badgeText
+                decorative: true
                 anchors.centerIn: parent
                 text: item.badge
-                textFormat: Text.PlainText
                 font.pixelSize: 14
                 font.weight: Font.Bold
                 color: item.tone

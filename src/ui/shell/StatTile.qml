@@ -21,9 +21,8 @@ GlassCard {
 
     RowLayout {
         Layout.fillWidth: true
-        Text {
+        KitText {
             text: tile.title
-            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
             font.pixelSize: 14
             color: Theme.muted
@@ -36,10 +35,9 @@ GlassCard {
             color: Theme.fade(Theme.blue, 0.6)
         }
     }
-    Text {
+    KitText {
         objectName: "tileValue"
         text: tile.value
-        textFormat: Text.PlainText
         horizontalAlignment: Text.AlignLeft
         font.family: KitFonts.tabularFamily
         font.pixelSize: 28
@@ -48,9 +46,8 @@ GlassCard {
         Layout.fillWidth: true
         elide: Text.ElideRight
     }
-    Text {
+    KitText {
         text: tile.caption
-        textFormat: Text.PlainText
         horizontalAlignment: Text.AlignLeft
         font.pixelSize: 14
         color: Theme.muted

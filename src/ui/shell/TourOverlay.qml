@@ -114,9 +114,8 @@ TourOverlayFrame {
                     size: 14
                     color: Theme.blue
                 }
-                Text {
+                KitText {
                     text: "Dodazu"
-                    textFormat: Text.PlainText
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                     color: Theme.blue
@@ -128,10 +127,9 @@ TourOverlayFrame {
                     color: Theme.muted
                 }
                 Item { Layout.fillWidth: true }
-                Text {
+                KitText {
                     objectName: "tourCounter"
                     text: frame.counter
-                    textFormat: Text.PlainText
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                     font.family: KitFonts.tabularFamily
@@ -140,23 +138,21 @@ TourOverlayFrame {
                 }
             }
 
-            Text {
+            KitText {
                 objectName: "tourTitle"
                 Layout.fillWidth: true
                 text: frame.title
-                textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
                 color: Theme.ink
-                Accessible.role: Accessible.Heading
+                heading: true
             }
 
-            Text {
+            KitText {
                 objectName: "tourDetail"
                 Layout.fillWidth: true
                 text: frame.detail
-                textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 font.pixelSize: 15
                 lineHeightMode: Text.FixedHeight

@@ -93,10 +93,9 @@ Item {
                     easing.type: Easing.InOutQuad
                 }
 
-                Text {
+                KitText {
                     objectName: "bannerTag"
                     text: carousel.tag
-                    textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignLeft
                     font.pixelSize: 11
                     font.weight: Font.Bold
@@ -104,10 +103,9 @@ Item {
                     color: Theme.blue
                     Layout.fillWidth: true
                 }
-                Text {
+                KitText {
                     objectName: "bannerTitle"
                     text: carousel.title
-                    textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignLeft
                     font.pixelSize: 29
                     font.weight: Font.Bold
@@ -120,10 +118,9 @@ Item {
                     Layout.fillWidth: true
                     Layout.maximumHeight: 76
                 }
-                Text {
+                KitText {
                     objectName: "bannerText"
                     text: carousel.text
-                    textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignLeft
                     font.pixelSize: 15
                     color: Theme.muted

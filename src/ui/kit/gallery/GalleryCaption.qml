@@ -2,9 +2,8 @@ import QtQuick
 import Wallet
 
 // A small muted caption under a gallery sample.
-Text {
+KitText {
     horizontalAlignment: Text.AlignLeft
-    textFormat: Text.PlainText
     font.pixelSize: 12
     color: Theme.muted
 }

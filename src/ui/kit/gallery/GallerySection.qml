@@ -16,21 +16,19 @@ ColumnLayout {
     ColumnLayout {
         spacing: 4
         Layout.fillWidth: true
-        Text {
+        KitText {
             horizontalAlignment: Text.AlignLeft
             text: section.title
-            textFormat: Text.PlainText
             font.pixelSize: 13
             font.weight: Font.DemiBold
             font.letterSpacing: 1.2
             font.capitalization: Font.AllUppercase
             color: Theme.blue
         }
-        Text {
+        KitText {
             horizontalAlignment: Text.AlignLeft
             visible: section.note !== ""
             text: section.note
-            textFormat: Text.PlainText
             font.pixelSize: 14
             color: Theme.muted
             wrapMode: Text.Wrap

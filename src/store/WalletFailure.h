@@ -1,0 +1,53 @@
+#pragma once
+
+#include "store/WalletClientError.h"
+#include "store/WalletTransport.h"
+
+#include <QString>
+#include <exception>
+
+// What a failure is, read once from the exception that carries it. Every
+// place that decides by the kind of a failure (silent on a cancellation,
+// the re-confirmation on a reauthRequired, dropping a payment intent after a
+// refusal, the text to show) asks this one classification.
+//     std::exception_ptr failure = ...;       // from a catch (...) block
+//     const WalletFailure what = WalletFailure::of(failure);
+//     if (what.isCancellation()) return;
+struct WalletFailure
+{
+    enum class Kind {
+        None,        // no failure at all (a null exception_ptr)
+        Cancelled,   // CancelledError: silent to the customer
+        Client,      // WalletClientError: clientKind, text, status, code below
+        Transport,   // TransportError: transportKind below
+        Other,       // decoding, encoding and anything else
+    };
+
+    Kind kind = Kind::None;
+    WalletClientError::Kind clientKind = WalletClientError::Kind::Message;
+    QString text;     // the carried text (Client)
+    int status = 0;   // the HTTP status of the error answer (Client; 0 when decided locally)
+    QString code;     // the service's "code" (Client)
+    TransportError::Kind transportKind = TransportError::Kind::Other;
+
+    static WalletFailure of(std::exception_ptr failure);
+
+    bool isCancellation() const { return kind == Kind::Cancelled; }
+    bool isReauthRequired() const { return kind == Kind::Client && clientKind == WalletClientError::Kind::ReauthRequired; }
+    bool isQuoteRejected() const { return kind == Kind::Client && clientKind == WalletClientError::Kind::QuoteRejected; }
+
+    // The service has refused the request for good: an answer in 4xx that is
+    // not a demand to confirm the session again and not one that may only
+    // mean "not yet" (408, 425, 429, and a 409 other than a rejected quote,
+    // which is how a duplicate still being worked on is answered). Transport
+    // failures, time-outs, 5xx answers and local failures are not refusals.
+    bool isDefiniteRefusal() const;
+
+    // The text for the failure: the carried text of a WalletClientError (an
+    // empty one too), the no-connection text for a transport failure, the
+    // general text for anything else.
+    QString customerMessage() const;
+    // What the error card shows: customerMessage(), or the general text when
+    // that is empty, so that a failure never passes for "no error".
+    QString shownText() const;
+};

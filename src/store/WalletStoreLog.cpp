@@ -1,0 +1,3 @@
+#include "store/WalletStoreLog.h"
+
+Q_LOGGING_CATEGORY(lcWalletStore, "wallet.store", QtInfoMsg)

@@ -1,0 +1,17 @@
+import QtQuick
+
+// Every text a customer reads: always plain text, and exposed to assistive
+// technology as what it shows (a heading with `heading`). A text that only
+// repeats what its control or group already says (a button's label, a
+// tooltip, a badge) is `decorative` and left out of the tree. A masked value
+// shows, and so exposes, only its mask.
+//     KitText { text: L.t("Ваш тариф"); font.pixelSize: 14; color: Theme.muted }
+Text {
+    property bool heading: false
+    property bool decorative: false
+
+    textFormat: Text.PlainText
+    Accessible.role: heading ? Accessible.Heading : Accessible.StaticText
+    Accessible.name: text
+    Accessible.ignored: decorative
+}
