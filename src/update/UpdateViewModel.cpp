@@ -1,6 +1,7 @@
 #include "update/UpdateViewModel.h"
 
 #include "localization/WalletLocalization.h"
+#include "model/WalletFormat.h"
 #include "update/WalletUpdater.h"
 
 using namespace Qt::StringLiterals;
@@ -104,6 +105,11 @@ QString UpdateViewModel::explanation() const
 double UpdateViewModel::progress() const
 {
     return m_updater ? qBound(0.0, m_updater->progress(), 1.0) : 0.0;
+}
+
+QString UpdateViewModel::progressText() const
+{
+    return WalletFormat::percent(progress());
 }
 
 Action UpdateViewModel::action() const

@@ -30,6 +30,8 @@ class UpdateViewModel : public QObject
     Q_PROPERTY(QString explanation READ explanation NOTIFY changed)
     Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
+    // The progress as a percentage in the interface language.
+    Q_PROPERTY(QString progressText READ progressText NOTIFY changed)
     Q_PROPERTY(bool showsSpinner READ showsSpinner NOTIFY changed)
     Q_PROPERTY(bool showsWarning READ showsWarning NOTIFY changed)
     Q_PROPERTY(QString warning READ warning NOTIFY changed)
@@ -58,6 +60,7 @@ public:
     QString explanation() const;
     bool showsProgress() const { return UpdateViewRules::showsProgress(inputs().phase); }
     double progress() const;
+    QString progressText() const;
     bool showsSpinner() const { return UpdateViewRules::showsSpinner(inputs().phase); }
     bool showsWarning() const { return UpdateViewRules::showsWarning(inputs()); }
     QString warning() const { return UpdateViewRules::warning(); }

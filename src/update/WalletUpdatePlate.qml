@@ -41,41 +41,33 @@ FocusScope {
             spacing: 18
 
             BrandIcon { size: 64; crestScale: 19 / 22 }
-            Text {
+            KitText {
+                heading: true
                 text: L.t("Доступна новая версия Dodazu")
-                textFormat: Text.PlainText
                 font.pixelSize: 30
                 font.weight: Font.DemiBold
                 color: Theme.ink
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
-            Text {
+            KitText {
                 objectName: "plateVersion"
                 text: plate.model.versionLine
-                textFormat: Text.PlainText
                 font.pixelSize: 18
                 font.weight: Font.Medium
                 color: Theme.blue
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
-            Text {
+            KitText {
                 text: L.t("Обновите приложение. Вход, баланс и настройки останутся на месте.")
-                textFormat: Text.PlainText
                 font.pixelSize: 15
                 color: Theme.muted
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
             RowLayout {
                 spacing: 12

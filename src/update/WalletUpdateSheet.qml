@@ -39,62 +39,51 @@ WalletSheet {
                 ColumnLayout {
                     spacing: 4
                     WalletWordmark { size: 20; tracking: 0 }
-                    Text {
+                    KitText {
                         objectName: "updateBrandLine"
                         text: sheet.model.brandLine
-                        textFormat: Text.PlainText
                         font.pixelSize: 14
                         color: Theme.muted
                         horizontalAlignment: Text.AlignLeft
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
                 }
                 Item { Layout.fillWidth: true }
                 SymbolIcon { name: "arrow.triangle.2.circlepath.circle"; size: 34; color: Theme.blue }
             }
 
-            Text {
+            KitText {
+                heading: true
                 objectName: "updateTitle"
                 text: sheet.model.title
-                textFormat: Text.PlainText
                 font.pixelSize: 30
                 font.weight: Font.DemiBold
                 color: Theme.ink
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
 
-            Text {
+            KitText {
                 objectName: "updateVersion"
                 visible: sheet.model.showsVersionLine
                 text: sheet.model.versionLine
-                textFormat: Text.PlainText
                 font.pixelSize: 18
                 font.weight: Font.Medium
                 color: Theme.blue
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
 
-            Text {
+            KitText {
                 objectName: "updateExplanation"
                 text: sheet.model.explanation
-                textFormat: Text.PlainText
                 font.pixelSize: 15
                 lineHeight: 1.15
                 color: Theme.muted
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
 
             Item {
@@ -104,7 +93,7 @@ WalletSheet {
                 Layout.fillWidth: true
                 Accessible.role: Accessible.ProgressBar
                 Accessible.name: sheet.model.title
-                Accessible.description: Math.round(sheet.model.progress * 100) + " %"
+                Accessible.description: sheet.model.progressText
 
                 Rectangle {
                     anchors.fill: parent
@@ -133,18 +122,15 @@ WalletSheet {
                 Accessible.name: sheet.model.title
             }
 
-            Text {
+            KitText {
                 objectName: "updateWarning"
                 visible: sheet.model.showsWarning
                 text: sheet.model.warning
-                textFormat: Text.PlainText
                 font.pixelSize: 15
                 color: Theme.warning
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
 
             RowLayout {

@@ -28,30 +28,24 @@ ColumnLayout {
                 spacing: 3
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
-                Text {
+                KitText {
                     objectName: "whatsNewItemTitle"
                     text: modelData.title
-                    textFormat: Text.PlainText
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
                     color: Theme.ink
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
-                Text {
+                KitText {
                     objectName: "whatsNewItemText"
                     text: modelData.text
-                    textFormat: Text.PlainText
                     font.pixelSize: 14
                     color: Theme.muted
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
             }
         }

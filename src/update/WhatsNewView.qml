@@ -82,41 +82,33 @@ FocusScope {
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
 
-                Text {
+                KitText {
                     objectName: "whatsNewLatestHeading"
                     text: view.model.latest.heading || ""
-                    textFormat: Text.PlainText
                     font.pixelSize: 13
                     color: Theme.muted
                     horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
-                Text {
+                KitText {
+                    heading: true
                     objectName: "whatsNewLatestTitle"
                     text: view.model.latest.title || ""
-                    textFormat: Text.PlainText
                     font.pixelSize: 40
                     font.weight: Font.Bold
                     color: Theme.ink
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
                 }
-                Text {
+                KitText {
                     text: L.t("Коротко о том, что стало лучше.")
-                    textFormat: Text.PlainText
                     font.pixelSize: 16
                     color: Theme.muted
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     Layout.bottomMargin: 12
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
                 WhatsNewItems {
                     items: view.model.latest.items || []
@@ -134,18 +126,16 @@ FocusScope {
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
 
-                Text {
+                KitText {
+                    heading: true
                     objectName: "whatsNewHeading"
                     text: L.t("Что нового")
-                    textFormat: Text.PlainText
                     font.pixelSize: 40
                     font.weight: Font.Bold
                     color: Theme.ink
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
                 }
                 Repeater {
                     model: view.model.showsLatest ? [] : view.model.releases
@@ -155,29 +145,24 @@ FocusScope {
                         spacing: 8
                         Layout.fillWidth: true
 
-                        Text {
+                        KitText {
                             objectName: "whatsNewReleaseHeading"
                             text: modelData.heading
-                            textFormat: Text.PlainText
                             font.pixelSize: 13
                             color: Theme.muted
                             horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                         }
-                        Text {
+                        KitText {
+                            heading: true
                             objectName: "whatsNewReleaseTitle"
                             text: modelData.title
-                            textFormat: Text.PlainText
                             font.pixelSize: 22
                             font.weight: Font.DemiBold
                             color: Theme.ink
                             wrapMode: Text.Wrap
                             horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
-                            Accessible.role: Accessible.Heading
-                            Accessible.name: text
                         }
                         WhatsNewItems {
                             items: modelData.items

@@ -137,6 +137,15 @@ class UpdateViewsWindowTest : public QObject
             QVERIFY2(found, qPrintable(name + u" not in\n"_s + tree.join(u'\n')));
         }
     }
+    // Presses a control through its accessibility action, as a screen reader would.
+    void pressAccessibly(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        QVERIFY2(item, qPrintable(name));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+        QVERIFY(iface && iface->actionInterface());
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -219,9 +228,10 @@ private Q_SLOTS:
         QCOMPARE(text(u"updateTitle"_s), L("У вас последняя версия"));
         QCOMPARE(text(u"updateAction"_s), L("Проверить обновления"));
         QVERIFY(!on(u"updateSpinner"_s));
-        exposes({L("У вас последняя версия"), text(u"updateExplanation"_s), u"Dodazu · 1.2.2"_s, u"VELMORRANT"_s});
+        exposes({L("У вас последняя версия"), text(u"updateExplanation"_s), u"Dodazu · 1.2.2"_s, u"VELMORRANT"_s,
+                 L("Позже"), L("Проверить обновления"), L("Закрыть")});
         shot(u"update-none"_s);
-        click(u"updateLater"_s);
+        pressAccessibly(u"updateLater"_s);
         QTRY_VERIFY(!card());
         QCOMPARE(engine.acknowledgements, 2);
         driver.cycleFinished(true, std::nullopt);
@@ -234,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(on(u"updateIndicator"_s));
         QCOMPARE(text(u"plateVersion"_s), L("Новая версия: {0}", "1.2.3"));
         exposes({L("Доступна новая версия Dodazu"), L("Обновите приложение. Вход, баланс и настройки останутся на месте."),
-                 L("Новая версия: {0}", "1.2.3"), L("Доступно обновление")});
+                 L("Новая версия: {0}", "1.2.3"), L("Доступно обновление"), L("Позже"), L("Обновить")});
         shot(u"update-plate"_s);
         click(u"plateLater"_s);
         QVERIFY(!on(u"updatePlate"_s));
@@ -297,6 +307,7 @@ private Q_SLOTS:
         QVERIFY(on(u"updateProgress"_s));
         QVERIFY(!on(u"updateSpinner"_s));
         QCOMPARE(find(u"updateProgressFill"_s)->width(), find(u"updateProgress"_s)->width() * 0.4);
+        exposes({L("Скачиваем обновление…"), L("Отмена")});
         QCOMPARE(text(u"updateCancel"_s), L("Отмена"));
         shot(u"update-downloading"_s);
         click(u"updateCancel"_s);

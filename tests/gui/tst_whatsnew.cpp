@@ -5,16 +5,19 @@
 #include "platform/Motion.h"
 #include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
+#include "ui/kit/KitFonts.h"
 #include "ui/shell/ReleaseMarks.h"
 #include "update/PatchNotes.h"
 #include "update/WhatsNewModel.h"
 
+#include <QAccessible>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -121,6 +124,29 @@ class WhatsNewWindowTest : public QObject
         QVERIFY2(QRectF(0, 0, window->width(), window->height()).contains(centre), qPrintable(name));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
+    // Every text on show in the view is read out as what it shows.
+    void everyTextIsRead()
+    {
+        QStringList unread;
+        const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            if (!isShown(item))
+                return;
+            const QString text = item->property("text").toString();
+            bool inButton = false;
+            for (QQuickItem *up = item->parentItem(); up && !inButton; up = up->parentItem())
+                inButton = up->inherits("QQuickAbstractButton"); // the button speaks for its label
+            const bool glyph = item->property("font").value<QFont>().family() == KitFonts::symbolFamily();
+            if (item->inherits("QQuickText") && !text.isEmpty() && !inButton && !glyph) {
+                QAccessibleInterface *own = QAccessible::queryAccessibleInterface(item);
+                if (!own || own->text(QAccessible::Name) != text)
+                    unread.append(text);
+            }
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(find(u"whatsNewView"_s));
+        QVERIFY2(unread.isEmpty(), qPrintable(unread.join(u" | "_s)));
+    }
     // Opens the view in a mode on these releases.
     void open(WalletStore::WhatsNewMode mode, const QList<PatchRelease> &releases)
     {
@@ -199,6 +225,7 @@ private Q_SLOTS:
         QCOMPARE(text(u"whatsNewLatestTitle"_s), L("Dodazu для Linux"));
         QCOMPARE(texts(u"whatsNewItemTitle"_s), (QStringList{L("Баланс и пополнение Steam"), L("Тридцать языков")}));
         QVERIFY(find(u"whatsNewAll"_s));
+        everyTextIsRead();
         QTest::qWait(100);
         QVERIFY(!saveScreenshot(window, u"whatsnew-latest-"_s + code).isEmpty());
 
@@ -214,6 +241,7 @@ private Q_SLOTS:
         QCOMPARE(texts(u"whatsNewReleaseTitle"_s),
                  (QStringList{L("Dodazu для Linux"), L("Обновления с проверкой подписи"), L("Тридцать языков")}));
         QCOMPARE(findAll(u"whatsNewItem"_s).size(), 3);
+        everyTextIsRead();
         QTest::qWait(100);
         QVERIFY(!saveScreenshot(window, u"whatsnew-all-"_s + code).isEmpty());
 

@@ -240,6 +240,7 @@ private Q_SLOTS:
         rig.driver().dataReceived(100);
         QVERIFY(rig.sheet.showsProgress());
         QCOMPARE(rig.sheet.progress(), 0.25);
+        QCOMPARE(rig.sheet.progressText(), u"25\u00A0%"_s);
         QVERIFY(!rig.sheet.actionPrimary());
         rig.sheet.act();
         QCOMPARE(rig.engine.cancellations, 1);
