@@ -37,6 +37,11 @@ bool WalletApp::finishLaunching(const QStringList &arguments)
     return true;
 }
 
+int WalletApp::exitCode() const
+{
+    return m_delegate->exitCode();
+}
+
 bool WalletApp::load()
 {
     // The header and the overview follow the shipped release notes.

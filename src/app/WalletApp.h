@@ -29,8 +29,10 @@ public:
     ~WalletApp() override;
 
     // The single-instance check and the appearance. False when another copy
-    // runs and has been asked to come forward: exit with 0 then.
+    // runs and has been asked to come forward: exit with exitCode() then
+    // (not 0 when it did not answer).
     bool finishLaunching(const QStringList &arguments);
+    int exitCode() const;
     // Makes the shared objects, loads the window and queues the launch job;
     // false when the window did not load.
     bool load();

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <cstdio>
+
 WalletAppDelegate::WalletAppDelegate(QObject *parent)
     : WalletAppDelegate(WalletInstanceLock::defaultDirectory(), parent)
 {
@@ -28,16 +30,18 @@ WalletAppDelegate::~WalletAppDelegate() = default;
 
 bool WalletAppDelegate::willFinishLaunching(const QStringList &arguments)
 {
+    m_exitCode = 0;
     switch (m_instance.acquire()) {
     case WalletInstanceLock::Result::locked:
         if (m_channel->listen())
             qCInfo(lcWalletApp) << "this copy holds the instance lock and hears further launches";
         else
-            qCWarning(lcWalletApp) << "a second launch cannot reach this copy";
+            qCWarning(lcWalletApp).noquote() << "a second launch cannot reach this copy:" << m_channel->errorString();
         return true;
     case WalletInstanceLock::Result::failed:
         // Without the lock there is no single-instance guarantee, but the
         // application still starts.
+        qCWarning(lcWalletApp).noquote() << "no single-instance lock:" << m_instance.problem();
         return true;
     case WalletInstanceLock::Result::heldElsewhere:
         break;
@@ -45,8 +49,25 @@ bool WalletAppDelegate::willFinishLaunching(const QStringList &arguments)
     WalletInstanceChannel::Message message;
     message.callback = WalletInstanceChannel::callbackArgument(arguments.mid(1));
     message.activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
-    if (!WalletInstanceChannel::send(m_instance.directory(), message))
-        qCWarning(lcWalletApp) << "another copy runs but did not answer";
+    const WalletInstanceChannel::Delivery delivery = WalletInstanceChannel::send(m_instance.directory(), message);
+    if (delivery == WalletInstanceChannel::Delivery::delivered)
+        return false;
+
+    // Nobody else will tell: this launch may have come from a browser with
+    // the sign-in address. The address itself is not printed (it may carry
+    // a sign-in code).
+    const char *why = "did not answer";
+    if (delivery == WalletInstanceChannel::Delivery::nobodyListening)
+        why = "does not listen for other launches";
+    else if (delivery == WalletInstanceChannel::Delivery::foreignListener)
+        why = "cannot be reached: its socket belongs to another user";
+    std::fprintf(stderr, "velmorrant-wallet: another copy is running (it holds %s) but %s.%s\n",
+                 qPrintable(m_instance.filePath()), why,
+                 message.callback ? " The sign-in address given to this launch was not delivered: start the sign-in"
+                                    " again in the running copy, or quit it and try again."
+                                  : "");
+    std::fflush(stderr);
+    m_exitCode = 1;
     return false;
 }
 

@@ -20,7 +20,7 @@ class WalletAppDelegate : public QObject
 {
     Q_OBJECT
 public:
-    // Uses the lock folder of the user's caches.
+    // Uses WalletInstanceLock::defaultDirectory().
     explicit WalletAppDelegate(QObject *parent = nullptr);
     // Uses another lock folder (tests).
     explicit WalletAppDelegate(const QString &lockDirectory, QObject *parent = nullptr);
@@ -28,9 +28,12 @@ public:
 
     // The single-instance check, before any window exists. False when another
     // copy runs: it has been asked to come forward (and handed the sign-in
-    // callback among arguments, if any) and this copy should exit with 0.
-    // A lock that cannot be set up lets the launch go on.
+    // callback among arguments, if any) and this copy should exit with
+    // exitCode(): 0 when the running copy answered; when it did not, a line
+    // on stderr says so (and that a sign-in address was not delivered) and
+    // the code is 1. A lock that cannot be set up lets the launch go on.
     bool willFinishLaunching(const QStringList &arguments);
+    int exitCode() const { return m_exitCode; }
     // The dark appearance for the whole application; quitting with the window.
     void didFinishLaunching();
     // Closing the one window quits the application.
@@ -58,4 +61,5 @@ private:
     WalletInstanceChannel *m_channel;
     std::optional<QUrl> m_pendingCallback;
     bool m_stopped = false;
+    int m_exitCode = 0;
 };

@@ -1,6 +1,8 @@
 #include "app/WalletInstanceChannel.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
@@ -46,7 +48,11 @@ WalletInstanceChannel::WalletInstanceChannel(QString directory, QObject *parent)
     , m_directory(std::move(directory))
     , m_server(new QLocalServer(this))
 {
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Only the owner may connect to the socket file; a name in the abstract
+    // namespace has no rights of its own, so there the peer check alone
+    // keeps others out.
+    m_server->setSocketOptions(usesAbstractName(m_directory) ? QLocalServer::AbstractNamespaceOption
+                                                             : QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &WalletInstanceChannel::accept);
 }
 
@@ -62,12 +68,34 @@ QString WalletInstanceChannel::socketPath() const
     return socketPath(m_directory);
 }
 
+bool WalletInstanceChannel::usesAbstractName(const QString &directory)
+{
+    // sun_path holds 108 bytes with the closing zero.
+    return QFile::encodeName(socketPath(directory)).size() >= 108;
+}
+
+QString WalletInstanceChannel::serverName(const QString &directory)
+{
+    if (!usesAbstractName(directory))
+        return socketPath(directory);
+    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(directory), QCryptographicHash::Sha256);
+    return u"com.velmorrant.wallet.%1.%2"_s.arg(::getuid()).arg(QString::fromLatin1(digest.toHex().left(32)));
+}
+
 bool WalletInstanceChannel::listen()
 {
-    // Whoever holds the lock owns the socket name: a file left there belongs
-    // to a copy that has ended.
-    QLocalServer::removeServer(socketPath());
-    return m_server->listen(socketPath());
+    if (!usesAbstractName(m_directory)) {
+        // Whoever holds the lock owns the socket name: a file left there
+        // belongs to a copy that has ended. (An abstract name goes away with
+        // its process.)
+        QLocalServer::removeServer(socketPath());
+    }
+    return m_server->listen(serverName(m_directory));
+}
+
+QString WalletInstanceChannel::errorString() const
+{
+    return m_server->errorString();
 }
 
 bool WalletInstanceChannel::isListening() const
@@ -122,28 +150,34 @@ void WalletInstanceChannel::readFrom(QLocalSocket *socket)
         Q_EMIT callbackReceived(*message->callback);
 }
 
-bool WalletInstanceChannel::send(const QString &directory, const Message &message, int timeoutMs)
+WalletInstanceChannel::Delivery WalletInstanceChannel::send(const QString &directory, const Message &message,
+                                                             int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
+    const auto remaining = [&deadline] { return int(qMax<qint64>(deadline.remainingTime(), 1)); };
     const QByteArray payload = encode(message);
+    const QString name = serverName(directory);
     while (true) {
         QLocalSocket socket;
-        socket.connectToServer(socketPath(directory));
-        if (socket.waitForConnected(int(qMax<qint64>(deadline.remainingTime(), 1)))) {
-            // The folder is private, but the answer still has to come from us.
+        if (usesAbstractName(directory))
+            socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+        socket.connectToServer(name);
+        if (socket.waitForConnected(remaining())) {
+            // The folder is private, but the answer still has to come from
+            // us; an abstract name anyone may have taken.
             if (!sameUser(socket))
-                return false;
+                return Delivery::foreignListener;
             socket.write(payload);
-            if (!socket.waitForBytesWritten(int(qMax<qint64>(deadline.remainingTime(), 1))))
-                return false;
+            if (!socket.waitForBytesWritten(remaining()))
+                return Delivery::noAnswer;
             QByteArray answer;
-            while (!answer.contains('\n') && socket.waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 1))))
+            while (!answer.contains('\n') && !deadline.hasExpired() && socket.waitForReadyRead(remaining()))
                 answer += socket.readAll();
             answer += socket.readAll();
-            return answer.startsWith("ok\n");
+            return answer.startsWith("ok\n") ? Delivery::delivered : Delivery::noAnswer;
         }
         if (deadline.hasExpired())
-            return false;
+            return Delivery::nobodyListening;
         QThread::msleep(50);
     }
 }

@@ -11,10 +11,13 @@ class QLocalServer;
 class QLocalSocket;
 
 // How a second launch reaches the copy that already runs: a local socket
-// "instance.socket" in the private lock folder. The second copy sends one
+// "instance.socket" in the private lock folder, or, when that path is too
+// long for a socket address (108 bytes), a name in Linux's abstract socket
+// namespace made from the folder and the user id. The second copy sends one
 // small JSON message — come forward, and the sign-in callback address it was
 // started with, if any — and the running copy answers "ok". Only a peer of
-// the same user is heard; a message is at most a few kilobytes and must
+// the same user is heard, and only a listener of the same user is told
+// anything (both ends check the peer's credentials); a message is at most a few kilobytes and must
 // arrive within a few seconds. The address is untrusted: it is only passed
 // on (callbackReceived), never acted on here.
 class WalletInstanceChannel : public QObject
@@ -29,6 +32,18 @@ public:
         QString activationToken;
     };
 
+    // How a hand-over ended.
+    enum class Delivery {
+        // The running copy answered "ok".
+        delivered,
+        // Nothing listened at the socket until the time was up.
+        nobodyListening,
+        // A listener took the connection but gave no answer in time.
+        noAnswer,
+        // The listener belongs to another user: nothing was sent to it.
+        foreignListener,
+    };
+
     // Longest message read; longer ones are dropped unanswered.
     static constexpr qsizetype maximumMessage = 16 * 1024;
     // How long a connection may take to say what it wants.
@@ -41,13 +56,19 @@ public:
     // ended. Call only while holding the instance lock of the same folder.
     bool listen();
     bool isListening() const;
+    // Why listen() failed.
+    QString errorString() const;
     QString socketPath() const;
     static QString socketPath(const QString &directory);
+    // Where the channel of directory is reached: socketPath() while it fits
+    // in a socket address, else the abstract name (usesAbstractName()).
+    static QString serverName(const QString &directory);
+    static bool usesAbstractName(const QString &directory);
 
     // The second copy: hands message to the copy that holds the lock and
-    // waits for its answer, retrying the connection for up to timeoutMs (the
-    // running copy may still be starting). True when it answered.
-    static bool send(const QString &directory, const Message &message, int timeoutMs = 3000);
+    // waits for its answer, for up to timeoutMs in all, retrying the
+    // connection meanwhile (the running copy may still be starting).
+    static Delivery send(const QString &directory, const Message &message, int timeoutMs = 5000);
 
     // The sign-in callback among a launch's arguments (the program name
     // left out): the first that is a valid address with the scheme

@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -29,8 +30,39 @@ QString WalletInstanceLock::filePath() const
 
 QString WalletInstanceLock::defaultDirectory()
 {
+    const QString runtime = runtimeDirectory();
+    if (!runtime.isEmpty())
+        return runtime + QStringLiteral("/com.velmorrant.wallet");
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
         + QStringLiteral("/com.velmorrant.wallet/launch");
+}
+
+QString WalletInstanceLock::runtimeDirectory()
+{
+    // Read directly: QStandardPaths would make up a folder in /tmp when the
+    // variable is missing, and only warns when the folder is not private.
+    const QString runtime = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    if (runtime.isEmpty() || !runtime.startsWith(QLatin1Char('/')) || !privateFolderProblem(runtime).isEmpty())
+        return {};
+    return runtime;
+}
+
+QString WalletInstanceLock::privateFolderProblem(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        const int error = errno;
+        return QStringLiteral("cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("is a symbolic link");
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("is not a folder");
+    if (info.st_uid != ::getuid())
+        return QStringLiteral("belongs to user %1").arg(info.st_uid);
+    if (info.st_mode & 077)
+        return QStringLiteral("is open to others (mode %1)").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return {};
 }
 
 bool WalletInstanceLock::makePrivateFolder(const QString &path)
@@ -68,20 +100,34 @@ bool WalletInstanceLock::makePrivateFolder(const QString &path)
 
 WalletInstanceLock::Result WalletInstanceLock::acquire()
 {
+    m_problem.clear();
     if (m_descriptor >= 0)
         return Result::locked;
-    if (!makePrivateFolder(m_directory))
+    const auto fail = [this](const QString &problem) {
+        m_problem = problem;
         return Result::failed;
+    };
+    if (!makePrivateFolder(m_directory))
+        return fail(QStringLiteral("the folder %1 cannot be made").arg(m_directory));
+    // The folder also holds the socket a later launch hands its sign-in
+    // address to: anyone else who may write there could put theirs in its
+    // place.
+    if (const QString problem = privateFolderProblem(m_directory); !problem.isEmpty())
+        return fail(QStringLiteral("the folder %1 %2").arg(m_directory, problem));
 
     const QByteArray path = QFile::encodeName(filePath());
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return Result::failed;
+    if (fd < 0) {
+        const int error = errno;
+        return fail(QStringLiteral("%1 cannot be opened (%2)").arg(filePath(), QString::fromLocal8Bit(std::strerror(error))));
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         m_descriptor = fd;
         return Result::locked;
     }
     const int error = errno;
     ::close(fd);
-    return error == EWOULDBLOCK ? Result::heldElsewhere : Result::failed;
+    if (error == EWOULDBLOCK)
+        return Result::heldElsewhere;
+    return fail(QStringLiteral("%1 cannot be locked (%2)").arg(filePath(), QString::fromLocal8Bit(std::strerror(error))));
 }

@@ -21,9 +21,10 @@ int main(int argc, char *argv[])
     int code = 0;
     {
         WalletApp wallet;
-        // A second copy hands over to the running one and leaves quietly.
+        // A second copy hands over to the running one and leaves, quietly when
+        // that copy answered.
         if (!wallet.finishLaunching(QGuiApplication::arguments()))
-            return 0;
+            return wallet.exitCode();
 
         if (const auto base = WalletApp::developmentServiceBase(QStringLiteral(WALLET_SERVICE_BASE),
                                                                 qEnvironmentVariable("WALLET_DEVELOPMENT_SERVICE_BASE")))

@@ -83,16 +83,35 @@ QCoro::Task<TransportResponse> sendOnce(QPointer<QNetworkAccessManager> session,
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // Answers come uncompressed: their announced length is then their size,
+    // and Qt 6.4 cuts a compressed answer that unpacks past 4 MiB short
+    // without an error.
+    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply = prepared.body ? session->sendCustomRequest(request, prepared.method, *prepared.body)
                                          : session->sendCustomRequest(request, prepared.method);
     const QPointer<QNetworkReply> alive(reply);
 
-    // Time-outs run on Clock so tests drive them. Both abort the reply, which
-    // Qt reports like a cancellation: the flags tell them apart.
+    // Time-outs run on Clock so tests drive them. They, the size limit and a
+    // cancellation all abort the reply, which Qt reports like a
+    // cancellation: the flags tell them apart.
     Clock &clock = Clock::instance();
     bool timedOut = false;
     bool cancelled = false;
+    bool tooLarge = false;
     Wakeup wakeup;
+    // The announced length when the head arrives, then what has arrived as
+    // it comes.
+    const auto checkSize = [&tooLarge, reply](qint64 received) {
+        if (tooLarge || reply->isFinished())
+            return;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (received > WalletTransport::maximumAnswerBytes
+            || reply->bytesAvailable() > WalletTransport::maximumAnswerBytes
+            || (announced.isValid() && announced.toLongLong() > WalletTransport::maximumAnswerBytes)) {
+            tooLarge = true;
+            reply->abort();
+        }
+    };
     const auto timeOut = [&timedOut, reply] {
         // An answer that is complete but not yet taken up stays the answer.
         if (reply->isFinished())
@@ -112,6 +131,10 @@ QCoro::Task<TransportResponse> sendOnce(QPointer<QNetworkAccessManager> session,
         QObject::connect(reply, &QNetworkReply::metaDataChanged, restartIdle),
         QObject::connect(reply, &QNetworkReply::downloadProgress, restartIdle),
         QObject::connect(reply, &QNetworkReply::uploadProgress, restartIdle),
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, [checkSize] { checkSize(0); }),
+        QObject::connect(reply, &QNetworkReply::downloadProgress,
+                         [checkSize](qint64 received, qint64 total) { checkSize(qMax(received, total)); }),
+        QObject::connect(reply, &QIODevice::readyRead, [checkSize] { checkSize(0); }),
     };
     const quint64 onCancel = cancel.onCancel([&cancelled, alive] {
         cancelled = true;
@@ -133,6 +156,12 @@ QCoro::Task<TransportResponse> sendOnce(QPointer<QNetworkAccessManager> session,
         throw CancelledError();
     if (timedOut)
         throw TransportError(TransportError::Kind::TimedOut, QNetworkReply::TimeoutError, QStringLiteral("timed out"));
+    const auto tooLargeError = [] {
+        return TransportError(TransportError::Kind::AnswerTooLarge, QNetworkReply::UnknownContentError,
+                              QStringLiteral("the answer is larger than %1 bytes").arg(WalletTransport::maximumAnswerBytes));
+    };
+    if (tooLarge)
+        throw tooLargeError();
 
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -140,7 +169,11 @@ QCoro::Task<TransportResponse> sendOnce(QPointer<QNetworkAccessManager> session,
         TransportResponse response;
         response.status = status.toInt();
         response.headers = reply->rawHeaderPairs();
+        if (reply->bytesAvailable() > WalletTransport::maximumAnswerBytes)
+            throw tooLargeError();
         response.body = reply->readAll();
+        if (response.body.size() > WalletTransport::maximumAnswerBytes)
+            throw tooLargeError();
         // Qt can finish without an error when the connection closes before
         // the announced length has arrived: a cut answer is a lost
         // connection, not an answer to decode. (A compressed answer's length

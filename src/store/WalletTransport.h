@@ -32,6 +32,7 @@ public:
         SecureConnectionFailed, // setting up TLS failed
         // Never repeated.
         TimedOut,               // 35 s without data, or 60 s for the whole send
+        AnswerTooLarge,         // the answer passed WalletTransport::maximumAnswerBytes
         Other,                  // a bad server response and everything else
     };
 
@@ -73,6 +74,10 @@ namespace WalletTransport {
 inline constexpr std::array<qint64, 2> readRetryDelaysMs{400, 1200};
 // A send that receives nothing for this long has timed out.
 inline constexpr qint64 idleTimeoutMs = 35'000;
+// The largest answer body read. Every answer of the service is a small JSON
+// document; one announced or arriving larger is aborted at once rather than
+// kept whole in memory.
+inline constexpr qint64 maximumAnswerBytes = 8 * 1024 * 1024;
 
 // The store's one HTTP session: nothing kept (no cache, a cookie jar that
 // keeps and sends nothing), no proxy whatever the system says, redirects
@@ -82,7 +87,7 @@ QNetworkAccessManager *makeSession(QObject *parent);
 // Sends request on session and returns the answer, whatever its status.
 // Repeats only "GET" (exactly that text), only after the six connection
 // failures, after 0.4 s and then 1.2 s on Clock::instance(). Fails with
-// TransportError, or CancelledError when cancel is cancelled (during a send
+// TransportError (AnswerTooLarge past maximumAnswerBytes), or CancelledError when cancel is cancelled (during a send
 // or a wait) or the session is destroyed meanwhile.
 QCoro::Task<TransportResponse> data(QPointer<QNetworkAccessManager> session, PreparedRequest request, CancelToken cancel = {});
 

@@ -12,6 +12,7 @@
 #include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -65,7 +66,9 @@ private Q_SLOTS:
         QVERIFY(window);
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        QCOMPARE(window->size(), QSize(1280, 860));
+        // Made at 1280×860, it fills its screen's usable area after its
+        // first frame.
+        QTRY_COMPARE(window->geometry(), window->screen()->availableGeometry().marginsRemoved(window->frameMargins()));
         QCOMPARE(window->minimumSize(), QSize(1060, 740));
 
         // The menu bar is made right after the window's first frame.

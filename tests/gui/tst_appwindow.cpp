@@ -6,10 +6,12 @@
 #include "app/WalletAppDelegate.h"
 #include "store/WalletService.h"
 #include "store/WalletStore.h"
+#include "ui/kit/WalletWindowChrome.h"
 #include "update/WalletUpdater.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -27,6 +29,9 @@ private Q_SLOTS:
     {
         isolateUserDefaults();
         qputenv("XDG_CACHE_HOME", caches.path().toLocal8Bit());
+        // A runtime folder of its own (QTemporaryDir makes it 0700): the lock
+        // goes there.
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
         // Nothing listens there: guest mode talks to nobody anyway.
         WalletService::overrideBaseForTests(u"http://127.0.0.1:9"_s);
     }
@@ -36,11 +41,15 @@ private Q_SLOTS:
         WarningGuard guard;
         WalletApp wallet;
         QVERIFY(wallet.finishLaunching({u"velmorrant-wallet"_s}));
-        QVERIFY(QFile::exists(caches.filePath(u"com.velmorrant.wallet/launch/instance.lock"_s)));
+        QVERIFY(QFile::exists(runtime.filePath(u"com.velmorrant.wallet/instance.lock"_s)));
         QVERIFY(wallet.load());
         QQuickWindow *window = wallet.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->title(), u"VELMORRANT | Dodazu"_s);
+        // The chrome has given the window its colour and, once open, the
+        // usable area of its screen.
+        QCOMPARE(window->color(), WalletWindowChrome::background());
+        QTRY_COMPARE(window->geometry(), window->screen()->availableGeometry().marginsRemoved(window->frameMargins()));
         // The launch job has handed the store over and started it; the
         // updater starts once the launch screen's time is over (3.5 s for
         // a guest).
@@ -77,6 +86,7 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir caches;
+    QTemporaryDir runtime;
 };
 
 QTEST_MAIN(AppWindowTest)

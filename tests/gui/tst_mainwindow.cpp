@@ -1,13 +1,15 @@
 #include "QmlTestSupport.h"
 #include "TestEnvironment.h"
 #include "store/WalletStore.h"
+#include "ui/kit/WalletWindowChrome.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QtTest>
 
-// The application's window opens with its title, size and minimum size, and
-// loads without a single QML warning.
+// The application's window opens with its title, minimum size and colour,
+// fills its screen's usable area, and loads without a single QML warning.
 class MainWindowTest : public QObject
 {
     Q_OBJECT
@@ -27,8 +29,10 @@ private Q_SLOTS:
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->title(), QStringLiteral("VELMORRANT | Dodazu"));
-        QCOMPARE(window->size(), QSize(1280, 860));
         QCOMPARE(window->minimumSize(), QSize(1060, 740));
+        // It fills the usable area of its screen, in the chrome's colour.
+        QCOMPARE(window->color(), WalletWindowChrome::background());
+        QTRY_COMPARE(window->geometry(), window->screen()->availableGeometry().marginsRemoved(window->frameMargins()));
         QVERIFY(!saveScreenshot(window, QStringLiteral("main-window")).isEmpty());
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
     }

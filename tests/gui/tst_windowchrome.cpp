@@ -7,10 +7,12 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QtTest>
 
-// The main window's chrome: its own background colour, and once after it
-// first opens it fills the usable area of its screen.
+// The main window's chrome: its own background colour, once after it first
+// opens it fills the usable area of its screen, and a drag on its background
+// moves it.
 class WindowChromeTest : public QObject
 {
     Q_OBJECT
@@ -33,8 +35,18 @@ private Q_SLOTS:
         QQmlComponent component(&engine);
         std::unique_ptr<QQuickWindow> window(open(engine, component));
         QVERIFY2(window, qPrintable(component.errorString()));
+        // The first frame is drawn at the default size; the fill follows.
+        QSize firstFrame;
+        connect(
+            window.get(), &QQuickWindow::frameSwapped, window.get(),
+            [&firstFrame, &window] {
+                if (firstFrame.isEmpty())
+                    firstFrame = window->size();
+            },
+            Qt::QueuedConnection);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(window->color(), WalletWindowChrome::background());
+        QTRY_COMPARE(firstFrame, QSize(1280, 860));
 
         const QRect area = window->screen()->availableGeometry().marginsRemoved(window->frameMargins());
         QTRY_COMPARE(window->geometry(), area);
@@ -48,6 +60,59 @@ private Q_SLOTS:
         chrome->setParentItem(window->contentItem());
         QTest::qWait(50);
         QCOMPARE(window->size(), QSize(1100, 780));
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+    }
+
+    // A drag that no control takes moves the window: on empty space, or on
+    // a scroll area with nothing to scroll. A scroll area with something to
+    // scroll, a control, a right-button drag or a twitch below the drag
+    // distance do not.
+    void dragsByTheBackground_data()
+    {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("distance");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("empty space") << QPoint(700, 300) << int(Qt::LeftButton) << 40 << true;
+        QTest::newRow("scroll area with nothing to scroll") << QPoint(100, 100) << int(Qt::LeftButton) << 40 << true;
+        QTest::newRow("text in it") << QPoint(20, 8) << int(Qt::LeftButton) << 40 << true;
+        QTest::newRow("scroll area with more to show") << QPoint(300, 300) << int(Qt::LeftButton) << 40 << false;
+        QTest::newRow("a control") << QPoint(500, 100) << int(Qt::LeftButton) << 40 << false;
+        QTest::newRow("right button") << QPoint(700, 300) << int(Qt::RightButton) << 40 << false;
+        QTest::newRow("a twitch") << QPoint(700, 300) << int(Qt::LeftButton) << 1 << false;
+    }
+    void dragsByTheBackground()
+    {
+        QFETCH(QPoint, from);
+        QFETCH(int, button);
+        QFETCH(int, distance);
+        QFETCH(bool, moves);
+        WarningGuard guard;
+        QQmlEngine engine;
+        prepareEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral(
+                              "import QtQuick\nimport Wallet\n"
+                              "Window { width: 800; height: 600; visible: true\n"
+                              "  WalletWindowChrome { objectName: \"chrome\"; anchors.fill: parent }\n"
+                              "  Flickable { x: 0; width: 200; height: 600; contentHeight: 300\n"
+                              "    Text { text: \"Dodazu\" } }\n"
+                              "  Flickable { x: 200; width: 200; height: 600; contentHeight: 2000 }\n"
+                              "  MouseArea { x: 400; width: 200; height: 200 } }"),
+                          QUrl(QStringLiteral("qrc:/chrome-drag-test.qml")));
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
+        QVERIFY2(window, qPrintable(component.errorString()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto *chrome = window->findChild<WalletWindowChrome *>(QStringLiteral("chrome"));
+        QVERIFY(chrome);
+        QSignalSpy dragged(chrome, &WalletWindowChrome::backgroundDragged);
+
+        const auto mouseButton = Qt::MouseButton(button);
+        QTest::mousePress(window.get(), mouseButton, {}, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(window.get(), from + QPoint(0, distance * step / 4), 10);
+        QTest::mouseRelease(window.get(), mouseButton, {}, from + QPoint(0, distance));
+        QCOMPARE(dragged.size(), moves ? 1 : 0);
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
     }
 

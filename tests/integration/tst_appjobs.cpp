@@ -165,7 +165,8 @@ private Q_SLOTS:
         WalletInstanceChannel::Message message;
         message.callback = QUrl(u"velmorrantwallet://oauth?code=1&state=s"_s);
         bool answered = false;
-        auto sender = QThread::create([&] { answered = WalletInstanceChannel::send(folder, message); });
+        auto sender = QThread::create(
+            [&] { answered = WalletInstanceChannel::send(folder, message) == WalletInstanceChannel::Delivery::delivered; });
         sender->start();
         QTRY_COMPARE(raised.size(), 1);
         QVERIFY(sender->wait(5000));
@@ -183,15 +184,18 @@ private Q_SLOTS:
         QVERIFY(first.willFinishLaunching({u"velmorrant-wallet"_s}));
         QSignalSpy raised(&first, &WalletAppDelegate::activationRequested);
         bool goesOn = true;
+        int exitCode = -1;
         auto second = QThread::create([&] {
             WalletAppDelegate other(folder);
             goesOn = other.willFinishLaunching({u"velmorrant-wallet"_s});
+            exitCode = other.exitCode();
         });
         second->start();
         QTRY_COMPARE(raised.size(), 1);
         QVERIFY(second->wait(5000));
         delete second;
         QVERIFY(!goesOn);
+        QCOMPARE(exitCode, 0);
     }
 
     void aLockThatCannotBeSetUpLetsTheLaunchGoOn()

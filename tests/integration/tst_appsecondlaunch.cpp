@@ -4,7 +4,9 @@
 #include "app/WalletInstanceChannel.h"
 #include "app/WalletInstanceLock.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,12 +15,20 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// The real executable with its own settings and caches folders.
-QProcessEnvironment appEnvironment(const QTemporaryDir &home)
+// The real executable with its own settings, caches and runtime folders.
+// Without a runtime folder the lock goes to the caches.
+QProcessEnvironment appEnvironment(const QTemporaryDir &home, bool runtime = true)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
     environment.insert(u"XDG_CACHE_HOME"_s, home.filePath(u"cache"_s));
+    if (runtime) {
+        QDir().mkpath(home.filePath(u"runtime"_s));
+        QFile::setPermissions(home.filePath(u"runtime"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(u"XDG_RUNTIME_DIR"_s, home.filePath(u"runtime"_s));
+    } else {
+        environment.remove(u"XDG_RUNTIME_DIR"_s);
+    }
     // Nothing listens there: the launches talk to no service at all.
     environment.insert(u"WALLET_DEVELOPMENT_SERVICE_BASE"_s, u"http://127.0.0.1:9"_s);
     return environment;
@@ -26,7 +36,7 @@ QProcessEnvironment appEnvironment(const QTemporaryDir &home)
 
 QString lockFolder(const QTemporaryDir &home)
 {
-    return home.filePath(u"cache/com.velmorrant.wallet/launch"_s);
+    return home.filePath(u"runtime/com.velmorrant.wallet"_s);
 }
 
 // Collects a running copy's messages (stderr) as they come.
@@ -34,9 +44,9 @@ struct RunningCopy {
     QProcess process;
     QString log;
 
-    void start(const QTemporaryDir &home, const QStringList &arguments = {})
+    void start(const QTemporaryDir &home, const QStringList &arguments = {}, bool runtime = true)
     {
-        process.setProcessEnvironment(appEnvironment(home));
+        process.setProcessEnvironment(appEnvironment(home, runtime));
         process.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&process, &QProcess::readyReadStandardError, &process,
                          [this] { log += QString::fromLocal8Bit(process.readAllStandardError()); });
@@ -56,10 +66,10 @@ struct RunningCopy {
 };
 
 // A later launch, run to its end.
-int launchAgain(const QTemporaryDir &home, const QStringList &arguments, QString *log = nullptr)
+int launchAgain(const QTemporaryDir &home, const QStringList &arguments, QString *log = nullptr, bool runtime = true)
 {
     QProcess second;
-    second.setProcessEnvironment(appEnvironment(home));
+    second.setProcessEnvironment(appEnvironment(home, runtime));
     second.start(QStringLiteral(WALLET_APP_EXECUTABLE), arguments);
     if (!second.waitForFinished(20000)) {
         second.kill();
@@ -142,6 +152,73 @@ private Q_SLOTS:
         QVERIFY2(next.waitForLine(u"hears further launches"_s), qPrintable(next.log));
         QCOMPARE(launchAgain(home, {}), 0);
         QVERIFY2(next.waitForLine(u"the window came forward"_s), qPrintable(next.log));
+    }
+
+    // A home folder so deep that a socket in its caches would not fit in a
+    // socket address, and no runtime folder: the sign-in address still
+    // reaches the running copy.
+    void aLongHomeFolderStillHandsOver()
+    {
+        QTemporaryDir base;
+        const QString deep = base.filePath(u"home-of-a-customer-with-a-rather-long-name/and/a/deeper/folder"_s);
+        QVERIFY(QDir().mkpath(deep));
+        QTemporaryDir home(deep + u"/XXXXXX"_s);
+        const QString folder = home.filePath(u"cache/com.velmorrant.wallet/launch"_s);
+        QVERIFY(WalletInstanceChannel::usesAbstractName(folder));
+
+        RunningCopy first;
+        first.start(home, {}, false);
+        QVERIFY2(first.waitForLine(u"hears further launches"_s), qPrintable(first.log));
+        QVERIFY(QFile::exists(folder + u"/instance.lock"_s));
+        const QString callback = u"velmorrantwallet://oauth?code=abc123&state=s-1"_s;
+        QString secondLog;
+        QCOMPARE(launchAgain(home, {callback}, &secondLog, false), 0);
+        QVERIFY2(first.waitForLine(u"a sign-in callback went to the sign-in driver"_s), qPrintable(first.log));
+        QVERIFY2(!secondLog.contains(u"another copy is running"_s), qPrintable(secondLog));
+    }
+
+    // The lock is held but nobody answers: by a holder that does not
+    // listen, or one that takes the connection and says nothing. The
+    // launch says so on stderr, names the undelivered sign-in address (not
+    // its content) and ends with a failure.
+    void anUnansweringHolderIsReported_data()
+    {
+        QTest::addColumn<bool>("listens");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("not listening") << false << u"does not listen for other launches"_s;
+        QTest::newRow("silent") << true << u"did not answer"_s;
+    }
+    void anUnansweringHolderIsReported()
+    {
+        QFETCH(bool, listens);
+        QFETCH(QString, why);
+        QTemporaryDir home;
+        appEnvironment(home); // makes the runtime folder
+        WalletInstanceLock lock(lockFolder(home));
+        QCOMPARE(lock.acquire(), WalletInstanceLock::Result::locked);
+        QLocalServer silent;
+        if (listens)
+            QVERIFY(silent.listen(WalletInstanceChannel::socketPath(lockFolder(home))));
+
+        // Run beside this event loop, which the silent listener needs.
+        QProcess second;
+        second.setProcessEnvironment(appEnvironment(home));
+        second.start(QStringLiteral(WALLET_APP_EXECUTABLE), {u"velmorrantwallet://oauth?code=abc123&state=s-1"_s});
+        QVERIFY(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+        const QString log = QString::fromLocal8Bit(second.readAllStandardError());
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(log.contains(u"another copy is running (it holds %1) but %2."_s.arg(lock.filePath(), why)), qPrintable(log));
+        QVERIFY2(log.contains(u"The sign-in address given to this launch was not delivered"_s), qPrintable(log));
+        QVERIFY2(!log.contains(u"abc123"_s), qPrintable(log));
+
+        // Without an address it only says that the other copy did not answer.
+        QString plainLog;
+        if (!listens) {
+            QCOMPARE(launchAgain(home, {}, &plainLog), 1);
+            QVERIFY2(plainLog.contains(why), qPrintable(plainLog));
+            QVERIFY(!plainLog.contains(u"sign-in"_s));
+        }
     }
 };
 

@@ -2,6 +2,8 @@
 #include "app/WalletInstanceLock.h"
 
 #include <QFile>
+#include <QLocalServer>
+#include <QScopeGuard>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@
 
 using namespace Qt::StringLiterals;
 using Result = WalletInstanceLock::Result;
+using Delivery = WalletInstanceChannel::Delivery;
 
 namespace {
 mode_t modeOf(const QString &path)
@@ -72,15 +75,92 @@ private Q_SLOTS:
         QVERIFY(::fcntl(descriptor, F_GETFD) & FD_CLOEXEC);
     }
 
-    void leavesAnExistingFolderAsItIs()
+    // The lock folder also holds the socket later launches hand their
+    // sign-in address to: one that is not this user's alone is refused as
+    // it is, not repaired.
+    void refusesAFolderThatIsNotPrivate_data()
     {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("readable by others") << u"0755"_s << u"is open to others (mode 0755)"_s;
+        QTest::newRow("writable by the group") << u"0770"_s << u"is open to others (mode 0770)"_s;
+        QTest::newRow("a link to a private folder") << u"link"_s << u"is a symbolic link"_s;
+        QTest::newRow("another user's") << u"owner"_s << u"belongs to user 65534"_s;
+    }
+    void refusesAFolderThatIsNotPrivate()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, problem);
         QTemporaryDir root;
         const QString folder = root.path() + u"/launch"_s;
-        QVERIFY(QDir().mkdir(folder));
-        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        const QByteArray native = QFile::encodeName(folder);
+        if (setup == u"link"_s) {
+            QVERIFY(QDir().mkdir(root.path() + u"/private"_s));
+            ::chmod(QFile::encodeName(root.path() + u"/private"_s).constData(), 0700);
+            QVERIFY(QFile::link(root.path() + u"/private"_s, folder));
+        } else {
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(::chmod(native.constData(), setup == u"owner"_s ? 0700 : setup.toUInt(nullptr, 8)) == 0);
+            if (setup == u"owner"_s && ::chown(native.constData(), 65534, 65534) != 0)
+                QSKIP("giving a folder to another user needs root");
+        }
+        struct stat before {};
+        QVERIFY(::lstat(native.constData(), &before) == 0);
+
         WalletInstanceLock lock(folder);
+        QCOMPARE(lock.acquire(), Result::failed);
+        QCOMPARE(lock.descriptor(), -1);
+        QCOMPARE(lock.problem(), u"the folder %1 %2"_s.arg(folder, problem));
+        QCOMPARE(WalletInstanceLock::privateFolderProblem(folder), problem);
+        // Left as it was, and nothing made in it.
+        struct stat after {};
+        QVERIFY(::lstat(native.constData(), &after) == 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QVERIFY(!QFileInfo::exists(folder + u"/instance.lock"_s));
+        QVERIFY(!QFileInfo::exists(root.path() + u"/private/instance.lock"_s));
+    }
+
+    // The runtime folder when it can be trusted, else the caches.
+    void choosesTheRuntimeFolder_data()
+    {
+        QTest::addColumn<QString>("runtime"); // "<tmp>" is the test's own folder
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("private") << u"<tmp>/run"_s << 0700 << true;
+        QTest::newRow("written with a trailing slash") << u"<tmp>/run/"_s << 0700 << true;
+        QTest::newRow("open to others") << u"<tmp>/run"_s << 0755 << false;
+        QTest::newRow("missing") << u"<tmp>/gone"_s << 0700 << false;
+        QTest::newRow("relative") << u"run"_s << 0700 << false;
+        QTest::newRow("unset") << QString() << 0700 << false;
+    }
+    void choosesTheRuntimeFolder()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(int, mode);
+        QFETCH(bool, used);
+        QTemporaryDir root;
+        QVERIFY(QDir().mkdir(root.path() + u"/run"_s));
+        ::chmod(QFile::encodeName(root.path() + u"/run"_s).constData(), mode_t(mode));
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", saved);
+            qputenv("XDG_CACHE_HOME", savedCache);
+        });
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root.path() + u"/cache"_s));
+        if (runtime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(QString(runtime).replace(u"<tmp>"_s, root.path())));
+
+        const QString expected = used ? root.path() + u"/run/com.velmorrant.wallet"_s
+                                      : root.path() + u"/cache/com.velmorrant.wallet/launch"_s;
+        QCOMPARE(WalletInstanceLock::defaultDirectory(), expected);
+        QCOMPARE(WalletInstanceLock::runtimeDirectory().isEmpty(), !used);
+        WalletInstanceLock lock(WalletInstanceLock::defaultDirectory());
         QCOMPARE(lock.acquire(), Result::locked);
-        QCOMPARE(modeOf(folder), mode_t(0755));
+        QCOMPARE(modeOf(expected), mode_t(0700));
     }
 
     void aLockHeldElsewhereIsReportedAsSuch()
@@ -189,18 +269,10 @@ private Q_SLOTS:
         QSignalSpy received(&channel, &WalletInstanceChannel::callbackReceived);
 
         const QUrl callback(u"velmorrantwallet://oauth?code=a%20b&state=xyz"_s);
-        bool answered = false;
         WalletInstanceChannel::Message message;
         message.callback = callback;
         message.activationToken = u"token-1"_s;
-        // The second launch blocks while it waits for the answer; run it
-        // beside this event loop.
-        auto sender = QThread::create([&] { answered = WalletInstanceChannel::send(folder, message); });
-        sender->start();
-        QTRY_COMPARE(received.size(), 1);
-        QVERIFY(sender->wait(5000));
-        delete sender;
-        QVERIFY(answered);
+        QCOMPARE(sendBeside(folder, message, received), Delivery::delivered);
         QCOMPARE(raised.size(), 1);
         QCOMPARE(raised.first().first().toString(), u"token-1"_s);
         QCOMPARE(received.first().first().toUrl(), callback);
@@ -213,8 +285,52 @@ private Q_SLOTS:
         QTemporaryDir root;
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(!WalletInstanceChannel::send(root.path(), {}, 300));
+        QCOMPARE(WalletInstanceChannel::send(root.path(), {}, 300), Delivery::nobodyListening);
         QVERIFY(timer.elapsed() < 3000);
+    }
+
+    // A listener that takes the connection and never answers: the sender
+    // gives up when its time is over and says so.
+    void channelWithSilentListenerGivesUp()
+    {
+        QTemporaryDir root;
+        QLocalServer silent;
+        QVERIFY(silent.listen(WalletInstanceChannel::socketPath(root.path())));
+        QSignalSpy connected(&silent, &QLocalServer::newConnection);
+        WalletInstanceChannel::Delivery delivery = Delivery::delivered;
+        auto sender = QThread::create([&] { delivery = WalletInstanceChannel::send(root.path(), {}, 600); });
+        sender->start();
+        QTRY_COMPARE(connected.size(), 1);
+        QVERIFY(sender->wait(5000));
+        delete sender;
+        QCOMPARE(delivery, Delivery::noAnswer);
+    }
+
+    // A folder deep enough that "instance.socket" in it does not fit in a
+    // socket address (108 bytes): the channel is reached by a name in the
+    // abstract namespace instead, one per folder.
+    void longFolderStillHandsOver()
+    {
+        QTemporaryDir root;
+        const QString folder = root.path() + u"/"_s + QString(60, u'h') + u"/.cache/com.velmorrant.wallet/launch"_s;
+        QVERIFY(QFile::encodeName(WalletInstanceChannel::socketPath(folder)).size() >= 108);
+        QVERIFY(WalletInstanceChannel::usesAbstractName(folder));
+        QVERIFY(!WalletInstanceChannel::usesAbstractName(root.path()));
+        QCOMPARE(WalletInstanceChannel::serverName(root.path()), WalletInstanceChannel::socketPath(root.path()));
+        QVERIFY(WalletInstanceChannel::serverName(folder) != WalletInstanceChannel::serverName(folder + u"2"_s));
+
+        WalletInstanceLock lock(folder);
+        QCOMPARE(lock.acquire(), Result::locked);
+        WalletInstanceChannel channel(folder);
+        QVERIFY2(channel.listen(), qPrintable(channel.errorString()));
+        QSignalSpy received(&channel, &WalletInstanceChannel::callbackReceived);
+        WalletInstanceChannel::Message message;
+        message.callback = QUrl(u"velmorrantwallet://oauth?code=1&state=s"_s);
+        QCOMPARE(sendBeside(folder, message, received), Delivery::delivered);
+        QCOMPARE(received.first().first().toUrl(), *message.callback);
+        // Another folder's name is not this one's.
+        QCOMPARE(WalletInstanceChannel::send(folder + u"2"_s, message, 300), Delivery::nobodyListening);
+        QVERIFY(!QFileInfo::exists(WalletInstanceChannel::socketPath(folder)));
     }
 
     void channelDropsOversizedOrMalformedMessages_data()
@@ -295,6 +411,20 @@ private Q_SLOTS:
     }
 
 private:
+    // The second launch blocks while it waits for the answer; it runs beside
+    // this event loop until spy (of the listening side) has seen the message.
+    static WalletInstanceChannel::Delivery sendBeside(const QString &folder, const WalletInstanceChannel::Message &message,
+                                                      QSignalSpy &spy)
+    {
+        WalletInstanceChannel::Delivery delivery = Delivery::nobodyListening;
+        auto sender = QThread::create([&] { delivery = WalletInstanceChannel::send(folder, message); });
+        sender->start();
+        const bool seen = QTest::qWaitFor([&] { return spy.size() > 0; }, 10000);
+        sender->wait(10000);
+        delete sender;
+        return seen ? delivery : Delivery::nobodyListening;
+    }
+
     static bool touchSocketFile(const QString &path)
     {
         QFile file(path);

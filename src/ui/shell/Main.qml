@@ -11,7 +11,6 @@ T.ApplicationWindow {
     minimumWidth: 1060
     minimumHeight: 740
     visible: true
-    color: "#05070d"
     // The menus are made right after the first frame: the launch screen
     // shows first, the bar's height is kept from the start.
     menuBar: Loader {
@@ -32,6 +31,9 @@ T.ApplicationWindow {
     LayoutMirroring.enabled: WalletLocalization.isRTL
     LayoutMirroring.childrenInherit: true
 
+    // Behind everything: the window's own colour, the fill of the screen
+    // once it has opened, and dragging by the background.
+    WalletWindowChrome { anchors.fill: parent }
     RootView { anchors.fill: parent }
 
     // --- notices: sheets and the notice layer above every page ---------

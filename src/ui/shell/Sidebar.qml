@@ -19,6 +19,20 @@ Item {
 
     implicitWidth: 264
 
+    // On a short screen the column draws its gaps closer, so that it stays
+    // whole down to the version line (at 1366×768 too) instead of scrolling.
+    // fullHeight is the column's height with the full gaps, measured while
+    // they are in use and kept while they are not.
+    property bool compact: false
+    property real fullHeight: 0
+    readonly property real itemPadding: compact ? 8 : 13
+    function fit() {
+        if (!compact)
+            fullHeight = column.implicitHeight
+        compact = height > 0 && height < fullHeight
+    }
+    onHeightChanged: fit()
+
     Rectangle {
         anchors.fill: parent
         color: Theme.fade(Theme.canvas, 0.96)
@@ -41,6 +55,7 @@ Item {
 
         ColumnLayout {
             id: column
+            onImplicitHeightChanged: sidebar.fit()
             width: scroller.width
             height: Math.max(implicitHeight, scroller.height)
             spacing: 0
@@ -48,8 +63,8 @@ Item {
             // Brand.
             RowLayout {
                 spacing: 10
-                Layout.topMargin: sidebar.topInset
-                Layout.bottomMargin: 24
+                Layout.topMargin: sidebar.compact ? 20 : sidebar.topInset
+                Layout.bottomMargin: sidebar.compact ? 14 : 24
                 Layout.leftMargin: 18
                 Layout.rightMargin: 18
                 BrandIcon { size: 56; crestScale: 19 / 22 }
@@ -76,17 +91,22 @@ Item {
             ColumnLayout {
                 objectName: "navigation"
                 TourTarget.name: "navigation"
-                spacing: 5
+                spacing: sidebar.compact ? 3 : 5
                 Layout.fillWidth: true
                 Layout.leftMargin: 13
                 Layout.rightMargin: 13
                 Repeater {
                     model: Sections.navigation
-                    SidebarItem { required property int modelData; section: modelData }
+                    SidebarItem {
+                        required property int modelData
+                        section: modelData
+                        topPadding: sidebar.itemPadding
+                        bottomPadding: sidebar.itemPadding
+                    }
                 }
             }
 
-            Item { Layout.fillHeight: true; Layout.minimumHeight: 16 }
+            Item { Layout.fillHeight: true; Layout.minimumHeight: sidebar.compact ? 8 : 16 }
 
             // The plans link.
             WalletPlainButton {
@@ -98,10 +118,12 @@ Item {
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 padding: 17
+                topPadding: sidebar.compact ? 12 : 17
+                bottomPadding: sidebar.compact ? 12 : 17
                 Layout.fillWidth: true
                 Layout.leftMargin: 17
                 Layout.rightMargin: 17
-                Layout.bottomMargin: 20
+                Layout.bottomMargin: sidebar.compact ? 12 : 20
                 contentItem: RowLayout {
                     spacing: 8
                     SymbolIcon { name: "sparkles"; size: 15; color: Theme.blue }
@@ -121,6 +143,8 @@ Item {
 
             SidebarItem {
                 section: Sections.settings
+                topPadding: sidebar.itemPadding
+                bottomPadding: sidebar.itemPadding
                 Layout.leftMargin: 13
                 Layout.rightMargin: 13
             }
@@ -128,7 +152,7 @@ Item {
             MainSiteLink {
                 Layout.leftMargin: 13
                 Layout.rightMargin: 13
-                Layout.topMargin: 10
+                Layout.topMargin: sidebar.compact ? 6 : 10
             }
 
             SecondaryButton {
@@ -142,7 +166,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 17
                 Layout.rightMargin: 17
-                Layout.topMargin: 12
+                Layout.topMargin: sidebar.compact ? 8 : 12
                 contentItem: RowLayout {
                     spacing: 8
                     SymbolIcon { name: "arrow.down.circle"; size: 14; color: Theme.ink }
@@ -166,8 +190,8 @@ Item {
                 color: Theme.muted
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
-                Layout.topMargin: 8
-                Layout.bottomMargin: 16
+                Layout.topMargin: sidebar.compact ? 6 : 8
+                Layout.bottomMargin: sidebar.compact ? 10 : 16
             }
         }
     }

@@ -1,0 +1,181 @@
+// ctest: run-serial (window focus, timing)
+#include "QmlTestSupport.h"
+#include "ServiceDouble.h"
+#include "SignedInCustomer.h"
+#include "TestEnvironment.h"
+
+#include "localization/WalletLocalization.h"
+#include "platform/SecretBackend.h"
+#include "platform/UserDefaults.h"
+#include "store/SecureStore.h"
+#include "store/WalletStore.h"
+#include "ui/shell/WalletTour.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// An X server of its own with one 1366×768 screen, the smallest laptop
+// screen the window is made for. Started before the application connects.
+pid_t startSmallScreen()
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t server = ::fork();
+    if (server == 0) {
+        ::close(ready[0]);
+        const std::string fd = std::to_string(ready[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp",
+                 static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ready[1]);
+    // Xvfb writes its display number once it accepts connections.
+    std::string number;
+    char c = 0;
+    while (::read(ready[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(ready[0]);
+    if (server < 0 || number.empty())
+        return -1;
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    return server;
+}
+} // namespace
+
+// The application's window on a 1366×768 screen: it fills the screen, and
+// the sidebar is whole down to its update button and version line, in
+// Russian and in Arabic.
+class SmallScreenTest : public QObject
+{
+    Q_OBJECT
+
+    ServiceDouble service;
+    MemorySecretBackend secrets;
+
+    static bool sidebarIsWhole(QQuickWindow *window, QQuickItem *sidebar)
+    {
+        const QRectF shownArea = sidebar->mapRectToScene(QRectF(0, 0, sidebar->width(), sidebar->height()))
+                                     .intersected(QRectF(QPointF(0, 0), window->size()));
+        for (const QString &name : {u"updateCheck"_s, u"versionLine"_s}) {
+            QQuickItem *item = findItem(sidebar, name);
+            if (!item || !isShown(item))
+                return false;
+            const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            if (!shownArea.contains(area)) {
+                qInfo().noquote() << name << "at" << area << "outside the sidebar's" << shownArea;
+                return false;
+            }
+        }
+        return true;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        isolateUserDefaults();
+        SecureStore::setBackend(&secrets);
+        QVERIFY(service.start());
+        service.useAsServiceBase();
+    }
+    void cleanupTestCase() { SecureStore::setBackend(nullptr); }
+
+    void sidebarIsWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("ru") << u"ru"_s;
+        QTest::newRow("ar") << u"ar"_s;
+    }
+    void sidebarIsWhole()
+    {
+        QFETCH(QString, language);
+        WarningGuard guard;
+        service.reset();
+        secrets.items.clear();
+        WalletLocalization::instance().select(language);
+        SeededCustomer anna;
+        anna.pin = u"2580"_s;
+        seedSignedInCustomer(service, secrets, anna);
+        UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
+
+        WalletStore store;
+        QQmlApplicationEngine engine;
+        prepareEngine(engine);
+        engine.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->screen()->size(), QSize(1366, 768));
+        QTRY_COMPARE(window->geometry(), window->screen()->availableGeometry().marginsRemoved(window->frameMargins()));
+
+        store.startInBackground();
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isStarting(), 15000);
+        QObject *model = findItem(window->contentItem(), u"rootView"_s)->property("model").value<QObject *>();
+        QVERIFY(model);
+        QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!findItem(window->contentItem(), u"launchScreen"_s), 8000);
+        QTest::qWait(600);
+
+        QVERIFY(!saveScreenshot(window, u"small-screen-"_s + language).isEmpty());
+
+        // Both last lines of the sidebar lie inside the window and inside
+        // the sidebar's own visible area, none of it scrolled away: with
+        // the gaps drawn closer on this screen; with the full gaps once the
+        // window is tall enough for them, and closer again when it is not.
+        QQuickItem *sidebar = findItem(window->contentItem(), u"sidebar"_s);
+        QVERIFY(sidebar && isShown(sidebar));
+        QVERIFY(sidebar->property("compact").toBool());
+        QVERIFY(sidebarIsWhole(window, sidebar));
+        QVERIFY(!saveScreenshot(window, u"small-screen-"_s + language).isEmpty());
+
+        window->resize(1366, 1000);
+        QTRY_VERIFY(!sidebar->property("compact").toBool());
+        QTRY_VERIFY(sidebarIsWhole(window, sidebar));
+        const qreal fullHeight = sidebar->property("fullHeight").toReal();
+        QVERIFY(fullHeight > 768);
+        window->resize(1366, int(fullHeight) + 34 - 20);
+        QTRY_VERIFY(sidebar->property("compact").toBool());
+        QTRY_VERIFY(sidebarIsWhole(window, sidebar));
+        window->resize(1366, int(fullHeight) + 34 + 20);
+        QTRY_VERIFY(!sidebar->property("compact").toBool());
+        QTRY_VERIFY(sidebarIsWhole(window, sidebar));
+
+        store.stop();
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        WalletLocalization::instance().select(u"ru"_s);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    const pid_t server = startSmallScreen();
+    if (server <= 0) {
+        std::fprintf(stderr, "cannot start Xvfb with a 1366x768 screen\n");
+        return 1;
+    }
+    int status = 0;
+    {
+        QGuiApplication app(argc, argv);
+        SmallScreenTest test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    return status;
+}
+#include "tst_smallscreen.moc"
