@@ -166,6 +166,17 @@ void UpdateViewModel::plateUpdate()
     m_updater->proceed();
 }
 
+bool UpdateViewModel::busy() const
+{
+    return m_updater && m_updater->busy();
+}
+
+void UpdateViewModel::checkNow()
+{
+    if (m_updater)
+        m_updater->check(true);
+}
+
 void UpdateViewModel::openSheet()
 {
     if (m_updater)

@@ -42,6 +42,9 @@ class UpdateViewModel : public QObject
     Q_PROPERTY(bool closable READ closable NOTIFY changed)
     Q_PROPERTY(bool showsPlate READ showsPlate NOTIFY changed)
     Q_PROPERTY(bool showsIndicator READ showsIndicator NOTIFY changed)
+    // For the sidebar's "Проверить обновления": a check runs; anything runs.
+    Q_PROPERTY(bool checking READ checking NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
 
 public:
     explicit UpdateViewModel(QObject *parent = nullptr);
@@ -72,6 +75,8 @@ public:
     bool closable() const { return UpdateViewRules::closable(inputs().phase); }
     bool showsPlate() const { return UpdateViewRules::showsPlate(inputs()); }
     bool showsIndicator() const { return UpdateViewRules::showsIndicator(inputs()); }
+    bool checking() const { return inputs().phase == WalletUpdatePhase::checking; }
+    bool busy() const;
 
     // The sheet's right-hand button, whichever the phase offers.
     Q_INVOKABLE void act();
@@ -84,6 +89,9 @@ public:
     Q_INVOKABLE void plateUpdate();
     // The toolbar indicator.
     Q_INVOKABLE void openSheet();
+    // "Проверить обновления" of the sidebar and the menu: a check that shows
+    // its result in the sheet.
+    Q_INVOKABLE void checkNow();
 
 Q_SIGNALS:
     void updaterChanged();

@@ -219,6 +219,13 @@ private Q_SLOTS:
         QCOMPARE(rig.engine.checks.last(), u"user"_s);
         QVERIFY(rig.sheet.presented());
 
+        rig.driver().noUpdateFound({}, {});
+        QVERIFY(!rig.sheet.busy());
+        rig.sheet.checkNow();
+        QVERIFY(rig.sheet.checking());
+        QVERIFY(rig.sheet.busy());
+        QCOMPARE(rig.engine.checks.last(), u"user"_s);
+
         // Found: the gate holds the download, the warning says why.
         rig.driver().updateFound(fakeRelease(u"1.3.0"_s), rig.engine.recordReply());
         QSignalSpy changes(&rig.sheet, &UpdateViewModel::changed);
