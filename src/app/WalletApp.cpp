@@ -5,6 +5,8 @@
 #include "app/WalletMenuCommands.h"
 #include "localization/WalletLocalization.h"
 #include "store/WalletStore.h"
+#include "ui/shell/ReleaseMarks.h"
+#include "update/PatchNotes.h"
 #include "update/WalletUpdater.h"
 
 #include <QGuiApplication>
@@ -42,6 +44,13 @@ int WalletApp::exitCode() const
 
 bool WalletApp::load()
 {
+    // The header and the overview follow the shipped release notes.
+    ReleaseMarks::setSource([] {
+        QList<ReleaseMarks::Release> out;
+        for (const PatchRelease &release : PatchNotes::releases())
+            out.append({release.version, release.title});
+        return out;
+    });
     m_store = std::make_unique<WalletStore>();
     m_updater = std::make_unique<WalletUpdater>();
     m_commands = std::make_unique<WalletMenuCommands>(m_store.get(), &WalletLocalization::instance(), m_updater.get());
