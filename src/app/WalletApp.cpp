@@ -4,6 +4,7 @@
 #include "app/WalletAppLog.h"
 #include "app/WalletMenuCommands.h"
 #include "localization/WalletLocalization.h"
+#include "platform/QuickFileChooser.h"
 #include "store/WalletStore.h"
 #include "ui/shell/ReleaseMarks.h"
 #include "update/PatchNotes.h"
@@ -24,7 +25,9 @@ WalletApp::WalletApp()
 
 WalletApp::~WalletApp()
 {
-    // The window goes first, then what it showed.
+    // The window goes first, then what it showed; its file dialogs before it.
+    FileChooser::install(nullptr);
+    m_fileChooser.reset();
     m_engine.reset();
     m_commands.reset();
 }
@@ -59,6 +62,8 @@ bool WalletApp::load()
     m_engine->load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
     if (!window())
         return false;
+    m_fileChooser = std::make_unique<QuickFileChooser>(m_engine.get(), window());
+    FileChooser::install(m_fileChooser.get());
 
     connect(m_delegate.get(), &WalletAppDelegate::activationRequested, this, &WalletApp::bringForward);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &WalletApp::applicationStateChanged);
