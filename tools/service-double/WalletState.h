@@ -24,6 +24,12 @@ json stateAnswer(Account &account, State &state, bool activities);
 // An operation as answered, without "activity" unless activities are asked.
 json operationAnswer(const json &operation, bool activities);
 
+// The account with that id, or a 404 (for test controls).
+Account &accountById(State &state, const std::string &id);
+
+// A usable e-mail address (Money.cpp).
+bool plausibleEmail(const std::string &text);
+
 // Seeds (state_seed.cpp).
 json seededWallet(double now);
 json seededOperations(double now);

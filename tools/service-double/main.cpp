@@ -25,6 +25,7 @@ void registerRatesRoutes(Router &router, State &state);
 void registerNotificationRoutes(Router &router, State &state);
 void registerOrderRoutes(Router &router, State &state);
 void registerSteamLoginRoutes(Router &router, State &state);
+void registerAuthRoutes(Router &router, State &state);
 void registerUpdateRoutes(Router &router, State &state, const std::string &folder);
 } // namespace dbl
 
@@ -80,6 +81,9 @@ int main(int argc, char **argv)
         listener = std::make_unique<httplib::Server>();
     }
     httplib::Server &server = *listener;
+    // Routes refuse what is too long for them (Router::add); nothing larger
+    // than this is read at all.
+    server.set_payload_max_length(16 << 20);
     dbl::Router router(server, state);
     dbl::registerControlRoutes(router, state);
     dbl::registerIdentityRoutes(router, state);
@@ -91,10 +95,13 @@ int main(int argc, char **argv)
     dbl::registerNotificationRoutes(router, state);
     dbl::registerOrderRoutes(router, state);
     dbl::registerSteamLoginRoutes(router, state);
+    dbl::registerAuthRoutes(router, state);
     dbl::registerUpdateRoutes(router, state, updates);
 
-    if (seed == "demo")
+    if (seed == "demo") {
         seedDemo(state);
+        state.announceCodes = true;
+    }
 
     if (port == 0) {
         port = server.bind_to_any_port("127.0.0.1");

@@ -137,6 +137,14 @@ json operationAnswer(const json &operation, bool activities)
     return out;
 }
 
+Account &accountById(State &state, const std::string &id)
+{
+    const auto it = state.accounts.find(id);
+    if (it == state.accounts.end())
+        throw HttpError{404, "no such account", "not_found"};
+    return it->second;
+}
+
 json stateAnswer(Account &account, State &state, bool activities)
 {
     json answer = walletOf(account, state);
