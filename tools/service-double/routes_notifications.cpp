@@ -96,6 +96,23 @@ long long unreadNotifications(Account &account, State &state)
     return unread;
 }
 
+void notify(Account &account, State &state, json notification)
+{
+    json &items = notificationsOf(account, state);
+    // Made up a moment ago from the same event: not told twice.
+    const std::string subject = notification.value("subject", std::string());
+    const std::string kind = notification.value("kind", std::string());
+    for (const json &item : items) {
+        if (!subject.empty() && item.value("subject", std::string()) == subject && item.value("kind", std::string()) == kind)
+            return;
+    }
+    long long top = 0;
+    for (const auto &item : items)
+        top = std::max(top, item["seq"].get<long long>());
+    items.insert(items.begin(), filled(std::move(notification), state.now(), top + 1));
+    unreadNotifications(account, state);
+}
+
 void registerNotificationRoutes(Router &router, State &state)
 {
     router.add("GET", "/v1/notifications", Access::Bearer, [](Call &call, Response &res) {
@@ -160,11 +177,7 @@ void registerNotificationRoutes(Router &router, State &state)
         const auto it = state.accounts.find(call.text(body, "account"));
         if (it == state.accounts.end())
             throw HttpError{404, "no such account", "not_found"};
-        json &items = notificationsOf(it->second, state);
-        long long top = 0;
-        for (const auto &item : items)
-            top = std::max(top, item["seq"].get<long long>());
-        items.insert(items.begin(), filled(body.value("notification", json::object()), state.now(), top + 1));
+        notify(it->second, state, body.value("notification", json::object()));
         sendJson(res, 200, json{{"unread", unreadNotifications(it->second, state)}});
     });
 }

@@ -131,10 +131,34 @@ json *findOperation(Account &account, State &state, const std::string &id)
 
 json operationAnswer(const json &operation, bool activities)
 {
-    json out = operation;
-    if (!activities)
-        out.erase("activity");
+    json out = json::object();
+    for (const auto &[key, value] : operation.items()) {
+        if (!key.empty() && key[0] != '_' && (activities || key != "activity"))
+            out[key] = value;
+    }
     return out;
+}
+
+json newOperation(const std::string &id, const std::string &kind, long long amount, long long fee, const std::string &status,
+                  double created)
+{
+    return json{{"id", id},          {"kind", kind},      {"amount", amount}, {"total", amount + fee},
+                {"fee", fee},        {"login", ""},       {"plan", ""},       {"status", status},
+                {"created", created}, {"paymentURL", ""}, {"note", ""},       {"source", "sbp"},
+                {"mode", "live"}};
+}
+
+json activityStep(const std::string &code, const std::string &state, double at)
+{
+    json step{{"code", code}, {"state", state}};
+    if (at >= 0)
+        step["at"] = at;
+    return step;
+}
+
+json activityLog(const std::string &code, double updatedAt, json steps)
+{
+    return json{{"code", code}, {"updatedAt", updatedAt}, {"steps", std::move(steps)}};
 }
 
 Account &accountById(State &state, const std::string &id)
@@ -143,6 +167,23 @@ Account &accountById(State &state, const std::string &id)
     if (it == state.accounts.end())
         throw HttpError{404, "no such account", "not_found"};
     return it->second;
+}
+
+json &quotesOf(Account &account)
+{
+    json &quotes = account.data["quotes"];
+    if (!quotes.is_object())
+        quotes = json::object();
+    return quotes;
+}
+
+json &liveQuote(Account &account, State &state, const std::string &id, const std::string &kind)
+{
+    json &quotes = quotesOf(account);
+    if (id.empty() || !quotes.contains(id) || quotes[id].value("kind", std::string()) != kind
+        || quotes[id].value("used", false) || quotes[id].value("expires", 0.0) <= state.now())
+        throw HttpError{409, "Расчёт устарел. Рассчитайте сумму снова.", "quote_expired_before_init"};
+    return quotes[id];
 }
 
 json stateAnswer(Account &account, State &state, bool activities)
