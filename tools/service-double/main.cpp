@@ -26,6 +26,8 @@ void registerNotificationRoutes(Router &router, State &state);
 void registerOrderRoutes(Router &router, State &state);
 void registerSteamLoginRoutes(Router &router, State &state);
 void registerAuthRoutes(Router &router, State &state);
+void registerDepositRoutes(Router &router, State &state);
+void registerReturnRoutes(Router &router, State &state);
 void registerUpdateRoutes(Router &router, State &state, const std::string &folder);
 } // namespace dbl
 
@@ -96,6 +98,8 @@ int main(int argc, char **argv)
     dbl::registerOrderRoutes(router, state);
     dbl::registerSteamLoginRoutes(router, state);
     dbl::registerAuthRoutes(router, state);
+    dbl::registerDepositRoutes(router, state);
+    dbl::registerReturnRoutes(router, state);
     dbl::registerUpdateRoutes(router, state, updates);
 
     if (seed == "demo") {

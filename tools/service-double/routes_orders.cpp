@@ -154,11 +154,18 @@ void advanceSteam(Account &account, State &state)
 
 } // namespace
 
-// A control: pays an order waiting for payment.
+void payDeposit(Account &account, State &state, json &operation);
+
+// A control: pays an order waiting for payment, whatever it bought.
 void payOperation(Account &account, State &state, json &operation)
 {
-    paySteam(account, state, operation);
-    operation["_progress"] = state.now();
+    const std::string kind = operation.value("kind", std::string());
+    if (kind == "deposit") {
+        payDeposit(account, state, operation);
+    } else {
+        paySteam(account, state, operation);
+        operation["_progress"] = state.now();
+    }
 }
 
 void registerOrderRoutes(Router &router, State &state)

@@ -196,10 +196,15 @@ json stateAnswer(Account &account, State &state, bool activities)
         recent.push_back(operationAnswer(operation, activities));
     }
     answer["transactions"] = std::move(recent);
-    if (!activities && answer.contains("balanceReturns")) {
-        for (json &item : answer["balanceReturns"])
-            item.erase("activity");
+    // The returns the state lists: the newest ten the service still shows.
+    json listed = json::array();
+    for (const json &item : returnsOf(account, state)) {
+        if (listed.size() == recentCount)
+            break;
+        if (item.value("_listed", true))
+            listed.push_back(operationAnswer(item, activities));
     }
+    answer["balanceReturns"] = std::move(listed);
     return answer;
 }
 
@@ -213,6 +218,7 @@ void registerWalletSeed(State &state)
                 throw HttpError{400, "unknown account " + id, "bad_request"};
             Account &account = it->second;
             const std::string preset = patch.value("preset", std::string("demo"));
+            account.data.erase("returns");
             if (preset == "new") {
                 account.data["wallet"] = newWallet();
                 account.data["operations"] = json::array();

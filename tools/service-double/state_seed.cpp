@@ -213,7 +213,8 @@ json seededOperations(double now)
                                                                           step("credited", "waiting")}));
     ops.push_back(crypto);
 
-    json returning = operation(uuid(4), "return", 150000, 1500, "RETURN_PROCESSING", now - 1800);
+    // The two balance returns of the state, as operations under their ids.
+    json returning = operation(uuid(602), "return", 150000, 1500, "RETURN_PROCESSING", now - 1800);
     returning["total"] = 150000;
     returning["source"] = "wallet";
     ops.push_back(returning);
@@ -239,6 +240,11 @@ json seededOperations(double now)
     topUp["activity"] = activity("credited", now - 6 * day + 90,
                                  json::array({step("payment", "done", now - 6 * day + 30), step("credited", "done", now - 6 * day + 90)}));
     ops.push_back(topUp);
+
+    json returned = operation(uuid(601), "return", 300000, 3000, "RETURN_SUCCEEDED", now - 5 * day);
+    returned["total"] = 300000;
+    returned["source"] = "wallet";
+    ops.push_back(returned);
 
     json plan = operation(uuid(8), "subscription", 9900, 0, "COMPLETED", now - 13 * day);
     plan["plan"] = "lite";
