@@ -280,6 +280,19 @@ void registerStateRoutes(Router &router, State &state)
         sendJson(res, 200, json{{"rows", rows}, {"total", listing.size()}, {"page", page}});
     });
 
+    // {"account", "count"}: the account's operations become that many
+    // settled ones (the state's recent list and every history page).
+    router.control("POST", "/__double/history", [&state](Call &call, Response &res) {
+        const json body = call.body();
+        Account &account = accountById(state, call.text(body, "account"));
+        const long long count = call.integer(body, "count");
+        if (count < 0 || count > 100000)
+            throw HttpError{400, "count out of range", "bad_request"};
+        walletOf(account, state);
+        account.data["operations"] = generatedHistory(state.now(), static_cast<int>(count));
+        sendJson(res, 200, json{{"count", count}});
+    });
+
     router.add("GET", "/v1/orders/{id}", Access::Bearer, [](Call &call, Response &res) {
         const json *operation = findOperation(*call.account, call.state, call.params.at("id"));
         if (!operation)

@@ -294,4 +294,25 @@ json seededOperations(double now)
     return ops;
 }
 
+json generatedHistory(double now, int count)
+{
+    static const char *const kinds[] = {"steam", "deposit", "steam", "catalog", "subscription"};
+    json ops = json::array();
+    for (int i = 0; i < count; ++i) {
+        const std::string kind = kinds[i % 5];
+        const long long amount = kind == "subscription" ? (i % 2 ? 24900 : 9900) : 50000 + (i * 7919) % 400000;
+        const long long fee = kind == "subscription" ? 0 : kind == "deposit" ? (amount + 50) / 100 : (amount * 39 + 500) / 1000;
+        const char *status = i % 17 == 9 ? "FAILED" : "COMPLETED";
+        json op = operation(uuid(10000 + i), kind.c_str(), amount, fee, status, now - 600 - i * 3 * 3600.0);
+        if (kind == "steam")
+            op["login"] = i % 3 ? "gabe_newell" : "little brother";
+        else if (kind == "subscription")
+            op["plan"] = i % 2 ? "ultra" : "lite";
+        else if (kind == "catalog")
+            op["product"] = json{{"name", "Steam Gift Card 20 USD"}, {"family", "gift-cards"}, {"region", "US"}, {"quantity", 1}};
+        ops.push_back(op);
+    }
+    return ops;
+}
+
 } // namespace dbl
