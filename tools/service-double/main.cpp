@@ -28,6 +28,8 @@ void registerSteamLoginRoutes(Router &router, State &state);
 void registerAuthRoutes(Router &router, State &state);
 void registerDepositRoutes(Router &router, State &state);
 void registerReturnRoutes(Router &router, State &state);
+void registerPlanRoutes(Router &router, State &state);
+void registerFeedbackRoutes(Router &router, State &state);
 void registerUpdateRoutes(Router &router, State &state, const std::string &folder);
 } // namespace dbl
 
@@ -100,6 +102,8 @@ int main(int argc, char **argv)
     dbl::registerAuthRoutes(router, state);
     dbl::registerDepositRoutes(router, state);
     dbl::registerReturnRoutes(router, state);
+    dbl::registerPlanRoutes(router, state);
+    dbl::registerFeedbackRoutes(router, state);
     dbl::registerUpdateRoutes(router, state, updates);
 
     if (seed == "demo") {

@@ -155,6 +155,7 @@ void advanceSteam(Account &account, State &state)
 } // namespace
 
 void payDeposit(Account &account, State &state, json &operation);
+void paySubscription(Account &account, State &state, json &operation);
 
 // A control: pays an order waiting for payment, whatever it bought.
 void payOperation(Account &account, State &state, json &operation)
@@ -162,6 +163,8 @@ void payOperation(Account &account, State &state, json &operation)
     const std::string kind = operation.value("kind", std::string());
     if (kind == "deposit") {
         payDeposit(account, state, operation);
+    } else if (kind == "subscription") {
+        paySubscription(account, state, operation);
     } else {
         paySteam(account, state, operation);
         operation["_progress"] = state.now();
