@@ -266,6 +266,8 @@ std::map<std::string, std::string> queryOf(const std::string &target);
 std::vector<std::pair<std::string, std::string>> queryItemsOf(const std::string &target);
 // Percent-encodes all but RFC 3986's unreserved characters.
 std::string percentEncode(const std::string &text);
+// ASCII letters in lower case; other bytes as they are.
+std::string lowerAscii(std::string text);
 
 // Random values (Random.cpp).
 std::string newUuid(); // version 4, lower case

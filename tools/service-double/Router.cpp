@@ -116,6 +116,13 @@ std::map<std::string, std::string> queryOf(const std::string &target)
     return out;
 }
 
+std::string lowerAscii(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::string percentEncode(const std::string &text)
 {
     static const char hex[] = "0123456789ABCDEF";

@@ -61,13 +61,6 @@ std::vector<CodeRequest> g_codes;
 json g_webOutcome = json::object(); // {"account": id} | {"error": "access_denied"} | {}
 bool g_signInConfirmsRun = true;
 
-std::string lowerAscii(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool isBase64Url(const std::string &text)
 {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
