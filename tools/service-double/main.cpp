@@ -87,8 +87,9 @@ int main(int argc, char **argv)
     }
     httplib::Server &server = *listener;
     // Routes refuse what is too long for them (Router::add); nothing larger
-    // than this is read at all.
-    server.set_payload_max_length(16 << 20);
+    // than this is read at all. Test controls carry programmed answers of
+    // several times the client's 8 MiB answer limit.
+    server.set_payload_max_length(64 << 20);
     dbl::Router router(server, state);
     dbl::registerControlRoutes(router, state);
     dbl::registerIdentityRoutes(router, state);
