@@ -41,6 +41,9 @@ const QList<WalletNavigation::SectionPage> &WalletNavigation::sectionPages()
         for (Section section : Sections::allCases()) {
             if (section == Section::home)
                 rows.append({section, page("features/home/OverviewPage.qml"), {}});
+            else if (section == Section::catalogue || section == Section::playstation)
+                rows.append({section, page("features/catalogue/CatalogueView.qml"),
+                             {{u"playstation"_s, section == Section::playstation}}});
             else
                 rows.append({section, placeholder, {{u"section"_s, int(section)}}});
         }

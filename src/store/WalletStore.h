@@ -150,6 +150,10 @@ public:
     }
     QUuid identityGeneration() const { return m_client->identityGeneration(); }
     void renewIdentityGeneration() { m_client->renewIdentityGeneration(); }
+    // The catalogue's look-ups: POST path with body, answer T (defined with
+    // the catalogue, features/catalogue/CatalogueLookups.h).
+    template<typename T>
+    QCoro::Task<T> catalogueMetadata(QString path, QJsonObject body, CancelToken cancel = {});
 
     bool browsingAsGuest() const { return m_walletSession->browsingAsGuest(); }
     const std::optional<WalletUser> &user() const { return m_walletSession->user(); }

@@ -4,6 +4,7 @@
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
 
+#include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "model/Section.h"
 #include "platform/SecretBackend.h"
@@ -22,6 +23,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include "buildsettings.h"
 
 using namespace Qt::StringLiterals;
 
@@ -155,6 +158,9 @@ private Q_SLOTS:
             QVERIFY2(y > lastY + 20, qPrintable(Sections::rawValue(section)));
             lastY = y;
         }
+        // The sidebar names the version and the build.
+        QCOMPARE(find(u"versionLine"_s)->property("text").toString(),
+                 L("Версия {0}", WALLET_VERSION) + u" ("_s + QStringLiteral(WALLET_BUILD) + u")"_s);
         // Every sidebar item opens its page (the profile from its own item).
         for (Section section : Sections::allCases()) {
             const QString raw = Sections::rawValue(section);
@@ -162,7 +168,10 @@ private Q_SLOTS:
             QVERIFY2(item && shown(item), qPrintable(raw));
             clickItem(item);
             QCOMPARE(store->section(), section);
-            const QString pageName = section == Section::home ? u"overviewPage"_s : u"placeholder-"_s + raw;
+            const QString pageName = section == Section::home ? u"overviewPage"_s
+                : section == Section::catalogue ? u"cataloguePage"_s
+                : section == Section::playstation ? u"playstationPage"_s
+                : u"placeholder-"_s + raw;
             QTRY_VERIFY2(find(pageName) && shown(find(pageName)), qPrintable(raw));
         }
         QTest::qWait(500);

@@ -90,6 +90,8 @@ class TourDashboardGuiTest : public QObject
         if (step.target != u"navigation"_s) {
             const QString pageName = step.section == Section::home
                     ? u"overviewPage"_s
+                    : step.section == Section::catalogue ? u"cataloguePage"_s
+                    : step.section == Section::playstation ? u"playstationPage"_s
                     : u"placeholder-"_s + Sections::rawValue(step.section);
             QQuickItem *page = find(pageName);
             QVERIFY2(page && inside(target, page), qPrintable(step.target));

@@ -173,7 +173,12 @@ Item {
                                             Component.onCompleted: setSource(vm.pageOf(assembly.modelData),
                                                                              Object.assign({ width: pageLoader.width },
                                                                                            vm.pagePropertiesOf(assembly.modelData)))
-                                            onLoaded: item.width = Qt.binding(() => pageLoader.width)
+                                            onLoaded: {
+                                                item.width = Qt.binding(() => pageLoader.width)
+                                                // A page that scrolls by itself is exactly the height on show.
+                                                if (item.scrollsItself === true)
+                                                    item.implicitHeight = Qt.binding(() => page.height - root.topInset - 28)
+                                            }
                                         }
                                         Connections {
                                             target: pageLoader.item

@@ -329,6 +329,6 @@ QString RootViewModel::version()
 
 QString RootViewModel::build()
 {
-    // Builds carry no separate build number.
-    return u"—"_s;
+    const QString text = QStringLiteral(WALLET_BUILD);
+    return text.isEmpty() ? u"—"_s : text;
 }

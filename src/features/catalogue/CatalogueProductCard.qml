@@ -1,0 +1,130 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Wallet
+
+// One product of the catalogue grid: its cover, name, the "platform ·
+// region" line and "Выбрать". The whole card is the button; the grid moves
+// the keyboard's current card and draws its focus ring (`current`).
+T.AbstractButton {
+    id: card
+
+    property string name
+    property string help
+    property string detail
+    property string coverPath
+    property string coverName
+    property bool playstation: false
+    property bool current: false
+
+    objectName: "catalogueCard"
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    padding: 20
+    opacity: enabled ? (down ? 0.85 : 1) : 0.55
+
+    Accessible.role: Accessible.Button
+    Accessible.name: name
+    Accessible.description: detail
+    Accessible.onPressAction: if (card.enabled) card.clicked()
+
+    background: Item {
+        DarkGlassSurface {
+            anchors.fill: parent
+            radius: 24
+            lightweight: true
+            highlighted: false
+        }
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: 27
+            visible: card.current
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.blue
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 15
+
+        CatalogueCover {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 128
+            coverPath: card.coverPath
+            name: card.coverName
+            playstation: card.playstation
+        }
+
+        Text {
+            id: nameText
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignLeft
+            text: card.name
+            textFormat: Text.PlainText
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+            color: Theme.ink
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
+            Accessible.ignored: true
+        }
+
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignLeft
+            visible: text !== ""
+            text: card.detail
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            color: Theme.muted
+            elide: Text.ElideRight
+            Accessible.ignored: true
+        }
+
+        Item { Layout.fillHeight: true }
+
+        Item {
+            implicitWidth: chooseRow.implicitWidth + 36
+            implicitHeight: chooseRow.implicitHeight + 22
+            DarkGlassSurface {
+                anchors.fill: parent
+                radius: 24
+                lightweight: true
+            }
+            Row {
+                id: chooseRow
+                anchors.centerIn: parent
+                spacing: 6
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: L.t("Выбрать")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    color: Theme.blue
+                    Accessible.ignored: true
+                }
+                SymbolIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: WalletLocalization.isRTL ? "arrow.left" : "arrow.right"
+                    size: 16
+                    color: Theme.blue
+                }
+            }
+        }
+    }
+
+    // Made only while hovered: a card the grid is taking away has no
+    // window to open it in.
+    Loader {
+        active: card.hovered && card.Window.window !== null
+        sourceComponent: KitToolTip {
+            parent: card
+            visible: true
+            text: card.help
+        }
+    }
+}

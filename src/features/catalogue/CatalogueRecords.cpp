@@ -1,0 +1,111 @@
+#include "features/catalogue/CatalogueRecords.h"
+
+#include "model/Json.h"
+
+CatalogueItem CatalogueItem::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "CatalogueItem");
+    CatalogueItem item;
+    item.id = r.text("id");
+    item.name = r.text("name");
+    item.region = r.text("region");
+    item.platform = r.optionalText("platform");
+    item.note = r.text("note");
+    item.cover = r.optionalText("cover");
+    return item;
+}
+
+CatalogueList CatalogueList::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "CatalogueList");
+    CatalogueList list;
+    list.items = r.list<CatalogueItem>("items");
+    list.providerTotal = r.optionalInteger("providerTotal");
+    list.limited = r.optionalFlag("limited");
+    return list;
+}
+
+CataloguePrice CataloguePrice::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "CataloguePrice");
+    return CataloguePrice{r.integer("amount"), r.integer("fee"), r.integer("total")};
+}
+
+CatalogueOffer CatalogueOffer::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "CatalogueOffer");
+    CatalogueOffer offer;
+    offer.id = r.text("id");
+    offer.name = r.text("name");
+    offer.region = r.text("region");
+    offer.quantityMin = r.integer("quantityMin");
+    offer.quantityMax = r.integer("quantityMax");
+    offer.available = r.flag("available");
+    offer.price = r.optionalRecord<CataloguePrice>("price");
+    offer.note = r.text("note");
+    offer.deliveryMinutes = r.optionalInteger("deliveryMinutes");
+    return offer;
+}
+
+CatalogueField CatalogueField::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "CatalogueField");
+    return CatalogueField{r.text("id"), r.text("name"), r.flag("sensitive")};
+}
+
+CatalogueCountry CatalogueCountry::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "CatalogueCountry");
+    return CatalogueCountry{r.text("code"), r.text("name")};
+}
+
+CatalogueRestriction CatalogueRestriction::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "CatalogueRestriction");
+    return CatalogueRestriction{r.optionalList<CatalogueCountry>("available")};
+}
+
+CatalogueDetails CatalogueDetails::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "CatalogueDetails");
+    CatalogueDetails details;
+    details.family = r.text("family");
+    details.category = r.text("category");
+    details.name = r.text("name");
+    details.note = r.text("note");
+    details.fields = r.list<CatalogueField>("fields");
+    details.offers = r.list<CatalogueOffer>("offers");
+    details.restrictions = r.optionalRecord<CatalogueRestriction>("restrictions");
+    details.requiresSecureInput = r.flag("requiresSecureInput");
+    details.chat = r.flag("chat");
+    details.mode = r.text("mode");
+    details.fundingNote = r.optionalText("fundingNote");
+    return details;
+}
+
+CatalogueQuote CatalogueQuote::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "CatalogueQuote");
+    CatalogueQuote quote;
+    quote.id = r.text("id");
+    quote.name = r.text("name");
+    quote.amount = r.integer("amount");
+    quote.fee = r.integer("fee");
+    quote.total = r.integer("total");
+    quote.expires = r.time("expires");
+    quote.region = r.text("region");
+    quote.quantity = r.integer("quantity");
+    quote.deferred = r.optionalFlag("deferred");
+    return quote;
+}
+
+CatalogueDelivery CatalogueDelivery::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "CatalogueDelivery");
+    CatalogueDelivery delivery;
+    delivery.name = r.text("name");
+    delivery.codes = r.textList("codes");
+    delivery.message = r.text("message");
+    delivery.emailStatus = r.optionalText("emailStatus");
+    return delivery;
+}

@@ -1,0 +1,34 @@
+#version 440
+// The cover placeholder's band: a rounded rectangle with a three-stop
+// linear gradient from the top-leading to the bottom-trailing corner
+// (mirrored for right-to-left layouts).
+layout(location = 0) in vec2 qt_TexCoord0;
+layout(location = 0) out vec4 fragColor;
+layout(std140, binding = 0) uniform buf {
+    mat4 qt_Matrix;
+    float qt_Opacity;
+    vec2 itemSize;
+    float radius;
+    float mirrored;
+    vec4 startColor;
+    vec4 midColor;
+    vec4 endColor;
+};
+
+float roundedBox(vec2 p, vec2 halfSize, float r)
+{
+    vec2 q = abs(p) - halfSize + r;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+
+void main()
+{
+    vec2 p = qt_TexCoord0 * itemSize;
+    float r = min(radius, min(itemSize.x, itemSize.y) * 0.5);
+    float d = roundedBox(p - itemSize * 0.5, itemSize * 0.5, r);
+    float coverage = clamp(0.5 - d, 0.0, 1.0);
+    vec2 g = vec2(mirrored > 0.5 ? itemSize.x - p.x : p.x, p.y);
+    float t = clamp(dot(g, itemSize) / max(dot(itemSize, itemSize), 1e-4), 0.0, 1.0);
+    vec4 c = t < 0.5 ? mix(startColor, midColor, t * 2.0) : mix(midColor, endColor, t * 2.0 - 1.0);
+    fragColor = vec4(c.rgb * c.a, c.a) * (coverage * qt_Opacity);
+}
