@@ -7,9 +7,11 @@
 #include "platform/QuickFileChooser.h"
 #include "store/WalletStore.h"
 #include "features/home/ReleaseMarks.h"
+#include "features/security/WalletAuthentication.h"
 #include "update/PatchNotes.h"
 #include "update/WalletUpdater.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -55,6 +57,7 @@ bool WalletApp::load()
         return out;
     });
     m_store = std::make_unique<WalletStore>();
+    m_store->setAuthentication(std::make_unique<WalletAuthentication>(m_store.get(), browserOpener(m_browserLog)));
     m_updater = std::make_unique<WalletUpdater>();
     m_commands = std::make_unique<WalletMenuCommands>(m_store.get(), &WalletLocalization::instance(), m_updater.get());
     m_engine = std::make_unique<QQmlApplicationEngine>();
@@ -167,4 +170,19 @@ std::optional<QString> WalletApp::developmentServiceBase(const QString &buildBas
     if (port < 1 || port > 65535)
         return std::nullopt;
     return requested;
+}
+
+std::function<bool(const QUrl &)> WalletApp::browserOpener(const QString &log)
+{
+    if (log.isEmpty())
+        return {};
+    // Development builds under test: the address goes to a file in place of
+    // the browser.
+    return [log](const QUrl &url) {
+        QFile file(log);
+        if (!file.open(QIODevice::Append | QIODevice::Text))
+            return false;
+        file.write(url.toEncoded() + '\n');
+        return true;
+    };
 }

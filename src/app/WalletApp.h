@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+class QUrl;
 
 class QQmlApplicationEngine;
 class QuickFileChooser;
@@ -63,6 +64,10 @@ public:
     // only when the build's own base is plain http on this computer, and only
     // for another "http://127.0.0.1:<port>". A release build ignores it.
     static std::optional<QString> developmentServiceBase(const QString &buildBase, const QString &requested);
+    // Development builds: the web sign-in writes its start addresses to this
+    // file instead of opening the browser (set before load()).
+    void setBrowserLog(const QString &path) { m_browserLog = path; }
+    static std::function<bool(const QUrl &)> browserOpener(const QString &log);
 
     // Relays QGuiApplication::applicationStateChanged: the first time the
     // application is active is the scene phase's first value and runs no
@@ -75,6 +80,7 @@ private:
     std::unique_ptr<WalletAppDelegate> m_delegate;
     // The store outlives the engine that shows it.
     std::unique_ptr<WalletStore> m_store;
+    QString m_browserLog;
     std::unique_ptr<WalletUpdater> m_updater;
     std::unique_ptr<WalletMenuCommands> m_commands;
     std::unique_ptr<QQmlApplicationEngine> m_engine;

@@ -1,4 +1,5 @@
 #include "app/WalletApp.h"
+#include "features/security/WalletAuthentication.h"
 #include "store/WalletService.h"
 #include "ui/kit/KitFonts.h"
 #include "update/UpdateRelaunch.h"
@@ -28,7 +29,12 @@ int main(int argc, char *argv[])
 
         if (const auto base = WalletApp::developmentServiceBase(QStringLiteral(WALLET_SERVICE_BASE),
                                                                 qEnvironmentVariable("WALLET_DEVELOPMENT_SERVICE_BASE")))
+        {
+            // The double serves the web sign-in's start page as well.
             WalletService::overrideBaseForTests(*base);
+            WalletAuthentication::overrideWebSite(*base);
+            wallet.setBrowserLog(qEnvironmentVariable("WALLET_DEVELOPMENT_BROWSER_LOG"));
+        }
 
         KitFonts::registerAll();
         if (!wallet.load())

@@ -24,9 +24,9 @@ const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
         {S::deposit, u"deposit"_s, placeholder, {{u"symbol"_s, u"plus"_s}}},
         {S::balanceReturn, u"return"_s, placeholder, {{u"symbol"_s, u"arrow.uturn.backward.circle.fill"_s}}},
         {S::account, u"account"_s, placeholder, {{u"symbol"_s, u"person.crop.rectangle.stack"_s}}},
-        {S::reauth, u"reauth"_s, placeholder, {{u"symbol"_s, u"lock"_s}}, Layer::Modal, false},
-        {S::signIn, u"signIn"_s, placeholder, {{u"symbol"_s, u"person.crop.circle"_s}}, Layer::Modal, false},
-        {S::pinOffer, u"pinOffer"_s, placeholder, {{u"symbol"_s, u"lock"_s}}, Layer::View, false},
+        {S::reauth, u"reauth"_s, page("features/security/FullConfirmationSheet.qml"), {}, Layer::Modal, false},
+        {S::signIn, u"signIn"_s, page("features/security/SignInView.qml"), {}, Layer::Modal, false},
+        {S::pinOffer, u"pinOffer"_s, page("features/security/PinOfferSheet.qml"), {}, Layer::View, false},
         {S::update, u"update"_s, placeholder, {{u"symbol"_s, u"arrow.down.circle"_s}}, Layer::View},
         {S::payment, u"payment"_s, placeholder, {{u"symbol"_s, u"creditcard"_s}}},
     };

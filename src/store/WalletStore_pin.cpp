@@ -2,6 +2,7 @@
 #include "store/WalletStore.h"
 
 #include "platform/WalletAppLock.h"
+#include "platform/AppEvents.h"
 #include "model/WalletUser.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
@@ -161,6 +162,8 @@ QCoro::Task<void> WalletStore::lockRun()
     setReauthRequested(false);
     setConfirmation(std::nullopt);
     Q_EMIT sessionLocked();
+    // Sheets that close on a lock (deletion, PIN editor ...) listen here.
+    AppEvents::instance().postAppLocked();
 
     QPointer<WalletStore> self(this);
     const QString endpoint = this->endpoint();

@@ -54,6 +54,8 @@ QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials)
 {
     SecureStore::save(credentials.token, tokenItem, true);
     renewIdentityGeneration();
+    // A lock that fell due during the sign-in belonged to the old identity.
+    m_lockPending = false;
     setBrowsingAsGuest(false);
     stop();
     resetSessionView();
@@ -95,6 +97,7 @@ void WalletStore::enterGuest()
     if (m_busy || m_authenticating)
         return;
     renewIdentityGeneration();
+    m_lockPending = false;
     setBrowsingAsGuest(true);
     setAppLocked(false);
     setReauthRequested(false);

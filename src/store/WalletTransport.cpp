@@ -119,11 +119,12 @@ QCoro::Task<TransportResponse> sendOnce(QPointer<QNetworkAccessManager> session,
         timedOut = true;
         reply->abort();
     };
-    quint64 idleTimer = clock.schedule(WalletTransport::idleTimeoutMs, reply, timeOut);
+    const qint64 idleMs = prepared.idleTimeoutMs;
+    quint64 idleTimer = clock.schedule(idleMs, reply, timeOut);
     const quint64 totalTimer = clock.schedule(prepared.timeoutMs, reply, timeOut);
-    const auto restartIdle = [&clock, &idleTimer, reply, timeOut] {
+    const auto restartIdle = [&clock, &idleTimer, idleMs, reply, timeOut] {
         clock.cancel(idleTimer);
-        idleTimer = clock.schedule(WalletTransport::idleTimeoutMs, reply, timeOut);
+        idleTimer = clock.schedule(idleMs, reply, timeOut);
     };
     const QMetaObject::Connection connections[] = {
         QObject::connect(reply, &QNetworkReply::finished, [&wakeup] { wakeup.wake(); }),

@@ -66,6 +66,7 @@ struct PreparedRequest {
     QByteArray method;
     std::optional<QByteArray> body;
     qint64 timeoutMs = 60'000; // for one send, start to end
+    qint64 idleTimeoutMs = 35'000; // without any data arriving
 };
 
 namespace WalletTransport {

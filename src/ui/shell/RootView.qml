@@ -286,31 +286,12 @@ Item {
                 scale: vm.showSessionConfirmation || Motion.reduceMotion ? 1 : 1.02
                 Behavior on opacity { NumberAnimation { duration: 250 } }
                 Behavior on scale { enabled: !Motion.reduceMotion; NumberAnimation { duration: 250 } }
-                Rectangle { anchors.fill: parent; color: Theme.canvas }
                 MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: wheel => wheel.accepted = true }
-                ColumnLayout {
-                    anchors.centerIn: parent
-                    width: 520
-                    spacing: 22
-                    BrandIcon { size: 96; Layout.alignment: Qt.AlignHCenter }
-                    KitText {
-                        heading: true
-                        text: L.t("Подтвердите вход")
-                        font.pixelSize: 30
-                        font.weight: Font.DemiBold
-                        color: Theme.ink
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        Layout.fillWidth: true
-                    }
-                    KitText {
-                        text: L.t("Мы готовим эту страницу. Она появится в одном из ближайших обновлений Dodazu.")
-                        font.pixelSize: 16
-                        color: Theme.muted
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        Layout.fillWidth: true
-                    }
+                // Made afresh each time it shows: a new confirmation starts over.
+                Loader {
+                    anchors.fill: parent
+                    active: vm.showSessionConfirmation || confirmation.opacity > 0
+                    sourceComponent: SessionConfirmationView {}
                 }
             }
 

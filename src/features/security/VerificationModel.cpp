@@ -1,0 +1,314 @@
+#include "features/security/VerificationModel.h"
+
+#include "features/security/WalletAuthentication.h"
+#include "localization/L.h"
+#include "model/ContactStatus.h"
+#include "model/WalletCredentials.h"
+#include "model/WalletFormat.h"
+#include "store/BooleanMap.h"
+#include "store/WalletService.h"
+#include "store/WalletStore.h"
+
+#include <QUuid>
+#include <QVariantMap>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString email = u"email"_s;
+const QString phone = u"phone"_s;
+
+QString confirmedText()
+{
+    return L("Контакт подтверждён");
+}
+QString reauthToast()
+{
+    return L("Вход подтверждён до закрытия приложения");
+}
+QString contactToast()
+{
+    return L("Контакт подтверждён");
+}
+} // namespace
+
+VerificationModel::VerificationModel(QObject *parent)
+    : VerificationModel(WalletStore::current(), parent)
+{
+}
+
+VerificationModel::VerificationModel(WalletStore *store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+{
+    if (!store)
+        return;
+    connect(store, &WalletStore::busyChanged, this, &VerificationModel::changed);
+    connect(store, &WalletStore::verificationChanged, this, [this] {
+        selectVerifiedContact();
+        Q_EMIT changed();
+    });
+}
+
+void VerificationModel::setSigningIn(bool on)
+{
+    if (m_signingIn != on) {
+        m_signingIn = on;
+        Q_EMIT changed();
+    }
+}
+
+void VerificationModel::setReauthenticating(bool on)
+{
+    if (m_reauthenticating != on) {
+        m_reauthenticating = on;
+        shown();
+    }
+}
+
+void VerificationModel::setChannel(const QString &channel)
+{
+    if (m_channel == channel || (channel != email && channel != phone))
+        return;
+    m_channel = channel;
+    selectVerifiedContact();
+    Q_EMIT changed();
+}
+
+void VerificationModel::setTarget(const QString &target)
+{
+    if (m_target != target) {
+        m_target = target;
+        Q_EMIT changed();
+    }
+}
+
+void VerificationModel::setCode(const QString &code)
+{
+    if (m_code != code) {
+        m_code = code;
+        Q_EMIT changed();
+    }
+}
+
+bool VerificationModel::busy() const
+{
+    return m_store && m_store->busy();
+}
+
+bool VerificationModel::eligible(const QString &channel) const
+{
+    return m_store && channelEligible(m_store->verification(), channel);
+}
+
+QString VerificationModel::title() const
+{
+    if (m_reauthenticating)
+        return L("Подтвердить вход заново");
+    if (m_signingIn)
+        return L("Или войдите по коду");
+    return L("Подтверждённые контакты");
+}
+
+QVariantList VerificationModel::contacts() const
+{
+    QVariantList rows;
+    if (m_signingIn || !m_store || !m_store->verification())
+        return rows;
+    for (const ContactStatus::Contact &contact : m_store->verification()->contacts) {
+        if (m_reauthenticating && contact.channel != m_channel)
+            continue;
+        rows.append(QVariantMap{{u"channel"_s, contact.channel}, {u"target"_s, contact.target}});
+    }
+    return rows;
+}
+
+bool VerificationModel::showChooser() const
+{
+    return !m_reauthenticating || (eligible(email) && eligible(phone));
+}
+
+bool VerificationModel::showEmailButton() const
+{
+    return !m_reauthenticating || eligible(email);
+}
+
+bool VerificationModel::showPhoneButton() const
+{
+    const bool available = m_store && m_store->verification() && m_store->verification()->phoneAvailable;
+    return available && (!m_reauthenticating || eligible(phone));
+}
+
+bool VerificationModel::showEmailNotice() const
+{
+    return !m_signingIn && !m_reauthenticating && m_channel == email && !m_editingEmail && m_store
+        && m_store->verification() && m_store->verification()->emailConfirmed();
+}
+
+QString VerificationModel::targetTitle() const
+{
+    return m_channel == email ? L("Почта") : L("Номер с кодом страны");
+}
+
+QString VerificationModel::targetPlaceholder() const
+{
+    return m_channel == email ? u"name@example.com"_s : u"+7 900 000-00-00"_s;
+}
+
+QString VerificationModel::confirmTitle() const
+{
+    return m_signingIn ? L("Подтвердить и войти") : L("Подтвердить контакт");
+}
+
+QString VerificationModel::expiryText() const
+{
+    return m_pending ? L("Действует до {0}. Не сообщайте код другим.", WalletFormat::date(m_pending->expires))
+                     : QString();
+}
+
+QString VerificationModel::hint() const
+{
+    return m_channel == phone
+        ? L("Код приходит в Telegram на этот номер, не по SMS. Если Telegram нет — используйте почту.")
+        : L("Отправим письмо с кодом. Если его нет во входящих, проверьте папку «Спам».");
+}
+
+QString VerificationModel::purpose() const
+{
+    return m_reauthenticating ? u"reauth"_s : u"contact"_s;
+}
+
+void VerificationModel::shown()
+{
+    if (m_reauthenticating && !eligible(m_channel))
+        m_channel = eligible(email) ? email : phone;
+    selectVerifiedContact();
+    Q_EMIT changed();
+}
+
+void VerificationModel::selectVerifiedContact()
+{
+    if (!m_reauthenticating || !m_store || !m_store->verification())
+        return;
+    for (const ContactStatus::Contact &contact : m_store->verification()->contacts) {
+        if (contact.channel == m_channel) {
+            m_target = contact.target;
+            return;
+        }
+    }
+}
+
+QString VerificationModel::makeVerifier()
+{
+    const auto part = [] { return QUuid::createUuid().toString(QUuid::Id128).toUpper(); };
+    return part() + part();
+}
+
+void VerificationModel::send()
+{
+    if (!m_store || !canSend())
+        return;
+    QPointer<VerificationModel> self(this);
+    m_store->perform([self] { return sendJob(self); });
+}
+
+void VerificationModel::confirm()
+{
+    if (!m_store || !canConfirm())
+        return;
+    QPointer<VerificationModel> self(this);
+    const OTPRequest request = *m_pending;
+    m_store->perform([self, request] { return confirmJob(self, request); });
+}
+
+QCoro::Task<void> VerificationModel::sendJob(QPointer<VerificationModel> self)
+{
+    if (!self || !self->m_store)
+        co_return;
+    WalletStore *store = self->m_store;
+    self->m_verifier = makeVerifier();
+    const QJsonObject body{{u"channel"_s, self->m_channel},
+                           {u"target"_s, self->m_target},
+                           {u"challenge"_s, WalletAuthentication::challengeFor(self->m_verifier)},
+                           {u"purpose"_s, self->purpose()}};
+    const bool signingIn = self->m_signingIn;
+    const OTPRequest answer = co_await store->request<OTPRequest>(
+        u"/auth/otp/start"_s, u"POST"_s, body, signingIn ? std::optional(WalletService::base()) : std::nullopt,
+        !signingIn);
+    if (!self)
+        co_return;
+    self->m_pending = answer;
+    self->m_code.clear();
+    self->m_message = answer.message;
+    Q_EMIT self->changed();
+}
+
+QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self, OTPRequest request)
+{
+    if (!self || !self->m_store)
+        co_return;
+    QPointer<WalletStore> store = self->m_store.data();
+    const QJsonObject body{{u"id"_s, request.id},
+                           {u"code"_s, self->m_code},
+                           {u"verifier"_s, self->m_verifier},
+                           {u"purpose"_s, self->purpose()}};
+    const auto resetForm = [](VerificationModel *model) {
+        model->m_pending.reset();
+        model->m_code.clear();
+        model->m_verifier.clear();
+        model->m_editingEmail = false;
+        model->m_message = confirmedText();
+        Q_EMIT model->changed();
+    };
+    if (self->m_signingIn) {
+        const WalletCredentials credentials = co_await store->request<WalletCredentials>(
+            u"/auth/otp/confirm"_s, u"POST"_s, body, WalletService::base(), false);
+        if (!store)
+            co_return;
+        co_await store->acceptCredentials(credentials);
+        if (self)
+            resetForm(self);
+        co_return;
+    }
+    const bool reauth = self->m_reauthenticating;
+    const QString channel = self->m_channel;
+    const QString target = self->m_target;
+    co_await store->request<BooleanMap>(u"/auth/otp/confirm"_s, u"POST"_s, body);
+    if (!store)
+        co_return;
+    if (!reauth && channel == email)
+        store->setEmail(target.toLower());
+    // The code is spent: the form starts over and the customer hears of the
+    // confirmation even when the refresh after it fails.
+    if (self)
+        resetForm(self);
+    store->setToast(reauth ? reauthToast() : contactToast());
+    co_await store->refresh();
+}
+
+void VerificationModel::changeContact()
+{
+    m_pending.reset();
+    m_code.clear();
+    m_verifier.clear();
+    Q_EMIT changed();
+}
+
+void VerificationModel::editEmail()
+{
+    m_editingEmail = true;
+    m_target.clear();
+    m_message.clear();
+    Q_EMIT changed();
+}
+
+void VerificationModel::cancelEditing()
+{
+    m_editingEmail = false;
+    m_pending.reset();
+    m_code.clear();
+    m_verifier.clear();
+    m_target.clear();
+    m_message.clear();
+    Q_EMIT changed();
+}

@@ -1,0 +1,451 @@
+#include "DoubleClient.h"
+#include "StoreRig.h"
+#include "TaskRunner.h"
+
+#include "features/security/FullConfirmationModel.h"
+#include "features/security/PinEditorModel.h"
+#include "features/security/SecurityCenterModel.h"
+#include "features/security/SessionConfirmationModel.h"
+#include "features/security/VerificationModel.h"
+#include "features/security/WalletAuthentication.h"
+#include "localization/L.h"
+#include "model/WalletCredentials.h"
+#include "platform/AppEvents.h"
+#include "platform/UserDefaults.h"
+#include "store/WalletRunContext.h"
+#include "store/WalletStore.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QUrlQuery>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// Sign-in (web and by code), the session confirmation, the security centre
+// and the full confirmation against the service double.
+class SecurityFlowsTest : public QObject
+{
+    Q_OBJECT
+    StoreRig rig;
+    QList<QUrl> opened;
+    bool openerWorks = true;
+    WalletAuthentication *auth = nullptr;
+
+    WalletStore &store() { return rig.store(); }
+
+    void installDriver()
+    {
+        auto driver = std::make_unique<WalletAuthentication>(&store(), [this](const QUrl &url) {
+            opened.append(url);
+            return openerWorks;
+        });
+        auth = driver.get();
+        store().setAuthentication(std::move(driver));
+    }
+    // Runs the event loop (and the fake clock) until no action runs.
+    bool idle()
+    {
+        for (int i = 0; i < 200 && store().busy(); ++i)
+            rig.drive(50);
+        return !store().busy();
+    }
+    QJsonArray codes() { return rig.service.control("GET", u"/__double/codes"_s).toArray(); }
+    QString lastCode() { return codes().last().toObject().value(u"code"_s).toString(); }
+    QString callbackFromStartPage(const QUrl &start)
+    {
+        DoubleClient client(rig.service);
+        const DoubleClient::Answer answer = client.send("GET", start.path() + u'?' + start.query(QUrl::FullyEncoded));
+        return answer.status == 302 ? QString::fromUtf8(answer.header("location")) : QString();
+    }
+    void pinAccount(bool confirmed, bool byPin = false)
+    {
+        rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
+        if (confirmed)
+            rig.confirmRun(byPin);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(rig.open());
+        WalletAuthentication::overrideWebSite(rig.service.baseUrl());
+    }
+    void init()
+    {
+        rig.reset();
+        opened.clear();
+        openerWorks = true;
+        installDriver();
+    }
+
+    void webSignInThroughTheBrowser()
+    {
+        rig.service.addAccount(u"u1"_s, u"Анна"_s, u"anna@example.com"_s, u"token-1"_s);
+        QVERIFY(rig.startStore());
+        store().signInAction(u"google"_s);
+        QTRY_COMPARE(opened.size(), 1);
+        QVERIFY(store().authenticating());
+
+        const QUrl start = opened.first();
+        QCOMPARE(start.path(), u"/api/auth/wallet/start.php"_s);
+        const QList<QPair<QString, QString>> items = QUrlQuery(start).queryItems();
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items[0], qMakePair(u"provider"_s, u"google"_s));
+        QCOMPARE(items[1].first, u"challenge"_s);
+        QCOMPARE(items[1].second.size(), 43);
+        QCOMPARE(items[2].first, u"state"_s);
+        QCOMPARE(items[2].second.size(), 43);
+
+        const QString callback = callbackFromStartPage(start);
+        QVERIFY2(callback.startsWith(u"velmorrantwallet://oauth?"_s), qPrintable(callback));
+        const QString state = items[2].second;
+        // Foreign answers change nothing: the sign-in keeps waiting.
+        const QString code = QUrlQuery(QUrl(callback)).queryItemValue(u"code"_s);
+        auth->receive(QUrl(u"velmorrantwallet://oauth?code=%1&state=wrong"_s.arg(code)));
+        auth->receive(QUrl(u"velmorrantwallet://other?code=%1&state=%2"_s.arg(code, state)));
+        auth->receive(QUrl(u"velmorrantwallet://oauth?code=%1&state=%2&state=%2"_s.arg(code, state)));
+        rig.settle();
+        QVERIFY(auth->waiting());
+        QVERIFY(rig.requestsTo(u"/auth/exchange"_s).isEmpty());
+
+        // A second start while one waits is refused; the first goes on.
+        {
+            Pending<WalletCredentials> second(auth->signIn(u"yandex"_s));
+            QVERIFY(second.wait());
+            QVERIFY(second.failed());
+            QVERIFY(auth->waiting());
+        }
+
+        auth->receive(QUrl(callback));
+        QVERIFY(idle());
+        const auto exchanges = rig.requestsTo(u"/auth/exchange"_s);
+        QCOMPARE(exchanges.size(), 1);
+        QCOMPARE(exchanges[0].header(u"X-Dodazu-Run-ID"_s), WalletRunContext::current()->id);
+        QVERIFY(!exchanges[0].hasHeader(u"Authorization"_s));
+        const QString verifier = exchanges[0].json().toObject().value(u"verifier"_s).toString();
+        QCOMPARE(verifier.size(), 86);
+        QCOMPARE(WalletAuthentication::challengeFor(verifier), items[1].second);
+        QCOMPARE(store().user()->id, u"u1"_s);
+        QCOMPARE(rig.secrets.items.value(u"cloud"_s), QByteArray("token-1"));
+        QCOMPARE(store().toast(), L("Вы вошли в свой Dodazu"));
+        QVERIFY(!store().authenticating());
+    }
+
+    void webSignInFailures_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cancel") << u"cancel"_s << u"Вход не завершён. Окно браузера закрыто или вход отменён."_s;
+        QTest::newRow("no browser") << u"opener"_s << u"Вход не завершён. Окно браузера закрыто или вход отменён."_s;
+        QTest::newRow("refused") << u"refused"_s
+                                 << u"Вход отменён или недоступен для этого провайдера/региона. Попробуйте другой способ."_s;
+        QTest::newRow("bad provider") << u"provider"_s << u"Вход уже выполняется."_s;
+    }
+    void webSignInFailures()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, text);
+        rig.service.addAccount(u"u1"_s, u"Анна"_s, u"anna@example.com"_s, u"token-1"_s);
+        QVERIFY(rig.startStore());
+        openerWorks = how != u"opener"_s;
+        if (how == u"refused"_s)
+            rig.service.control("POST", u"/__double/web-sign-in"_s, QJsonObject{{u"error"_s, u"access_denied"_s}});
+        store().signInAction(how == u"provider"_s ? u"Google"_s : u"google"_s);
+        if (how == u"cancel"_s) {
+            QTRY_VERIFY(auth->waiting());
+            auth->cancel();
+        } else if (how == u"refused"_s) {
+            QTRY_VERIFY(auth->waiting());
+            const QString callback = callbackFromStartPage(opened.first());
+            QVERIFY(callback.contains(u"error=access_denied"_s));
+            auth->receive(QUrl(callback));
+        }
+        QVERIFY(idle());
+        QCOMPARE(store().error(), L(text.toUtf8().constData()));
+        QVERIFY(!store().user());
+        QVERIFY(!store().authenticating());
+        QVERIFY(rig.requestsTo(u"/auth/exchange"_s).isEmpty());
+    }
+
+    void codeSignIn()
+    {
+        rig.service.addAccount(u"u1"_s, u"Анна"_s, u"anna@example.com"_s, u"token-1"_s);
+        QVERIFY(rig.startStore());
+        VerificationModel form(&store());
+        form.setSigningIn(true);
+        QVERIFY(!form.canSend());
+        form.setTarget(u"Anna@Example.com"_s);
+        form.send();
+        QVERIFY(idle());
+        QVERIFY(form.pending());
+        const auto starts = rig.requestsTo(u"/auth/otp/start"_s);
+        QCOMPARE(starts.size(), 1);
+        QVERIFY(!starts[0].hasHeader(u"Authorization"_s));
+        QCOMPARE(starts[0].json()[u"purpose"_s].toString(), u"contact"_s);
+        const QString challenge = starts[0].json()[u"challenge"_s].toString();
+
+        const QString code = lastCode();
+        for (const QString &typed : {code.left(5), code + u'1'}) {
+            form.setCode(typed);
+            QVERIFY(!form.canConfirm());
+        }
+        form.setCode(code);
+        QVERIFY(form.canConfirm());
+        form.confirm();
+        QVERIFY(idle());
+        const auto confirms = rig.requestsTo(u"/auth/otp/confirm"_s);
+        QCOMPARE(confirms.size(), 1);
+        QCOMPARE(confirms[0].json()[u"id"_s].toString(), codes().last().toObject()[u"id"_s].toString());
+        QCOMPARE(WalletAuthentication::challengeFor(confirms[0].json()[u"verifier"_s].toString()), challenge);
+        QCOMPARE(store().user()->id, u"u1"_s);
+        QVERIFY(!form.pending());
+        QCOMPARE(store().section(), Section::home);
+    }
+
+    void pinGate()
+    {
+        pinAccount(false);
+        QVERIFY(rig.startStore());
+        QVERIFY(store().needsRunConfirmation());
+        SessionConfirmationModel gate(&store());
+        QVERIFY(gate.showGate());
+        gate.setPin(u"0000"_s); // the fourth digit submits
+        QCOMPARE(gate.visual(), u"checking"_s);
+        QCOMPARE(gate.heldDots(), 4);
+        QVERIFY(gate.pin().isEmpty());
+        QVERIFY(idle());
+        QCOMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), 1);
+        QCOMPARE(gate.attemptsText(), u"Неверный код. Осталось попыток: 4"_s);
+        rig.drive(600);
+        QCOMPARE(gate.visual(), u"idle"_s);
+
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            gate.setPin(u"9999"_s);
+            QVERIFY(idle());
+            rig.drive(600);
+        }
+        QVERIFY(!gate.showGate());
+        QVERIFY(gate.exhausted());
+        QVERIFY(gate.showCode());
+        VerificationModel code(&store());
+        code.setReauthenticating(true);
+        QCOMPARE(code.target(), u"anna@example.com"_s);
+        QVERIFY(!code.targetEditable());
+    }
+
+    void pinGateUnlocks()
+    {
+        pinAccount(false);
+        QVERIFY(rig.startStore());
+        SessionConfirmationModel gate(&store());
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        QCOMPARE(gate.visual(), u"idle"_s); // success shown, then settled
+        QTRY_VERIFY(!store().needsRunConfirmation());
+        QVERIFY(!store().pinCelebrating());
+    }
+
+    void sessionsPageAndRevoke()
+    {
+        rig.signedInAccount();
+        rig.confirmRun(false);
+        QVERIFY(rig.startStore());
+        SecurityCenterModel centre(&store());
+        centre.load();
+        QTRY_COMPARE(centre.sessions().size(), 1);
+        QVERIFY(!centre.canRevokeOthers());
+        QCOMPARE(centre.rows().first().toMap()[u"title"_s].toString(), u"Этот компьютер"_s);
+        QVERIFY(!centre.showPager());
+
+        rig.service.control("POST", u"/__double/sessions"_s, QJsonObject{{u"account"_s, u"u1"_s}, {u"count"_s, 10}});
+        centre.reload();
+        QVERIFY(idle());
+        QCOMPARE(centre.sessions().size(), 11);
+        QVERIFY(centre.showPager());
+        QCOMPARE(centre.counter(), u"1 / 2"_s);
+        QVERIFY(!centre.canGoBack());
+        QVERIFY(centre.rows().first().toMap()[u"current"_s].toBool());
+        centre.nextPage();
+        QCOMPARE(centre.counter(), u"2 / 2"_s);
+        QCOMPARE(centre.rows().size(), 1);
+        QVERIFY(!centre.canGoForward());
+
+        // Revoked, then the reload fails: the revocation is still told.
+        const QString victim = centre.rows().first().toMap()[u"id"_s].toString();
+        ServiceDouble::Answer broken;
+        broken.path = u"/auth/sessions"_s;
+        broken.method = u"GET"_s;
+        broken.status = 500;
+        broken.body = R"({"error":"Сбой","code":"x"})";
+        broken.times = 1;
+        rig.service.program(broken);
+        centre.revoke(victim);
+        QVERIFY(idle());
+        QCOMPARE(store().toast(), L("Сессии отозваны"));
+        QVERIFY(!store().error().isEmpty());
+
+        store().setError(QString());
+        store().setToast(QString());
+        centre.revoke(u"others"_s);
+        QVERIFY(idle());
+        QCOMPARE(store().toast(), L("Сессии отозваны"));
+        QCOMPARE(centre.sessions().size(), 1);
+        QCOMPARE(centre.counter(), u"1 / 1"_s);
+    }
+
+    void deletionRoad()
+    {
+        rig.signedInAccount();
+        rig.confirmRun(false);
+        QVERIFY(rig.startStore());
+        SecurityCenterModel centre(&store());
+        centre.askDeletion();
+        QVERIFY(centre.showDeletion());
+        for (const QString &typed : {u"delete"_s, u" DELETE"_s, u"DELETE "_s}) {
+            centre.setDeletionText(typed);
+            QVERIFY(!centre.canDelete());
+        }
+        centre.setDeletionText(u"DELETE"_s);
+        QVERIFY(centre.canDelete());
+        centre.deleteAccount();
+        QVERIFY(idle());
+        QCOMPARE(rig.requestsTo(u"/auth/deletion"_s).size(), 1);
+        QCOMPARE(rig.requestsTo(u"/auth/deletion/confirm"_s).size(), 1);
+        QVERIFY(!rig.secrets.items.contains(u"cloud"_s));
+        QVERIFY(!store().user());
+        QCOMPARE(store().toast(), L("Аккаунт Dodazu удалён"));
+        QVERIFY(!centre.showDeletion());
+
+        // Reopened: the word typed before is gone.
+        pinAccount(true);
+        rig.relaunch();
+        installDriver();
+        QVERIFY(rig.startStore());
+        SecurityCenterModel again(&store());
+        again.askDeletion();
+        QVERIFY(again.deletionText().isEmpty());
+    }
+
+    void pinOnlyConfirmationAsksForTheFullOne()
+    {
+        pinAccount(true, true);
+        QVERIFY(rig.startStore());
+        SecurityCenterModel centre(&store());
+        QVERIFY(centre.pinButtonsEnabled());
+        centre.removePin(); // needs a full confirmation: the sheet instead
+        QVERIFY(store().reauthRequested());
+        QVERIFY(centre.pinEditor().isEmpty());
+        store().setReauthRequested(false);
+
+        // The service's own demand after a PIN-only confirmation.
+        PinEditorModel editor(&store());
+        editor.setMode(u"change"_s);
+        editor.setCurrent(u"1234"_s);
+        editor.setPin(u"4321"_s);
+        editor.setRepeated(u"4321"_s);
+        editor.submit();
+        QVERIFY(idle());
+        QVERIFY(store().reauthRequested());
+        QVERIFY(editor.current().isEmpty());
+
+        FullConfirmationModel sheet(&store());
+        QVERIFY(sheet.showCode());
+        sheet.repeatSignIn();
+        QVERIFY(!store().reauthRequested());
+        QTRY_VERIFY(store().showSignIn());
+    }
+
+    void unverifiedContactShowsNoCodeForm()
+    {
+        rig.signedInAccount(QJsonObject{
+            {u"contacts"_s, QJsonArray{QJsonObject{{u"channel"_s, u"email"_s}, {u"target"_s, u"a@b.example"_s}, {u"verified"_s, 0}}}}});
+        QVERIFY(rig.startStore());
+        QVERIFY(store().hasVerification());
+        QVERIFY(!FullConfirmationModel(&store()).showCode());
+        SessionConfirmationModel gate(&store());
+        QVERIFY(!gate.showCode());
+        QVERIFY(gate.showHint());
+    }
+
+    void reauthCodeResetsWhenTheRefreshFails()
+    {
+        pinAccount(true, true);
+        QVERIFY(rig.startStore());
+        VerificationModel form(&store());
+        form.setReauthenticating(true);
+        QCOMPARE(form.target(), u"anna@example.com"_s);
+        form.send();
+        QVERIFY(idle());
+        form.setCode(lastCode());
+        ServiceDouble::Answer broken;
+        broken.path = u"/v1/state"_s;
+        broken.status = 500;
+        broken.body = R"({"error":"Сбой","code":"x"})";
+        rig.service.program(broken);
+        form.confirm();
+        QVERIFY(idle());
+        QVERIFY(!store().error().isEmpty());
+        QVERIFY(!form.pending());
+        QVERIFY(form.code().isEmpty());
+        QCOMPARE(form.message(), L("Контакт подтверждён"));
+        QCOMPARE(store().toast(), L("Вход подтверждён до закрытия приложения"));
+        QCOMPARE(rig.requestsTo(u"/auth/otp/confirm"_s).size(), 1);
+    }
+
+    void lockClosesSecuritySheets()
+    {
+        pinAccount(true);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(rig.startStore());
+        SecurityCenterModel centre(&store());
+        centre.changePin();
+        QCOMPARE(centre.pinEditor(), u"change"_s);
+        QSignalSpy posted(&AppEvents::instance(), &AppEvents::appLocked);
+        store().setApplicationActive(false);
+        rig.drive(31000);
+        store().setApplicationActive(true);
+        rig.settle();
+        QVERIFY(store().appLocked());
+        QCOMPARE(posted.size(), 1);
+        QVERIFY(centre.pinEditor().isEmpty());
+        QVERIFY(!centre.showDeletion());
+    }
+
+    void newIdentityDropsAPendingLock()
+    {
+        pinAccount(true);
+        rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(rig.startStore());
+        auto released = std::make_shared<bool>(false);
+        WalletCredentials other;
+        other.token = u"token-2"_s;
+        other.user.id = u"u2"_s;
+        other.user.name = u"Борис"_s;
+        other.user.email = u"boris@example.com"_s;
+        QPointer<WalletStore> target(&store());
+        store().perform([released, other, target]() -> QCoro::Task<void> {
+            return [](std::shared_ptr<bool> released, WalletCredentials other, QPointer<WalletStore> target) -> QCoro::Task<void> {
+                while (!*released)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                if (target)
+                    co_await target->acceptCredentials(other);
+            }(released, other, target);
+        });
+        store().setApplicationActive(false);
+        rig.drive(31000);
+        store().setApplicationActive(true); // due, but an action runs
+        QVERIFY(!store().appLocked());
+        QSignalSpy locks(&store(), &WalletStore::appLockedChanged);
+        *released = true;
+        QVERIFY(idle());
+        rig.settle();
+        QCOMPARE(store().user()->id, u"u2"_s);
+        QVERIFY(!store().appLocked());
+        QCOMPARE(locks.size(), 0);
+    }
+};
+
+QTEST_MAIN(SecurityFlowsTest)
+#include "tst_securityflows.moc"
