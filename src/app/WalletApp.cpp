@@ -75,6 +75,16 @@ bool WalletApp::load()
     // The window is shown by now; the launch job starts on the next turn.
     QMetaObject::invokeMethod(
         this, [this] { launchJob(m_store.get(), m_updater.get(), m_delegate.get()); }, Qt::QueuedConnection);
+    if (!m_startSignIn.isEmpty()) {
+        // Development builds under test: a web sign-in once the launch ends.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(m_store.get(), &WalletStore::isStartingChanged, this, [this, once] {
+            if (m_store->isStarting())
+                return;
+            disconnect(*once);
+            m_store->signInAction(m_startSignIn);
+        });
+    }
     return true;
 }
 

@@ -67,6 +67,8 @@ public:
     // Development builds: the web sign-in writes its start addresses to this
     // file instead of opening the browser (set before load()).
     void setBrowserLog(const QString &path) { m_browserLog = path; }
+    // Development builds: start a web sign-in with this provider at launch.
+    void setStartSignIn(const QString &provider) { m_startSignIn = provider; }
     static std::function<bool(const QUrl &)> browserOpener(const QString &log);
 
     // Relays QGuiApplication::applicationStateChanged: the first time the
@@ -81,6 +83,7 @@ private:
     // The store outlives the engine that shows it.
     std::unique_ptr<WalletStore> m_store;
     QString m_browserLog;
+    QString m_startSignIn;
     std::unique_ptr<WalletUpdater> m_updater;
     std::unique_ptr<WalletMenuCommands> m_commands;
     std::unique_ptr<QQmlApplicationEngine> m_engine;

@@ -34,6 +34,7 @@ int main(int argc, char *argv[])
             WalletService::overrideBaseForTests(*base);
             WalletAuthentication::overrideWebSite(*base);
             wallet.setBrowserLog(qEnvironmentVariable("WALLET_DEVELOPMENT_BROWSER_LOG"));
+            wallet.setStartSignIn(qEnvironmentVariable("WALLET_DEVELOPMENT_SIGN_IN"));
         }
 
         KitFonts::registerAll();

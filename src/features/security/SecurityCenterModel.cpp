@@ -16,6 +16,11 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString everyOpenKey = u"wallet.appLock.everyOpen"_s;
 
+QJsonObject revokeBody(const QString &id)
+{
+    return QJsonObject{{u"id"_s, id}};
+}
+
 QString revokedToast()
 {
     return L("Сессии отозваны");
@@ -183,7 +188,7 @@ QCoro::Task<void> SecurityCenterModel::revokeJob(QPointer<SecurityCenterModel> s
     if (!self || !self->m_store)
         co_return;
     QPointer<WalletStore> store = self->m_store.data();
-    co_await store->request<BooleanMap>(u"/auth/sessions/revoke"_s, u"POST"_s, QJsonObject{{u"id"_s, id}});
+    co_await store->request<BooleanMap>(u"/auth/sessions/revoke"_s, u"POST"_s, revokeBody(id));
     // The revocation is done whatever the reload says: tell so first.
     if (store)
         store->setToast(revokedToast());
