@@ -119,12 +119,11 @@ QCoro::Task<TransportResponse> sendOnce(QPointer<QNetworkAccessManager> session,
         timedOut = true;
         reply->abort();
     };
-    const qint64 idleMs = prepared.idleTimeoutMs;
-    quint64 idleTimer = clock.schedule(idleMs, reply, timeOut);
+    quint64 idleTimer = clock.schedule(WalletTransport::idleTimeoutMs, reply, timeOut);
     const quint64 totalTimer = clock.schedule(prepared.timeoutMs, reply, timeOut);
-    const auto restartIdle = [&clock, &idleTimer, idleMs, reply, timeOut] {
+    const auto restartIdle = [&clock, &idleTimer, reply, timeOut] {
         clock.cancel(idleTimer);
-        idleTimer = clock.schedule(idleMs, reply, timeOut);
+        idleTimer = clock.schedule(WalletTransport::idleTimeoutMs, reply, timeOut);
     };
     const QMetaObject::Connection connections[] = {
         QObject::connect(reply, &QNetworkReply::finished, [&wakeup] { wakeup.wake(); }),

@@ -66,7 +66,6 @@ struct PreparedRequest {
     QByteArray method;
     std::optional<QByteArray> body;
     qint64 timeoutMs = 60'000; // for one send, start to end
-    qint64 idleTimeoutMs = 35'000; // without any data arriving
 };
 
 namespace WalletTransport {

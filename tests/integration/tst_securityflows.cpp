@@ -241,6 +241,7 @@ private Q_SLOTS:
         SessionConfirmationModel gate(&store());
         gate.setPin(u"1234"_s);
         QVERIFY(idle());
+        rig.drive(400);
         QCOMPARE(gate.visual(), u"idle"_s); // success shown, then settled
         QTRY_VERIFY(!store().needsRunConfirmation());
         QVERIFY(!store().pinCelebrating());

@@ -58,7 +58,13 @@ ColumnLayout {
             Accessible.role: Accessible.EditableText
             Accessible.name: root.title
             Accessible.passwordEdit: true
-            onTextEdited: root.edited(text)
+            onTextEdited: {
+                root.edited(text)
+                // What the caller refused (letters, a fifth digit, typing
+                // during feedback) does not stay in the input.
+                if (text !== root.value)
+                    text = root.value
+            }
             // The caller may refuse what was typed: show its value again.
             Connections {
                 target: root

@@ -14,7 +14,7 @@ WalletSheet {
 
     RowLayout {
         objectName: "sheet-signIn"
-        width: Math.min(1040, (sheet.parent ? sheet.parent.width : 1040) - 40)
+        width: Math.min(1040, WalletSheets.layer ? WalletSheets.layer.width - 48 : 1040)
         spacing: 36
 
         ColumnLayout {

@@ -174,7 +174,8 @@ QCoro::Task<WalletCredentials> WalletAuthentication::signIn(QString provider)
     prepared.body = QJsonDocument(QJsonObject{{u"code"_s, codes.first()}, {u"verifier"_s, verifier}})
                         .toJson(QJsonDocument::Compact);
     prepared.timeoutMs = exchangeTimeoutMs;
-    prepared.idleTimeoutMs = exchangeIdleTimeoutMs;
+    // Nothing arriving for this long ends the exchange as a transport failure.
+    prepared.request.setTransferTimeout(int(exchangeIdleTimeoutMs));
 
     const TransportResponse response = co_await WalletTransport::data(sessionOf(m_store), std::move(prepared));
     if (!self || generation != m_generation)
