@@ -103,6 +103,19 @@ class SecurityViewsTest : public QObject
         QTest::qWait(150);
         QVERIFY(!saveScreenshot(window, u"security-"_s + name + u'-' + language).isEmpty());
     }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
+    }
+    // start() to its end and the first refresh with the contact status.
+    bool started()
+    {
+        if (!rig.startStore())
+            return false;
+        rig.drive(600);
+        return true;
+    }
     bool idle()
     {
         for (int i = 0; i < 200 && rig.store().busy(); ++i)
@@ -147,7 +160,7 @@ private Q_SLOTS:
         language = code;
         WalletLocalization::instance().select(code);
         rig.service.addAccount(u"u1"_s, u"Анна"_s, u"anna@example.com"_s, u"token-1"_s);
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         WarningGuard guard;
         open(kSignIn);
         QTRY_VERIFY(on(u"sheet-signIn"_s));
@@ -175,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(target);
         QQuickItem *input = target->property("input").value<QQuickItem *>();
         input->forceActiveFocus();
-        QTest::keyClicks(window, u"anna@example.com"_s);
+        type(u"anna@example.com"_s);
         click(u"verificationSend"_s);
         QVERIFY(idle());
         QTRY_VERIFY(on(u"verificationCode"_s));
@@ -191,20 +204,20 @@ private Q_SLOTS:
         language = code;
         WalletLocalization::instance().select(code);
         rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         WarningGuard guard;
         open(kConfirmation);
         QTRY_VERIFY(on(u"pinGate"_s));
         shot(u"gate"_s);
         QTRY_VERIFY(find(u"pinInput"_s) && find(u"pinInput"_s)->hasActiveFocus());
-        QTest::keyClicks(window, u"0000"_s);
+        type(u"0000"_s);
         QVERIFY(idle());
         QTRY_VERIFY(on(u"pinAttempts"_s));
         QCOMPARE(find(u"pinAttempts"_s)->property("text").toString(), L("Неверный код. Осталось попыток: {0}", 4));
         shot(u"gate-wrong"_s);
         for (int attempt = 0; attempt < 4; ++attempt) {
             QTRY_VERIFY(find(u"pinInput"_s) && find(u"pinInput"_s)->hasActiveFocus());
-            QTest::keyClicks(window, u"9999"_s);
+            type(u"9999"_s);
             QVERIFY(idle());
         }
         QTRY_VERIFY(on(u"pinExhausted"_s));
@@ -222,7 +235,7 @@ private Q_SLOTS:
         WalletLocalization::instance().select(code);
         rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
         rig.confirmRun(true);
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         WarningGuard guard;
         open(kFull);
         QTRY_VERIFY(on(u"sheet-reauth"_s));
@@ -240,7 +253,7 @@ private Q_SLOTS:
         rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
         rig.confirmRun(false);
         rig.service.control("POST", u"/__double/sessions"_s, QJsonObject{{u"account"_s, u"u1"_s}, {u"count"_s, 10}});
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         WarningGuard guard;
         open(kCentre);
         QTRY_VERIFY(on(u"sessionsCounter"_s));
@@ -264,7 +277,7 @@ private Q_SLOTS:
         QVERIFY(!find(u"deletionConfirm"_s)->isEnabled());
         QQuickItem *field = find(u"deletionField"_s)->property("input").value<QQuickItem *>();
         field->forceActiveFocus();
-        QTest::keyClicks(window, u"DELETE"_s);
+        type(u"DELETE"_s);
         QTRY_VERIFY(find(u"deletionConfirm"_s)->isEnabled());
         QTest::qWait(300);
         shot(u"deletion"_s);

@@ -12,9 +12,11 @@
 #include "model/WalletCredentials.h"
 #include "platform/AppEvents.h"
 #include "platform/UserDefaults.h"
+#include "store/WalletClientError.h"
 #include "store/WalletRunContext.h"
 #include "store/WalletStore.h"
 
+#include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QUrlQuery>
@@ -44,6 +46,14 @@ class SecurityFlowsTest : public QObject
         store().setAuthentication(std::move(driver));
     }
     // Runs the event loop (and the fake clock) until no action runs.
+    // start() to its end and the first refresh with the contact status.
+    bool started()
+    {
+        if (!rig.startStore())
+            return false;
+        rig.drive(600);
+        return true;
+    }
     bool idle()
     {
         for (int i = 0; i < 200 && store().busy(); ++i)
@@ -82,7 +92,7 @@ private Q_SLOTS:
     void webSignInThroughTheBrowser()
     {
         rig.service.addAccount(u"u1"_s, u"Анна"_s, u"anna@example.com"_s, u"token-1"_s);
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         store().signInAction(u"google"_s);
         QTRY_COMPARE(opened.size(), 1);
         QVERIFY(store().authenticating());
@@ -113,7 +123,7 @@ private Q_SLOTS:
         {
             Pending<WalletCredentials> second(auth->signIn(u"yandex"_s));
             QVERIFY(second.wait());
-            QVERIFY(second.failed());
+            QVERIFY(second.failedWith<WalletClientError>());
             QVERIFY(auth->waiting());
         }
 
@@ -127,7 +137,8 @@ private Q_SLOTS:
         QCOMPARE(verifier.size(), 86);
         QCOMPARE(WalletAuthentication::challengeFor(verifier), items[1].second);
         QCOMPARE(store().user()->id, u"u1"_s);
-        QCOMPARE(rig.secrets.items.value(u"cloud"_s), QByteArray("token-1"));
+        QVERIFY(!store().clientToken().isEmpty());
+        QCOMPARE(rig.secrets.items.value(u"cloud"_s), store().clientToken().toUtf8());
         QCOMPARE(store().toast(), L("Вы вошли в свой Dodazu"));
         QVERIFY(!store().authenticating());
     }
@@ -147,7 +158,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(QString, text);
         rig.service.addAccount(u"u1"_s, u"Анна"_s, u"anna@example.com"_s, u"token-1"_s);
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         openerWorks = how != u"opener"_s;
         if (how == u"refused"_s)
             rig.service.control("POST", u"/__double/web-sign-in"_s, QJsonObject{{u"error"_s, u"access_denied"_s}});
@@ -171,7 +182,7 @@ private Q_SLOTS:
     void codeSignIn()
     {
         rig.service.addAccount(u"u1"_s, u"Анна"_s, u"anna@example.com"_s, u"token-1"_s);
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         VerificationModel form(&store());
         form.setSigningIn(true);
         QVERIFY(!form.canSend());
@@ -206,7 +217,7 @@ private Q_SLOTS:
     void pinGate()
     {
         pinAccount(false);
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         QVERIFY(store().needsRunConfirmation());
         SessionConfirmationModel gate(&store());
         QVERIFY(gate.showGate());
@@ -216,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(gate.pin().isEmpty());
         QVERIFY(idle());
         QCOMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), 1);
-        QCOMPARE(gate.attemptsText(), u"Неверный код. Осталось попыток: 4"_s);
+        QCOMPARE(gate.attemptsText(), L("Неверный код. Осталось попыток: {0}", 4));
         rig.drive(600);
         QCOMPARE(gate.visual(), u"idle"_s);
 
@@ -237,7 +248,7 @@ private Q_SLOTS:
     void pinGateUnlocks()
     {
         pinAccount(false);
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         SessionConfirmationModel gate(&store());
         gate.setPin(u"1234"_s);
         QVERIFY(idle());
@@ -251,12 +262,12 @@ private Q_SLOTS:
     {
         rig.signedInAccount();
         rig.confirmRun(false);
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         SecurityCenterModel centre(&store());
         centre.load();
         QTRY_COMPARE(centre.sessions().size(), 1);
         QVERIFY(!centre.canRevokeOthers());
-        QCOMPARE(centre.rows().first().toMap()[u"title"_s].toString(), u"Этот компьютер"_s);
+        QCOMPARE(centre.rows().first().toMap()[u"title"_s].toString(), L("Этот компьютер"));
         QVERIFY(!centre.showPager());
 
         rig.service.control("POST", u"/__double/sessions"_s, QJsonObject{{u"account"_s, u"u1"_s}, {u"count"_s, 10}});
@@ -299,10 +310,15 @@ private Q_SLOTS:
     {
         rig.signedInAccount();
         rig.confirmRun(false);
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         SecurityCenterModel centre(&store());
         centre.askDeletion();
         QVERIFY(centre.showDeletion());
+        // Opened again, the word typed before is gone.
+        centre.setDeletionText(u"DELETE"_s);
+        centre.closeDeletion();
+        centre.askDeletion();
+        QVERIFY(centre.deletionText().isEmpty());
         for (const QString &typed : {u"delete"_s, u" DELETE"_s, u"DELETE "_s}) {
             centre.setDeletionText(typed);
             QVERIFY(!centre.canDelete());
@@ -317,21 +333,12 @@ private Q_SLOTS:
         QVERIFY(!store().user());
         QCOMPARE(store().toast(), L("Аккаунт Dodazu удалён"));
         QVERIFY(!centre.showDeletion());
-
-        // Reopened: the word typed before is gone.
-        pinAccount(true);
-        rig.relaunch();
-        installDriver();
-        QVERIFY(rig.startStore());
-        SecurityCenterModel again(&store());
-        again.askDeletion();
-        QVERIFY(again.deletionText().isEmpty());
     }
 
     void pinOnlyConfirmationAsksForTheFullOne()
     {
         pinAccount(true, true);
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         SecurityCenterModel centre(&store());
         QVERIFY(centre.pinButtonsEnabled());
         centre.removePin(); // needs a full confirmation: the sheet instead
@@ -361,7 +368,7 @@ private Q_SLOTS:
     {
         rig.signedInAccount(QJsonObject{
             {u"contacts"_s, QJsonArray{QJsonObject{{u"channel"_s, u"email"_s}, {u"target"_s, u"a@b.example"_s}, {u"verified"_s, 0}}}}});
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         QVERIFY(store().hasVerification());
         QVERIFY(!FullConfirmationModel(&store()).showCode());
         SessionConfirmationModel gate(&store());
@@ -372,7 +379,7 @@ private Q_SLOTS:
     void reauthCodeResetsWhenTheRefreshFails()
     {
         pinAccount(true, true);
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         VerificationModel form(&store());
         form.setReauthenticating(true);
         QCOMPARE(form.target(), u"anna@example.com"_s);
@@ -398,7 +405,7 @@ private Q_SLOTS:
     {
         pinAccount(true);
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         SecurityCenterModel centre(&store());
         centre.changePin();
         QCOMPARE(centre.pinEditor(), u"change"_s);
@@ -418,7 +425,7 @@ private Q_SLOTS:
         pinAccount(true);
         rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
-        QVERIFY(rig.startStore());
+        QVERIFY(started());
         auto released = std::make_shared<bool>(false);
         WalletCredentials other;
         other.token = u"token-2"_s;
@@ -438,7 +445,7 @@ private Q_SLOTS:
         rig.drive(31000);
         store().setApplicationActive(true); // due, but an action runs
         QVERIFY(!store().appLocked());
-        QSignalSpy locks(&store(), &WalletStore::appLockedChanged);
+        QSignalSpy locks(&AppEvents::instance(), &AppEvents::appLocked);
         *released = true;
         QVERIFY(idle());
         rig.settle();

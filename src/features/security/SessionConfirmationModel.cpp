@@ -88,7 +88,7 @@ QString SessionConfirmationModel::attemptsText() const
 
 bool SessionConfirmationModel::canUnlock() const
 {
-    return !busy() && m_pin.size() == 4 && WalletSessionPin::sanitized(m_pin) == m_pin;
+    return m_store && !busy() && m_pin.size() == 4 && WalletSessionPin::sanitized(m_pin) == m_pin;
 }
 
 void SessionConfirmationModel::setPin(const QString &pin)

@@ -18,6 +18,23 @@ namespace {
 const QString email = u"email"_s;
 const QString phone = u"phone"_s;
 
+// Request bodies are made outside the coroutines (GCC mishandles the
+// arrays behind initializer lists in coroutine frames).
+QJsonObject startBody(const QString &channel, const QString &target, const QString &challenge, const QString &purpose)
+{
+    return QJsonObject{{u"channel"_s, channel}, {u"target"_s, target}, {u"challenge"_s, challenge}, {u"purpose"_s, purpose}};
+}
+
+QJsonObject confirmBody(const QString &id, const QString &code, const QString &verifier, const QString &purpose)
+{
+    return QJsonObject{{u"id"_s, id}, {u"code"_s, code}, {u"verifier"_s, verifier}, {u"purpose"_s, purpose}};
+}
+
+std::optional<QString> baseFor(bool signingIn)
+{
+    return signingIn ? std::optional(WalletService::base()) : std::nullopt;
+}
+
 QString confirmedText()
 {
     return L("Контакт подтверждён");
@@ -227,14 +244,12 @@ QCoro::Task<void> VerificationModel::sendJob(QPointer<VerificationModel> self)
         co_return;
     WalletStore *store = self->m_store;
     self->m_verifier = makeVerifier();
-    const QJsonObject body{{u"channel"_s, self->m_channel},
-                           {u"target"_s, self->m_target},
-                           {u"challenge"_s, WalletAuthentication::challengeFor(self->m_verifier)},
-                           {u"purpose"_s, self->purpose()}};
+    const QJsonObject body = startBody(self->m_channel, self->m_target,
+                                       WalletAuthentication::challengeFor(self->m_verifier), self->purpose());
     const bool signingIn = self->m_signingIn;
-    const OTPRequest answer = co_await store->request<OTPRequest>(
-        u"/auth/otp/start"_s, u"POST"_s, body, signingIn ? std::optional(WalletService::base()) : std::nullopt,
-        !signingIn);
+    const std::optional<QString> base = baseFor(signingIn);
+    const OTPRequest answer = co_await store->request<OTPRequest>(u"/auth/otp/start"_s, u"POST"_s, body, base,
+                                                                  !signingIn);
     if (!self)
         co_return;
     self->m_pending = answer;
@@ -248,26 +263,16 @@ QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self
     if (!self || !self->m_store)
         co_return;
     QPointer<WalletStore> store = self->m_store.data();
-    const QJsonObject body{{u"id"_s, request.id},
-                           {u"code"_s, self->m_code},
-                           {u"verifier"_s, self->m_verifier},
-                           {u"purpose"_s, self->purpose()}};
-    const auto resetForm = [](VerificationModel *model) {
-        model->m_pending.reset();
-        model->m_code.clear();
-        model->m_verifier.clear();
-        model->m_editingEmail = false;
-        model->m_message = confirmedText();
-        Q_EMIT model->changed();
-    };
+    const QJsonObject body = confirmBody(request.id, self->m_code, self->m_verifier, self->purpose());
     if (self->m_signingIn) {
-        const WalletCredentials credentials = co_await store->request<WalletCredentials>(
-            u"/auth/otp/confirm"_s, u"POST"_s, body, WalletService::base(), false);
+        const std::optional<QString> base = baseFor(true);
+        const WalletCredentials credentials
+            = co_await store->request<WalletCredentials>(u"/auth/otp/confirm"_s, u"POST"_s, body, base, false);
         if (!store)
             co_return;
         co_await store->acceptCredentials(credentials);
         if (self)
-            resetForm(self);
+            self->resetForm();
         co_return;
     }
     const bool reauth = self->m_reauthenticating;
@@ -281,9 +286,19 @@ QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self
     // The code is spent: the form starts over and the customer hears of the
     // confirmation even when the refresh after it fails.
     if (self)
-        resetForm(self);
+        self->resetForm();
     store->setToast(reauth ? reauthToast() : contactToast());
     co_await store->refresh();
+}
+
+void VerificationModel::resetForm()
+{
+    m_pending.reset();
+    m_code.clear();
+    m_verifier.clear();
+    m_editingEmail = false;
+    m_message = confirmedText();
+    Q_EMIT changed();
 }
 
 void VerificationModel::changeContact()

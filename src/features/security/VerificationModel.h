@@ -101,6 +101,8 @@ Q_SIGNALS:
 
 private:
     void selectVerifiedContact();
+    // After a confirmed code: back to entering the target.
+    void resetForm();
     QString purpose() const;
     static QCoro::Task<void> sendJob(QPointer<VerificationModel> self);
     static QCoro::Task<void> confirmJob(QPointer<VerificationModel> self, OTPRequest request);

@@ -75,6 +75,13 @@ QString randomText(size_t bytes)
     return WalletAuthentication::base64Url(buffer);
 }
 
+// Made outside the coroutine (GCC mishandles initializer lists in coroutine
+// frames).
+QByteArray exchangeBody(const QString &code, const QString &verifier)
+{
+    return QJsonDocument(QJsonObject{{u"code"_s, code}, {u"verifier"_s, verifier}}).toJson(QJsonDocument::Compact);
+}
+
 QNetworkAccessManager *sessionOf(const QPointer<WalletStore> &store)
 {
     return store ? store->session() : nullptr;
@@ -171,8 +178,7 @@ QCoro::Task<WalletCredentials> WalletAuthentication::signIn(QString provider)
     prepared.request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     prepared.request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     prepared.method = QByteArrayLiteral("POST");
-    prepared.body = QJsonDocument(QJsonObject{{u"code"_s, codes.first()}, {u"verifier"_s, verifier}})
-                        .toJson(QJsonDocument::Compact);
+    prepared.body = exchangeBody(codes.first(), verifier);
     prepared.timeoutMs = exchangeTimeoutMs;
     // Nothing arriving for this long ends the exchange as a transport failure.
     prepared.request.setTransferTimeout(int(exchangeIdleTimeoutMs));
