@@ -1,5 +1,6 @@
-#include "WalletLanguage.h"
+#include "localization/WalletLanguage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -148,7 +149,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << "de" << TextMap{{"Баланс", "  "}, {"Осталось {0} дней из {1}", "Noch {0} von {1}"}}
                                << QStringList{"de: empty texts (1):\n    Баланс"};
         QTest::newRow("placeholder lost") << "de" << TextMap{{"Баланс", "Guthaben"}, {"Осталось {0} дней из {1}", "Noch {0}"}}
-                                          << QStringList{"de: placeholders differ", "Осталось {0} дней из {1} → Noch {0}"};
+                                          << QStringList{"de: placeholders differ from the key (1):\n    Осталось {0} дней из {1} → Noch {0}"};
         QTest::newRow("placeholder doubled") << "ja" << TextMap{{"Баланс", "残高"}, {"Осталось {0} дней из {1}", "{1} 中 {0} {0}"}}
                                              << QStringList{"ja: placeholders differ"};
         QTest::newRow("placeholder renumbered") << "fr" << TextMap{{"Баланс", "Solde"}, {"Осталось {0} дней из {1}", "Reste {0} sur {2}"}}
@@ -222,6 +223,21 @@ private Q_SLOTS:
         const QStringList problems = problemsOf(code, keys, texts);
         QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))
                                                 + QStringLiteral("\nscripts/l10n.py missing %1 lists the gaps.").arg(code)));
+    }
+
+    // A file under another name (a typo, "ru", a column language) is never read.
+    void localesHoldOnlyTheTwentySix()
+    {
+        QStringList expected;
+        for (const WalletLanguage language : WalletLanguages::all()) {
+            const QString code = WalletLanguages::code(language);
+            if (!QStringList{QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("zh"), QStringLiteral("ar")}.contains(code))
+                expected.append(code + QStringLiteral(".json"));
+        }
+        QStringList shipped = QDir(kSource + QStringLiteral("/resources/Locales")).entryList(QDir::Files);
+        expected.sort();
+        shipped.sort();
+        QCOMPARE(shipped, expected);
     }
 };
 
