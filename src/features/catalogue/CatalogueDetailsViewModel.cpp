@@ -286,6 +286,7 @@ void CatalogueDetailsViewModel::appear()
     m_state.reconcileSelection();
     m_state.resetInputs();
     refresh();
+    Q_EMIT fieldsChanged();
     m_regionJob.start([this](CancelToken token) { return regionTask(token); }, this);
 }
 
@@ -324,6 +325,7 @@ QCoro::Task<void> CatalogueDetailsViewModel::loadRegion(CancelToken cancel)
     const QUuid revision = QUuid::createUuid();
     m_state.beginRegionSwitch(revision);
     refresh();
+    Q_EMIT fieldsChanged();
 
     const QPointer<CatalogueDetailsViewModel> self(this);
     std::optional<CatalogueDetails> answer;
@@ -350,6 +352,7 @@ QCoro::Task<void> CatalogueDetailsViewModel::loadRegion(CancelToken cancel)
             m_state.regionLoading = false;
             m_shown = m_state.visible();
             m_state.reconcileSelection();
+            Q_EMIT fieldsChanged();
         } else {
             m_state.regionFailure = WalletClientError::customerMessage(failure);
         }

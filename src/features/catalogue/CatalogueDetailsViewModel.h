@@ -65,8 +65,9 @@ class CatalogueDetailsViewModel : public QObject
     Q_PROPERTY(QString quantity READ quantity WRITE setQuantity NOTIFY changed)
     // "Номинал: {0}. Количество: от {1} до {2} шт."
     Q_PROPERTY(QString rangeText READ rangeText NOTIFY changed)
-    // [{id, name, value}] of the recipient inputs, in the service's order.
-    Q_PROPERTY(QVariantList fields READ fields NOTIFY changed)
+    // [{id, name, value}] of the recipient inputs, in the service's order;
+    // renewed only when the inputs start again (not while typing).
+    Q_PROPERTY(QVariantList fields READ fields NOTIFY fieldsChanged)
     Q_PROPERTY(bool showCountry READ showCountry NOTIFY changed)
     Q_PROPERTY(QVariantList countryChoices READ countryChoices NOTIFY changed)
     Q_PROPERTY(QString country READ country WRITE setCountry NOTIFY changed)
@@ -179,6 +180,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void fieldsChanged();
     // The order is placed: the sheet closes.
     void closeRequested();
 

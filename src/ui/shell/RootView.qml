@@ -348,7 +348,11 @@ Item {
                 presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name)
             }
             PlaceholderSheet { name: "update"; symbol: "arrow.down.circle"; presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name) }
-            PlaceholderSheet { name: "payment"; symbol: "creditcard"; presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name) }
+            PlaceholderSheet {
+                name: "payment"; symbol: "creditcard"
+                presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name)
+                accessory: CatalogueDeliveryEntry { operationID: WalletStore.payment ? WalletStore.payment.id : "" }
+            }
         }
     }
 }

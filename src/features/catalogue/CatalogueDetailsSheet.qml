@@ -1,0 +1,34 @@
+import QtQuick
+import Wallet
+
+// The product sheet over the catalogue page, shown while the page has a
+// product open. Every opening builds its content anew; closing it, by its
+// own means or after an order, closes the product.
+WalletSheet {
+    id: sheet
+
+    required property CatalogueViewModel catalogue
+    // The open product's sheet model; kept when the product closes, so the
+    // content never sees it go while it is being taken down.
+    property CatalogueDetailsViewModel shown: null
+
+    presented: catalogue.details !== null
+    closable: !WalletStore.busy
+    onDismissed: catalogue.closeSelection()
+
+    Component.onCompleted: shown = catalogue.details
+    Connections {
+        target: sheet.catalogue
+        function onSelectionChanged() {
+            if (sheet.catalogue.details !== null)
+                sheet.shown = sheet.catalogue.details
+        }
+    }
+
+    Loader {
+        active: sheet.catalogue.details !== null
+        sourceComponent: CatalogueDetailsView {
+            details: sheet.shown
+        }
+    }
+}
