@@ -4,7 +4,10 @@
 #include "app/WalletAppLog.h"
 #include "app/WalletMenuCommands.h"
 #include "localization/WalletLocalization.h"
+#include "platform/QuickFileChooser.h"
 #include "store/WalletStore.h"
+#include "ui/shell/ReleaseMarks.h"
+#include "update/PatchNotes.h"
 #include "update/WalletUpdater.h"
 
 #include <QGuiApplication>
@@ -22,7 +25,9 @@ WalletApp::WalletApp()
 
 WalletApp::~WalletApp()
 {
-    // The window goes first, then what it showed.
+    // The window goes first, then what it showed; its file dialogs before it.
+    FileChooser::install(nullptr);
+    m_fileChooser.reset();
     m_engine.reset();
     m_commands.reset();
 }
@@ -42,6 +47,13 @@ int WalletApp::exitCode() const
 
 bool WalletApp::load()
 {
+    // The header and the overview follow the shipped release notes.
+    ReleaseMarks::setSource([] {
+        QList<ReleaseMarks::Release> out;
+        for (const PatchRelease &release : PatchNotes::releases())
+            out.append({release.version, release.title});
+        return out;
+    });
     m_store = std::make_unique<WalletStore>();
     m_updater = std::make_unique<WalletUpdater>();
     m_commands = std::make_unique<WalletMenuCommands>(m_store.get(), &WalletLocalization::instance(), m_updater.get());
@@ -50,6 +62,8 @@ bool WalletApp::load()
     m_engine->load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
     if (!window())
         return false;
+    m_fileChooser = std::make_unique<QuickFileChooser>(m_engine.get(), window());
+    FileChooser::install(m_fileChooser.get());
 
     connect(m_delegate.get(), &WalletAppDelegate::activationRequested, this, &WalletApp::bringForward);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &WalletApp::applicationStateChanged);

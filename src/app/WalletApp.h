@@ -11,6 +11,7 @@
 #include <optional>
 
 class QQmlApplicationEngine;
+class QuickFileChooser;
 class QQuickWindow;
 class WalletAppDelegate;
 class WalletLocalization;
@@ -77,6 +78,8 @@ private:
     std::unique_ptr<WalletUpdater> m_updater;
     std::unique_ptr<WalletMenuCommands> m_commands;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    // The file dialogs over the window (FileChooser::instance()).
+    std::unique_ptr<QuickFileChooser> m_fileChooser;
     // The scene phase's first value (the first time the application is
     // active) runs no job; every later change does.
     bool m_sceneSeen = false;

@@ -13,6 +13,7 @@
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 
 #include <memory>
 
@@ -174,6 +175,32 @@ QString date(double seconds)
 QString dayWithYear(double seconds)
 {
     return formatDate(seconds, u"yMMMd");
+}
+
+std::optional<QString> longDayUtc(const QString &isoDay, const QString &localeIdentifier)
+{
+    const std::unique_ptr<icu::TimeZone> utc(icu::TimeZone::createTimeZone(u"UTC"));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat parser(u"yyyy-MM-dd", icu::Locale("en_US_POSIX"), status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    parser.setTimeZone(*utc);
+    parser.setLenient(false);
+    const icu::UnicodeString text = toIcu(isoDay);
+    icu::ParsePosition position(0);
+    const UDate day = parser.parse(text, position);
+    // The whole text, nothing before or after the day.
+    if (position.getErrorIndex() >= 0 || position.getIndex() != text.length())
+        return std::nullopt;
+
+    std::unique_ptr<icu::DateFormat> formatter(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kLong, dateLocale(localeIdentifier)));
+    if (!formatter)
+        return std::nullopt;
+    formatter->setTimeZone(*utc);
+    icu::UnicodeString out;
+    formatter->format(day, out);
+    return fromIcu(out);
 }
 
 std::optional<qint64> amount(const QString &text, qint64 maximumMinor)

@@ -21,6 +21,10 @@ QString formatted(double value, bool percent, bool fractional);
 QString date(double seconds);
 // Day, abbreviated month and year, in the system's time zone.
 QString dayWithYear(double seconds);
+// A day written "yyyy-MM-dd" (read strictly, in UTC) as the long date of the
+// locale localeIdentifier ("14 декабря 2026 г.", "December 14, 2026"), in
+// UTC; none when the text is not such a day.
+std::optional<QString> longDayUtc(const QString &isoDay, const QString &localeIdentifier);
 
 // A rouble amount typed in any script's digits ("1 000,5", "١٢٫٥") → kopecks,
 // or none unless it is digits with at most two decimals, above 0 and not

@@ -273,6 +273,11 @@ QString WalletUpdater::currentBuild() const
     return m_setup.build.isEmpty() ? u"unknown"_s : m_setup.build;
 }
 
+QString WalletUpdater::releaseHost() const
+{
+    return m_setup.origin ? m_setup.origin->host : QString();
+}
+
 void WalletUpdater::refreshInstallAllowed()
 {
     const bool allowed = installationAllowed();

@@ -107,6 +107,8 @@ public:
     // The running version ("—" when unknown) and build ("unknown").
     QString currentVersion() const;
     QString currentBuild() const;
+    // The host releases are downloaded from ("" when this build has none).
+    QString releaseHost() const;
 
     // The install rule; the application installs the store's at launch.
     std::function<bool()> installationAllowed = [] { return true; };

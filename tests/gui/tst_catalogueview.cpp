@@ -435,6 +435,10 @@ private Q_SLOTS:
         QVERIFY(gridShown());
         QVERIFY(coversShown());
         QVERIFY(!coverRequests().isEmpty());
+        // Covers beyond the visible cards may still be on their way: let them
+        // land in the disk cache first, as they would before a real quit.
+        QTRY_VERIFY_WITH_TIMEOUT(CatalogueImagePipeline::shared().loadsPending() == 0
+                                     && CatalogueImagePipeline::shared().downloadSlotsTaken() == 0, 10000);
         close();
         // As after quitting: nothing in memory, the disk cache kept.
         CatalogueImagePipeline::resetShared();

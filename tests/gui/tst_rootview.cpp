@@ -4,6 +4,7 @@
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
 
+#include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "model/Section.h"
 #include "platform/SecretBackend.h"
@@ -21,6 +22,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include "buildsettings.h"
 
 using namespace Qt::StringLiterals;
 
@@ -154,6 +157,9 @@ private Q_SLOTS:
             QVERIFY2(y > lastY + 20, qPrintable(Sections::rawValue(section)));
             lastY = y;
         }
+        // The sidebar names the version and the build.
+        QCOMPARE(find(u"versionLine"_s)->property("text").toString(),
+                 L("Версия {0}", WALLET_VERSION) + u" ("_s + QStringLiteral(WALLET_BUILD) + u")"_s);
         // Every sidebar item opens its page (the profile from its own item).
         for (Section section : Sections::allCases()) {
             const QString raw = Sections::rawValue(section);

@@ -77,6 +77,8 @@ private Q_SLOTS:
     {
         m_service.reset();
         m_service.addAccount(u"u1"_s, u"Анна"_s, u"anna@example.com"_s, u"token-1"_s);
+        // Quotes that outlive the day the key tests wait.
+        m_service.addSteamQuotes(u"u1"_s, {u"q-0"_s, u"q-1"_s, u"q-2"_s}, 3 * 86400);
     }
 
     void recordsWhatItReceives()
@@ -208,7 +210,8 @@ private Q_SLOTS:
                                        << 0.0 << 422 << u"idempotency_key_reused"_s << false;
         QTest::newRow("same body within a day") << same << 23.9 * 3600 << 200 << QString() << true;
         QTest::newRow("other body within a day") << orderBody(u"K-1"_s, u"q-2"_s) << 23.9 * 3600 << 422 << u"idempotency_key_reused"_s << false;
-        QTest::newRow("same body after a day: ordered anew") << same << 24.0 * 3600 << 200 << QString() << false;
+        // The key is forgotten, so the order is tried anew: its quote was used.
+        QTest::newRow("same body after a day: the quote is spent") << same << 24.0 * 3600 << 409 << u"quote_expired_before_init"_s << false;
         QTest::newRow("other body after a day: ordered anew") << orderBody(u"K-1"_s, u"q-2"_s) << 24.0 * 3600 << 200 << QString() << false;
     }
 
@@ -258,6 +261,7 @@ private Q_SLOTS:
     void keysBelongToOneAccount()
     {
         m_service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
+        m_service.addSteamQuotes(u"u2"_s, {u"q-1"_s});
         const Answer anna = order(orderBody(u"K-1"_s));
         const Answer boris = order(orderBody(u"K-1"_s), "token-2");
         QCOMPARE(boris.status, 200);

@@ -212,6 +212,7 @@ private Q_SLOTS:
         slow.delayMs = 1000;
         slow.times = 1;
         rig.service.program(slow);
+        rig.service.addSteamQuotes(u"u1"_s, {u"q-1"_s});
         store().perform([this] { return store().checkout(u"/v1/orders"_s, QJsonObject{{u"quoteId"_s, u"q-1"_s}}); });
         QTRY_COMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 1);
 
@@ -224,7 +225,7 @@ private Q_SLOTS:
         QSignalSpy payment(&store(), &WalletStore::paymentChanged);
         QTRY_VERIFY(store().appLocked());
         QVERIFY(!store().busy());
-        QVERIFY(store().error().isEmpty());
+        QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
         // The order opened its payment sheet, then the lock closed it.
         QCOMPARE(payment.count(), 2);
         QVERIFY(!store().payment());

@@ -60,6 +60,7 @@ class StoreCheckoutTest : public QObject
         QVERIFY(rig.startStore());
         QVERIFY(store().paymentsAvailable());
         store().setEmail(u"anna@example.com"_s);
+        rig.service.addSteamQuotes(u"u1"_s, {u"q-1"_s, u"q-2"_s, u"q-9"_s});
         rig.service.clearRequests();
     }
 
@@ -145,6 +146,9 @@ private Q_SLOTS:
         const QString firstKey = intents().first().key;
         QVERIFY(runTask(store().cancelOrder(*store().payment())).succeeded());
         QCOMPARE(store().payment()->status, u"CANCELLED"_s);
+        // The double takes a quote once: price the same quote id anew, so
+        // that only the key tells the two orders apart.
+        rig.service.addSteamQuotes(u"u1"_s, {u"q-1"_s});
 
         QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
         QVERIFY(intents().first().key != firstKey);
@@ -331,6 +335,7 @@ private Q_SLOTS:
         QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).failedWith<TransportError>());
         // Another account on this computer orders the same.
         rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
+        rig.service.addSteamQuotes(u"u2"_s, {u"q-1"_s});
         WalletUser boris;
         boris.id = u"u2"_s;
         boris.name = u"Борис"_s;

@@ -72,6 +72,7 @@ private Q_SLOTS:
                                                                           {u"email"_s, u"anna@example.com"_s},
                                                                           {u"token"_s, u"token-1"_s}}}},
                                     {u"wallet"_s, QJsonObject{{u"u1"_s, QJsonObject{{u"preset"_s, u"new"_s}}}}}});
+        service.addSteamQuotes(u"u1"_s, {u"q-crash"_s});
         SecureStore::save(u"token-1"_s, u"cloud"_s);
         UserDefaults::standard().setValue(u"cloudAccount"_s, true);
         UserDefaults::standard().setValue(u"receiptEmail"_s, u"anna@example.com"_s);

@@ -101,6 +101,14 @@ void ServiceDouble::addAccount(const QString &id, const QString &name, const QSt
             QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}, {QStringLiteral("email"), email}, {QStringLiteral("token"), token}});
 }
 
+void ServiceDouble::addSteamQuotes(const QString &account, const QStringList &ids, double lifetime)
+{
+    QJsonArray quotes;
+    for (const QString &id : ids)
+        quotes.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("lifetime"), lifetime}});
+    control("POST", QStringLiteral("/__double/quotes"), QJsonObject{{QStringLiteral("account"), account}, {QStringLiteral("quotes"), quotes}});
+}
+
 void ServiceDouble::setRequireRunId(bool required)
 {
     control("POST", QStringLiteral("/__double/settings"), QJsonObject{{QStringLiteral("requireRunId"), required}});

@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // The service double (tools/service-double) for integration tests: started on
 // a free loopback port, seeded, programmed and read back over its control API.
@@ -73,6 +74,10 @@ public:
 
     // Seeds an account that the bearer token signs in.
     void addAccount(const QString &id, const QString &name, const QString &email, const QString &token);
+    // Steam quotes of the account, as POST /v1/quote would have made them
+    // (its first saved login, 1 000 ₽ by SBP), valid for lifetime seconds of
+    // the double's clock: POST /v1/orders orders nothing else.
+    void addSteamQuotes(const QString &account, const QStringList &ids, double lifetime = 3600);
     // Requests to a local base carry no run id: let them through.
     void setRequireRunId(bool required);
     void program(const Answer &answer);

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -67,11 +68,21 @@ struct KeptAnswer {
     std::chrono::steady_clock::time_point readyAt;
 };
 
+// One signed-in session: a bearer token the service issued, with the record
+// GET /auth/sessions lists (the id is not the token).
+struct Session {
+    std::string id;
+    std::string label;
+    double created = 0;
+    double seen = 0; // 0: no request seen yet
+    double expires = 0;
+};
+
 struct Account {
     std::string id;
     std::string name;
     std::string email;
-    std::set<std::string> tokens;
+    std::map<std::string, Session> sessions; // by bearer token
     // Run ids ("X-Dodazu-Run-ID") this account has confirmed.
     std::set<std::string> confirmedRuns;
     // Per-area values of the account; areas may keep maps of their own instead.
@@ -113,12 +124,16 @@ public:
     std::mutex mutex; // guards everything below
 
     std::map<std::string, Account> accounts; // by id
-    // The account holding token, or nullptr.
+    // The account holding token (a session not yet expired), or nullptr.
     Account *accountForToken(const std::string &token);
+    // A new session of the account: its bearer token.
+    std::string issueToken(Account &account, const std::string &label, double lifetime = 30 * 86400.0);
 
     // Requests without "X-Dodazu-Run-ID" are refused while this is set (a
     // client sends it to the service base only; tests of a local base clear it).
     bool requireRunId = true;
+    // One-time codes are also printed on stderr (for `make run`).
+    bool announceCodes = false;
 
     // Seconds since 1970 on the double's clock: real time plus what tests
     // advanced it by.
@@ -135,6 +150,11 @@ public:
 
     // Areas register what a reset clears and which keys of a seed they read.
     void onReset(std::function<void()> hook);
+    // Runs before every handler of a signed-in request (Access::Bearer),
+    // in the order registered: areas bring what moves on the double's clock
+    // up to date (payments credited, returns settled ...).
+    void onAccountRequest(std::function<void(Account &)> hook);
+    void accountRequest(Account &account);
     void onSeed(const std::string &key, std::function<void(const json &)> hook);
     void reset();
     // Hands each member of seed to the hook of its key; unknown keys fail.
@@ -142,6 +162,7 @@ public:
 
 private:
     std::vector<std::function<void()>> m_resetHooks;
+    std::vector<std::function<void(Account &)>> m_accountHooks;
     std::map<std::string, std::function<void(const json &)>> m_seedHooks;
 };
 
@@ -176,6 +197,10 @@ struct Call {
     std::string text(const json &body, const char *key) const;
     long long integer(const json &body, const char *key) const;
     bool flag(const json &body, const char *key) const;
+    // The body's members must be exactly the required ones plus any of the
+    // optional ones; a missing or unknown member is a 400.
+    void exactKeys(const json &body, std::initializer_list<const char *> required,
+                   std::initializer_list<const char *> optional = {}) const;
 };
 
 using Handler = std::function<void(Call &, Response &)>;
@@ -192,6 +217,9 @@ using Handler = std::function<void(Call &, Response &)>;
 // "idempotency_in_progress". Refusals before the route did anything (400 bad
 // request, 401, 403) are not kept, so the key stays free.
 Handler idempotent(std::string keyMember, Handler route);
+// The same for a request that files something once (feedback): a repeat
+// under a known key gets the first answer whatever its body holds now.
+Handler idempotentAnyBody(std::string keyMember, Handler route);
 
 class Router
 {
@@ -200,7 +228,10 @@ public:
 
     // pattern is a raw path; "{name}" matches one segment, which the handler
     // reads percent-decoded from call.params (a "%2F" stays inside its segment).
-    void add(const std::string &method, const std::string &pattern, Access access, Handler handler);
+    // A body longer than bodyLimit bytes is refused with 413.
+    void add(const std::string &method, const std::string &pattern, Access access, Handler handler,
+             std::size_t bodyLimit = defaultBodyLimit);
+    static constexpr std::size_t defaultBodyLimit = 1 << 20;
     // Test controls under /__double/: not logged, no run id, no token.
     void control(const std::string &method, const std::string &path, Handler handler);
 
@@ -211,6 +242,7 @@ private:
         Access access;
         bool control;
         Handler handler;
+        std::size_t bodyLimit;
     };
     void dispatch(const httplib::Request &req, httplib::Response &res);
     // The route of a request (or the error), under the state lock.
@@ -230,5 +262,22 @@ std::string percentDecode(const std::string &text);
 // The path of a raw target (before "?"), and its decoded query items.
 std::string pathOf(const std::string &target);
 std::map<std::string, std::string> queryOf(const std::string &target);
+// The same items in the order sent, repeats kept.
+std::vector<std::pair<std::string, std::string>> queryItemsOf(const std::string &target);
+// Percent-encodes all but RFC 3986's unreserved characters.
+std::string percentEncode(const std::string &text);
+// ASCII letters in lower case; other bytes as they are.
+std::string lowerAscii(std::string text);
+
+// Random values (Random.cpp).
+std::string newUuid(); // version 4, lower case
+std::string randomHex(std::size_t digits);
+std::string randomDigits(std::size_t digits);
+long long randomBelow(long long bound);
+// SHA-256 of the bytes, in base64url without padding.
+std::string sha256Base64Url(const std::string &bytes);
+// Standard base64 with padding, strictly: no line breaks, no other
+// characters. false for anything else.
+bool base64Decode(const std::string &text, std::string &out);
 
 } // namespace dbl

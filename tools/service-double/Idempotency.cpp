@@ -39,9 +39,11 @@ void forgetExpired(State &state)
 
 } // namespace
 
-Handler idempotent(std::string keyMember, Handler route)
+namespace {
+
+Handler keptAnswers(std::string keyMember, Handler route, bool sameBodyOnly)
 {
-    return [keyMember = std::move(keyMember), route = std::move(route)](Call &call, Response &res) {
+    return [keyMember = std::move(keyMember), route = std::move(route), sameBodyOnly](Call &call, Response &res) {
         const json body = call.body();
         const std::string key = call.text(body, keyMember.c_str());
         if (key.empty())
@@ -56,7 +58,7 @@ Handler idempotent(std::string keyMember, Handler route)
         if (const auto kept = state.keptAnswers.find(scope); kept != state.keptAnswers.end()) {
             if (now < kept->second.readyAt)
                 throw HttpError{409, "Этот запрос ещё выполняется. Повторите чуть позже.", "idempotency_in_progress"};
-            if (kept->second.bodyHash != hash)
+            if (sameBodyOnly && kept->second.bodyHash != hash)
                 throw HttpError{422, "Этот ключ уже использован для другого запроса.", "idempotency_key_reused"};
             res = kept->second.answer;
             res.headers.emplace_back("Idempotent-Replayed", "true");
@@ -72,6 +74,18 @@ Handler idempotent(std::string keyMember, Handler route)
             return;
         state.keptAnswers[scope] = KeptAnswer{hash, res, state.now(), now + std::chrono::milliseconds(call.inProgressMs)};
     };
+}
+
+} // namespace
+
+Handler idempotent(std::string keyMember, Handler route)
+{
+    return keptAnswers(std::move(keyMember), std::move(route), true);
+}
+
+Handler idempotentAnyBody(std::string keyMember, Handler route)
+{
+    return keptAnswers(std::move(keyMember), std::move(route), false);
 }
 
 } // namespace dbl

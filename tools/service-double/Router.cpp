@@ -83,9 +83,9 @@ std::string pathOf(const std::string &target)
     return target.substr(0, target.find('?'));
 }
 
-std::map<std::string, std::string> queryOf(const std::string &target)
+std::vector<std::pair<std::string, std::string>> queryItemsOf(const std::string &target)
 {
-    std::map<std::string, std::string> out;
+    std::vector<std::pair<std::string, std::string>> out;
     const size_t q = target.find('?');
     if (q == std::string::npos)
         return out;
@@ -99,11 +99,42 @@ std::map<std::string, std::string> queryOf(const std::string &target)
         if (!item.empty()) {
             const size_t eq = item.find('=');
             if (eq == std::string::npos)
-                out[percentDecode(item)] = "";
+                out.emplace_back(percentDecode(item), "");
             else
-                out[percentDecode(item.substr(0, eq))] = percentDecode(item.substr(eq + 1));
+                out.emplace_back(percentDecode(item.substr(0, eq)), percentDecode(item.substr(eq + 1)));
         }
         start = end + 1;
+    }
+    return out;
+}
+
+std::map<std::string, std::string> queryOf(const std::string &target)
+{
+    std::map<std::string, std::string> out;
+    for (auto &[name, value] : queryItemsOf(target))
+        out[name] = value;
+    return out;
+}
+
+std::string lowerAscii(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string percentEncode(const std::string &text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
     }
     return out;
 }
@@ -151,6 +182,21 @@ bool Call::flag(const json &body, const char *key) const
     return body[key].get<bool>();
 }
 
+void Call::exactKeys(const json &body, std::initializer_list<const char *> required, std::initializer_list<const char *> optional) const
+{
+    if (!body.is_object())
+        throw HttpError{400, "Неверный запрос", "bad_request"};
+    for (const char *key : required) {
+        if (!body.contains(key))
+            throw HttpError{400, "Неверный запрос", "bad_request"};
+    }
+    for (const auto &[key, value] : body.items()) {
+        const auto named = [&key = key](const char *name) { return key == name; };
+        if (std::none_of(required.begin(), required.end(), named) && std::none_of(optional.begin(), optional.end(), named))
+            throw HttpError{400, "Неверный запрос", "bad_request"};
+    }
+}
+
 Router::Router(httplib::Server &server, State &state)
     : m_state(state)
 {
@@ -166,14 +212,14 @@ Router::Router(httplib::Server &server, State &state)
     server.Options(any, dispatch);
 }
 
-void Router::add(const std::string &method, const std::string &pattern, Access access, Handler handler)
+void Router::add(const std::string &method, const std::string &pattern, Access access, Handler handler, std::size_t bodyLimit)
 {
-    m_routes.push_back(Route{method, split(pattern), access, false, std::move(handler)});
+    m_routes.push_back(Route{method, split(pattern), access, false, std::move(handler), bodyLimit});
 }
 
 void Router::control(const std::string &method, const std::string &path, Handler handler)
 {
-    m_routes.push_back(Route{method, split(path), Access::Public, true, std::move(handler)});
+    m_routes.push_back(Route{method, split(path), Access::Public, true, std::move(handler), std::string::npos});
 }
 
 const Router::Route *Router::find(const std::string &method, const std::string &path, std::map<std::string, std::string> &params, bool &pathKnown) const
@@ -312,16 +358,22 @@ void Router::handle(const Request &request, Response &res, int inProgressMs)
         Call call{.request = request, .state = m_state, .params = std::move(params), .query = queryOf(request.target)};
         call.inProgressMs = inProgressMs;
         if (!route->control) {
+            if (request.body.size() > route->bodyLimit)
+                throw HttpError{413, "Запрос слишком большой.", "payload_too_large"};
             if (route->access == Access::Bearer) {
-                call.account = m_state.accountForToken(bearerToken(request));
+                const std::string token = bearerToken(request);
+                call.account = m_state.accountForToken(token);
                 if (!call.account)
                     throw HttpError{401, "Войдите в свой Dodazu", "unauthorized"};
+                call.account->sessions[token].seen = m_state.now();
             }
             call.runId = request.header("X-Dodazu-Run-ID");
             if (request.hasHeader("X-Dodazu-Run-ID") && !isRunId(call.runId))
                 throw HttpError{400, "Не удалось подготовить безопасный вход.", "bad_run_id"};
             if (call.runId.empty() && m_state.requireRunId && route->access != Access::Unscoped)
                 throw HttpError{400, "Не удалось подготовить безопасный вход.", "run_id_required"};
+            if (call.account)
+                m_state.accountRequest(*call.account);
         }
         route->handler(call, res);
     } catch (const HttpError &error) {

@@ -9,10 +9,34 @@ Account *State::accountForToken(const std::string &token)
     if (token.empty())
         return nullptr;
     for (auto &[id, account] : accounts) {
-        if (account.tokens.count(token))
-            return &account;
+        const auto it = account.sessions.find(token);
+        if (it != account.sessions.end())
+            return it->second.expires > now() ? &account : nullptr;
     }
     return nullptr;
+}
+
+std::string State::issueToken(Account &account, const std::string &label, double lifetime)
+{
+    const std::string token = randomHex(48);
+    Session session;
+    session.id = "s-" + randomHex(16);
+    session.label = label;
+    session.created = now();
+    session.expires = session.created + lifetime;
+    account.sessions[token] = session;
+    return token;
+}
+
+void State::onAccountRequest(std::function<void(Account &)> hook)
+{
+    m_accountHooks.push_back(std::move(hook));
+}
+
+void State::accountRequest(Account &account)
+{
+    for (const auto &hook : m_accountHooks)
+        hook(account);
 }
 
 double State::now() const

@@ -39,12 +39,6 @@ std::string upperAscii(std::string text)
     return text;
 }
 
-std::string lowerAscii(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 // "<hex>.<ext>" of every well-formed cover path handed out.
 std::set<std::string> &servedCoverFiles()
 {

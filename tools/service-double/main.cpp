@@ -25,6 +25,11 @@ void registerRatesRoutes(Router &router, State &state);
 void registerNotificationRoutes(Router &router, State &state);
 void registerOrderRoutes(Router &router, State &state);
 void registerSteamLoginRoutes(Router &router, State &state);
+void registerAuthRoutes(Router &router, State &state);
+void registerDepositRoutes(Router &router, State &state);
+void registerReturnRoutes(Router &router, State &state);
+void registerPlanRoutes(Router &router, State &state);
+void registerFeedbackRoutes(Router &router, State &state);
 void registerUpdateRoutes(Router &router, State &state, const std::string &folder);
 void registerCatalogueRoutes(Router &router, State &state);
 } // namespace dbl
@@ -81,6 +86,10 @@ int main(int argc, char **argv)
         listener = std::make_unique<httplib::Server>();
     }
     httplib::Server &server = *listener;
+    // Routes refuse what is too long for them (Router::add); nothing larger
+    // than this is read at all. Test controls carry programmed answers of
+    // several times the client's 8 MiB answer limit.
+    server.set_payload_max_length(64 << 20);
     dbl::Router router(server, state);
     dbl::registerControlRoutes(router, state);
     dbl::registerIdentityRoutes(router, state);
@@ -92,11 +101,18 @@ int main(int argc, char **argv)
     dbl::registerNotificationRoutes(router, state);
     dbl::registerOrderRoutes(router, state);
     dbl::registerSteamLoginRoutes(router, state);
+    dbl::registerAuthRoutes(router, state);
+    dbl::registerDepositRoutes(router, state);
+    dbl::registerReturnRoutes(router, state);
+    dbl::registerPlanRoutes(router, state);
+    dbl::registerFeedbackRoutes(router, state);
     dbl::registerUpdateRoutes(router, state, updates);
     dbl::registerCatalogueRoutes(router, state);
 
-    if (seed == "demo")
+    if (seed == "demo") {
         seedDemo(state);
+        state.announceCodes = true;
+    }
 
     if (port == 0) {
         port = server.bind_to_any_port("127.0.0.1");

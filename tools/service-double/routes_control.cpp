@@ -19,6 +19,19 @@ HeaderList headerList(const json &headers)
     return out;
 }
 
+// A token seeded with an account is a session opened an hour ago on this
+// computer, good for 90 days.
+void addSeededSession(State &state, Account &account, const std::string &token)
+{
+    Session session;
+    session.id = "s-" + randomHex(16);
+    session.label = "Dodazu для Linux";
+    session.created = state.now() - 3600;
+    session.seen = state.now() - 60;
+    session.expires = session.created + 90 * 86400.0;
+    account.sessions[token] = session;
+}
+
 void addAccount(State &state, const json &spec)
 {
     Account account;
@@ -26,10 +39,10 @@ void addAccount(State &state, const json &spec)
     account.name = spec.value("name", std::string());
     account.email = spec.value("email", std::string());
     if (spec.contains("token"))
-        account.tokens.insert(spec.at("token").get<std::string>());
+        addSeededSession(state, account, spec.at("token").get<std::string>());
     if (spec.contains("tokens")) {
         for (const auto &token : spec.at("tokens"))
-            account.tokens.insert(token.get<std::string>());
+            addSeededSession(state, account, token.get<std::string>());
     }
     if (spec.contains("data"))
         account.data = spec.at("data");

@@ -27,24 +27,56 @@ const std::set<std::string> &languages()
 }
 
 // Made up for an account whose state counts unread notifications before any
-// were seeded: its orders and deposits, newest first.
+// were seeded: about its settled operations and its balance returns, newest
+// first, each naming the operation or return it is about.
 json believableNotifications(Account &account, State &state)
 {
+    struct Candidate {
+        double at;
+        json item;
+    };
+    std::vector<Candidate> candidates;
+    for (const json &operation : operationsOf(account, state)) {
+        const std::string kind = operation.value("kind", std::string());
+        const std::string status = operation.value("status", std::string());
+        const double at = operation.value("paidAt", operation.value("created", 0.0)) + 60;
+        json item{{"subject", operation.value("id", std::string())}, {"amount", operation.value("amount", 0LL)}, {"created", at}};
+        if (kind == "steam" && status == "COMPLETED")
+            item.update(json{{"kind", "order_completed"}, {"level", "success"}, {"title", "Заказ выполнен"},
+                             {"message", "Steam пополнен. Проверьте баланс в приложении Steam."}});
+        else if (kind == "deposit" && status == "COMPLETED")
+            item.update(json{{"kind", "deposit_credited"}, {"level", "info"}, {"title", "Баланс пополнен"},
+                             {"message", "Деньги зачислены на баланс Dodazu."}});
+        else if (kind == "steam" && status == "REFUNDED")
+            item.update(json{{"kind", "order_refunded"}, {"level", "warning"}, {"title", "Деньги вернулись на баланс"},
+                             {"message", "Steam не принял пополнение. Деньги вернулись на баланс Dodazu."}});
+        else
+            continue;
+        candidates.push_back({at, item});
+    }
+    for (const json &item : returnsOf(account, state)) {
+        const std::string status = item.value("status", std::string());
+        const double at = item.contains("activity") ? item["activity"].value("updatedAt", 0.0) : item.value("created", 0.0);
+        json notification{{"subject", item.value("id", std::string())}, {"amount", item.value("net", 0LL)}, {"created", at}};
+        if (status == "SUCCEEDED")
+            notification.update(json{{"kind", "return_succeeded"}, {"level", "success"}, {"title", "Возврат выполнен"},
+                                     {"message", "Провайдер подтвердил возврат. Срок зачисления зависит от банка или сети."}});
+        else
+            notification.update(json{{"kind", "return_processing"}, {"level", "info"}, {"title", "Возврат в обработке"},
+                                     {"message", "Сумма зарезервирована для возврата. Повторный запрос не нужен."}});
+        candidates.push_back({at, notification});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) { return a.at > b.at; });
+
     json items = json::array();
     const long long unread = walletOf(account, state).value("notificationSummary", json::object()).value("unread", 0LL);
-    const double now = state.now();
-    for (long long i = 0; i < unread + 2; ++i) {
-        const bool deposit = i % 2 == 1;
-        items.push_back(json{{"id", "n-seed-" + std::to_string(i + 1)},
-                             {"subject", deposit ? "" : "3f6d2a9c-5b1e-4c7d-9a08-000000000001"},
-                             {"kind", deposit ? "deposit_credited" : "order_completed"},
-                             {"level", deposit ? "info" : "success"},
-                             {"title", deposit ? "Баланс пополнен" : "Заказ выполнен"},
-                             {"message", deposit ? "Деньги зачислены на баланс Dodazu." : "Steam пополнен. Проверьте баланс в приложении Steam."},
-                             {"amount", deposit ? 300000 : 150000},
-                             {"created", now - 3600.0 * double(i + 1)},
-                             {"read", i >= unread},
-                             {"emailState", i == 0 ? "REVIEW" : "SENT"}});
+    const size_t wanted = static_cast<size_t>(std::max(0LL, unread)) + 3;
+    for (size_t i = 0; i < candidates.size() && i < wanted; ++i) {
+        json item = candidates[i].item;
+        item["id"] = "n-seed-" + std::to_string(i + 1);
+        item["read"] = static_cast<long long>(i) >= unread;
+        item["emailState"] = i == 0 ? "REVIEW" : "SENT";
+        items.push_back(item);
     }
     return items;
 }
@@ -87,6 +119,11 @@ json filled(json item, double now, long long seq)
 }
 } // namespace
 
+bool knownLanguage(const std::string &code)
+{
+    return languages().count(code) > 0;
+}
+
 // The unread count, written into the account state as well.
 long long unreadNotifications(Account &account, State &state)
 {
@@ -94,6 +131,23 @@ long long unreadNotifications(Account &account, State &state)
     const long long unread = std::count_if(items.begin(), items.end(), [](const json &item) { return !item.value("read", false); });
     walletOf(account, state)["notificationSummary"] = json{{"unread", unread}};
     return unread;
+}
+
+void notify(Account &account, State &state, json notification)
+{
+    json &items = notificationsOf(account, state);
+    // Made up a moment ago from the same event: not told twice.
+    const std::string subject = notification.value("subject", std::string());
+    const std::string kind = notification.value("kind", std::string());
+    for (const json &item : items) {
+        if (!subject.empty() && item.value("subject", std::string()) == subject && item.value("kind", std::string()) == kind)
+            return;
+    }
+    long long top = 0;
+    for (const auto &item : items)
+        top = std::max(top, item["seq"].get<long long>());
+    items.insert(items.begin(), filled(std::move(notification), state.now(), top + 1));
+    unreadNotifications(account, state);
 }
 
 void registerNotificationRoutes(Router &router, State &state)
@@ -129,7 +183,8 @@ void registerNotificationRoutes(Router &router, State &state)
 
     router.add("POST", "/v1/notifications/read", Access::Bearer, [](Call &call, Response &res) {
         const json body = call.body();
-        if (!body.contains("ids") || !body["ids"].is_array())
+        call.exactKeys(body, {"ids"});
+        if (!body["ids"].is_array())
             throw HttpError{400, "Неверный запрос", "bad_request"};
         std::set<std::string> ids;
         for (const auto &id : body["ids"]) {
@@ -160,11 +215,7 @@ void registerNotificationRoutes(Router &router, State &state)
         const auto it = state.accounts.find(call.text(body, "account"));
         if (it == state.accounts.end())
             throw HttpError{404, "no such account", "not_found"};
-        json &items = notificationsOf(it->second, state);
-        long long top = 0;
-        for (const auto &item : items)
-            top = std::max(top, item["seq"].get<long long>());
-        items.insert(items.begin(), filled(body.value("notification", json::object()), state.now(), top + 1));
+        notify(it->second, state, body.value("notification", json::object()));
         sendJson(res, 200, json{{"unread", unreadNotifications(it->second, state)}});
     });
 }

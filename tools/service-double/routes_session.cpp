@@ -35,7 +35,7 @@ void registerSessionRoutes(Router &router, State &state)
         Account *account = call.state.accountForToken(bearer(call.request));
         if (!account)
             throw HttpError{401, "Сессия уже завершена.", "unauthorized"};
-        account->tokens.erase(bearer(call.request));
+        account->sessions.erase(bearer(call.request));
         sendJson(res, 200, json{{"ok", true}});
     });
 

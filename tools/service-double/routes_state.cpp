@@ -147,10 +147,59 @@ json *findOperation(Account &account, State &state, const std::string &id)
 
 json operationAnswer(const json &operation, bool activities)
 {
-    json out = operation;
-    if (!activities)
-        out.erase("activity");
+    json out = json::object();
+    for (const auto &[key, value] : operation.items()) {
+        if (!key.empty() && key[0] != '_' && (activities || key != "activity"))
+            out[key] = value;
+    }
     return out;
+}
+
+json newOperation(const std::string &id, const std::string &kind, long long amount, long long fee, const std::string &status,
+                  double created)
+{
+    return json{{"id", id},          {"kind", kind},      {"amount", amount}, {"total", amount + fee},
+                {"fee", fee},        {"login", ""},       {"plan", ""},       {"status", status},
+                {"created", created}, {"paymentURL", ""}, {"note", ""},       {"source", "sbp"},
+                {"mode", "live"}};
+}
+
+json activityStep(const std::string &code, const std::string &state, double at)
+{
+    json step{{"code", code}, {"state", state}};
+    if (at >= 0)
+        step["at"] = at;
+    return step;
+}
+
+json activityLog(const std::string &code, double updatedAt, json steps)
+{
+    return json{{"code", code}, {"updatedAt", updatedAt}, {"steps", std::move(steps)}};
+}
+
+Account &accountById(State &state, const std::string &id)
+{
+    const auto it = state.accounts.find(id);
+    if (it == state.accounts.end())
+        throw HttpError{404, "no such account", "not_found"};
+    return it->second;
+}
+
+json &quotesOf(Account &account)
+{
+    json &quotes = account.data["quotes"];
+    if (!quotes.is_object())
+        quotes = json::object();
+    return quotes;
+}
+
+json &liveQuote(Account &account, State &state, const std::string &id, const std::string &kind)
+{
+    json &quotes = quotesOf(account);
+    if (id.empty() || !quotes.contains(id) || quotes[id].value("kind", std::string()) != kind
+        || quotes[id].value("used", false) || quotes[id].value("expires", 0.0) <= state.now())
+        throw HttpError{409, "Расчёт устарел. Рассчитайте сумму снова.", "quote_expired_before_init"};
+    return quotes[id];
 }
 
 json stateAnswer(Account &account, State &state, bool activities)
@@ -163,10 +212,15 @@ json stateAnswer(Account &account, State &state, bool activities)
         recent.push_back(operationAnswer(operation, activities));
     }
     answer["transactions"] = std::move(recent);
-    if (!activities && answer.contains("balanceReturns")) {
-        for (json &item : answer["balanceReturns"])
-            item.erase("activity");
+    // The returns the state lists: the newest ten the service still shows.
+    json listed = json::array();
+    for (const json &item : returnsOf(account, state)) {
+        if (listed.size() == recentCount)
+            break;
+        if (item.value("_listed", true))
+            listed.push_back(operationAnswer(item, activities));
     }
+    answer["balanceReturns"] = std::move(listed);
     return answer;
 }
 
@@ -180,6 +234,7 @@ void registerWalletSeed(State &state)
                 throw HttpError{400, "unknown account " + id, "bad_request"};
             Account &account = it->second;
             const std::string preset = patch.value("preset", std::string("demo"));
+            account.data.erase("returns");
             if (preset == "new") {
                 account.data["wallet"] = newWallet();
                 account.data["operations"] = json::array();
@@ -239,6 +294,19 @@ void registerStateRoutes(Router &router, State &state)
         for (size_t i = first; i < listing.size() && i < first + historyPageSize; ++i)
             rows.push_back(operationAnswer(listing[i], activities));
         sendJson(res, 200, json{{"rows", rows}, {"total", listing.size()}, {"page", page}});
+    });
+
+    // {"account", "count"}: the account's operations become that many
+    // settled ones (the state's recent list and every history page).
+    router.control("POST", "/__double/history", [&state](Call &call, Response &res) {
+        const json body = call.body();
+        Account &account = accountById(state, call.text(body, "account"));
+        const long long count = call.integer(body, "count");
+        if (count < 0 || count > 100000)
+            throw HttpError{400, "count out of range", "bad_request"};
+        walletOf(account, state);
+        account.data["operations"] = generatedHistory(state.now(), static_cast<int>(count));
+        sendJson(res, 200, json{{"count", count}});
     });
 
     router.add("GET", "/v1/orders/{id}", Access::Bearer, [](Call &call, Response &res) {

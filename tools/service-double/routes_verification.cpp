@@ -3,7 +3,7 @@
 // confirmed per account, by a one-time code, a sign-in or the PIN.
 //
 // Account data used: "contacts" (list of {channel, target, verified}; by
-// default the account's e-mail, confirmed), "emailAvailable" (default true),
+// default the account's e-mail, confirmed; one-time codes add to it), "emailAvailable" (default true),
 // "phoneAvailable" (default false), "pin" (set: the PIN is enabled),
 // "pinRuns" (runs confirmed by the PIN alone).
 #include "Double.h"
@@ -41,15 +41,20 @@ void unconfirmRun(Account &account, const std::string &runId)
     account.confirmedRuns.erase(runId);
 }
 
-json contactStatusJson(const Account &account, const std::string &runId)
+json &contactsOf(Account &account)
 {
-    json contacts = account.data.value("contacts", json());
+    json &contacts = account.data["contacts"];
     if (!contacts.is_array()) {
         contacts = json::array();
         if (!account.email.empty())
             contacts.push_back(json{{"channel", "email"}, {"target", account.email}, {"verified", 1700000000.0}});
     }
-    json status{{"contacts", contacts},
+    return contacts;
+}
+
+json contactStatusJson(Account &account, const std::string &runId)
+{
+    json status{{"contacts", contactsOf(account)},
                 {"emailAvailable", account.data.value("emailAvailable", true)},
                 {"phoneAvailable", account.data.value("phoneAvailable", false)},
                 {"pinEnabled", account.data.contains("pin")}};

@@ -213,7 +213,8 @@ json seededOperations(double now)
                                                                           step("credited", "waiting")}));
     ops.push_back(crypto);
 
-    json returning = operation(uuid(4), "return", 150000, 1500, "RETURN_PROCESSING", now - 1800);
+    // The two balance returns of the state, as operations under their ids.
+    json returning = operation(uuid(602), "return", 150000, 1500, "RETURN_PROCESSING", now - 1800);
     returning["total"] = 150000;
     returning["source"] = "wallet";
     ops.push_back(returning);
@@ -239,6 +240,11 @@ json seededOperations(double now)
     topUp["activity"] = activity("credited", now - 6 * day + 90,
                                  json::array({step("payment", "done", now - 6 * day + 30), step("credited", "done", now - 6 * day + 90)}));
     ops.push_back(topUp);
+
+    json returned = operation(uuid(601), "return", 300000, 3000, "RETURN_SUCCEEDED", now - 5 * day);
+    returned["total"] = 300000;
+    returned["source"] = "wallet";
+    ops.push_back(returned);
 
     json plan = operation(uuid(8), "subscription", 9900, 0, "COMPLETED", now - 13 * day);
     plan["plan"] = "lite";
@@ -284,6 +290,27 @@ json seededOperations(double now)
             old["product"] = json{{"name", i % 2 ? "Steam Gift Card 20 USD" : "Xbox Game Pass Ultimate 1 месяц"},
                                   {"family", "cards"}, {"region", i % 2 ? "US" : "GLOBAL"}, {"quantity", 1 + i % 2}};
         ops.push_back(old);
+    }
+    return ops;
+}
+
+json generatedHistory(double now, int count)
+{
+    static const char *const kinds[] = {"steam", "deposit", "steam", "catalog", "subscription"};
+    json ops = json::array();
+    for (int i = 0; i < count; ++i) {
+        const std::string kind = kinds[i % 5];
+        const long long amount = kind == "subscription" ? (i % 2 ? 24900 : 9900) : 50000 + (i * 7919) % 400000;
+        const long long fee = kind == "subscription" ? 0 : kind == "deposit" ? (amount + 50) / 100 : (amount * 39 + 500) / 1000;
+        const char *status = i % 17 == 9 ? "FAILED" : "COMPLETED";
+        json op = operation(uuid(10000 + i), kind.c_str(), amount, fee, status, now - 600 - i * 3 * 3600.0);
+        if (kind == "steam")
+            op["login"] = i % 3 ? "gabe_newell" : "little brother";
+        else if (kind == "subscription")
+            op["plan"] = i % 2 ? "ultra" : "lite";
+        else if (kind == "catalog")
+            op["product"] = json{{"name", "Steam Gift Card 20 USD"}, {"family", "gift-cards"}, {"region", "US"}, {"quantity", 1}};
+        ops.push_back(op);
     }
     return ops;
 }

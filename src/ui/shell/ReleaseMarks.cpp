@@ -3,6 +3,7 @@
 #include "localization/L.h"
 #include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
+#include "update/PatchNotes.h"
 
 namespace {
 const QString kSeen = QStringLiteral("wallet.whatsNew.seen");
@@ -29,10 +30,7 @@ void setSource(std::function<QList<Release>()> fn)
 
 int unreadCount(const std::optional<QString> &read, const QList<QString> &versions)
 {
-    if (!read || versions.isEmpty() || *read == versions.first())
-        return 0;
-    const qsizetype at = versions.indexOf(*read);
-    return at < 0 ? 1 : int(at);
+    return PatchNotes::unreadCount(read, versions);
 }
 
 int unreadCount(UserDefaults &defaults)

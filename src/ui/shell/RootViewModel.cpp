@@ -318,6 +318,6 @@ QString RootViewModel::version()
 
 QString RootViewModel::build()
 {
-    // Builds carry no separate build number.
-    return u"—"_s;
+    const QString text = QStringLiteral(WALLET_BUILD);
+    return text.isEmpty() ? u"—"_s : text;
 }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/WalletHistory.h"
+#include "platform/Cancellation.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+
+class FileChooser;
+class WalletStore;
+
+// The export of the whole history listing to a CSV file (WalletCSV). The
+// listing (kind filter and search text) is taken once, when the export
+// starts, and every page is asked with one "before" bound, so one file never
+// mixes two listings however the page changes meanwhile. The file is written
+// page by page through an AtomicFile: one page of rows in memory at a time,
+// and the target untouched unless the whole listing was written.
+namespace HistoryExport {
+
+inline constexpr qint64 pageSize = 100;
+// The hidden temporary in the target's folder: this, then an upper-case UUID.
+inline constexpr const char *temporaryPrefix = ".Dodazu-export-";
+
+struct Listing {
+    QString filter; // kind key: "all", "steam", "deposit", "subscription", "catalog"
+    QString query;  // search text, sent also when empty
+};
+
+// One page of the listing: page (1-based), kind, search text, before.
+using Pages = std::function<QCoro::Task<WalletHistory>(qint64, QString, QString, double)>;
+
+// Writes the listing to targetPath. Fails with WalletClientError when no file
+// can be made in the target's folder, with AtomicFileError when writing or
+// the final move fails, with what pages throws, and with CancelledError.
+QCoro::Task<void> write(QString targetPath, Listing listing, Pages pages, CancelToken cancel = {});
+
+// Asks chooser for the target (a missing chooser or a non-local address fail
+// like a folder that refuses the file), then writes. false when the customer
+// cancelled the chooser: nothing was done.
+QCoro::Task<bool> run(FileChooser *chooser, Listing listing, Pages pages, CancelToken cancel = {});
+
+// The store's history call as the page source; fails with CancelledError
+// once the store is gone.
+Pages pagesOf(WalletStore *store);
+
+// The history page's export action, for WalletStore::perform: the installed
+// chooser, the store's pages, and its toast once the file is written.
+QCoro::Task<void> exportFromStore(WalletStore *store, Listing listing);
+
+} // namespace HistoryExport

@@ -1,0 +1,151 @@
+#include "update/UpdateViewRules.h"
+
+#include "localization/L.h"
+
+namespace UpdateViewRules {
+
+using Phase = WalletUpdatePhase;
+
+QString title(Phase phase)
+{
+    switch (phase) {
+    case Phase::idle:
+        return L("Обновления Dodazu");
+    case Phase::checking:
+        return L("Проверяем обновления…");
+    case Phase::current:
+        return L("У вас последняя версия");
+    case Phase::available:
+        return L("Доступно обновление");
+    case Phase::downloading:
+        return L("Скачиваем обновление…");
+    case Phase::verifying:
+        return L("Проверяем подпись и готовим установку…");
+    case Phase::ready:
+        return L("Всё готово к обновлению");
+    case Phase::installing:
+        return L("Устанавливаем обновление…");
+    case Phase::failed:
+        return L("Не удалось обновить Dodazu");
+    }
+    return {};
+}
+
+bool showsVersionLine(const Inputs &in)
+{
+    return in.available && !in.version.isEmpty();
+}
+
+QString versionLine(const QString &version)
+{
+    return L("Новая версия: {0}", version);
+}
+
+QString explanation(Phase phase, const QString &host)
+{
+    if (phase == Phase::failed)
+        return L("Проверьте интернет и попробуйте ещё раз. Текущая версия и ваши данные сохранены.");
+    return L("Обновление скачивается с {0}. Проверим цифровую подпись, сохраним прежнее приложение и предложим "
+             "перезапуск. Вход, баланс и настройки останутся на месте.",
+             // Isolated, so a right-to-left text keeps the host's dots in place.
+             QString(QChar(0x2068)) + host + QChar(0x2069));
+}
+
+bool showsProgress(Phase phase)
+{
+    return phase == Phase::downloading;
+}
+
+bool showsSpinner(Phase phase)
+{
+    return phase == Phase::checking || phase == Phase::verifying || phase == Phase::installing;
+}
+
+bool showsWarning(const Inputs &in)
+{
+    return !in.mayInstall && (in.phase == Phase::available || in.phase == Phase::ready);
+}
+
+QString warning()
+{
+    return L("Завершите текущую оплату или действие, затем установите обновление.");
+}
+
+Action action(Phase phase)
+{
+    switch (phase) {
+    case Phase::available:
+        return Action::download;
+    case Phase::ready:
+        return Action::install;
+    case Phase::checking:
+    case Phase::downloading:
+        return Action::cancel;
+    case Phase::installing:
+        return Action::restart;
+    case Phase::verifying:
+        return Action::none;
+    case Phase::idle:
+    case Phase::current:
+    case Phase::failed:
+        return Action::check;
+    }
+    return Action::none;
+}
+
+QString actionText(Action action)
+{
+    switch (action) {
+    case Action::download:
+        return L("Скачать обновление");
+    case Action::install:
+        return L("Обновить и перезапустить");
+    case Action::cancel:
+        return L("Отмена");
+    case Action::restart:
+        return L("Перезапустить Dodazu");
+    case Action::check:
+        return L("Проверить обновления");
+    case Action::none:
+        break;
+    }
+    return {};
+}
+
+bool actionPrimary(Action action)
+{
+    return action != Action::cancel && action != Action::none;
+}
+
+bool actionEnabled(Action action, bool mayInstall)
+{
+    switch (action) {
+    case Action::download:
+    case Action::install:
+    case Action::restart:
+        return mayInstall;
+    case Action::cancel:
+    case Action::check:
+        return true;
+    case Action::none:
+        break;
+    }
+    return false;
+}
+
+bool closable(Phase phase)
+{
+    return phase != Phase::installing;
+}
+
+bool showsPlate(const Inputs &in)
+{
+    return in.announced && in.phase == Phase::available && in.mayInstall;
+}
+
+bool showsIndicator(const Inputs &in)
+{
+    return in.available;
+}
+
+} // namespace UpdateViewRules

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "update/WalletUpdater.h"
+
+#include <QString>
+
+// What the update sheet, the announcement plate and the toolbar indicator
+// show, as plain functions of the updater's published values and the install
+// gate (no sheet or action that a restart would break is open). The views
+// hold no state of their own: they read these afresh on every change.
+namespace UpdateViewRules {
+
+struct Inputs
+{
+    WalletUpdatePhase phase = WalletUpdatePhase::idle;
+    QString version;        // of the release found, may be empty
+    bool available = false; // a release is on offer
+    bool announced = false; // a background check found it
+    bool mayInstall = true; // the install gate
+};
+
+// The one action on the right of the sheet's button row.
+enum class Action { none, download, install, cancel, restart, check };
+
+// The sheet's title for a phase.
+QString title(WalletUpdatePhase phase);
+// "Новая версия: …" under the title, only for a release on offer with a version.
+bool showsVersionLine(const Inputs &in);
+QString versionLine(const QString &version);
+// The failure text in phase failed, otherwise the download text naming host.
+QString explanation(WalletUpdatePhase phase, const QString &host);
+// A progress bar while downloading; a spinner while checking, verifying
+// and installing.
+bool showsProgress(WalletUpdatePhase phase);
+bool showsSpinner(WalletUpdatePhase phase);
+// Why the install waits: shown with a release available or ready while the
+// gate is closed.
+bool showsWarning(const Inputs &in);
+QString warning();
+
+Action action(WalletUpdatePhase phase);
+QString actionText(Action action);
+bool actionPrimary(Action action);
+// Download, install and restart wait for the gate; cancel and check never do.
+bool actionEnabled(Action action, bool mayInstall);
+
+// Close button, Esc and a click outside: not while installing.
+bool closable(WalletUpdatePhase phase);
+// The plate: an announced release still on offer, while the gate is open.
+bool showsPlate(const Inputs &in);
+// The toolbar button: while a release is on offer.
+bool showsIndicator(const Inputs &in);
+
+} // namespace UpdateViewRules

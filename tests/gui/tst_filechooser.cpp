@@ -1,0 +1,188 @@
+// ctest: run-serial
+// The file chooser on Qt Quick Dialogs in a real window: a question opens a
+// FileDialog, the customer's answer comes back as local paths.
+#include "QmlTestSupport.h"
+#include "TaskRunner.h"
+
+#include "platform/QuickFileChooser.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class FileChooserTest : public QObject
+{
+    Q_OBJECT
+
+    QQmlEngine *m_engine = nullptr;
+    QQuickWindow *m_window = nullptr;
+    QTemporaryDir m_home;
+
+    // The dialog's own controls live in the window's overlay.
+    QQuickItem *dialogItem(const QString &name) { return findItem(m_window->contentItem(), name); }
+
+    // A button of the dialog by its text.
+    QQuickItem *dialogButton(const QString &text, QQuickItem *from = nullptr)
+    {
+        if (!from)
+            from = m_window->contentItem();
+        if (from->inherits("QQuickAbstractButton") && from->property("text").toString() == text && from->isVisible())
+            return from;
+        for (QQuickItem *child : from->childItems()) {
+            if (QQuickItem *found = dialogButton(text, child))
+                return found;
+        }
+        return nullptr;
+    }
+
+    void click(QQuickItem *item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    QObject *waitForDialog(QuickFileChooser &chooser)
+    {
+        if (!QTest::qWaitFor([&] { return chooser.currentDialog() && chooser.currentDialog()->property("visible").toBool(); }, 5000))
+            return nullptr;
+        return chooser.currentDialog();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The dialog starts in the documents folder: a private one.
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_DOCUMENTS_DIR", QFile::encodeName(m_home.filePath(u"Documents"_s)));
+        QVERIFY(QDir(m_home.path()).mkdir(u"Documents"_s));
+        m_engine = new QQmlEngine(this);
+        prepareEngine(*m_engine);
+        QQmlComponent component(m_engine);
+        component.setData("import QtQuick\nWindow { width: 900; height: 700; visible: true; color: \"#f4f1ea\" }\n",
+                          QUrl(u"qrc:/file-chooser-test.qml"_s));
+        m_window = qobject_cast<QQuickWindow *>(component.create());
+        QVERIFY2(m_window, qPrintable(component.errorString()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void cleanupTestCase() { delete m_window; }
+
+    void savingProposesTheNameAndReturnsThePath()
+    {
+        WarningGuard guard;
+        QuickFileChooser chooser(m_engine, m_window);
+        Pending<FileChoice> asked(chooser.saveFile({u"Экспорт CSV"_s, u"Dodazu-operations.csv"_s, {u"CSV (*.csv)"_s}, u"Сохранить"_s, u"Отмена"_s}));
+        QObject *dialog = waitForDialog(chooser);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->property("fileMode").toInt(), 2);
+        QCOMPARE(dialog->property("title").toString(), u"Экспорт CSV"_s);
+        QCOMPARE(dialog->property("nameFilters").toStringList(), QStringList{u"CSV (*.csv)"_s});
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(dialog->property("selectedFile").toUrl(), QUrl::fromLocalFile(folder + u"/Dodazu-operations.csv"_s));
+
+        // A second question while one is open fails at once.
+        const auto second = runTask(chooser.openFiles({}));
+        QCOMPARE(second.value().outcome, FileChoice::Outcome::Failed);
+
+        // The customer types another name and presses the accept button.
+        auto *name = dialogItem(u"fileNameTextField"_s);
+        QVERIFY(name && isShown(name));
+        click(name);
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : u"мои операции.csv"_s)
+            QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        saveScreenshot(m_window, u"file-chooser-save"_s);
+        QVERIFY(dialogButton(u"Отмена"_s));
+        QQuickItem *save = dialogButton(u"Сохранить"_s);
+        QVERIFY(save);
+        click(save);
+        QVERIFY(asked.wait(5000));
+        QCOMPARE(asked.value().outcome, FileChoice::Outcome::Chosen);
+        QCOMPARE(asked.value().paths, QStringList{folder + u"/мои операции.csv"_s});
+        QTRY_VERIFY(!chooser.currentDialog());
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+    }
+
+    void closingIsACancellation()
+    {
+        WarningGuard guard;
+        QuickFileChooser chooser(m_engine, m_window);
+        Pending<FileChoice> asked(chooser.openFiles({u"Прикрепить"_s, {u"Images (*.png *.jpg)"_s}, true, {}, {}}));
+        QObject *dialog = waitForDialog(chooser);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->property("fileMode").toInt(), 1);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QVERIFY(asked.wait(5000));
+        QCOMPARE(asked.value().outcome, FileChoice::Outcome::Cancelled);
+        QVERIFY(asked.value().paths.isEmpty());
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+    }
+
+    void chosenFilesComeBackInOrder()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"b.png", "a.pdf"}) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QuickFileChooser chooser(m_engine, m_window);
+        Pending<FileChoice> asked(chooser.openFiles({}));
+        QObject *dialog = waitForDialog(chooser);
+        QVERIFY(dialog);
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
+        // The customer picks a.pdf in the list (folders and names sorted) and opens it.
+        QQuickItem *first = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (first = dialogItem(u"fileDialogDelegate0"_s)) && first->height() > 0; }, 5000));
+        click(first);
+        saveScreenshot(m_window, u"file-chooser-open"_s);
+        QQuickItem *open = dialogButton(u"Open"_s);
+        QVERIFY(open);
+        click(open);
+        QVERIFY(asked.wait(5000));
+        QCOMPARE(asked.value().outcome, FileChoice::Outcome::Chosen);
+        QCOMPARE(asked.value().paths, QStringList{dir.filePath(u"a.pdf"_s)});
+    }
+
+    void theChooserGoingAwayEndsTheQuestion()
+    {
+        auto chooser = std::make_unique<QuickFileChooser>(m_engine, m_window);
+        Pending<FileChoice> asked(chooser->saveFile({}));
+        QVERIFY(waitForDialog(*chooser));
+        chooser.reset();
+        QVERIFY(asked.wait(5000));
+        QCOMPARE(asked.value().outcome, FileChoice::Outcome::Cancelled);
+    }
+
+    void callersTextsInArabic()
+    {
+        // The caller's texts in Arabic on the dialog's buttons.
+        WarningGuard guard;
+        QuickFileChooser chooser(m_engine, m_window);
+        Pending<FileChoice> asked(chooser.saveFile({u"تصدير CSV"_s, u"Dodazu-operations.csv"_s, {u"CSV (*.csv)"_s}, u"حفظ"_s, u"إلغاء"_s}));
+        QVERIFY(waitForDialog(chooser));
+        QQuickItem *save = dialogButton(u"حفظ"_s);
+        QQuickItem *cancel = dialogButton(u"إلغاء"_s);
+        QVERIFY(save && cancel);
+        saveScreenshot(m_window, u"file-chooser-save-ar"_s);
+        click(cancel);
+        QVERIFY(asked.wait(5000));
+        QCOMPARE(asked.value().outcome, FileChoice::Outcome::Cancelled);
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+    }
+
+    void withoutAWindowItFails()
+    {
+        QuickFileChooser chooser(m_engine, nullptr);
+        QCOMPARE(runTask(chooser.saveFile({})).value().outcome, FileChoice::Outcome::Failed);
+    }
+};
+
+QTEST_MAIN(FileChooserTest)
+#include "tst_filechooser.moc"

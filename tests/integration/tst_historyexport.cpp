@@ -1,0 +1,173 @@
+// The history export as the history page runs it: through the store's
+// action runner, against the service double's history pages.
+#include "FakeFileChooser.h"
+#include "StoreRig.h"
+
+#include "features/account/HistoryExport.h"
+#include "localization/L.h"
+#include "store/WalletPaths.h"
+#include "store/WalletStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The data lines of a file (without the byte order mark and header).
+QStringList dataLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    if (lines.isEmpty() || lines.takeLast() != QString())
+        return {u"<no final line end>"_s};
+    lines.removeFirst();
+    return lines;
+}
+} // namespace
+
+class HistoryExportStoreTest : public QObject
+{
+    Q_OBJECT
+    StoreRig rig;
+    FakeFileChooser chooser;
+
+    WalletStore &store() { return rig.store(); }
+
+    // u1 with 250 operations, every other one of the login "игрок N", the
+    // newest of the login "=cmd".
+    void startWithHistory()
+    {
+        rig.signedInAccount();
+        QVERIFY(rig.startStore());
+        const double now = rig.clock.wallSeconds();
+        QJsonArray operations;
+        for (int i = 0; i < 250; ++i) {
+            QJsonObject op = StoreRig::operation(u"op-%1"_s.arg(i, 3, 10, QLatin1Char('0')), u"COMPLETED"_s, now - 600 - i * 60.0);
+            op.insert(u"login"_s, i == 0 ? u"=cmd"_s : (i % 2 ? u"игрок \"%1\""_s.arg(i) : u"other"_s));
+            operations.append(op);
+        }
+        rig.service.control("POST", u"/__double/seed"_s,
+                            QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, QJsonObject{{u"operations"_s, operations}}}}}});
+        rig.service.clearRequests();
+    }
+
+    bool exportListing(const QString &filter, const QString &query)
+    {
+        WalletStore *target = &store();
+        store().perform([target, filter, query] { return HistoryExport::exportFromStore(target, {filter, query}); });
+        return QTest::qWaitFor([this] { return !store().busy(); }, 20000);
+    }
+
+    QList<ServiceDouble::Request> historyRequests() { return rig.requestsTo(u"/v1/history"_s); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(rig.open()); }
+    void init() { rig.reset(); }
+
+    void exportsEveryPageOfOneListing()
+    {
+        startWithHistory();
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"Dodazu-operations.csv"_s);
+        chooser.queueChosen({target});
+        QVERIFY(exportListing(u"all"_s, QString()));
+        QCOMPARE(store().error(), QString());
+        QCOMPARE(store().toast(), L("История экспортирована"));
+
+        const QStringList lines = dataLines(target);
+        QCOMPARE(lines.size(), 250);
+        for (int i = 0; i < 250; ++i)
+            QVERIFY2(lines[i].startsWith(u"\"op-%1\";"_s.arg(i, 3, 10, QLatin1Char('0'))), qPrintable(lines[i]));
+        QCOMPARE(lines[0].split(u';')[3], u"\"'=cmd\""_s);
+        QCOMPARE(lines[1].split(u';')[3], u"\"игрок \"\"1\"\"\""_s);
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, 0600u);
+        QCOMPARE(entries(dir.path()), QStringList{u"Dodazu-operations.csv"_s});
+
+        // Three pages, one "before" for all of them, the search header sent.
+        const auto sent = historyRequests();
+        QCOMPARE(sent.size(), 3);
+        const QString before = WalletPaths::moment(rig.clock.wallSeconds());
+        for (int i = 0; i < 3; ++i) {
+            const QUrlQuery query(QUrl(sent[i].target).query());
+            QCOMPARE(query.queryItemValue(u"page"_s), QString::number(i + 1));
+            QCOMPARE(query.queryItemValue(u"kind"_s), u"all"_s);
+            QCOMPARE(query.queryItemValue(u"before"_s), before);
+            QCOMPARE(query.queryItemValue(u"activities"_s), u"1"_s);
+        }
+    }
+
+    void theSearchGoesWithEveryPage()
+    {
+        startWithHistory();
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"found.csv"_s);
+        chooser.queueChosen({target});
+        QVERIFY(exportListing(u"steam"_s, u"ИГРОК"_s));
+        QCOMPARE(store().error(), QString());
+        QCOMPARE(dataLines(target).size(), 125);
+        const auto sent = historyRequests();
+        QCOMPARE(sent.size(), 2);
+        for (const auto &request : sent) {
+            QCOMPARE(request.header(u"X-Dodazu-Search"_s), u"ИГРОК"_s);
+            QVERIFY(request.target.contains(u"&kind=steam&"_s));
+        }
+    }
+
+    void aFailureOnPageTwoLeavesNothing()
+    {
+        startWithHistory();
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"out.csv"_s);
+        ServiceDouble::Answer failing;
+        failing.path = u"/v1/history?activities=1&page=2&kind=all&before="_s + WalletPaths::moment(rig.clock.wallSeconds());
+        failing.method = u"GET"_s;
+        failing.status = 500;
+        failing.body = R"({"error":"История временно недоступна","code":"history_unavailable"})";
+        rig.service.program(failing);
+        chooser.queueChosen({target});
+        QVERIFY(exportListing(u"all"_s, QString()));
+
+        QCOMPARE(historyRequests().size(), 2);
+        QCOMPARE(store().error(), u"История временно недоступна"_s);
+        QVERIFY(store().toast() != L("История экспортирована"));
+        QCOMPARE(entries(dir.path()), QStringList{});
+    }
+
+    void aCancelledChooserDoesNothing()
+    {
+        startWithHistory();
+        chooser.queue(FileChoice::cancelled());
+        QVERIFY(exportListing(u"all"_s, QString()));
+        QCOMPARE(store().error(), QString());
+        QVERIFY(store().toast().isEmpty());
+        QVERIFY(historyRequests().isEmpty());
+    }
+
+    void aNonLocalChoiceShowsTheFolderText()
+    {
+        startWithHistory();
+        chooser.queue(FileChoice::fromUrls({QUrl(u"sftp://nas/history.csv"_s)}));
+        QVERIFY(exportListing(u"all"_s, QString()));
+        QCOMPARE(store().error(), u"Не удалось сохранить историю. Выберите другую папку и попробуйте снова."_s);
+        QVERIFY(historyRequests().isEmpty());
+    }
+};
+
+QTEST_MAIN(HistoryExportStoreTest)
+#include "tst_historyexport.moc"

@@ -1,0 +1,299 @@
+#include "FakeClock.h"
+#include "FakeUpdateEngine.h"
+#include "localization/L.h"
+#include "localization/WalletLocalization.h"
+#include "update/UpdateViewModel.h"
+#include "update/UpdateViewRules.h"
+#include "update/WalletUpdater.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using Phase = WalletUpdatePhase;
+using UpdateViewRules::Action;
+
+// What the update sheet, plate and indicator show in every phase and with
+// the install gate open or closed, and how their view-model drives the
+// updater over a fake engine.
+class UpdateViewsTest : public QObject
+{
+    Q_OBJECT
+
+    struct Rig {
+        FakeClock clock;
+        FakeUpdateEngine::Control engine;
+        bool gate = true;
+        WalletUpdater updater;
+        UpdateViewModel sheet;
+        Rig()
+            : updater(fakeUpdaterSetup(engine))
+        {
+            updater.installationAllowed = [this] { return gate; };
+            sheet.setUpdater(&updater);
+            sheet.setReportsDismissal(true);
+            updater.start();
+            engine.driver->noUpdateFound({}, {});
+            engine.driver->cycleFinished(false, std::nullopt);
+        }
+        UpdateDriver &driver() { return *engine.driver; }
+        void setGate(bool open)
+        {
+            gate = open;
+            updater.refreshInstallAllowed();
+        }
+        // A release found by a manual check, its download under way.
+        void downloading()
+        {
+            updater.check(true);
+            driver().updateFound(fakeRelease(), engine.recordReply());
+            sheet.act();
+            driver().downloadStarted(engine.recordCancellation());
+        }
+        void ready()
+        {
+            downloading();
+            driver().extractionStarted();
+            driver().readyToInstall(engine.recordReply());
+            QTRY_COMPARE(updater.phase(), Phase::ready);
+        }
+    };
+
+private Q_SLOTS:
+    void init() { WalletLocalization::instance().select(WalletLanguage::ru); }
+
+    void eachPhase_data()
+    {
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("primary");
+        QTest::addColumn<bool>("spinner");
+        QTest::addColumn<bool>("progress");
+        QTest::addColumn<bool>("closable");
+        QTest::newRow("idle") << Phase::idle << "Обновления Dodazu" << Action::check << "Проверить обновления" << true
+                              << false << false << true;
+        QTest::newRow("checking") << Phase::checking << "Проверяем обновления…" << Action::cancel << "Отмена" << false
+                                  << true << false << true;
+        QTest::newRow("current") << Phase::current << "У вас последняя версия" << Action::check
+                                 << "Проверить обновления" << true << false << false << true;
+        QTest::newRow("available") << Phase::available << "Доступно обновление" << Action::download
+                                   << "Скачать обновление" << true << false << false << true;
+        QTest::newRow("downloading") << Phase::downloading << "Скачиваем обновление…" << Action::cancel << "Отмена"
+                                     << false << false << true << true;
+        QTest::newRow("verifying") << Phase::verifying << "Проверяем подпись и готовим установку…" << Action::none
+                                   << "" << false << true << false << true;
+        QTest::newRow("ready") << Phase::ready << "Всё готово к обновлению" << Action::install
+                               << "Обновить и перезапустить" << true << false << false << true;
+        QTest::newRow("installing") << Phase::installing << "Устанавливаем обновление…" << Action::restart
+                                    << "Перезапустить Dodazu" << true << true << false << false;
+        QTest::newRow("failed") << Phase::failed << "Не удалось обновить Dodazu" << Action::check
+                                << "Проверить обновления" << true << false << false << true;
+    }
+    void eachPhase()
+    {
+        QFETCH(Phase, phase);
+        QFETCH(QString, title);
+        QFETCH(Action, action);
+        QFETCH(QString, label);
+        QFETCH(bool, primary);
+        QFETCH(bool, spinner);
+        QFETCH(bool, progress);
+        QFETCH(bool, closable);
+        using namespace UpdateViewRules;
+        QCOMPARE(UpdateViewRules::title(phase), title);
+        QCOMPARE(UpdateViewRules::action(phase), action);
+        QCOMPARE(actionText(action), label);
+        QCOMPARE(actionPrimary(action), primary);
+        QCOMPARE(showsSpinner(phase), spinner);
+        QCOMPARE(showsProgress(phase), progress);
+        QCOMPARE(UpdateViewRules::closable(phase), closable);
+        // The failure text only when failed; the download text names the host.
+        const QString text = explanation(phase, u"velmorrant.example"_s);
+        QCOMPARE(text.startsWith(u"Проверьте интернет"_s), phase == Phase::failed);
+        QCOMPARE(text.contains(u"скачивается с \u2068velmorrant.example\u2069. Проверим"_s), phase != Phase::failed);
+    }
+
+    // The gate holds download, install and restart, and explains itself
+    // while a release waits; cancel and check never wait.
+    void theGate_data()
+    {
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("warning");
+        QTest::newRow("available, open") << Phase::available << true << true << false;
+        QTest::newRow("available, closed") << Phase::available << false << false << true;
+        QTest::newRow("ready, closed") << Phase::ready << false << false << true;
+        QTest::newRow("installing, closed") << Phase::installing << false << false << false;
+        QTest::newRow("downloading, closed") << Phase::downloading << false << true << false;
+        QTest::newRow("checking, closed") << Phase::checking << false << true << false;
+        QTest::newRow("failed, closed") << Phase::failed << false << true << false;
+    }
+    void theGate()
+    {
+        QFETCH(Phase, phase);
+        QFETCH(bool, open);
+        QFETCH(bool, enabled);
+        QFETCH(bool, warning);
+        UpdateViewRules::Inputs in;
+        in.phase = phase;
+        in.mayInstall = open;
+        QCOMPARE(UpdateViewRules::actionEnabled(UpdateViewRules::action(phase), open), enabled);
+        QCOMPARE(UpdateViewRules::showsWarning(in), warning);
+    }
+
+    void plateIndicatorAndVersionLine_data()
+    {
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<bool>("plate");
+        QTest::addColumn<bool>("versionLine");
+        QTest::newRow("announced") << Phase::available << true << true << "1.2.3" << true << true << true;
+        QTest::newRow("gate closed") << Phase::available << true << false << "1.2.3" << true << false << true;
+        QTest::newRow("not announced") << Phase::available << false << true << "1.2.3" << true << false << true;
+        QTest::newRow("downloading") << Phase::downloading << true << true << "1.2.3" << true << false << true;
+        QTest::newRow("no version") << Phase::available << true << true << "" << true << true << false;
+        QTest::newRow("nothing on offer") << Phase::current << false << true << "1.2.3" << false << false << false;
+    }
+    void plateIndicatorAndVersionLine()
+    {
+        QFETCH(Phase, phase);
+        QFETCH(bool, announced);
+        QFETCH(bool, open);
+        QFETCH(QString, version);
+        QFETCH(bool, available);
+        QFETCH(bool, plate);
+        QFETCH(bool, versionLine);
+        const UpdateViewRules::Inputs in{phase, version, available, announced, open};
+        QCOMPARE(UpdateViewRules::showsPlate(in), plate);
+        QCOMPARE(UpdateViewRules::showsIndicator(in), available);
+        QCOMPARE(UpdateViewRules::showsVersionLine(in), versionLine);
+        QCOMPARE(UpdateViewRules::versionLine(version), u"Новая версия: "_s + version);
+    }
+
+    // Every way the sheet goes tells the updater once, on the next turn: a
+    // confirmed install goes out only then.
+    void theSheetReportsItsDismissal()
+    {
+        Rig rig;
+        UpdateViewModel plate; // follows the same updater, reports nothing
+        QCOMPARE(plate.updater(), &rig.updater);
+        rig.ready();
+        QCOMPARE(rig.sheet.brandLine(), u"Dodazu · 1.2.2"_s);
+        QVERIFY(rig.sheet.presented());
+        rig.sheet.act();
+        QCOMPARE(rig.updater.phase(), Phase::installing);
+        QVERIFY(!rig.sheet.presented());
+        const qsizetype before = rig.engine.replies.size();
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.engine.replies.size(), before + 1);
+        QCOMPARE(rig.engine.replies.last(), UpdateChoice::install);
+
+        // Closed and opened again before the turn: the sheet never went.
+        rig.driver().installing(false, rig.engine.recordRetry());
+        rig.updater.setPresented(true);
+        QVERIFY(!rig.sheet.closable());
+        rig.sheet.dismiss(); // Esc and the backdrop are off while installing
+        QVERIFY(rig.updater.presented());
+        rig.sheet.act(); // restart
+        rig.updater.setPresented(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.engine.retries, 0);
+        rig.sheet.later();
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.engine.retries, 1);
+    }
+
+    void actionsFollowThePhase()
+    {
+        Rig rig;
+        // Failed or current: check again, by hand.
+        rig.driver().updaterError({}, {});
+        QCOMPARE(rig.sheet.actionText(), L("Проверить обновления"));
+        rig.sheet.act();
+        QCOMPARE(rig.engine.checks.last(), u"user"_s);
+        QVERIFY(rig.sheet.presented());
+
+        rig.driver().noUpdateFound({}, {});
+        QVERIFY(!rig.sheet.busy());
+        rig.sheet.checkNow();
+        QVERIFY(rig.sheet.checking());
+        QVERIFY(rig.sheet.busy());
+        QCOMPARE(rig.engine.checks.last(), u"user"_s);
+
+        // Found: the gate holds the download, the warning says why.
+        rig.driver().updateFound(fakeRelease(u"1.3.0"_s), rig.engine.recordReply());
+        QSignalSpy changes(&rig.sheet, &UpdateViewModel::changed);
+        rig.setGate(false);
+        QVERIFY(changes.size() > 0);
+        QVERIFY(rig.sheet.showsWarning());
+        QVERIFY(!rig.sheet.actionEnabled());
+        rig.sheet.act();
+        QVERIFY(rig.engine.replies.isEmpty());
+        rig.setGate(true);
+        QVERIFY(!rig.sheet.showsWarning());
+        QCOMPARE(rig.sheet.versionLine(), L("Новая версия: {0}", "1.3.0"));
+        rig.sheet.act();
+        QCOMPARE(rig.engine.replies, QList<UpdateChoice>{UpdateChoice::install});
+
+        // Downloading: "Отмена" cancels.
+        rig.driver().downloadStarted(rig.engine.recordCancellation());
+        rig.driver().expectedContentLength(400);
+        rig.driver().dataReceived(100);
+        QVERIFY(rig.sheet.showsProgress());
+        QCOMPARE(rig.sheet.progress(), 0.25);
+        QCOMPARE(rig.sheet.progressText(), u"25\u00A0%"_s);
+        QVERIFY(!rig.sheet.actionPrimary());
+        rig.sheet.act();
+        QCOMPARE(rig.engine.cancellations, 1);
+    }
+
+    void thePlateAndTheIndicator()
+    {
+        Rig rig;
+        UpdateViewModel plate;
+        plate.setUpdater(&rig.updater);
+        QVERIFY(!plate.showsIndicator());
+        rig.updater.check(false);
+        rig.driver().updateFound(fakeRelease(), rig.engine.recordReply());
+        QVERIFY(plate.showsPlate());
+        QVERIFY(plate.showsIndicator());
+        QVERIFY(!rig.updater.presented());
+
+        plate.plateLater();
+        QVERIFY(!plate.showsPlate());
+        QVERIFY(plate.showsIndicator());
+        QVERIFY(rig.engine.replies.isEmpty());
+        plate.openSheet();
+        QVERIFY(rig.sheet.presented());
+        rig.sheet.later();
+
+        // "Обновить": the plate goes, the download starts in the sheet.
+        rig.updater.setAnnounced(true);
+        plate.plateUpdate();
+        QVERIFY(!rig.updater.announced());
+        QCOMPARE(rig.engine.replies, QList<UpdateChoice>{UpdateChoice::install});
+        QCOMPARE(rig.updater.phase(), Phase::downloading);
+        QVERIFY(rig.sheet.presented());
+    }
+
+    void withoutAnUpdaterNothingShows()
+    {
+        UpdateViewModel model;
+        model.setUpdater(nullptr);
+        QVERIFY(!model.presented());
+        QVERIFY(!model.showsPlate());
+        QVERIFY(!model.showsIndicator());
+        model.act();
+        model.openSheet();
+        QCOMPARE(model.brandLine(), u"Dodazu · —"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(UpdateViewsTest)
+#include "tst_updateviews.moc"
