@@ -264,11 +264,11 @@ private Q_SLOTS:
         const QString fresh = cardQuote().value(u"id"_s).toString();
         QJsonObject noConsent = orderBody(fresh, u"K-3"_s);
         noConsent.insert(u"catalogueConsent"_s, u"yes"_s);
-        QCOMPARE(order(noConsent).status, 422);
+        QCOMPARE(order(noConsent).code(), u"consent_required"_s);
         QJsonObject stray = orderBody(fresh, u"K-4"_s);
         stray.insert(u"quantity"_s, 1);
         QCOMPARE(order(stray).status, 400);
-        QCOMPARE(order(orderBody(fresh, u"K-5"_s, true)).code(), u"deferred_consent_unexpected"_s);
+        QCOMPARE(order(orderBody(fresh, u"K-5"_s, true)).code(), u"deferred_consent_required"_s);
         QCOMPARE(order(orderBody(u"cq-unknown"_s, u"K-6"_s)).code(), u"catalogue_quote_rejected_before_init"_s);
     }
 
@@ -284,8 +284,8 @@ private Q_SLOTS:
         // Not more than the balance holds.
         m_service.control("POST", u"/__double/seed"_s, {{u"wallet"_s, QJsonObject{{u"u1"_s, QJsonObject{{u"balanceAvailable"_s, 100}}}}}});
         const Answer poor = order(orderBody(cardQuote().value(u"id"_s).toString(), u"E-2"_s));
-        QCOMPARE(poor.status, 409);
-        QCOMPARE(poor.code(), u"insufficient_balance"_s);
+        QCOMPARE(poor.status, 400);
+        QCOMPARE(poor.code(), u"insufficient_funds"_s);
     }
 
     void deliveryOnTheClock()

@@ -360,13 +360,14 @@ private Q_SLOTS:
         QVERIFY(sent(u"/v1/catalogue/orders"_s).isEmpty());
         details->setConsent(true);
         QVERIFY(details->payEnabled());
+        const QString quoteId = details->state().quote->id;
         details->pay();
         details->pay(); // a double click
         waitIdle();
         const auto orders = sent(u"/v1/catalogue/orders"_s);
         QCOMPARE(orders.size(), 1);
         const QJsonObject body = bodyOf(orders[0]);
-        QVERIFY(body.value(u"quoteId"_s).toString().startsWith(u"cq-"_s));
+        QCOMPARE(body.value(u"quoteId"_s).toString(), quoteId);
         QCOMPARE(body.value(u"catalogueConsent"_s).toString(), u"catalogue-v1"_s);
         QVERIFY(!body.contains(u"deferredConsent"_s));
         QVERIFY(!body.value(u"idempotency"_s).toString().isEmpty());

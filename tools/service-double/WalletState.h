@@ -18,11 +18,6 @@ json &walletOf(Account &account, State &state);
 json &operationsOf(Account &account, State &state);
 // The operation with that id, or nullptr.
 json *findOperation(Account &account, State &state, const std::string &id);
-// Areas whose operations move on by themselves on the double's clock (a
-// catalogue order is delivered a while after it is paid) register how, once
-// at start; every read of an account's operations applies them first. A hook
-// gets the account's operations and must not read them through operationsOf.
-void onOperationsRead(std::function<void(Account &, State &, json &operations)> hook);
 
 // The answer of GET /v1/state: the wallet plus the ten newest operations.
 json stateAnswer(Account &account, State &state, bool activities);

@@ -5,114 +5,80 @@
 //        ["deferredConsent"], "email", "idempotency"} → the operation, paid
 //        from the balance at once (one order per idempotency key)
 //   GET  /v1/orders/{id}/delivery → the delivered codes of a finished order
-// A quote prices the offer at its nominal plus a 3 % fee (half up). Top-ups
-// are fulfilled from a queue: their quotes are deferred and their orders wait
-// as PAID with a place in the queue. Every other order is PAID and turns
-// COMPLETED 20 s later on the double's clock; only then are its codes (cards
-// and keys) or its message (everything else) handed out.
+// A quote prices the offer at its nominal plus a 3 % fee (half up), lives
+// 600 s and makes one order. Top-ups are fulfilled from a queue: their quotes
+// are deferred and their orders wait as PAID with a place in the queue. Every
+// other order is PAID and turns COMPLETED 20 s later on the double's clock;
+// only then are its codes (cards and keys) or its message (everything else)
+// handed out. What the double keeps of an order is under the operation's
+// "_catalogue" (never sent).
 #include "CatalogueCovers.h"
 #include "WalletState.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 namespace dbl {
 
 namespace {
 
-constexpr double quoteLifetime = 600;
-constexpr double deliverySeconds = 20;
+constexpr double catalogueQuoteLifetime = 600;
+constexpr double catalogueDeliverySeconds = 20;
 
-const std::set<std::string> &quoteKeys()
+const std::set<std::string> &catalogueQuoteKeys()
 {
     static const std::set<std::string> keys{"family", "category", "offer", "region", "quantity", "fields", "activationCountry"};
     return keys;
 }
 
-std::string upperCountry(std::string text)
+std::string upperCatalogueCountry(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     return text;
 }
 
-bool blankText(const std::string &text)
+bool blankCatalogueText(const std::string &text)
 {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
 }
 
-HttpError quoteRejected(const std::string &text)
+HttpError catalogueQuoteRejected(const std::string &text)
 {
     return HttpError{409, text, "catalogue_quote_rejected_before_init"};
 }
 
-std::string newCatalogueQuoteId(State &state)
-{
-    static long counter = 0;
-    char text[48];
-    std::snprintf(text, sizeof text, "cq-%08lx-%04lx", static_cast<unsigned long>(state.now()) & 0xffffffffUL, ++counter);
-    return text;
-}
-
-std::string newCatalogueOrderId()
-{
-    static long counter = 0;
-    char text[48];
-    std::snprintf(text, sizeof text, "7c4a0e5b-91d2-4f3e-b6a8-%012lx", 0x5a0000L + ++counter);
-    return text;
-}
-
 // A body member that must be a text when present.
-std::string optionalText(const Call &call, const json &body, const char *key)
+std::string optionalCatalogueText(const Call &call, const json &body, const char *key)
 {
     return body.contains(key) ? call.text(body, key) : std::string();
 }
 
-json activityOf(const std::string &code, double at, json steps)
-{
-    return json{{"code", code}, {"updatedAt", at}, {"steps", std::move(steps)}};
-}
-
-json stepOf(const char *code, const char *state, double at = -1)
-{
-    json s{{"code", code}, {"state", state}};
-    if (at >= 0)
-        s["at"] = at;
-    return s;
-}
-
-// The orders made here, by operation id: what their delivery needs.
-json &catalogueOrdersOf(Account &account)
-{
-    if (!account.data.contains("catalogueOrders"))
-        account.data["catalogueOrders"] = json::object();
-    return account.data["catalogueOrders"];
-}
-
 // A paid order is delivered once its time has come; queued ones wait.
-void deliverDueOrders(Account &account, State &state, json &operations)
+void deliverCatalogueOrders(Account &account, State &state)
 {
-    if (!account.data.contains("catalogueOrders"))
-        return;
-    const json &orders = account.data["catalogueOrders"];
     const double now = state.now();
-    for (json &operation : operations) {
-        if (operation.value("kind", std::string()) != "catalog" || operation.value("status", std::string()) != "PAID")
+    for (json &operation : operationsOf(account, state)) {
+        if (operation.value("kind", std::string()) != "catalog" || operation.value("status", std::string()) != "PAID"
+            || !operation.contains("_catalogue") || !operation["_catalogue"].contains("deliverAt"))
             continue;
-        const auto order = orders.find(operation.value("id", std::string()));
-        if (order == orders.end() || !order->contains("completesAt") || now < order->at("completesAt").get<double>())
+        const double at = operation["_catalogue"]["deliverAt"].get<double>();
+        if (now < at)
             continue;
-        const double at = order->at("completesAt").get<double>();
         operation["status"] = "COMPLETED";
-        operation["activity"] = activityOf("delivered", at,
-                                           json::array({stepOf("requested", "done", operation.value("created", at)),
-                                                        stepOf("payment", "done", operation.value("paidAt", at)),
-                                                        stepOf("delivered", "done", at)}));
+        operation["activity"] = activityLog("delivered", at,
+                                            json::array({activityStep("requested", "done", operation.value("created", at)),
+                                                         activityStep("payment", "done", operation.value("paidAt", at)),
+                                                         activityStep("delivered", "done", at)}));
+        notify(account, state,
+               json{{"subject", operation["id"]}, {"kind", "order_completed"}, {"level", "success"}, {"title", "Заказ выполнен"},
+                    {"message", "Заказ из каталога выполнен. Откройте его, чтобы получить товар."},
+                    {"amount", operation.value("amount", 0LL)}, {"created", at}});
     }
 }
 
-json deliveryOf(const json &operation, const json *order)
+json deliveryOf(const json &operation)
 {
+    const json *order = operation.contains("_catalogue") ? &operation["_catalogue"] : nullptr;
     const json product = operation.value("product", json::object());
     const std::string family = order ? order->value("family", std::string()) : product.value("family", std::string());
     const long long quantity = order ? order->value("quantity", 1LL) : product.value("quantity", 1LL);
@@ -135,10 +101,10 @@ void quoteRoute(Call &call, Response &res)
 {
     const json body = call.body();
     // Exactly the seven members, each of its type.
-    if (body.size() != quoteKeys().size())
+    if (body.size() != catalogueQuoteKeys().size())
         throw HttpError{400, "Неверный запрос", "bad_request"};
     for (const auto &[key, value] : body.items()) {
-        if (!quoteKeys().count(key))
+        if (!catalogueQuoteKeys().count(key))
             throw HttpError{400, "Неверный запрос", "bad_request"};
     }
     const std::string family = call.text(body, "family");
@@ -159,7 +125,7 @@ void quoteRoute(Call &call, Response &res)
     if (!details)
         throw HttpError{404, "Товар не найден. Обновите каталог.", "catalogue_not_found"};
     if (details->value("requiresSecureInput", false) || details->value("chat", false) || details->value("mode", std::string()) == "transfer")
-        throw quoteRejected("Этот товар нельзя заказать онлайн. Деньги не списаны.");
+        throw catalogueQuoteRejected("Этот товар нельзя заказать онлайн. Деньги не списаны.");
     const json *offer = nullptr;
     for (const json &candidate : details->at("offers")) {
         if (candidate.at("id") == offerId)
@@ -170,14 +136,14 @@ void quoteRoute(Call &call, Response &res)
     if (offer->at("region") != region)
         throw HttpError{422, "Регион не совпадает с предложением.", "catalogue_region_mismatch"};
     if (!offer->at("available").get<bool>())
-        throw quoteRejected("Это предложение сейчас недоступно. Выберите другое.");
+        throw catalogueQuoteRejected("Это предложение сейчас недоступно. Выберите другое.");
     const long long least = offer->at("quantityMin"), most = offer->at("quantityMax");
     if (quantity < least || quantity > most)
         throw HttpError{422, "Выберите количество от " + std::to_string(least) + " до " + std::to_string(most) + " шт.",
                         "catalogue_quantity"};
     for (const json &field : details->at("fields")) {
         const std::string id = field.at("id");
-        if (!fields.contains(id) || blankText(fields.at(id).get<std::string>()))
+        if (!fields.contains(id) || blankCatalogueText(fields.at(id).get<std::string>()))
             throw HttpError{422, "Заполните поле «" + field.at("name").get<std::string>() + "».", "catalogue_field_empty"};
     }
     for (const auto &[key, value] : fields.items()) {
@@ -188,7 +154,7 @@ void quoteRoute(Call &call, Response &res)
     if (details->contains("restrictions")) {
         const json allowed = details->at("restrictions").value("available", json::array());
         const bool listed = std::any_of(allowed.begin(), allowed.end(), [&country](const json &entry) {
-            return upperCountry(entry.at("code").get<std::string>()) == country;
+            return upperCatalogueCountry(entry.at("code").get<std::string>()) == country;
         });
         if (!listed)
             throw HttpError{422, "Выберите страну активации из списка.", "catalogue_country"};
@@ -204,21 +170,21 @@ void quoteRoute(Call &call, Response &res)
     const long long fee = (amount * 3 + 50) / 100;
     const bool deferred = family == "topups";
     Account &account = *call.account;
-    const std::string id = newCatalogueQuoteId(call.state);
+    const std::string id = newUuid();
     json quote{{"id", id},
                {"name", details->at("name").get<std::string>() + " · " + offer->at("name").get<std::string>()},
                {"amount", amount},
                {"fee", fee},
                {"total", amount + fee},
-               {"expires", call.state.now() + quoteLifetime},
+               {"expires", call.state.now() + catalogueQuoteLifetime},
                {"region", region},
                {"quantity", quantity},
                {"deferred", deferred}};
     json kept = quote;
+    kept["kind"] = "catalogue";
     kept["family"] = family;
-    kept["category"] = category;
-    kept["product"] = details->at("name");
-    account.data["catalogueQuotes"][id] = kept;
+    kept["used"] = false;
+    quotesOf(account)[id] = kept;
     sendJson(res, 200, quote);
 }
 
@@ -232,63 +198,52 @@ void orderRoute(Call &call, Response &res)
     }
     const std::string quoteId = call.text(body, "quoteId");
     const std::string consent = call.text(body, "catalogueConsent");
-    const std::string deferredConsent = optionalText(call, body, "deferredConsent");
-    call.text(body, "email");
+    const std::string deferredConsent = optionalCatalogueText(call, body, "deferredConsent");
+    const std::string email = call.text(body, "email");
     if (consent != "catalogue-v1")
-        throw HttpError{422, "Подтвердите условия заказа.", "catalogue_consent_required"};
+        throw HttpError{400, "Подтвердите условия заказа.", "consent_required"};
+    if (!email.empty() && !plausibleEmail(email))
+        throw HttpError{400, "Проверьте адрес почты.", "bad_email"};
 
     Account &account = *call.account;
     State &state = call.state;
-    json &quotes = account.data["catalogueQuotes"];
-    if (!quotes.is_object() || !quotes.contains(quoteId))
-        throw quoteRejected("Расчёт не найден. Рассчитайте сумму ещё раз.");
+    json &quotes = quotesOf(account);
+    if (!quotes.contains(quoteId) || quotes[quoteId].value("kind", std::string()) != "catalogue")
+        throw catalogueQuoteRejected("Расчёт не найден. Рассчитайте сумму ещё раз.");
     json &quote = quotes[quoteId];
     if (quote.value("used", false))
-        throw quoteRejected("Этот расчёт уже оплачен. Проверьте заказ в истории.");
+        throw catalogueQuoteRejected("Этот расчёт уже оплачен. Проверьте заказ в истории.");
     if (state.now() >= quote.at("expires").get<double>())
         throw HttpError{409, "Расчёт устарел. Рассчитайте сумму ещё раз.", "quote_expired_before_init"};
     const bool deferred = quote.value("deferred", false);
-    if (deferred && deferredConsent != "deferred-v1")
-        throw HttpError{422, "Подтвердите ожидание в очереди.", "deferred_consent_required"};
-    if (!deferred && body.contains("deferredConsent"))
-        throw HttpError{422, "Этот заказ выполняется сразу, без очереди.", "deferred_consent_unexpected"};
+    // The queue's consent exactly when the quote is deferred.
+    if (deferred != body.contains("deferredConsent") || (deferred && deferredConsent != "deferred-v1"))
+        throw HttpError{400, "Подтвердите ожидание в очереди.", "deferred_consent_required"};
 
     json &wallet = walletOf(account, state);
     const long long total = quote.at("total");
     if (wallet.value("balanceAvailable", 0LL) < total)
-        throw HttpError{409, "Недостаточно средств на балансе Dodazu. Пополните баланс и повторите заказ.", "insufficient_balance"};
+        throw HttpError{400, "Недостаточно средств на балансе Dodazu.", "insufficient_funds"};
     wallet["balance"] = wallet.value("balance", 0LL) - total;
     wallet["balanceAvailable"] = wallet.value("balanceAvailable", 0LL) - total;
     quote["used"] = true;
 
-    json &orders = catalogueOrdersOf(account);
     const double now = state.now();
-    const std::string id = newCatalogueOrderId();
-    json operation{{"id", id},
-                   {"kind", "catalog"},
-                   {"amount", quote.at("amount")},
-                   {"total", total},
-                   {"fee", quote.at("fee")},
-                   {"login", ""},
-                   {"plan", ""},
-                   {"status", "PAID"},
-                   {"created", now},
-                   {"paymentURL", ""},
-                   {"note", ""},
-                   {"source", "wallet"},
-                   {"mode", "live"},
-                   {"paidAt", now},
-                   {"product", json{{"name", quote.at("name")},
-                                    {"family", quote.at("family")},
-                                    {"region", quote.at("region")},
-                                    {"quantity", quote.at("quantity")}}}};
-    json order{{"family", quote.at("family")}, {"name", quote.at("name")}, {"quantity", quote.at("quantity")}};
+    json operation = newOperation(newUuid(), "catalog", quote.at("amount"), quote.at("fee"), "PAID", now);
+    operation["source"] = "wallet";
+    operation["paidAt"] = now;
+    operation["product"] = json{{"name", quote.at("name")},
+                                {"family", quote.at("family")},
+                                {"region", quote.at("region")},
+                                {"quantity", quote.at("quantity")}};
+    json kept{{"family", quote.at("family")}, {"name", quote.at("name")}, {"quantity", quote.at("quantity")}};
     // The e-mail copy goes out, waits for review, or its state is not told.
-    const size_t made = orders.size();
+    const long long made = account.data.value("catalogueOrders", 0LL);
+    account.data["catalogueOrders"] = made + 1;
     if (made % 3 == 1)
-        order["emailStatus"] = "SENT";
+        kept["emailStatus"] = "SENT";
     else if (made % 3 == 2)
-        order["emailStatus"] = "REVIEW";
+        kept["emailStatus"] = "REVIEW";
     if (deferred) {
         long long waiting = 0;
         for (const json &other : operationsOf(account, state)) {
@@ -297,16 +252,16 @@ void orderRoute(Call &call, Response &res)
                 ++waiting;
         }
         operation["deferred"] = true;
-        operation["queuePosition"] = waiting + 3;
+        operation["queuePosition"] = waiting + 1;
         operation["canCancelQueued"] = true;
-        operation["activity"] = activityOf("queued", now, json::array({stepOf("requested", "done", now), stepOf("payment", "done", now),
-                                                                        stepOf("queued", "current", now)}));
+        operation["activity"] = activityLog("queued", now, json::array({activityStep("requested", "done", now), activityStep("payment", "done", now),
+                                                                         activityStep("queued", "current"), activityStep("provider", "waiting")}));
     } else {
-        order["completesAt"] = now + deliverySeconds;
-        operation["activity"] = activityOf("paid", now, json::array({stepOf("requested", "done", now), stepOf("payment", "done", now),
-                                                                      stepOf("delivered", "waiting")}));
+        kept["deliverAt"] = now + catalogueDeliverySeconds;
+        operation["activity"] = activityLog("provider", now, json::array({activityStep("requested", "done", now), activityStep("payment", "done", now),
+                                                                           activityStep("provider", "current")}));
     }
-    orders[id] = order;
+    operation["_catalogue"] = kept;
     operationsOf(account, state).push_back(operation);
     sendJson(res, 200, operationAnswer(operation, true));
 }
@@ -318,16 +273,14 @@ void deliveryRoute(Call &call, Response &res)
         throw HttpError{404, "Заказ не найден.", "order_not_found"};
     if (operation->value("status", std::string()) != "COMPLETED")
         throw HttpError{409, "Заказ ещё выполняется. Коды появятся после подтверждения выдачи поставщиком.", "delivery_not_ready"};
-    const json &orders = catalogueOrdersOf(*call.account);
-    const auto order = orders.find(operation->at("id").get<std::string>());
-    sendJson(res, 200, deliveryOf(*operation, order == orders.end() ? nullptr : &*order));
+    sendJson(res, 200, deliveryOf(*operation));
 }
 
 } // namespace
 
-void registerCataloguePurchaseRoutes(Router &router, State &)
+void registerCataloguePurchaseRoutes(Router &router, State &state)
 {
-    onOperationsRead(deliverDueOrders);
+    state.onAccountRequest([&state](Account &account) { deliverCatalogueOrders(account, state); });
     router.add("POST", "/v1/catalogue/quote", Access::Bearer, quoteRoute);
     router.add("POST", "/v1/catalogue/orders", Access::Bearer, idempotent("idempotency", orderRoute));
     router.add("GET", "/v1/orders/{id}/delivery", Access::Bearer, deliveryRoute);

@@ -113,27 +113,11 @@ json &walletOf(Account &account, State &state)
     return account.data["wallet"];
 }
 
-namespace {
-std::vector<std::function<void(Account &, State &, json &)>> &operationClocks()
-{
-    static std::vector<std::function<void(Account &, State &, json &)>> hooks;
-    return hooks;
-}
-} // namespace
-
-void onOperationsRead(std::function<void(Account &, State &, json &operations)> hook)
-{
-    operationClocks().push_back(std::move(hook));
-}
-
 json &operationsOf(Account &account, State &state)
 {
     if (!account.data.contains("operations"))
         account.data["operations"] = seededOperations(state.now());
-    json &operations = account.data["operations"];
-    for (const auto &hook : operationClocks())
-        hook(account, state, operations);
-    return operations;
+    return account.data["operations"];
 }
 
 json *findOperation(Account &account, State &state, const std::string &id)

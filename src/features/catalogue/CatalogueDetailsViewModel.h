@@ -22,7 +22,8 @@
 class CatalogueDetailsViewModel : public QObject
 {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the catalogue page for each product it opens")
 
     // --- header and variants -----------------------------------------------
     // The quote's name while one is held, else the product's.
