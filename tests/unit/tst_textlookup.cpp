@@ -348,10 +348,12 @@ private Q_SLOTS:
     void installedTablesReplaceTheShippedOnes()
     {
         LocalizationTables::install(m_tables.get());
-        QCOMPARE(WalletStrings::text("Выберите язык", WalletLanguage::de), QStringLiteral("Sprache wählen"));
+        QCOMPARE(WalletStrings::text("Только английский", WalletLanguage::de), QStringLiteral("Nur Deutsch"));
         QCOMPARE(WalletLanguages::flag(WalletLanguage::de), QStringLiteral("DE"));
         LocalizationTables::install(nullptr);
-        QCOMPARE(WalletStrings::text("Выберите язык", WalletLanguage::de), QStringLiteral("Choose a language"));
+        // Back to the shipped catalogue, which has no such key.
+        QCOMPARE(WalletStrings::text("Только английский", WalletLanguage::de), QStringLiteral("Только английский"));
+        QCOMPARE(WalletStrings::text("Выберите язык", WalletLanguage::de), QStringLiteral("Sprache wählen"));
     }
 };
 

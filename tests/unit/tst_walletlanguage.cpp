@@ -56,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(WalletLanguages::current(), system);
         UserDefaults::standard().setValue(QStringLiteral("wallet.language"), QStringLiteral("de"));
         QCOMPARE(WalletLanguages::current(), WalletLanguage::de);
-        QCOMPARE(L("Выберите язык"), QStringLiteral("Choose a language")); // German falls back to English
+        QCOMPARE(L("Выберите язык"), QStringLiteral("Sprache wählen"));
 
         // Other threads see the same choice.
         WalletLanguage seen = WalletLanguage::ru;
