@@ -100,7 +100,6 @@ ColumnLayout {
                 wrapMode: TextEdit.WrapAnywhere
                 text: modelData
                 font.family: "monospace"
-                font.styleHint: Font.Monospace
                 font.pixelSize: 22
                 color: Theme.ink
                 selectionColor: Theme.fade(Theme.blue, 0.45)

@@ -25,8 +25,9 @@ WalletSheet {
         }
     }
 
+    // Made once the open product's model is shown here, never with none.
     Loader {
-        active: sheet.catalogue.details !== null
+        active: sheet.shown !== null && sheet.catalogue.details === sheet.shown
         sourceComponent: CatalogueDetailsView {
             details: sheet.shown
         }
