@@ -33,7 +33,7 @@ ColumnLayout {
 
     Rectangle {
         Layout.fillWidth: true
-        implicitHeight: input.implicitHeight + 20
+        implicitHeight: Math.max(40, input.implicitHeight + 20)
         radius: 10
         color: Theme.canvas
         border.width: input.activeFocus ? 1.5 : 1

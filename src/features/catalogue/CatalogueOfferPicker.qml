@@ -97,6 +97,10 @@ ColumnLayout {
         rightMargin: 4
         boundsBehavior: Flickable.StopAtBounds
         activeFocusOnTab: false
+        // No rows made ahead in the background: a switch of region replaces
+        // the whole list, and a row still being made for the old one would
+        // be cancelled past the new list's end.
+        cacheBuffer: 0
         model: picker.details.offers
         Accessible.role: Accessible.List
         Accessible.name: picker.details.foundText

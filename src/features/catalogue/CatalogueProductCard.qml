@@ -115,12 +115,13 @@ T.AbstractButton {
     }
 
     // Made only while hovered: a card the grid is taking away has no
-    // window to open it in.
+    // window to open it in. The tooltip's own binding drops its delayed
+    // opening the moment the window goes, before the loader takes it away.
     Loader {
         active: card.hovered && card.Window.window !== null
         sourceComponent: KitToolTip {
             parent: card
-            visible: true
+            visible: card.hovered && card.Window.window !== null
             text: card.help
         }
     }
