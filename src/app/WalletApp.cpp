@@ -6,7 +6,7 @@
 #include "localization/WalletLocalization.h"
 #include "platform/QuickFileChooser.h"
 #include "store/WalletStore.h"
-#include "ui/shell/ReleaseMarks.h"
+#include "features/home/ReleaseMarks.h"
 #include "update/PatchNotes.h"
 #include "update/WalletUpdater.h"
 

@@ -8,9 +8,11 @@
 #include <optional>
 
 // --- request layer includes ---
-#include "features/security/WalletUser.h"
+#include "model/WalletUser.h"
 #include "model/Json.h"
 #include "platform/Cancellation.h"
+#include "store/WalletClient.h"
+#include "store/WalletSession.h"
 #include "store/WalletTransport.h"
 
 #include <QJsonObject>
@@ -18,20 +20,20 @@
 #include <QVariant>
 
 // --- notices includes ---
-#include "store/WalletConfirmation.h"
-#include "store/WalletCornerNotice.h"
+#include "store/WalletNotices.h"
 
 #include <QList>
 
 // --- store state includes ---
-#include "features/account/WalletNotification.h"
-#include "features/security/ContactStatus.h"
-#include "features/security/WalletSessionPin.h"
+#include "model/WalletNotification.h"
+#include "model/ContactStatus.h"
+#include "store/WalletSessionPin.h"
 #include "model/Section.h"
 #include "model/WalletHistory.h"
 #include "model/WalletOperation.h"
 #include "model/WalletSnapshot.h"
 #include "store/WalletLaunchPhase.h"
+#include "store/WalletNavigation.h"
 #include "store/WalletSignInDriver.h"
 
 #include <QCoro/QCoroTask>
@@ -124,49 +126,46 @@ public:
     static WalletStore *current();
     static WalletStore *create(QQmlEngine *, QJSEngine *);
 
-    // --- request layer -------------------------------------------------
+    // --- request layer and session -------------------------------------
+    // The parts the store is composed of; the values below are their
+    // forwards.
+    WalletClient *client() const { return m_client; }
+    WalletSession *walletSession() const { return m_walletSession; }
 
-    // The one call to the service interface. T is a record (T::fromJson) or
-    // std::optional<Record> (a JSON null answer gives none). path begins with
-    // "/" and may hold a query; it is appended to the base unchanged (build
-    // ids into it with WalletPaths). Fails with WalletClientError, with
-    // CancelledError (the identity changed meanwhile, or cancel was
-    // cancelled), or passes on JsonEncodeError, TransportError and
-    // JsonDecodeError unchanged.
+    // The one call to the service interface (WalletClient::request).
     template<typename T>
     QCoro::Task<T> request(QString path, QString method, std::optional<QJsonObject> body = {},
                            std::optional<QString> baseURL = {}, bool authenticated = true,
-                           std::optional<QString> search = {}, CancelToken cancel = {});
-    // The same call without decoding: the body of a 2xx answer.
+                           std::optional<QString> search = {}, CancelToken cancel = {})
+    {
+        return m_client->request<T>(std::move(path), std::move(method), std::move(body), std::move(baseURL),
+                                    authenticated, std::move(search), std::move(cancel));
+    }
     QCoro::Task<QByteArray> requestData(QString path, QString method, std::optional<QJsonObject> body,
                                         std::optional<QString> baseURL, bool authenticated,
-                                        std::optional<QString> search, CancelToken cancel = {});
+                                        std::optional<QString> search, CancelToken cancel = {})
+    {
+        return m_client->requestData(std::move(path), std::move(method), std::move(body), std::move(baseURL),
+                                     authenticated, std::move(search), std::move(cancel));
+    }
+    QUuid identityGeneration() const { return m_client->identityGeneration(); }
+    void renewIdentityGeneration() { m_client->renewIdentityGeneration(); }
     // The catalogue's look-ups: POST path with body, answer T (defined with
     // the catalogue, features/catalogue/CatalogueLookups.h).
     template<typename T>
     QCoro::Task<T> catalogueMetadata(QString path, QJsonObject body, CancelToken cancel = {});
 
-    // The current sign-in identity; request() drops answers that arrive
-    // after it changed. Renewed when credentials are accepted and when guest
-    // mode is entered, and nowhere else.
-    QUuid identityGeneration() const { return m_identityGeneration; }
-    void renewIdentityGeneration();
-
-    bool browsingAsGuest() const { return m_browsingAsGuest; }
-    void setBrowsingAsGuest(bool guest);
-    const std::optional<WalletUser> &user() const { return m_user; }
-    void setUser(const std::optional<WalletUser> &user);
-    QVariant userValue() const;
-    bool showSignIn() const { return m_showSignIn; }
+    bool browsingAsGuest() const { return m_walletSession->browsingAsGuest(); }
+    const std::optional<WalletUser> &user() const { return m_walletSession->user(); }
+    QVariant userValue() const { return m_walletSession->userValue(); }
+    bool showSignIn() const { return m_navigation->isOpen(WalletNavigation::Sheet::signIn); }
     void setShowSignIn(bool show);
     // The base in use; empty until start() sets it.
-    QString endpoint() const { return m_endpoint; }
-    void setEndpoint(const QString &endpoint);
+    QString endpoint() const { return m_client->endpoint(); }
     // The bearer token of the signed-in account (not published).
-    QString clientToken() const { return m_clientToken; }
-    void setClientToken(const QString &token) { m_clientToken = token; }
+    QString clientToken() const { return m_client->token(); }
     // The one HTTP session, made with the store and never replaced.
-    QNetworkAccessManager *session() const { return m_session; }
+    QNetworkAccessManager *session() const { return m_client->session(); }
     // Tokens still to revoke at the service (keychain item "revocations", a
     // JSON array of texts): empty when there is no item. A malformed item is
     // set aside (SecureStore::setAside) and the texts that still read are
@@ -174,38 +173,32 @@ public:
     static QStringList pendingRevocations(bool interactive);
 
     // --- notices -------------------------------------------------------
-    // Every assignment notifies, also when the value does not change.
-    QString error() const { return m_error; }
-    void setError(const QString &text);
-    QString toast() const { return m_toast; }
-    void setToast(const QString &text);
-    const std::optional<WalletConfirmation> &confirmation() const { return m_confirmation; }
-    bool hasConfirmation() const { return m_confirmation.has_value(); }
-    void setConfirmation(std::optional<WalletConfirmation> confirmation);
-    bool noticeBlocking() const { return !m_error.isEmpty() || m_confirmation.has_value(); }
-    // Runs the pending question's action when id is the pending one and no
-    // error is shown; the question is cleared before its action runs.
-    void confirmNotice(const QUuid &id);
-    // Drops the pending question when id is the pending one.
-    void cancelConfirmation(const QUuid &id);
-
-    const QList<WalletCornerNotice> &cornerNotices() const { return m_cornerNotices; }
-    int cornerNoticeCount() const { return int(m_cornerNotices.size()); }
-    void setCornerNotices(const QList<WalletCornerNotice> &notices);
-    void appendCornerNotice(const WalletCornerNotice &notice);
-    // Removes every notice with this id, keeping the order of the rest.
-    void closeCornerNotice(const QString &id);
-    // Closes the card's notice, then asks for its target (cornerNoticeOpened).
-    void openCornerNotice(const WalletCornerNotice &notice);
+    // The notices object; the store's values are its forwards.
+    WalletNotices *notices() const { return m_notices; }
+    QString error() const { return m_notices->error(); }
+    void setError(const QString &text) { m_notices->setError(text); }
+    QString toast() const { return m_notices->toast(); }
+    void setToast(const QString &text) { m_notices->setToast(text); }
+    const std::optional<WalletConfirmation> &confirmation() const { return m_notices->confirmation(); }
+    bool hasConfirmation() const { return m_notices->hasConfirmation(); }
+    void setConfirmation(std::optional<WalletConfirmation> confirmation)
+    {
+        m_notices->setConfirmation(std::move(confirmation));
+    }
+    bool noticeBlocking() const { return m_notices->noticeBlocking(); }
+    void confirmNotice(const QUuid &id) { m_notices->confirmNotice(id); }
+    void cancelConfirmation(const QUuid &id) { m_notices->cancelConfirmation(id); }
+    const QList<WalletCornerNotice> &cornerNotices() const { return m_notices->cornerNotices(); }
+    int cornerNoticeCount() const { return m_notices->cornerNoticeCount(); }
+    void setCornerNotices(const QList<WalletCornerNotice> &notices) { m_notices->setCornerNotices(notices); }
+    void appendCornerNotice(const WalletCornerNotice &notice) { m_notices->appendCornerNotice(notice); }
+    void closeCornerNotice(const QString &id) { m_notices->closeCornerNotice(id); }
+    void openCornerNotice(const WalletCornerNotice &notice) { m_notices->openCornerNotice(notice); }
 
     // --- display rates -------------------------------------------------
     const std::optional<BalanceDisplayRates> &displayRates() const { return m_displayRates; }
     bool hasDisplayRates() const { return m_displayRates.has_value(); }
     bool displayRatesLoading() const { return m_displayRatesLoading; }
-    // Publish a new value; a value equal to the held one notifies nobody.
-    // Used by the rate fetch (and by tests).
-    void setDisplayRates(const std::optional<BalanceDisplayRates> &rates);
-    void setDisplayRatesLoading(bool loading);
     // A view asks for fresh rates (force lifts only the store's waiting
     // intervals). Emits displayRatesRequested(force), which the rate fetch
     // answers; the views wait for nothing.
@@ -221,9 +214,12 @@ public:
     using Action = std::function<QCoro::Task<void>()>;
 
     const WalletSnapshot &snapshot() const { return m_snapshot; }
-    Section section() const { return m_section; }
+    // Where the customer is: the section and the open sheets. The values
+    // below that name a section or a sheet are its forwards.
+    WalletNavigation *navigation() const { return m_navigation; }
+    Section section() const { return m_navigation->section(); }
     void setSection(Section section);
-    int sectionIndex() const { return int(m_section); }
+    int sectionIndex() const { return m_navigation->sectionIndex(); }
     void setSectionIndex(int section);
     QString requestedSteamLogin() const { return m_requestedSteamLogin; }
     void setRequestedSteamLogin(const QString &login);
@@ -232,27 +228,27 @@ public:
     bool pinCelebrating() const { return m_pinCelebrating; }
     void setPinCelebrating(bool on);
     bool appLocked() const { return m_appLocked; }
-    bool reauthRequested() const { return m_reauthRequested; }
+    bool reauthRequested() const { return m_navigation->isOpen(WalletNavigation::Sheet::reauth); }
     void setReauthRequested(bool on);
     bool authenticating() const { return m_authenticating; }
-    const std::optional<WalletOperation> &payment() const { return m_payment; }
+    std::optional<WalletOperation> payment() const;
     void setPayment(const std::optional<WalletOperation> &operation);
     QVariant paymentValue() const;
     void setPaymentValue(const QVariant &value);
     bool isStarting() const { return m_isStarting; }
     WalletLaunchPhase::Phase launchPhase() const { return m_launchPhase; }
     QString launchPhaseText() const { return WalletLaunchPhase::text(m_launchPhase); }
-    bool showDeposit() const { return m_showDeposit; }
+    bool showDeposit() const { return m_navigation->isOpen(WalletNavigation::Sheet::deposit); }
     void setShowDeposit(bool on);
     QString returnToOpenID() const { return m_returnToOpenID; }
     void setReturnToOpenID(const QString &id);
-    bool showReturn() const { return m_showReturn; }
+    bool showReturn() const { return m_navigation->isOpen(WalletNavigation::Sheet::balanceReturn); }
     void setShowReturn(bool on);
-    bool showFeedback() const { return m_showFeedback; }
+    bool showFeedback() const { return m_navigation->isOpen(WalletNavigation::Sheet::feedback); }
     void setShowFeedback(bool on);
     WhatsNewMode whatsNew() const { return m_whatsNew; }
     void setWhatsNew(WhatsNewMode mode);
-    bool showAccount() const { return m_showAccount; }
+    bool showAccount() const { return m_navigation->isOpen(WalletNavigation::Sheet::account); }
     void setShowAccount(bool on);
     const std::optional<ContactStatus> &verification() const { return m_verification; }
     bool hasVerification() const { return m_verification.has_value(); }
@@ -264,13 +260,8 @@ public:
     void setEmail(const QString &email);
     bool applicationActive() const { return m_applicationActive; }
 
-    // Writers the store's own operations use; views never call them, tests
-    // seed a state with them.
+    // The snapshot the service answered with; feature jobs publish theirs.
     void setSnapshot(const WalletSnapshot &snapshot);
-    void setConnected(bool on);
-    void setAppLocked(bool on);
-    void setVerification(const std::optional<ContactStatus> &status);
-    void setRunConfirmed(bool on);
 
     bool paymentsAvailable() const;
     QString customerPlan() const;
@@ -283,6 +274,10 @@ public:
     // The web sign-in driver; the store keeps it for its lifetime.
     WalletSignInDriver *authentication() const { return m_authentication.get(); }
     void setAuthentication(std::unique_ptr<WalletSignInDriver> driver);
+
+    // Whether the endpoint or the token changed since an answer was asked
+    // for (jobs check it after every suspension).
+    bool sessionChangedSince(const QString &endpoint, const QString &token) const;
 
     // Start and stop (WalletStore_start.cpp). start() ends after the launch
     // screen's minimum time.
@@ -304,9 +299,6 @@ public:
     void perform(Action action);
     Q_INVOKABLE bool requireAccount();
 
-    // Purchases (WalletStore_checkout.cpp). One at a time: a second call
-    // while one runs ends at once with CancelledError.
-    QCoro::Task<void> checkout(QString route, QJsonObject fields);
 
     // Session transitions (WalletStore_session.cpp).
     QCoro::Task<void> acceptCredentials(WalletCredentials credentials);
@@ -330,16 +322,11 @@ public:
     // The scene-phase relay of the app (fire and forget).
     Q_INVOKABLE void setApplicationActive(bool active);
 
-    // Account actions (WalletStore_account.cpp).
-    QCoro::Task<void> addAccount(QString login, QString name);
-    QCoro::Task<void> deleteAccount(SteamAccount account);
+    // Orders (WalletStore_account.cpp). Saved logins are SteamLogins, the
+    // notifications and history pages Notifications and History (features).
     Q_INVOKABLE void openPayment(const WalletOperation &operation);
     QCoro::Task<void> refreshOrder(WalletOperation operation);
     QCoro::Task<void> cancelOrder(WalletOperation operation);
-    QCoro::Task<void> openNotification(WalletNotification notification);
-    QCoro::Task<WalletNotificationsPage> customerNotifications(std::optional<qint64> before);
-    QCoro::Task<void> readNotifications(QStringList ids);
-    QCoro::Task<WalletHistory> history(qint64 page, QString kind, std::optional<QString> search, std::optional<double> before);
 
 Q_SIGNALS:
     // --- session -------------------------------------------------------
@@ -391,21 +378,29 @@ Q_SIGNALS:
     void sessionLocked();
 
 private:
-    // --- request layer -------------------------------------------------
-    QUuid m_identityGeneration = QUuid::createUuid();
-    bool m_browsingAsGuest = false;
-    std::optional<WalletUser> m_user;
-    bool m_showSignIn = false;
-    QString m_endpoint;
-    QString m_clientToken;
-    QNetworkAccessManager *m_session = WalletTransport::makeSession(this);
+    // Tests seed a state through it (tests/support/StoreWriter.h).
+    friend class StoreWriter;
+
+    // Writers of the store's own operations.
+    void setBrowsingAsGuest(bool guest) { m_walletSession->setBrowsingAsGuest(guest); }
+    void setUser(const std::optional<WalletUser> &user) { m_walletSession->setUser(user); }
+    void setEndpoint(const QString &endpoint) { m_client->setEndpoint(endpoint); }
+    void setClientToken(const QString &token) { m_client->setToken(token); }
+    // Publish a new value; a value equal to the held one notifies nobody.
+    void setDisplayRates(const std::optional<BalanceDisplayRates> &rates);
+    void setDisplayRatesLoading(bool loading);
+    void setConnected(bool on);
+    void setAppLocked(bool on);
+    void setVerification(const std::optional<ContactStatus> &status);
+    void setRunConfirmed(bool on);
+
+    // --- the parts --------------------------------------------------------
+    WalletNavigation *m_navigation = new WalletNavigation(this);
+    WalletSession *m_walletSession = new WalletSession(this);
+    WalletClient *m_client = new WalletClient(m_walletSession, m_navigation, this);
 
     // --- notices -------------------------------------------------------
-    void announceBlocking(bool wasBlocking);
-    QString m_error;
-    QString m_toast;
-    std::optional<WalletConfirmation> m_confirmation;
-    QList<WalletCornerNotice> m_cornerNotices;
+    WalletNotices *m_notices = new WalletNotices(this);
 
     // --- display rates -------------------------------------------------
     std::optional<BalanceDisplayRates> m_displayRates;
@@ -431,7 +426,6 @@ private:
     static QCoro::Task<void> nextTurn();
 
     QCoro::Task<void> runAction(Action action);
-    QCoro::Task<void> placeOrder(QString route, QJsonObject fields);
     void handleActionFailure(std::exception_ptr failure);
     QCoro::Task<void> pollLoop(CancelToken cancel, qint64 intervalMs);
     QCoro::Task<void> startupRevocationPass();
@@ -443,11 +437,8 @@ private:
     QCoro::Task<void> retryRevocations();
     QCoro::Task<void> refreshDisplayRatesJob(CancelToken cancel);
     double pollGap() const;
-    // Whether the endpoint or the token changed since an answer was asked for.
-    bool sessionChangedSince(const QString &endpoint, const QString &token) const;
 
     WalletSnapshot m_snapshot = WalletSnapshot::empty();
-    Section m_section = Section::home;
     QString m_requestedSteamLogin;
     bool m_connected = false;
     double m_displayRatesAttempt = -1e300;
@@ -455,21 +446,15 @@ private:
     bool m_busy = false;
     bool m_pinCelebrating = false;
     bool m_appLocked = false;
-    bool m_reauthRequested = false;
     std::optional<double> m_awaySince;
     bool m_lockPending = false;
     std::optional<UnreadBaseline> m_unreadBaseline;
     bool m_authenticating = false;
-    std::optional<WalletOperation> m_payment;
     bool m_isStarting = true;
     WalletLaunchPhase::Phase m_launchPhase = WalletLaunchPhase::Phase::Preparing;
     bool m_hasStarted = false;
-    bool m_showDeposit = false;
     QString m_returnToOpenID;
-    bool m_showReturn = false;
-    bool m_showFeedback = false;
     WhatsNewMode m_whatsNew = WhatsNewMode::Closed;
-    bool m_showAccount = false;
     std::optional<ContactStatus> m_verification;
     bool m_runConfirmed = false;
     QString m_email;
@@ -477,7 +462,6 @@ private:
     qint64 m_verificationGeneration = 0;
     CancellableJob m_polling;
     bool m_pollingRefreshInProgress = false;
-    bool m_checkoutInFlight = false;
     double m_lastRevocationAttempt = -1e300;
     bool m_applicationActive = true;
     std::unique_ptr<WalletSignInDriver> m_authentication;
@@ -495,14 +479,3 @@ struct WalletStoreSingleton {
 public:
     static WalletStore *create(QQmlEngine *engine, QJSEngine *js) { return WalletStore::create(engine, js); }
 };
-
-// --- request layer ---------------------------------------------------------
-template<typename T>
-QCoro::Task<T> WalletStore::request(QString path, QString method, std::optional<QJsonObject> body,
-                                    std::optional<QString> baseURL, bool authenticated,
-                                    std::optional<QString> search, CancelToken cancel)
-{
-    const QByteArray data = co_await requestData(std::move(path), std::move(method), std::move(body), std::move(baseURL),
-                                                 authenticated, std::move(search), std::move(cancel));
-    co_return decodeJson<T>(data);
-}

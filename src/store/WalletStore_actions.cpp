@@ -60,7 +60,7 @@ void WalletStore::handleActionFailure(std::exception_ptr failure)
 
 bool WalletStore::requireAccount()
 {
-    if (m_user && !m_browsingAsGuest)
+    if (user() && !browsingAsGuest())
         return true;
     setError(QString());
     setShowSignIn(true);

@@ -1,8 +1,8 @@
 // The session PIN, the app lock after an absence, and the lock run.
 #include "store/WalletStore.h"
 
-#include "app/WalletAppLock.h"
-#include "features/security/WalletUser.h"
+#include "platform/WalletAppLock.h"
+#include "model/WalletUser.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
@@ -25,8 +25,8 @@ QString pinItem(const QString &owner)
 QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
 {
     QPointer<WalletStore> self(this);
-    const QString endpoint = m_endpoint;
-    const QString token = m_clientToken;
+    const QString endpoint = this->endpoint();
+    const QString token = this->clientToken();
     const WalletPinResult result = co_await request<WalletPinResult>(u"/auth/pin/unlock"_s, u"POST"_s,
                                                                      jsonMembers(u"pin"_s, pin));
     if (!self || sessionChangedSince(endpoint, token))
@@ -58,8 +58,8 @@ QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
 QCoro::Task<void> WalletStore::changeSessionPin(QString route, QJsonObject body, bool enabled)
 {
     QPointer<WalletStore> self(this);
-    const QString endpoint = m_endpoint;
-    const QString token = m_clientToken;
+    const QString endpoint = this->endpoint();
+    const QString token = this->clientToken();
     std::exception_ptr failure;
     try {
         co_await request<WalletPinResult>(route, u"POST"_s, body);
@@ -90,15 +90,15 @@ QCoro::Task<void> WalletStore::setSessionPin(QString pin, std::optional<QString>
     if (current)
         body.insert(u"current"_s, *current);
     co_await changeSessionPin(u"/auth/pin/set"_s, body, true);
-    WalletAppLock::remember(pin, m_user ? std::optional(m_user->id) : std::nullopt);
+    WalletAppLock::remember(pin, user() ? std::optional(user()->id) : std::nullopt);
 }
 
 QCoro::Task<void> WalletStore::removeSessionPin(QString current)
 {
     co_await changeSessionPin(u"/auth/pin/remove"_s, jsonMembers(u"current"_s, current), false);
-    if (m_user) {
+    if (user()) {
         try {
-            SecureStore::remove(pinItem(m_user->id));
+            SecureStore::remove(pinItem(user()->id));
         } catch (...) {
         }
     }
@@ -118,9 +118,9 @@ QCoro::Task<void> WalletStore::reloadContactsAfterPinDrop()
         status.pinEnabled = false;
         setVerification(status);
     }
-    if (m_user) {
+    if (user()) {
         try {
-            SecureStore::remove(pinItem(m_user->id));
+            SecureStore::remove(pinItem(user()->id));
         } catch (...) {
         }
     }
@@ -163,8 +163,8 @@ QCoro::Task<void> WalletStore::lockRun()
     Q_EMIT sessionLocked();
 
     QPointer<WalletStore> self(this);
-    const QString endpoint = m_endpoint;
-    const QString token = m_clientToken;
+    const QString endpoint = this->endpoint();
+    const QString token = this->clientToken();
     std::optional<LockResult> answer;
     try {
         answer = co_await request<std::optional<LockResult>>(u"/auth/pin/lock"_s, u"POST"_s, QJsonObject{});
@@ -196,9 +196,9 @@ QCoro::Task<void> WalletStore::applicationPhaseChanged(bool active)
     }
     const std::optional<double> away = m_awaySince;
     m_awaySince.reset();
-    const bool due = away && now - *away >= lockAfterAway && !m_appLocked && !m_browsingAsGuest
+    const bool due = away && now - *away >= lockAfterAway && !m_appLocked && !browsingAsGuest()
         && UserDefaults::standard().boolean(u"wallet.appLock.everyOpen"_s) && m_runConfirmed
-        && m_verification && m_verification->pinEnabled.value_or(false) && m_user;
+        && m_verification && m_verification->pinEnabled.value_or(false) && user();
     if (!due)
         co_return;
     if (m_busy) {

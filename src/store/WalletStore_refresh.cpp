@@ -3,7 +3,7 @@
 // the open payment.
 #include "store/WalletStore.h"
 
-#include "features/security/WalletUser.h"
+#include "model/WalletUser.h"
 #include "localization/ExactDecimal.h"
 #include "localization/L.h"
 #include "localization/WalletLanguage.h"
@@ -34,12 +34,13 @@ double now()
 
 double WalletStore::pollGap() const
 {
-    if (!m_connected && !m_browsingAsGuest)
+    if (!m_connected && !browsingAsGuest())
         return 5;
     QStringList watched;
-    if (m_payment)
-        watched.append(m_payment->id);
-    if (m_showReturn && !m_returnToOpenID.isEmpty())
+    const std::optional<WalletOperation> shownPayment = payment();
+    if (shownPayment)
+        watched.append(shownPayment->id);
+    if (showReturn() && !m_returnToOpenID.isEmpty())
         watched.append(m_returnToOpenID);
     return WalletPolling::gap(m_snapshot.transactions, watched, now());
 }
@@ -86,19 +87,19 @@ void WalletStore::refreshAction()
 
 QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
 {
-    if (m_browsingAsGuest || m_endpoint.isEmpty())
+    if (browsingAsGuest() || endpoint().isEmpty())
         co_return;
     QPointer<WalletStore> self(this);
-    const QString endpoint = m_endpoint;
-    const QString token = m_clientToken;
+    const QString endpoint = this->endpoint();
+    const QString token = this->clientToken();
     // A cancelled refresh ends with CancelledError and publishes nothing.
     auto changed = [&] {
         cancel.check();
         return !self || sessionChangedSince(endpoint, token);
     };
-    const bool onService = m_endpoint == WalletService::base();
+    const bool onService = this->endpoint() == WalletService::base();
 
-    if (onService && !m_user) {
+    if (onService && !user()) {
         const WalletIdentityResponse identity = co_await request<WalletIdentityResponse>(
             u"/auth/me"_s, u"GET"_s, std::nullopt, std::nullopt, true, std::nullopt, cancel);
         if (changed())
@@ -117,7 +118,7 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
     if (failure) {
         if (!self)
             co_return;
-        if (!WalletFailure::of(failure).isReauthRequired() || m_endpoint != WalletService::base() || !m_user)
+        if (!WalletFailure::of(failure).isReauthRequired() || this->endpoint() != WalletService::base() || !user())
             std::rethrow_exception(failure);
         if (changed())
             co_return;
@@ -138,7 +139,7 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
     if (changed())
         co_return;
 
-    if (m_endpoint == WalletService::base() && m_user && m_user->identityHidden()) {
+    if (this->endpoint() == WalletService::base() && user() && user()->identityHidden()) {
         std::optional<WalletIdentityResponse> identity;
         try {
             identity = co_await request<std::optional<WalletIdentityResponse>>(
@@ -167,8 +168,8 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
 
     refreshDisplayRatesJob(cancel);
 
-    const QString languageKey = (m_user ? m_user->id : QString()) + QLatin1Char(':') + WalletLanguages::code(WalletLanguages::current());
-    if (m_user && m_noticeLanguageSent != languageKey) {
+    const QString languageKey = (user() ? user()->id : QString()) + QLatin1Char(':') + WalletLanguages::code(WalletLanguages::current());
+    if (user() && m_noticeLanguageSent != languageKey) {
         std::optional<NoticePreferenceResult> answer;
         try {
             answer = co_await request<std::optional<NoticePreferenceResult>>(
@@ -184,16 +185,16 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
             m_noticeLanguageSent = languageKey;
     }
 
-    if (m_endpoint == WalletService::base() && m_user) {
+    if (this->endpoint() == WalletService::base() && user()) {
         co_await loadVerification(cancel);
         if (changed())
             co_return;
     }
 
-    if (m_payment) {
+    if (const std::optional<WalletOperation> shown = payment()) {
         for (const WalletOperation &operation : state->transactions) {
-            if (operation.id == m_payment->id) {
-                if (WalletViewUpdates::differs(operation, *m_payment))
+            if (operation.id == shown->id) {
+                if (WalletViewUpdates::differs(operation, *shown))
                     setPayment(operation);
                 break;
             }
@@ -203,24 +204,24 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
 
 QCoro::Task<void> WalletStore::announceNewNotifications(qint64 unread, CancelToken cancel)
 {
-    if (!m_user) {
+    if (!user()) {
         m_unreadBaseline.reset();
         co_return;
     }
-    const QString owner = m_user->id;
+    const QString owner = user()->id;
     if (!m_unreadBaseline || m_unreadBaseline->owner != owner || m_unreadBaseline->unread >= unread) {
         m_unreadBaseline = UnreadBaseline{owner, unread};
         co_return;
     }
     const qint64 fresh = unread - m_unreadBaseline->unread;
-    if (m_section == Section::notifications) {
+    if (section() == Section::notifications) {
         m_unreadBaseline = UnreadBaseline{owner, unread};
         co_return;
     }
 
     QPointer<WalletStore> self(this);
-    const QString endpoint = m_endpoint;
-    const QString token = m_clientToken;
+    const QString endpoint = this->endpoint();
+    const QString token = this->clientToken();
     std::optional<WalletNotificationsPage> page;
     try {
         page = co_await request<std::optional<WalletNotificationsPage>>(u"/v1/notifications"_s, u"GET"_s, std::nullopt,
@@ -229,7 +230,7 @@ QCoro::Task<void> WalletStore::announceNewNotifications(qint64 unread, CancelTok
     }
     if (!self || !page || cancel.isCancelled())
         co_return;
-    if (sessionChangedSince(endpoint, token) || !m_user || m_user->id != owner)
+    if (sessionChangedSince(endpoint, token) || !user() || user()->id != owner)
         co_return;
     m_unreadBaseline = UnreadBaseline{owner, unread};
 
@@ -262,13 +263,13 @@ QCoro::Task<void> WalletStore::refreshDisplayRatesJob(CancelToken cancel)
 
 QCoro::Task<void> WalletStore::refreshDisplayRates(bool force, CancelToken cancel)
 {
-    if (cancel.isCancelled() || !m_user || m_browsingAsGuest || !m_connected || displayRatesLoading() || m_endpoint.isEmpty())
+    if (cancel.isCancelled() || !user() || browsingAsGuest() || !m_connected || displayRatesLoading() || endpoint().isEmpty())
         co_return;
     if (!force && (now() - m_displayRatesSuccess < ratesAfterSuccess || now() - m_displayRatesAttempt < ratesAfterAttempt))
         co_return;
     QPointer<WalletStore> self(this);
-    const QString endpoint = m_endpoint;
-    const QString token = m_clientToken;
+    const QString endpoint = this->endpoint();
+    const QString token = this->clientToken();
     m_displayRatesAttempt = now();
     setDisplayRatesLoading(true);
     std::optional<BalanceDisplayRates> rates;

@@ -1,5 +1,4 @@
-// The request layer of the store: the one call to the service interface and
-// the session values it reads.
+// The sign-in gate's sheet and the revocation queue.
 #include "store/WalletStore.h"
 
 #include "store/SecureStore.h"
@@ -10,71 +9,12 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 
-QCoro::Task<QByteArray> WalletStore::requestData(QString path, QString method, std::optional<QJsonObject> body,
-                                                 std::optional<QString> baseURL, bool authenticated,
-                                                 std::optional<QString> search, CancelToken cancel)
-{
-    // Steps up to the send run without a pause; nothing is sent before.
-    const QUuid generation = m_identityGeneration;
-
-    if (path.startsWith(WalletRequest::accountPrefix) && (m_browsingAsGuest || !m_user)) {
-        setShowSignIn(true);
-        throw WalletClientError::message(WalletRequest::signInText());
-    }
-
-    const PreparedRequest prepared = WalletRequest::prepare(path, method, body, baseURL, authenticated, search,
-                                                            WalletRequest::Session{m_endpoint, m_clientToken});
-
-    const QPointer<WalletStore> self(this);
-    const TransportResponse response = co_await WalletTransport::data(m_session, prepared, cancel);
-    if (!self || self->m_identityGeneration != generation)
-        throw CancelledError(); // an answer for an identity that is gone
-
-    if (response.status >= 200 && response.status <= 299)
-        co_return response.body;
-    WalletRequest::throwErrorAnswer(response.status, response.body);
-}
-
-void WalletStore::renewIdentityGeneration()
-{
-    m_identityGeneration = QUuid::createUuid();
-}
-
-void WalletStore::setBrowsingAsGuest(bool guest)
-{
-    if (m_browsingAsGuest == guest)
-        return;
-    m_browsingAsGuest = guest;
-    Q_EMIT browsingAsGuestChanged();
-}
-
-void WalletStore::setUser(const std::optional<WalletUser> &user)
-{
-    if (m_user == user)
-        return;
-    m_user = user;
-    Q_EMIT userChanged();
-}
-
-QVariant WalletStore::userValue() const
-{
-    return m_user ? QVariant::fromValue(*m_user) : QVariant();
-}
-
 void WalletStore::setShowSignIn(bool show)
 {
-    if (m_showSignIn == show)
+    // Unlike the other sheets, only a change notifies.
+    if (showSignIn() == show)
         return;
-    m_showSignIn = show;
-    Q_EMIT showSignInChanged();
-}
-
-void WalletStore::setEndpoint(const QString &endpoint)
-{
-    if (m_endpoint == endpoint)
-        return;
-    m_endpoint = endpoint;
-    Q_EMIT endpointChanged();
+    m_navigation->setOpen(WalletNavigation::Sheet::signIn, show);
 }
 
 QStringList WalletStore::pendingRevocations(bool interactive)

@@ -2,8 +2,8 @@
 // account-less state, sign-out with revocation, and account deletion.
 #include "store/WalletStore.h"
 
-#include "features/security/WalletCredentials.h"
-#include "features/security/WalletUser.h"
+#include "model/WalletCredentials.h"
+#include "model/WalletUser.h"
 #include "localization/L.h"
 #include "model/Json.h"
 #include "platform/UserDefaults.h"
@@ -126,9 +126,9 @@ QCoro::Task<void> WalletStore::useLocal()
     setReauthRequested(false);
     setCornerNotices({});
     m_unreadBaseline.reset();
-    if (m_user) {
+    if (user()) {
         try {
-            SecureStore::remove(u"session-pin-"_s + m_user->id);
+            SecureStore::remove(u"session-pin-"_s + user()->id);
         } catch (...) {
         }
     }
@@ -146,8 +146,8 @@ QCoro::Task<void> WalletStore::signOut()
 {
     QPointer<WalletStore> self(this);
     QStringList pending = pendingRevocations(true);
-    if (!m_clientToken.isEmpty() && !pending.contains(m_clientToken))
-        pending.append(m_clientToken);
+    if (!clientToken().isEmpty() && !pending.contains(clientToken()))
+        pending.append(clientToken());
     saveRevocations(pending, true);
 
     co_await retryRevocations();

@@ -92,7 +92,7 @@ QCoro::Task<void> WalletStore::start()
                 setConnected(false);
             }
         } else {
-            m_clientToken = read.token;
+            setClientToken(read.token);
             setLaunchPhase(WalletLaunchPhase::Phase::Syncing);
             running = true;
         }
@@ -129,7 +129,7 @@ QCoro::Task<void> WalletStore::start()
         }
     }
 
-    const qint64 minimum = m_user ? minimumWithUserMs : minimumWithoutUserMs;
+    const qint64 minimum = user() ? minimumWithUserMs : minimumWithoutUserMs;
     const qint64 elapsed = Clock::instance().monotonicMs() - began;
     if (elapsed < minimum) {
         co_await sleepIgnoringCancel(minimum - elapsed, this);

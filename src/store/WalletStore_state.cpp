@@ -2,8 +2,8 @@
 // large values are replaced only when they differ.
 #include "store/WalletStore.h"
 
-#include "features/security/WalletCredentials.h"
-#include "features/security/WalletUser.h"
+#include "model/WalletCredentials.h"
+#include "model/WalletUser.h"
 #include "model/WalletFormat.h"
 #include "platform/UserDefaults.h"
 #include "store/WalletService.h"
@@ -30,6 +30,31 @@ void WalletStore::initStoreState()
 {
     m_email = UserDefaults::standard().string(u"receiptEmail"_s);
     m_authentication = std::make_unique<UnavailableSignInDriver>();
+    // The parts' values are published by the store too.
+    connect(m_walletSession, &WalletSession::browsingAsGuestChanged, this, &WalletStore::browsingAsGuestChanged);
+    connect(m_walletSession, &WalletSession::userChanged, this, &WalletStore::userChanged);
+    connect(m_client, &WalletClient::endpointChanged, this, &WalletStore::endpointChanged);
+    connect(m_notices, &WalletNotices::errorChanged, this, &WalletStore::errorChanged);
+    connect(m_notices, &WalletNotices::toastChanged, this, &WalletStore::toastChanged);
+    connect(m_notices, &WalletNotices::confirmationChanged, this, &WalletStore::confirmationChanged);
+    connect(m_notices, &WalletNotices::noticeBlockingChanged, this, &WalletStore::noticeBlockingChanged);
+    connect(m_notices, &WalletNotices::cornerNoticesChanged, this, &WalletStore::cornerNoticesChanged);
+    connect(m_notices, &WalletNotices::cornerNoticeOpened, this, &WalletStore::cornerNoticeOpened);
+    // The published values that name a section or a sheet follow the navigation.
+    connect(m_navigation, &WalletNavigation::sectionChanged, this, &WalletStore::sectionChanged);
+    connect(m_navigation, &WalletNavigation::sheetChanged, this, [this](WalletNavigation::Sheet sheet) {
+        using S = WalletNavigation::Sheet;
+        switch (sheet) {
+        case S::feedback: Q_EMIT showFeedbackChanged(); break;
+        case S::deposit: Q_EMIT showDepositChanged(); break;
+        case S::balanceReturn: Q_EMIT showReturnChanged(); break;
+        case S::account: Q_EMIT showAccountChanged(); break;
+        case S::reauth: Q_EMIT reauthRequestedChanged(); break;
+        case S::signIn: Q_EMIT showSignInChanged(); break;
+        case S::payment: Q_EMIT paymentChanged(); break;
+        default: break;
+        }
+    });
     // Derived values follow every input they read.
     for (auto signal : {&WalletStore::connectedChanged, &WalletStore::snapshotChanged, &WalletStore::appLockedChanged,
                         &WalletStore::verificationChanged, &WalletStore::runConfirmedChanged, &WalletStore::userChanged,
@@ -60,15 +85,12 @@ void WalletStore::setSnapshot(const WalletSnapshot &snapshot)
 
 void WalletStore::setSection(Section section)
 {
-    m_section = section;
-    Q_EMIT sectionChanged();
+    m_navigation->setSection(section);
 }
 
 void WalletStore::setSectionIndex(int section)
 {
-    if (section < 0 || section >= Sections::allCases().size())
-        return;
-    setSection(Section(section));
+    m_navigation->setSectionIndex(section);
 }
 
 void WalletStore::setRequestedSteamLogin(const QString &login)
@@ -103,8 +125,7 @@ void WalletStore::setAppLocked(bool on)
 
 void WalletStore::setReauthRequested(bool on)
 {
-    m_reauthRequested = on;
-    Q_EMIT reauthRequestedChanged();
+    m_navigation->setOpen(WalletNavigation::Sheet::reauth, on);
 }
 
 void WalletStore::setAuthenticating(bool on)
@@ -115,13 +136,23 @@ void WalletStore::setAuthenticating(bool on)
 
 void WalletStore::setPayment(const std::optional<WalletOperation> &operation)
 {
-    m_payment = operation;
-    Q_EMIT paymentChanged();
+    if (operation)
+        m_navigation->open(WalletNavigation::Sheet::payment, QVariant::fromValue(*operation));
+    else
+        m_navigation->close(WalletNavigation::Sheet::payment);
+}
+
+std::optional<WalletOperation> WalletStore::payment() const
+{
+    const QVariant value = m_navigation->argument(WalletNavigation::Sheet::payment);
+    if (!value.canConvert<WalletOperation>())
+        return std::nullopt;
+    return value.value<WalletOperation>();
 }
 
 QVariant WalletStore::paymentValue() const
 {
-    return m_payment ? QVariant::fromValue(*m_payment) : QVariant();
+    return m_navigation->argument(WalletNavigation::Sheet::payment);
 }
 
 void WalletStore::setPaymentValue(const QVariant &value)
@@ -146,8 +177,7 @@ void WalletStore::setLaunchPhase(WalletLaunchPhase::Phase phase)
 
 void WalletStore::setShowDeposit(bool on)
 {
-    m_showDeposit = on;
-    Q_EMIT showDepositChanged();
+    m_navigation->setOpen(WalletNavigation::Sheet::deposit, on);
 }
 
 void WalletStore::setReturnToOpenID(const QString &id)
@@ -158,14 +188,12 @@ void WalletStore::setReturnToOpenID(const QString &id)
 
 void WalletStore::setShowReturn(bool on)
 {
-    m_showReturn = on;
-    Q_EMIT showReturnChanged();
+    m_navigation->setOpen(WalletNavigation::Sheet::balanceReturn, on);
 }
 
 void WalletStore::setShowFeedback(bool on)
 {
-    m_showFeedback = on;
-    Q_EMIT showFeedbackChanged();
+    m_navigation->setOpen(WalletNavigation::Sheet::feedback, on);
 }
 
 void WalletStore::setWhatsNew(WhatsNewMode mode)
@@ -176,8 +204,7 @@ void WalletStore::setWhatsNew(WhatsNewMode mode)
 
 void WalletStore::setShowAccount(bool on)
 {
-    m_showAccount = on;
-    Q_EMIT showAccountChanged();
+    m_navigation->setOpen(WalletNavigation::Sheet::account, on);
 }
 
 void WalletStore::setVerification(const std::optional<ContactStatus> &status)
@@ -217,11 +244,11 @@ QString WalletStore::customerPlan() const
 
 bool WalletStore::needsRunConfirmation() const
 {
-    if (!m_user)
+    if (!user())
         return false;
     if (m_appLocked)
         return true;
-    return m_endpoint == WalletService::base() && m_verification && !m_runConfirmed;
+    return endpoint() == WalletService::base() && m_verification && !m_runConfirmed;
 }
 
 QList<WalletOperation> WalletStore::customerTransactions() const
@@ -251,7 +278,7 @@ QString WalletStore::customerMoney(qint64 minor) const
 
 bool WalletStore::sessionChangedSince(const QString &endpoint, const QString &token) const
 {
-    return m_endpoint != endpoint || m_clientToken != token;
+    return this->endpoint() != endpoint || clientToken() != token;
 }
 
 void WalletStore::resetSessionView()

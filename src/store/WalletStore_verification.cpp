@@ -40,8 +40,8 @@ bool isHttpAnswer(const QNetworkReply *reply)
 QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
 {
     QPointer<WalletStore> self(this);
-    const QString endpoint = m_endpoint;
-    const QString token = m_clientToken;
+    const QString endpoint = this->endpoint();
+    const QString token = this->clientToken();
     const qint64 generation = m_verificationGeneration;
     const ContactStatus status = co_await request<ContactStatus>(u"/v1/verification"_s, u"GET"_s, std::nullopt,
                                                                  std::nullopt, true, std::nullopt, cancel);
@@ -56,7 +56,7 @@ QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
         setRunConfirmed(confirmed);
     if (status.pinEnabled == false && m_appLocked)
         setAppLocked(false);
-    if (confirmed && !status.pinRun.value_or(false) && m_reauthRequested)
+    if (confirmed && !status.pinRun.value_or(false) && reauthRequested())
         setReauthRequested(false);
 }
 

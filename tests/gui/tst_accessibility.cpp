@@ -12,9 +12,9 @@
 #include "store/WalletStore.h"
 #include "ui/kit/KitFonts.h"
 #include "ui/kit/WalletSheets.h"
-#include "ui/shell/OperationRowModel.h"
-#include "ui/shell/OverviewModel.h"
-#include "ui/shell/WalletTour.h"
+#include "features/home/OperationRowModel.h"
+#include "features/home/OverviewModel.h"
+#include "ui/tour/WalletTour.h"
 
 #include <QAccessible>
 #include <QQmlApplicationEngine>

@@ -1,4 +1,5 @@
 // ctest: run-serial (window focus)
+#include "StoreWriter.h"
 #include "QmlTestSupport.h"
 #include "TestEnvironment.h"
 
@@ -118,7 +119,7 @@ private Q_SLOTS:
         store.setShowSignIn(false);
         WalletUser user;
         user.id = u"u1"_s;
-        store.setUser(user);
+        StoreWriter(store).setUser(user);
         QVERIFY(!itemAt(walletMenu, 1)->isEnabled());
         QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(!store.showSignIn());

@@ -3,7 +3,7 @@
 #include "QmlTestSupport.h"
 
 #include "platform/Motion.h"
-#include "ui/shell/WalletFabric.h"
+#include "ui/fabric/WalletFabric.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -11,8 +11,8 @@
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
 #include "store/WalletStore.h"
-#include "ui/shell/WalletFabric.h"
-#include "ui/shell/WalletTour.h"
+#include "ui/fabric/WalletFabric.h"
+#include "ui/tour/WalletTour.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

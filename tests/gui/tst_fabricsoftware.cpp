@@ -2,7 +2,7 @@
 #include "FabricTestSupport.h"
 #include "QmlTestSupport.h"
 
-#include "ui/shell/WalletFabric.h"
+#include "ui/fabric/WalletFabric.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>

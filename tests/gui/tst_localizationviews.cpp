@@ -1,4 +1,5 @@
 // ctest: run-serial (window focus)
+#include "StoreWriter.h"
 #include "DisplayRatesFixture.h"
 #include "QmlTestSupport.h"
 #include "localization/L.h"
@@ -134,8 +135,8 @@ private Q_SLOTS:
         WalletLocalization::instance().select(WalletLanguage::en);
         UserDefaults::standard().remove(QStringLiteral("wallet.balanceCurrency"));
         UserDefaults::standard().remove(QStringLiteral("wallet.balanceCurrencyLanguage"));
-        m_store.setDisplayRates(std::nullopt);
-        m_store.setDisplayRatesLoading(false);
+        StoreWriter(m_store).setDisplayRates(std::nullopt);
+        StoreWriter(m_store).setDisplayRatesLoading(false);
     }
 
     void mainWindowMirrorsForRightToLeft()
@@ -187,15 +188,15 @@ private Q_SLOTS:
         click(window, refresh);
         QCOMPARE(requests.count(), 1);
         QCOMPARE(requests.first().at(0).toBool(), true);
-        m_store.setDisplayRatesLoading(true);
+        StoreWriter(m_store).setDisplayRatesLoading(true);
         QVERIFY(!refresh->property("enabled").toBool());
         QTRY_COMPARE(refresh->property("opacity").toReal(), 0.4); // dimmed while a fetch runs
         QVERIFY(QTest::qWaitFor([&] { return window->isExposed(); }));
         QVERIFY(!saveScreenshot(window, QStringLiteral("localization-views-loading")).isEmpty());
 
         // Valid rates arrive.
-        m_store.setDisplayRatesLoading(false);
-        m_store.setDisplayRates(validDisplayRates(Clock::instance().wallSeconds()));
+        StoreWriter(m_store).setDisplayRatesLoading(false);
+        StoreWriter(m_store).setDisplayRates(validDisplayRates(Clock::instance().wallSeconds()));
         QCOMPARE(find(window, "displayCurrencyCode")->property("text").toString(), QStringLiteral("USD"));
         QCOMPARE(find(window, "approx")->property("text").toString(), QStringLiteral("≈ $16.67"));
         QVERIFY(find(window, "approx")->property("visible").toBool());
@@ -260,7 +261,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        m_store.setDisplayRates(validDisplayRates(Clock::instance().wallSeconds()));
+        StoreWriter(m_store).setDisplayRates(validDisplayRates(Clock::instance().wallSeconds()));
         QSignalSpy requests(&m_store, &WalletStore::displayRatesRequested);
 
         QObject *button = find(window, "currencyButton");
@@ -314,7 +315,7 @@ private Q_SLOTS:
         QFETCH(QString, automaticLabel);
         QFETCH(bool, rightToLeft);
         WalletLocalization::instance().select(language);
-        m_store.setDisplayRates(validDisplayRates(Clock::instance().wallSeconds()));
+        StoreWriter(m_store).setDisplayRates(validDisplayRates(Clock::instance().wallSeconds()));
         WarningGuard guard;
         QQmlApplicationEngine engine;
         prepareEngine(engine);

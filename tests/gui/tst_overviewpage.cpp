@@ -6,7 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
 #include "ui/kit/Palette.h"
-#include "ui/shell/OperationRowModel.h"
+#include "features/home/OperationRowModel.h"
 
 #include <QDir>
 #include <QPainter>

@@ -10,10 +10,11 @@
 #include "platform/SecretBackend.h"
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
+#include "store/WalletNavigation.h"
 #include "store/WalletRunContext.h"
 #include "store/WalletStore.h"
 #include "ui/kit/WalletSheets.h"
-#include "ui/shell/WalletTour.h"
+#include "ui/tour/WalletTour.h"
 
 #include <QJsonArray>
 #include <QQmlApplicationEngine>
@@ -236,6 +237,19 @@ private Q_SLOTS:
         clickItem(WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s));
         QTRY_VERIFY(!store->showDeposit());
         QTRY_VERIFY(!shown(deposit));
+        // Every sheet of the page table opens from the navigation alone, and
+        // its own close takes it off the stack.
+        WalletNavigation &navigation = *store->navigation();
+        for (const WalletNavigation::SheetPage &row : WalletNavigation::sheetPages()) {
+            if (row.layer != WalletNavigation::Layer::Modal)
+                continue;
+            navigation.open(row.sheet);
+            QQuickItem *page = nullptr;
+            QTRY_VERIFY2((page = find(u"sheet-"_s + row.name)) && shown(page), qPrintable(row.name));
+            clickItem(WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s));
+            QTRY_VERIFY2(!navigation.isOpen(row.sheet), qPrintable(row.name));
+            QTRY_VERIFY(!shown(page));
+        }
         // The release notes close with their own button.
         store->setWhatsNew(WalletStore::WhatsNewMode::Latest);
         QTRY_VERIFY(shown(find(u"releaseNotes"_s)));

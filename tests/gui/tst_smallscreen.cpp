@@ -9,7 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
 #include "store/WalletStore.h"
-#include "ui/shell/WalletTour.h"
+#include "ui/tour/WalletTour.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

@@ -6,10 +6,10 @@
 #include "localization/WalletLocalization.h"
 #include "platform/Motion.h"
 #include "platform/UserDefaults.h"
-#include "ui/shell/TourGeometry.h"
-#include "ui/shell/TourOverlayFrame.h"
-#include "ui/shell/WalletTour.h"
-#include "ui/shell/WalletTourAnchors.h"
+#include "ui/tour/TourGeometry.h"
+#include "ui/tour/TourOverlayFrame.h"
+#include "ui/tour/WalletTour.h"
+#include "ui/tour/WalletTourAnchors.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -13,11 +13,11 @@
 #include "store/SecureStore.h"
 #include "store/WalletRunContext.h"
 #include "store/WalletStore.h"
-#include "ui/shell/TourGeometry.h"
-#include "ui/shell/TourOverlayFrame.h"
-#include "ui/shell/WalletTour.h"
-#include "ui/shell/WalletTourAnchors.h"
-#include "ui/shell/WalletTourStep.h"
+#include "ui/tour/TourGeometry.h"
+#include "ui/tour/TourOverlayFrame.h"
+#include "ui/tour/WalletTour.h"
+#include "ui/tour/WalletTourAnchors.h"
+#include "ui/tour/WalletTourStep.h"
 
 #include <QJsonArray>
 #include <QQmlApplicationEngine>

@@ -6,7 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
 #include "ui/kit/KitFonts.h"
-#include "ui/shell/ReleaseMarks.h"
+#include "features/home/ReleaseMarks.h"
 #include "update/PatchNotes.h"
 #include "update/WhatsNewModel.h"
 

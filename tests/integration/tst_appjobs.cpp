@@ -4,8 +4,8 @@
 
 #include "app/WalletApp.h"
 #include "app/WalletAppDelegate.h"
-#include "app/WalletAppLock.h"
-#include "features/security/WalletCredentials.h"
+#include "platform/WalletAppLock.h"
+#include "model/WalletCredentials.h"
 #include "store/WalletSignInDriver.h"
 #include "store/WalletStore.h"
 #include "update/WalletUpdater.h"

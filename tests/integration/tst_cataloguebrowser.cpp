@@ -3,6 +3,7 @@
 // rail, which answers are dropped, the background reload and its pauses, and
 // the store's catalogue look-up.
 #include "StoreRig.h"
+#include "StoreWriter.h"
 #include "TaskRunner.h"
 #include "features/catalogue/CatalogueLookups.h"
 #include "features/catalogue/CatalogueViewModel.h"
@@ -261,7 +262,7 @@ private Q_SLOTS:
         answerItems(QJsonArray{listItem(u"late"_s, u"Late"_s, u"US"_s)}, 800);
         Pending<void> load(vm.load(false));
         QTRY_COMPARE(lookups().size(), 1);
-        m_rig.store().setClientToken(u"token-2"_s);
+        StoreWriter(m_rig.store()).setClientToken(u"token-2"_s);
         QVERIFY(load.wait());
         QVERIFY(vm.index().items.isEmpty());
         // The cancellation of a foreground load reads as the general failure.
@@ -290,7 +291,7 @@ private Q_SLOTS:
         QTRY_COMPARE(lookups().size(), 1);
         WalletUser other = *m_rig.store().user();
         other.id = u"u2"_s;
-        m_rig.store().setUser(other);
+        StoreWriter(m_rig.store()).setUser(other);
         QVERIFY(load.wait());
         QVERIFY(vm.completeIndex());
         QCOMPARE(vm.completeOwner(), u"u1"_s);

@@ -1,6 +1,6 @@
 #include "PrivateKeyring.h"
 
-#include "store/PaymentIntent.h"
+#include "features/money/PaymentIntent.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
 

@@ -1,4 +1,6 @@
 #include "StoreRig.h"
+#include "features/account/AccountPages.h"
+#include "features/steam/SteamLogins.h"
 #include "TaskRunner.h"
 
 #include "localization/L.h"
@@ -52,12 +54,12 @@ private Q_SLOTS:
     {
         startDemo();
         store().setShowAccount(true);
-        QVERIFY(runTask(store().addAccount(u"a b/c"_s, u"Друг"_s)).succeeded());
+        QVERIFY(runTask(SteamLogins::add(&store(), u"a b/c"_s, u"Друг"_s)).succeeded());
         QVERIFY(!store().showAccount());
         QCOMPARE(store().toast(), L("Логин сохранён"));
         QCOMPARE(store().snapshot().accounts.last().login, u"a b/c"_s);
 
-        QVERIFY(runTask(store().deleteAccount(store().snapshot().accounts.last())).succeeded());
+        QVERIFY(runTask(SteamLogins::remove(&store(), store().snapshot().accounts.last())).succeeded());
         const auto sent = rig.service.requests();
         QCOMPARE(sent.last().method + u' ' + sent.last().target, u"DELETE /v1/accounts/a%20b%2Fc"_s);
         for (const auto &account : store().snapshot().accounts)
@@ -65,10 +67,10 @@ private Q_SLOTS:
 
         // A refused change leaves the logins as they were.
         const qsizetype before = store().snapshot().accounts.size();
-        QVERIFY(runTask(store().deleteAccount(store().snapshot().accounts.last())).succeeded());
+        QVERIFY(runTask(SteamLogins::remove(&store(), store().snapshot().accounts.last())).succeeded());
         SteamAccount nobody;
         nobody.login = u"nobody"_s;
-        QVERIFY(runTask(store().deleteAccount(nobody)).failedWith<WalletClientError>());
+        QVERIFY(runTask(SteamLogins::remove(&store(), nobody)).failedWith<WalletClientError>());
         QCOMPARE(store().snapshot().accounts.size(), before - 1);
     }
 
@@ -106,7 +108,7 @@ private Q_SLOTS:
         ret.id = u"n-r"_s;
         ret.kind = u"return_succeeded"_s;
         ret.subject = u"ret-7"_s;
-        QVERIFY(runTask(store().openNotification(ret)).succeeded());
+        QVERIFY(runTask(Notifications::open(&store(), ret)).succeeded());
         QVERIFY(store().showReturn());
         QCOMPARE(store().returnToOpenID(), u"ret-7"_s);
         QCOMPARE(rig.service.requests().size(), 1);
@@ -115,10 +117,10 @@ private Q_SLOTS:
         WalletNotification order = ret;
         order.kind = u"order_completed"_s;
         order.subject = store().snapshot().transactions.first().id;
-        QVERIFY(runTask(store().openNotification(order)).succeeded());
+        QVERIFY(runTask(Notifications::open(&store(), order)).succeeded());
         QCOMPARE(store().payment()->id, order.subject);
 
-        auto page = runTask(store().customerNotifications(37));
+        auto page = runTask(Notifications::page(&store(), 37));
         QVERIFY(page.succeeded());
         QCOMPARE(rig.service.requests().last().target, u"/v1/notifications?before=37"_s);
         QCOMPARE(store().snapshot().unreadNotifications(), page.value().unread);
@@ -127,14 +129,14 @@ private Q_SLOTS:
     void historyPages()
     {
         startDemo();
-        auto page = runTask(store().history(2, u"all"_s, u"gabe-n"_s, 1800000000.0));
+        auto page = runTask(History::page(&store(), 2, u"all"_s, u"gabe-n"_s, 1800000000.0));
         QVERIFY(page.succeeded());
         const auto sent = rig.service.requests().last();
         QCOMPARE(sent.target, u"/v1/history?activities=1&page=2&kind=all&before=1800000000.0"_s);
         QCOMPARE(sent.header(u"X-Dodazu-Search"_s), u"gabe-n"_s); // the double reads it decoded
         QCOMPARE(page.value().page, qint64(2));
 
-        auto plain = runTask(store().history(1, u"steam"_s, std::nullopt, std::nullopt));
+        auto plain = runTask(History::page(&store(), 1, u"steam"_s, std::nullopt, std::nullopt));
         QVERIFY(!rig.service.requests().last().hasHeader(u"X-Dodazu-Search"_s));
         QVERIFY(plain.value().total > 0);
     }
@@ -145,7 +147,7 @@ private Q_SLOTS:
         rig.answerState({{u"mode"_s, u"sandbox"_s}});
         QVERIFY(rig.startStore());
         rig.service.clearRequests();
-        auto page = runTask(store().history(3, u"all"_s, u"x"_s, std::nullopt));
+        auto page = runTask(History::page(&store(), 3, u"all"_s, u"x"_s, std::nullopt));
         QVERIFY(page.value().rows.isEmpty());
         QCOMPARE(page.value().total, qint64(0));
         QCOMPARE(page.value().page, qint64(3));

@@ -1,4 +1,5 @@
 #include "StoreRig.h"
+#include "features/money/Checkout.h"
 #include "TaskRunner.h"
 
 #include "localization/L.h"
@@ -213,7 +214,7 @@ private Q_SLOTS:
         slow.times = 1;
         rig.service.program(slow);
         rig.service.addSteamQuotes(u"u1"_s, {u"q-1"_s});
-        store().perform([this] { return store().checkout(u"/v1/orders"_s, QJsonObject{{u"quoteId"_s, u"q-1"_s}}); });
+        store().perform([this] { return Checkout::run(&store(), u"/v1/orders"_s, QJsonObject{{u"quoteId"_s, u"q-1"_s}}); });
         QTRY_COMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 1);
 
         // Back after 31 s while the order is on its way.

@@ -1,12 +1,14 @@
+#include "StoreWriter.h"
 #include "StoreRig.h"
 #include "TaskRunner.h"
 
 #include "localization/L.h"
 #include "platform/Cancellation.h"
 #include "model/Json.h"
-#include "store/PaymentIntent.h"
+#include "features/money/PaymentIntent.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
+#include "features/money/Checkout.h"
 #include "store/WalletStore.h"
 #include "store/WalletTransport.h"
 
@@ -84,12 +86,12 @@ private Q_SLOTS:
     {
         startLive();
         dropNextOrderAnswer();
-        auto first = runTask(store().checkout(u"/v1/orders"_s, steamFields()));
-        QVERIFY(first.failedWith<TransportError>());
+        auto first = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
+        QVERIFY2(first.failedWith<TransportError>(), first.outcome().constData());
         QVERIFY(!store().payment());
         QCOMPARE(intents().size(), 1);
 
-        auto second = runTask(store().checkout(u"/v1/orders"_s, steamFields()));
+        auto second = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QVERIFY(second.succeeded());
         const auto sent = orders();
         QCOMPARE(sent.size(), 2);
@@ -112,11 +114,11 @@ private Q_SLOTS:
         lost.drop = true;
         rig.service.program(lost);
         const QJsonObject fields{{u"amount"_s, 100000}, {u"method"_s, u"sbp"_s}, {u"quoteId"_s, u"d-1"_s}};
-        const auto first = runTask(store().checkout(u"/v1/deposits"_s, fields));
+        const auto first = runTask(Checkout::run(&store(), u"/v1/deposits"_s, fields));
         QVERIFY2(first.failedWith<TransportError>(), first.outcome().constData());
         QJsonObject fresh = fields;
         fresh[u"quoteId"_s] = u"d-2"_s;
-        const auto second = runTask(store().checkout(u"/v1/deposits"_s, fresh));
+        const auto second = runTask(Checkout::run(&store(), u"/v1/deposits"_s, fresh));
         QVERIFY2(second.failedWith<TransportError>(), second.outcome().constData());
         const auto sent = rig.requestsTo(u"/v1/deposits"_s);
         QCOMPARE(sent.size(), 2);
@@ -127,12 +129,12 @@ private Q_SLOTS:
     void openEarlierOperationIsShownInstead()
     {
         startLive();
-        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields())).succeeded());
         const QString first = store().payment()->id;
         store().setPayment(std::nullopt);
         rig.service.clearRequests();
 
-        auto again = runTask(store().checkout(u"/v1/orders"_s, steamFields()));
+        auto again = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QVERIFY(again.succeeded());
         QVERIFY(orders().isEmpty());
         QCOMPARE(store().payment()->id, first);
@@ -142,7 +144,7 @@ private Q_SLOTS:
     void settledOperationStartsAfresh()
     {
         startLive();
-        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields())).succeeded());
         const QString firstKey = intents().first().key;
         QVERIFY(runTask(store().cancelOrder(*store().payment())).succeeded());
         QCOMPARE(store().payment()->status, u"CANCELLED"_s);
@@ -150,7 +152,7 @@ private Q_SLOTS:
         // that only the key tells the two orders apart.
         rig.service.addSteamQuotes(u"u1"_s, {u"q-1"_s});
 
-        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields())).succeeded());
         QVERIFY(intents().first().key != firstKey);
         QCOMPARE(store().snapshot().transactions.size(), 2);
     }
@@ -160,7 +162,7 @@ private Q_SLOTS:
         startLive();
         IntentWritesFail flaky(rig.secrets);
         SecureStore::setBackend(&flaky);
-        store().perform([this] { return store().checkout(u"/v1/orders"_s, steamFields()); });
+        store().perform([this] { return Checkout::run(&store(), u"/v1/orders"_s, steamFields()); });
         QTRY_VERIFY(!store().busy());
         SecureStore::setBackend(&rig.secrets);
         // The order exists: its payment sheet opens, then the keychain failure shows.
@@ -172,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(!intents().first().operation);
         const QString first = store().payment()->id;
         store().setPayment(std::nullopt);
-        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields())).succeeded());
         QCOMPARE(store().payment()->id, first);
         QCOMPARE(orders()[1].body, orders()[0].body);
     }
@@ -186,7 +188,7 @@ private Q_SLOTS:
         rejected.times = 1;
         rejected.body = R"({"error":"Расчёт устарел. Рассчитайте сумму снова.","code":"quote_expired_before_init"})";
         rig.service.program(rejected);
-        auto order = runTask(store().checkout(u"/v1/orders"_s, steamFields()));
+        auto order = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         const auto *error = order.failure<WalletClientError>();
         QVERIFY(error);
         QCOMPARE(error->kind(), WalletClientError::Kind::QuoteRejected);
@@ -221,12 +223,12 @@ private Q_SLOTS:
         refused.times = 1;
         refused.body = body;
         rig.service.program(refused);
-        const auto first = runTask(store().checkout(u"/v1/orders"_s, steamFields()));
+        const auto first = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QVERIFY2(first.failedWith<WalletClientError>(), first.outcome().constData());
         QCOMPARE(first.failure<WalletClientError>()->status(), status);
         QCOMPARE(intents().size(), kept ? 1 : 0);
 
-        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields())).succeeded());
         const auto sent = orders();
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent[1].json()[u"idempotency"_s] == sent[0].json()[u"idempotency"_s], kept);
@@ -244,16 +246,16 @@ private Q_SLOTS:
         slow.delayMs = 800;
         slow.times = 1;
         rig.service.program(slow);
-        Pending<void> first(store().checkout(u"/v1/orders"_s, steamFields()));
+        Pending<void> first(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QTRY_COMPARE(orders().size(), 1);
-        const auto second = runTask(store().checkout(u"/v1/orders"_s, steamFields(u"q-2"_s)));
+        const auto second = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"q-2"_s)));
         QVERIFY2(second.failedWith<CancelledError>(), second.outcome().constData());
         QVERIFY(first.wait());
         QVERIFY2(first.succeeded(), first.outcome().constData());
         QCOMPARE(orders().size(), 1);
         QCOMPARE(intents().size(), 1);
         // Once the first has ended, the next one goes.
-        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields(u"q-2"_s))).succeeded());
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"q-2"_s))).succeeded());
         QCOMPARE(orders().size(), 2);
     }
 
@@ -269,7 +271,7 @@ private Q_SLOTS:
         slow.delayMs = 800;
         slow.times = 1;
         rig.service.program(slow);
-        Pending<void> order(store().checkout(u"/v1/orders"_s, steamFields()));
+        Pending<void> order(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QTRY_COMPARE(orders().size(), 1);
         const QString other = PaymentIntent::fingerprint(u"/v1/deposits"_s, {{u"amount"_s, 100000}, {u"method"_s, u"sbp"_s}}, u"u1"_s);
         QMap<QString, PaymentIntent> meanwhile = intents();
@@ -306,14 +308,14 @@ private Q_SLOTS:
         rig.secrets.items.insert(u"paymentIntents"_s, stored);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(uR"(^the keychain item paymentIntents could not be read; set aside as paymentIntents\.unreadable-[0-9]{8}T[0-9]{6}Z$)"_s));
 
-        const auto first = runTask(store().checkout(u"/v1/orders"_s, steamFields()));
+        const auto first = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         if (namesThisPurchase) {
             QCOMPARE(first.failure<WalletClientError>()->text(),
                      L("Осталась незавершённая попытка оплаты. Проверьте её перед новой покупкой."));
             QVERIFY(orders().isEmpty());
             // The readable intent stays.
             QCOMPARE(intents().value(good).operation, std::optional(u"op-good"_s));
-            QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
+            QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields())).succeeded());
         } else {
             QVERIFY2(first.succeeded(), first.outcome().constData());
         }
@@ -332,17 +334,17 @@ private Q_SLOTS:
     {
         startLive();
         dropNextOrderAnswer();
-        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).failedWith<TransportError>());
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields())).failedWith<TransportError>());
         // Another account on this computer orders the same.
         rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
         rig.service.addSteamQuotes(u"u2"_s, {u"q-1"_s});
         WalletUser boris;
         boris.id = u"u2"_s;
         boris.name = u"Борис"_s;
-        store().setUser(boris);
-        store().setClientToken(u"token-2"_s);
+        StoreWriter(store()).setUser(boris);
+        StoreWriter(store()).setClientToken(u"token-2"_s);
         store().setEmail(u"anna@example.com"_s);
-        QVERIFY(runTask(store().checkout(u"/v1/orders"_s, steamFields())).succeeded());
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields())).succeeded());
         const auto sent = orders();
         QCOMPARE(sent.size(), 2);
         QVERIFY(sent[0].json()[u"idempotency"_s] != sent[1].json()[u"idempotency"_s]);
@@ -383,7 +385,7 @@ private Q_SLOTS:
         rig.service.program(placed);
         rig.service.clearRequests();
 
-        auto order = runTask(store().checkout(route, {{u"plan"_s, u"pro"_s}, {u"method"_s, u"crypto"_s}, {u"payCurrency"_s, u"USDT"_s}}));
+        auto order = runTask(Checkout::run(&store(), route, {{u"plan"_s, u"pro"_s}, {u"method"_s, u"crypto"_s}, {u"payCurrency"_s, u"USDT"_s}}));
         QCOMPARE(rig.requestsTo(route).size(), ordered ? 1 : 0);
         if (status.isEmpty()) {
             QCOMPARE(order.failure<WalletClientError>()->text(),
@@ -404,7 +406,7 @@ private Q_SLOTS:
         rig.signedInAccount();
         rig.answerState({{u"paymentsAvailable"_s, false}});
         QVERIFY(rig.startStore());
-        auto order = runTask(store().checkout(u"/v1/orders"_s, steamFields()));
+        auto order = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QCOMPARE(order.failure<WalletClientError>()->text(), L("Оплата временно недоступна."));
         QVERIFY(orders().isEmpty());
         QVERIFY(!rig.secrets.items.contains(u"paymentIntents"_s));

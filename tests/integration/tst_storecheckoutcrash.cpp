@@ -3,7 +3,7 @@
 #include "TestEnvironment.h"
 
 #include "platform/UserDefaults.h"
-#include "store/PaymentIntent.h"
+#include "features/money/PaymentIntent.h"
 #include "store/SecureStore.h"
 
 #include <QJsonArray>

@@ -1,9 +1,10 @@
+#include "StoreWriter.h"
 #include "FakeClock.h"
 #include "RawHttpCapture.h"
 #include "ServiceDouble.h"
 #include "TaskRunner.h"
 
-#include "features/security/WalletUser.h"
+#include "model/WalletUser.h"
 #include "store/BooleanMap.h"
 #include "store/WalletClientError.h"
 #include "store/WalletPaths.h"
@@ -34,18 +35,18 @@ class StoreRequestTest : public QObject
     {
         WalletService::overrideBaseForTests(u"https://service.invalid"_s);
         m_service.setRequireRunId(false);
-        m_store->setEndpoint(m_service.baseUrl());
+        StoreWriter(*m_store).setEndpoint(m_service.baseUrl());
     }
     // The double as the service itself.
     void useServiceBase()
     {
         m_service.useAsServiceBase();
-        m_store->setEndpoint(m_service.baseUrl());
+        StoreWriter(*m_store).setEndpoint(m_service.baseUrl());
     }
     void signIn()
     {
-        m_store->setUser(anna());
-        m_store->setClientToken(u"token-1"_s);
+        StoreWriter(*m_store).setUser(anna());
+        StoreWriter(*m_store).setClientToken(u"token-1"_s);
     }
 
     Pending<WalletIdentityResponse> me(std::optional<QString> baseURL = {}, CancelToken cancel = {})
@@ -105,7 +106,7 @@ private Q_SLOTS:
         useServiceBase();
         if (guest) {
             signIn();
-            m_store->setBrowsingAsGuest(true);
+            StoreWriter(*m_store).setBrowsingAsGuest(true);
         }
         QSignalSpy shown(m_store.get(), &WalletStore::showSignInChanged);
         const auto base = serviceBaseGiven ? std::optional(m_service.baseUrl()) : std::nullopt;
@@ -211,7 +212,7 @@ private Q_SLOTS:
             m_service.setRequireRunId(false);
         }
         signIn();
-        m_store->setEndpoint(expand(endpoint));
+        StoreWriter(*m_store).setEndpoint(expand(endpoint));
         const auto base = baseURL.isEmpty() ? std::nullopt : std::optional(expand(baseURL));
         const auto call = runTask(m_store->requestData(u"/auth/me"_s, u"GET"_s, {}, base, true, {}));
         const auto sent = m_service.requests();
@@ -267,7 +268,7 @@ private Q_SLOTS:
         RawHttpCapture capture;
         QVERIFY(capture.listen());
         WalletService::overrideBaseForTests(u"https://service.invalid"_s);
-        m_store->setEndpoint(capture.baseUrl());
+        StoreWriter(*m_store).setEndpoint(capture.baseUrl());
         signIn();
         const QString method = body ? u"POST"_s : u"GET"_s;
         QVERIFY(runTask(m_store->requestData(u"/auth/me"_s, method, body, {}, true, search)).succeeded());
@@ -294,7 +295,7 @@ private Q_SLOTS:
         capture.setResponse(200, R"({"id":"u-1","email":"anna@example.com","name":"Anna"})");
         capture.setCutAfter(10);
         WalletService::overrideBaseForTests(u"https://service.invalid"_s);
-        m_store->setEndpoint(capture.baseUrl());
+        StoreWriter(*m_store).setEndpoint(capture.baseUrl());
         signIn();
         const auto call = runTask(m_store->requestData(u"/auth/me"_s, u"POST"_s, QJsonObject{}, {}, true, {}));
         const auto *failure = call.failure<TransportError>();
@@ -308,7 +309,7 @@ private Q_SLOTS:
         RawHttpCapture capture;
         QVERIFY(capture.listen());
         WalletService::overrideBaseForTests(u"https://service.invalid"_s);
-        m_store->setEndpoint(capture.baseUrl());
+        StoreWriter(*m_store).setEndpoint(capture.baseUrl());
         const auto call = runTask(m_store->request<BooleanMap>(u"/auth/sessions/revoke"_s, u"POST"_s, QJsonObject{}, {}, true, {}));
         QVERIFY(call.succeeded());
         QVERIFY2(capture.requests().first().head.contains("\r\nAuthorization: Bearer \r\n"), capture.requests().first().head.constData());
@@ -559,7 +560,7 @@ private Q_SLOTS:
         const quint16 port = probe.serverPort();
         probe.close();
         WalletService::overrideBaseForTests(u"https://service.invalid"_s);
-        m_store->setEndpoint(u"http://127.0.0.1:%1"_s.arg(port));
+        StoreWriter(*m_store).setEndpoint(u"http://127.0.0.1:%1"_s.arg(port));
         auto call = Pending<QByteArray>(m_store->requestData(u"/auth/me"_s, method, {}, {}, false, {}));
         QList<qint64> seen;
         while (!call.done()) {

@@ -1,7 +1,7 @@
 #include "StoreRig.h"
 #include "TaskRunner.h"
 
-#include "features/security/WalletCredentials.h"
+#include "model/WalletCredentials.h"
 #include "localization/L.h"
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"

@@ -1,3 +1,4 @@
+#include "StoreWriter.h"
 #include "StoreRig.h"
 #include "TaskRunner.h"
 
@@ -262,7 +263,7 @@ private Q_SLOTS:
 
         Pending<void> refresh(store().refresh());
         QTRY_COMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);
-        store().setClientToken(u"token-2"_s);
+        StoreWriter(store()).setClientToken(u"token-2"_s);
         QVERIFY(refresh.wait());
         QVERIFY(refresh.succeeded());
         QCOMPARE(published.count(), 0);

@@ -1,7 +1,8 @@
+#include "StoreWriter.h"
 #include "ServiceDouble.h"
 #include "TaskRunner.h"
 
-#include "features/security/WalletUser.h"
+#include "model/WalletUser.h"
 #include "store/WalletClientError.h"
 #include "store/WalletService.h"
 #include "store/WalletStore.h"
@@ -165,9 +166,9 @@ private Q_SLOTS:
         WalletService::overrideBaseForTests(u"https://service.invalid"_s);
         const auto restore = qScopeGuard([] { WalletService::overrideBaseForTests({}); });
         m_service.addAccount(u"u1"_s, u"Анна"_s, u"anna@example.com"_s, u"token-1"_s);
-        m_store->setEndpoint(m_service.baseUrl());
-        m_store->setUser(WalletUser{u"u1"_s, u"Анна"_s, u"anna@example.com"_s});
-        m_store->setClientToken(u"token-1"_s);
+        StoreWriter(*m_store).setEndpoint(m_service.baseUrl());
+        StoreWriter(*m_store).setUser(WalletUser{u"u1"_s, u"Анна"_s, u"anna@example.com"_s});
+        StoreWriter(*m_store).setClientToken(u"token-1"_s);
         ServiceDouble::Answer answer;
         answer.path = u"/auth/me"_s;
         answer.body = QByteArray("{\"user\":{\"id\":\"u1\",\"email\":\"\",\"name\":\"")

@@ -1,6 +1,6 @@
 #include "FabricTestSupport.h"
 
-#include "ui/shell/WalletFabric.h"
+#include "ui/fabric/WalletFabric.h"
 
 #include <QtTest>
 

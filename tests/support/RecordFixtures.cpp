@@ -2,7 +2,7 @@
 // sends them, and helpers to decode, write and change them by name.
 #include "RecordFixtures.h"
 
-#include "model/BalanceReturnIntent.h"
+#include "features/money/BalanceReturnIntent.h"
 #include "model/WalletHistory.h"
 #include "model/WalletSnapshot.h"
 

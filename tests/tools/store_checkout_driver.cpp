@@ -6,6 +6,7 @@
 // It prints "payment <operation id>" and exits 0, or "failure <text>" and
 // exits 1. Its keychain and defaults are those of the session it runs in.
 #include "store/WalletService.h"
+#include "features/money/Checkout.h"
 #include "store/WalletStore.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ QCoro::Task<void> launchAndBuy(WalletStore *store, QString route, QJsonObject fi
             QCoreApplication::exit(0);
         }
     });
-    store->perform([store, route, fields] { return store->checkout(route, fields); });
+    store->perform([store, route, fields] { return Checkout::run(store, route, fields); });
 }
 } // namespace
 

@@ -1,8 +1,9 @@
+#include "StoreWriter.h"
 #include "TestEnvironment.h"
 
 #include "app/WalletApp.h"
 #include "app/WalletMenuCommands.h"
-#include "features/security/WalletUser.h"
+#include "model/WalletUser.h"
 #include "localization/WalletLanguage.h"
 #include "localization/WalletLocalization.h"
 #include "model/Section.h"
@@ -81,10 +82,10 @@ private Q_SLOTS:
         WalletStore store;
         WalletMenuCommands commands(&store, nullptr, nullptr);
         QSignalSpy enabledChanged(&commands, &WalletMenuCommands::depositEnabledChanged);
-        store.setBrowsingAsGuest(guest);
+        StoreWriter(store).setBrowsingAsGuest(guest);
         if (signedIn)
-            store.setUser(anna());
-        store.setConnected(connected);
+            StoreWriter(store).setUser(anna());
+        StoreWriter(store).setConnected(connected);
         store.setSnapshot(snapshot(payments.isValid() ? std::optional<bool>(payments.toBool()) : std::nullopt, mode));
         QCOMPARE(commands.depositEnabled(), enabled);
         QVERIFY(!enabledChanged.isEmpty());
@@ -99,7 +100,7 @@ private Q_SLOTS:
         for (bool signedIn : {false, true}) {
             WalletStore store;
             if (signedIn)
-                store.setUser(anna());
+                StoreWriter(store).setUser(anna());
             WalletMenuCommands commands(&store, nullptr, nullptr);
             QCOMPARE(store.section(), Section::home);
             commands.openSteam();
@@ -113,8 +114,8 @@ private Q_SLOTS:
         // A signed-in session whose refresh cannot reach anybody: the
         // failure becomes the customer's error text.
         WalletStore store;
-        store.setEndpoint(u"http://127.0.0.1:9"_s);
-        store.setUser(anna());
+        StoreWriter(store).setEndpoint(u"http://127.0.0.1:9"_s);
+        StoreWriter(store).setUser(anna());
         WalletMenuCommands commands(&store, nullptr, nullptr);
         QSignalSpy busy(&store, &WalletStore::busyChanged);
         commands.refresh();

@@ -1,5 +1,5 @@
-#include "features/security/ContactStatus.h"
-#include "features/security/OTPRequest.h"
+#include "model/ContactStatus.h"
+#include "model/OTPRequest.h"
 #include "model/Json.h"
 
 #include <QtTest>

@@ -1,9 +1,10 @@
+#include "StoreWriter.h"
 #include "DisplayRatesFixture.h"
 #include "FakeClock.h"
-#include "localization/DisplayCurrency.h"
-#include "localization/DisplayCurrencyChoice.h"
-#include "localization/DisplayCurrencyState.h"
-#include "localization/LanguageChooser.h"
+#include "features/settings/DisplayCurrency.h"
+#include "features/settings/DisplayCurrencyChoice.h"
+#include "features/settings/DisplayCurrencyState.h"
+#include "features/settings/LanguageChooser.h"
 #include "localization/WalletLocalization.h"
 #include "localization/WalletStrings.h"
 #include "platform/UserDefaults.h"
@@ -212,14 +213,14 @@ private Q_SLOTS:
         QCOMPARE(requests.count(), 1);
         QCOMPARE(requests.takeFirst().at(0).toBool(), true);
 
-        v.store.setDisplayRatesLoading(true);
+        StoreWriter(v.store).setDisplayRatesLoading(true);
         QCOMPARE(v.state.rateNote(), QStringLiteral("Loading the rate. Showing RUB for now."));
         QVERIFY(!v.state.refreshEnabled());
         v.state.refresh();
         QCOMPARE(requests.count(), 0);
 
-        v.store.setDisplayRates(validDisplayRates(kNow));
-        v.store.setDisplayRatesLoading(false);
+        StoreWriter(v.store).setDisplayRates(validDisplayRates(kNow));
+        StoreWriter(v.store).setDisplayRatesLoading(false);
         QCOMPARE(v.state.effectiveCode(), QStringLiteral("USD"));
         QCOMPARE(v.state.rateNote(), QStringLiteral("Approximate, at the central bank rate. Accounting and payment are in RUB."));
         QVERIFY(!v.state.offersRefresh());
@@ -241,7 +242,7 @@ private Q_SLOTS:
     {
         Views v;
         v.localization.select(WalletLanguage::ru);
-        v.store.setDisplayRates(validDisplayRates(kNow));
+        StoreWriter(v.store).setDisplayRates(validDisplayRates(kNow));
         QCOMPARE(v.state.effectiveCode(), QStringLiteral("RUB"));
         QCOMPARE(v.state.rateNote(), QString());
         QVERIFY(!v.state.offersRefresh());
@@ -264,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(rows[0].toMap().value("selected").toBool());
         QCOMPARE(rows[6].toMap().value("id").toString(), QStringLiteral("UAH"));
 
-        v.store.setDisplayRates(validDisplayRates(kNow));
+        StoreWriter(v.store).setDisplayRates(validDisplayRates(kNow));
         QCOMPARE(choice.code(), QStringLiteral("USD"));
 
         // Chosen in Ukrainian; switching to English marks the automatic row again.

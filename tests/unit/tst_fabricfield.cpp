@@ -1,5 +1,5 @@
-#include "ui/shell/FabricField.h"
-#include "ui/shell/FabricFrameGate.h"
+#include "ui/fabric/FabricField.h"
+#include "ui/fabric/FabricFrameGate.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 #include "TestEnvironment.h"
 
-#include "ui/kit/DepositCurrencies.h"
+#include "features/money/DepositCurrencies.h"
 #include "ui/kit/GlassChoice.h"
 #include "ui/kit/GlassChoiceModel.h"
 #include "ui/kit/KitLayout.h"
-#include "ui/kit/PaymentMethods.h"
+#include "features/money/PaymentMethods.h"
 #include "ui/kit/SiteLinks.h"
 
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "features/account/WalletNotification.h"
+#include "model/WalletNotification.h"
 #include "model/Json.h"
 
 #include <QtTest>

@@ -1,3 +1,4 @@
+#include "StoreWriter.h"
 #include "DisplayRatesFixture.h"
 #include "FakeClock.h"
 #include "localization/L.h"
@@ -7,13 +8,13 @@
 #include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
 #include "ui/kit/Palette.h"
-#include "ui/shell/BalanceCardModel.h"
+#include "features/home/BalanceCardModel.h"
 #include "ui/shell/HeaderControlsModel.h"
-#include "ui/shell/HomeBannerModel.h"
-#include "ui/shell/OperationRowModel.h"
-#include "ui/shell/OverviewModel.h"
-#include "ui/shell/ReleaseMarks.h"
-#include "ui/shell/ScrollVisibility.h"
+#include "features/home/HomeBannerModel.h"
+#include "features/home/OperationRowModel.h"
+#include "features/home/OverviewModel.h"
+#include "features/home/ReleaseMarks.h"
+#include "features/home/ScrollVisibility.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -66,8 +67,8 @@ struct Rig {
 
     void signedInLive(const WalletSnapshot &snapshot = liveSnapshot())
     {
-        store.setUser(user());
-        store.setConnected(true);
+        StoreWriter(store).setUser(user());
+        StoreWriter(store).setConnected(true);
         store.setSnapshot(snapshot);
     }
 };
@@ -200,7 +201,7 @@ private Q_SLOTS:
         Rig rig;
         rig.localization.select(QStringLiteral("en"));
         rig.signedInLive();
-        rig.store.setDisplayRates(validDisplayRates(kNow));
+        StoreWriter(rig.store).setDisplayRates(validDisplayRates(kNow));
         BalanceCardModel card(&rig.store, &rig.localization, &rig.defaults);
         card.chooseCurrency(QStringLiteral("USD"));
         QCOMPARE(card.effectiveCurrency(), BalanceCurrency::usd);
@@ -218,7 +219,7 @@ private Q_SLOTS:
         Rig rig;
         rig.localization.select(QStringLiteral("en"));
         rig.signedInLive();
-        rig.store.setDisplayRates(validDisplayRates(kNow));
+        StoreWriter(rig.store).setDisplayRates(validDisplayRates(kNow));
         BalanceCardModel card(&rig.store, &rig.localization, &rig.defaults);
         QCOMPARE(card.effectiveCode(), QStringLiteral("USD"));
         QVERIFY2(card.balanceText().startsWith(QStringLiteral("\u2248 ")), qPrintable(card.balanceText()));
@@ -241,7 +242,7 @@ private Q_SLOTS:
         rig.localization.select(QStringLiteral("en"));
         rig.signedInLive();
         BalanceCardModel card(&rig.store, &rig.localization, &rig.defaults);
-        rig.store.setDisplayRatesLoading(true);
+        StoreWriter(rig.store).setDisplayRatesLoading(true);
         QCOMPARE(card.balanceText(), rig.store.customerMoney(1845050));
         QCOMPARE(card.rateNote(), L("Загружаем курс. Пока показан RUB."));
         QVERIFY(!card.refreshEnabled());
@@ -249,7 +250,7 @@ private Q_SLOTS:
         card.refreshRates();
         QCOMPARE(asked.count(), 0);
 
-        rig.store.setDisplayRatesLoading(false);
+        StoreWriter(rig.store).setDisplayRatesLoading(false);
         QCOMPARE(card.rateNote(), L("Курс недоступен. Показан баланс в RUB."));
         QVERIFY(card.refreshEnabled());
         card.refreshRates();
@@ -265,7 +266,7 @@ private Q_SLOTS:
         snapshot.balancePending = 300000;
         snapshot.balanceAvailable = 1545050;
         rig.signedInLive(snapshot);
-        rig.store.setDisplayRates(validDisplayRates(kNow));
+        StoreWriter(rig.store).setDisplayRates(validDisplayRates(kNow));
         BalanceCardModel card(&rig.store, &rig.localization, &rig.defaults);
         QSignalSpy changed(&card, &BalanceCardModel::changed);
         card.toggleHidden();
@@ -356,7 +357,7 @@ private Q_SLOTS:
         Rig rig;
         BalanceCardModel card(&rig.store, &rig.localization, &rig.defaults);
         QSignalSpy asked(&rig.store, &WalletStore::displayRatesRequested);
-        rig.store.setConnected(true);
+        StoreWriter(rig.store).setConnected(true);
         QCOMPARE(asked.count(), 1);
         QCOMPARE(asked.at(0).at(0).toBool(), false);
     }
@@ -495,7 +496,7 @@ private Q_SLOTS:
         QVERIFY(!rig.defaults.contains(read));
         QCOMPARE(rig.store.cornerNoticeCount(), 0);
 
-        rig.store.setUser(user());
+        StoreWriter(rig.store).setUser(user());
         QVERIFY(ReleaseMarks::check(rig.store, rig.defaults, releases));
         QCOMPARE(rig.defaults.string(seen), QStringLiteral("1.3"));
         QVERIFY(rig.defaults.contains(read));
@@ -514,7 +515,7 @@ private Q_SLOTS:
         // A newer release: the earlier one becomes the read mark first.
         QList<ReleaseMarks::Release> newer = releases;
         newer.prepend({QStringLiteral("1.4"), QString()});
-        rig.store.setUser(std::nullopt); // a seen version no longer waits for sign-in
+        StoreWriter(rig.store).setUser(std::nullopt); // a seen version no longer waits for sign-in
         QVERIFY(ReleaseMarks::check(rig.store, rig.defaults, newer));
         QCOMPARE(rig.defaults.string(read), QStringLiteral("1.3"));
         QCOMPARE(rig.defaults.string(seen), QStringLiteral("1.4"));

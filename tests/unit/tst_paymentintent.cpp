@@ -1,6 +1,6 @@
 #include "model/Json.h"
 #include "platform/SecretBackend.h"
-#include "store/PaymentIntent.h"
+#include "features/money/PaymentIntent.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
 #include "store/WalletRequest.h"

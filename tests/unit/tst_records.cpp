@@ -2,7 +2,7 @@
 // record, byte-exact round trips, and the comparison the store publishes by.
 #include "RecordFixtures.h"
 #include "TestEnvironment.h"
-#include "model/BalanceReturnIntent.h"
+#include "features/money/BalanceReturnIntent.h"
 #include "model/WalletHistory.h"
 #include "model/WalletSnapshot.h"
 #include "model/WalletViewUpdates.h"

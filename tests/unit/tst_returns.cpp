@@ -1,7 +1,7 @@
 // Balance returns: destination titles, the quote check, the status sentence
 // and the intents kept in the keychain.
 #include "TestEnvironment.h"
-#include "model/BalanceReturnIntent.h"
+#include "features/money/BalanceReturnIntent.h"
 #include "model/ReturnOptions.h"
 #include "platform/SecretBackend.h"
 #include "store/SecureStore.h"

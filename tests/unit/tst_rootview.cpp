@@ -6,8 +6,8 @@
 #include "ui/shell/RootRules.h"
 #include "ui/shell/RootViewModel.h"
 #include "ui/shell/WalletAssembly.h"
-#include "ui/shell/WalletTour.h"
-#include "ui/shell/WalletTourWiring.h"
+#include "ui/tour/WalletTour.h"
+#include "ui/tour/WalletTourWiring.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -77,19 +77,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("modal");
         QTest::addColumn<QStringList>("sheets");
         QTest::newRow("nothing") << Tweak([](RootInputs &, RootState &) {}) << false << QStringList{};
-        QTest::newRow("feedback") << Tweak([](RootInputs &in, RootState &) { in.showFeedback = true; }) << true
+        QTest::newRow("feedback") << Tweak([](RootInputs &in, RootState &) { in.open(WalletNavigation::Sheet::feedback); }) << true
                                   << QStringList{u"feedback"_s};
-        QTest::newRow("deposit") << Tweak([](RootInputs &in, RootState &) { in.showDeposit = true; }) << true
+        QTest::newRow("deposit") << Tweak([](RootInputs &in, RootState &) { in.open(WalletNavigation::Sheet::deposit); }) << true
                                  << QStringList{u"deposit"_s};
-        QTest::newRow("return") << Tweak([](RootInputs &in, RootState &) { in.showReturn = true; }) << true
+        QTest::newRow("return") << Tweak([](RootInputs &in, RootState &) { in.open(WalletNavigation::Sheet::balanceReturn); }) << true
                                 << QStringList{u"return"_s};
-        QTest::newRow("add login") << Tweak([](RootInputs &in, RootState &) { in.showAccount = true; }) << true
+        QTest::newRow("add login") << Tweak([](RootInputs &in, RootState &) { in.open(WalletNavigation::Sheet::account); }) << true
                                    << QStringList{u"account"_s};
-        QTest::newRow("re-confirmation") << Tweak([](RootInputs &in, RootState &) { in.reauthRequested = true; })
+        QTest::newRow("re-confirmation") << Tweak([](RootInputs &in, RootState &) { in.open(WalletNavigation::Sheet::reauth); })
                                          << true << QStringList{u"reauth"_s};
-        QTest::newRow("sign-in") << Tweak([](RootInputs &in, RootState &) { in.showSignIn = true; }) << true
+        QTest::newRow("sign-in") << Tweak([](RootInputs &in, RootState &) { in.open(WalletNavigation::Sheet::signIn); }) << true
                                  << QStringList{u"signIn"_s};
-        QTest::newRow("payment") << Tweak([](RootInputs &in, RootState &) { in.paymentOpen = true; }) << true
+        QTest::newRow("payment") << Tweak([](RootInputs &in, RootState &) { in.open(WalletNavigation::Sheet::payment); }) << true
                                  << QStringList{u"payment"_s};
         // Neither the PIN offer nor the update sheet counts as a modal.
         QTest::newRow("PIN offer") << Tweak([](RootInputs &, RootState &s) { s.pinOfferOpen = true; }) << false
@@ -98,10 +98,10 @@ private Q_SLOTS:
                                       << QStringList{u"update"_s};
         // Several at once stack in a fixed order, the payment on top.
         QTest::newRow("stacked") << Tweak([](RootInputs &in, RootState &s) {
-            in.paymentOpen = true;
-            in.showFeedback = true;
+            in.open(WalletNavigation::Sheet::payment);
+            in.open(WalletNavigation::Sheet::feedback);
             s.updatesPresented = true;
-            in.showSignIn = true;
+            in.open(WalletNavigation::Sheet::signIn);
         }) << true << QStringList{u"feedback"_s, u"signIn"_s, u"update"_s, u"payment"_s};
     }
     void modalSheets()
@@ -113,7 +113,7 @@ private Q_SLOTS:
         RootState state = interactive();
         tweak(in, state);
         QCOMPARE(RootRules::hasModal(in), modal);
-        QCOMPARE(RootRules::openSheets(in, state), sheets);
+        QCOMPARE(RootRules::openSheetNames(in, state), sheets);
         // A modal hides the corner notices and holds the tour back.
         QCOMPARE(RootRules::showCornerNotices(in), !modal);
         if (modal)
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QTest::newRow("not yet interactive")
             << Tweak([](RootInputs &, RootState &s) { s.dashboardInteractive = false; }) << false << false;
         QTest::newRow("busy") << Tweak([](RootInputs &in, RootState &) { in.busy = true; }) << false << false;
-        QTest::newRow("modal") << Tweak([](RootInputs &in, RootState &) { in.showDeposit = true; }) << false << false;
+        QTest::newRow("modal") << Tweak([](RootInputs &in, RootState &) { in.open(WalletNavigation::Sheet::deposit); }) << false << false;
         QTest::newRow("tour running") << Tweak([](RootInputs &, RootState &s) { s.tourRunning = true; }) << false
                                       << true;
         QTest::newRow("offer open") << Tweak([](RootInputs &, RootState &s) { s.pinOfferOpen = true; }) << false
@@ -383,7 +383,7 @@ private Q_SLOTS:
         // for good in this run.
         QVERIFY(!vm.columnsEnabled());
         RootInputs modal = withPin();
-        modal.showSignIn = true;
+        modal.open(WalletNavigation::Sheet::signIn);
         vm.setInputs(modal);
         QVERIFY(!tour.running());
         vm.setInputs(withPin());

@@ -1,4 +1,4 @@
-#include "features/security/WalletSessionPin.h"
+#include "store/WalletSessionPin.h"
 #include "localization/L.h"
 #include "model/Json.h"
 #include "store/WalletClientError.h"

@@ -1,3 +1,4 @@
+#include "StoreWriter.h"
 #include "QmlTestSupport.h"
 #include "TestEnvironment.h"
 
@@ -104,7 +105,7 @@ private Q_SLOTS:
         WalletSnapshot s = liveSnapshot(payments < 0 ? std::nullopt : std::optional<bool>(payments == 1));
         s.mode = mode;
         store.setSnapshot(s);
-        store.setConnected(connected);
+        StoreWriter(store).setConnected(connected);
         QCOMPARE(store.paymentsAvailable(), available);
     }
 
@@ -150,13 +151,13 @@ private Q_SLOTS:
         if (user) {
             WalletUser u;
             u.id = u"u1"_s;
-            store.setUser(u);
+            StoreWriter(store).setUser(u);
         }
-        store.setEndpoint(serviceBase ? WalletService::base() : u"http://127.0.0.1:1"_s);
-        store.setAppLocked(locked);
+        StoreWriter(store).setEndpoint(serviceBase ? WalletService::base() : u"http://127.0.0.1:1"_s);
+        StoreWriter(store).setAppLocked(locked);
         if (status)
-            store.setVerification(ContactStatus{});
-        store.setRunConfirmed(confirmed);
+            StoreWriter(store).setVerification(ContactStatus{});
+        StoreWriter(store).setRunConfirmed(confirmed);
         QCOMPARE(store.needsRunConfirmation(), needed);
         QVERIFY(derived.count() > 0);
     }

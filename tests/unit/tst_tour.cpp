@@ -1,6 +1,6 @@
 #include "platform/UserDefaults.h"
-#include "ui/shell/WalletTour.h"
-#include "ui/shell/WalletTourWiring.h"
+#include "ui/tour/WalletTour.h"
+#include "ui/tour/WalletTourWiring.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "ui/shell/WalletTourAnchors.h"
+#include "ui/tour/WalletTourAnchors.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

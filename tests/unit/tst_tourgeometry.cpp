@@ -1,4 +1,4 @@
-#include "ui/shell/TourGeometry.h"
+#include "ui/tour/TourGeometry.h"
 
 #include <QPainterPath>
 #include <QtTest>

@@ -1,5 +1,6 @@
-#include "features/security/WalletCredentials.h"
-#include "features/security/WalletUser.h"
+#include "StoreWriter.h"
+#include "model/WalletCredentials.h"
+#include "model/WalletUser.h"
 #include "model/Json.h"
 
 #include "QmlTestSupport.h"
@@ -102,9 +103,9 @@ QtObject { property string title: WalletStore.user ? WalletStore.user.accountTit
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
         QCOMPARE(object->property("title").toString(), u"none"_s);
-        store.setUser(WalletUser{u"u1"_s, u"Анна"_s, QString()});
+        StoreWriter(store).setUser(WalletUser{u"u1"_s, u"Анна"_s, QString()});
         QCOMPARE(object->property("title").toString(), u"Анна"_s);
-        store.setUser(std::nullopt);
+        StoreWriter(store).setUser(std::nullopt);
         QCOMPARE(object->property("title").toString(), u"none"_s);
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }

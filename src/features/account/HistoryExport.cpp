@@ -1,4 +1,5 @@
 #include "features/account/HistoryExport.h"
+#include "features/account/AccountPages.h"
 
 #include "features/account/WalletCSV.h"
 #include "localization/L.h"
@@ -75,7 +76,7 @@ Pages pagesOf(WalletStore *store)
     return [store = QPointer<WalletStore>(store)](qint64 page, QString kind, QString search, double before) -> QCoro::Task<WalletHistory> {
         if (!store)
             throw CancelledError();
-        return store->history(page, std::move(kind), std::optional<QString>(std::move(search)), before);
+        return History::page(store, page, std::move(kind), std::optional<QString>(std::move(search)), before);
     };
 }
 

@@ -3,6 +3,7 @@
 #include "features/catalogue/CatalogueLookups.h"
 #include "features/catalogue/CatalogueOrderRules.h"
 #include "features/catalogue/CataloguePresentation.h"
+#include "features/money/Checkout.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "model/WalletFormat.h"
@@ -442,7 +443,7 @@ QCoro::Task<void> CatalogueDetailsViewModel::orderWork(QPointer<CatalogueDetails
         co_return;
     if (!CatalogueOrder::quoteCurrent(quote, Clock::instance().wallSeconds()))
         throw WalletClientError::message(staleQuoteText());
-    co_await store->checkout(CatalogueOrder::ordersPath.toString(), CatalogueOrder::orderFields(quote));
+    co_await Checkout::run(store, CatalogueOrder::ordersPath.toString(), CatalogueOrder::orderFields(quote));
     if (self)
         Q_EMIT self->closeRequested();
 }

@@ -30,12 +30,12 @@ QCoro::Task<T> WalletStore::catalogueMetadata(QString path, QJsonObject body, Ca
 {
     if (path != CatalogueLookups::itemsPath && path != CatalogueLookups::offersPath)
         throw CancelledError();
-    const QString endpoint = m_endpoint;
-    const QString token = m_clientToken;
+    const QString base = endpoint();
+    const QString token = clientToken();
     const QPointer<WalletStore> self(this);
     T answer = co_await request<T>(std::move(path), QStringLiteral("POST"), std::move(body), std::nullopt, true,
                                    std::nullopt, cancel);
-    if (!self || self->m_endpoint != endpoint || self->m_clientToken != token || cancel.isCancelled())
+    if (!self || self->endpoint() != base || self->clientToken() != token || cancel.isCancelled())
         throw CancelledError();
     co_return answer;
 }

@@ -11,6 +11,8 @@ Item {
     id: page
 
     property alias playstation: vm.playstation
+    // The root view gives it the height on show; the page scrolls by itself.
+    readonly property bool scrollsItself: true
     readonly property alias model: vm
     readonly property alias grid: grid
 

@@ -1,13 +1,13 @@
 #include "ui/kit/CornerNoticeStack.h"
 
 #include "platform/Clock.h"
-#include "store/WalletStore.h"
+#include "store/WalletNotices.h"
 #include "ui/kit/Palette.h"
 
 CornerNoticeStack::CornerNoticeStack(QObject *parent)
     : QAbstractListModel(parent)
 {
-    setStore(WalletStore::current());
+    setNotices(WalletNotices::current());
 }
 
 CornerNoticeStack::~CornerNoticeStack()
@@ -33,16 +33,16 @@ QList<WalletCornerNotice> CornerNoticeStack::visible(const QList<WalletCornerNot
     return notices.mid(std::max<qsizetype>(0, notices.size() - visibleCards));
 }
 
-void CornerNoticeStack::setStore(WalletStore *store)
+void CornerNoticeStack::setNotices(WalletNotices *notices)
 {
-    if (m_store == store)
+    if (m_notices == notices)
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &WalletStore::cornerNoticesChanged, this, &CornerNoticeStack::sync);
-    Q_EMIT storeChanged();
+    if (m_notices)
+        disconnect(m_notices, nullptr, this, nullptr);
+    m_notices = notices;
+    if (m_notices)
+        connect(m_notices, &WalletNotices::cornerNoticesChanged, this, &CornerNoticeStack::sync);
+    Q_EMIT noticesChanged();
     sync();
 }
 
@@ -92,7 +92,7 @@ QHash<int, QByteArray> CornerNoticeStack::roleNames() const
 // rows keep their delegates, so hover and transitions survive).
 void CornerNoticeStack::sync()
 {
-    const QList<WalletCornerNotice> next = m_store ? visible(m_store->cornerNotices()) : QList<WalletCornerNotice>{};
+    const QList<WalletCornerNotice> next = m_notices ? visible(m_notices->cornerNotices()) : QList<WalletCornerNotice>{};
     const int oldCount = int(m_rows.size());
 
     // Longest common run of ids between the old and the new rows (3 × 3 at
@@ -168,8 +168,8 @@ void CornerNoticeStack::tick(const QString &id)
         return;
     }
     m_countdowns.erase(it);
-    if (m_store)
-        m_store->closeCornerNotice(id);
+    if (m_notices)
+        m_notices->closeCornerNotice(id);
 }
 
 void CornerNoticeStack::stopCountdown(const QString &id)
@@ -191,16 +191,16 @@ void CornerNoticeStack::setHovered(const QString &id, bool hovered)
 
 void CornerNoticeStack::close(const QString &id)
 {
-    if (m_store)
-        m_store->closeCornerNotice(id);
+    if (m_notices)
+        m_notices->closeCornerNotice(id);
 }
 
 void CornerNoticeStack::open(const QString &id)
 {
     for (const WalletCornerNotice &n : std::as_const(m_rows)) {
         if (n.id == id) {
-            if (m_store)
-                m_store->openCornerNotice(n);
+            if (m_notices)
+                m_notices->openCornerNotice(n);
             return;
         }
     }

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-class WalletStore;
+class WalletNotices;
 
 // The corner cards: the last three of the store's cornerNotices (newest
 // last), each counting itself down while it is on screen. A card closes after
@@ -19,7 +19,7 @@ class CornerNoticeStack : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(WalletStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(WalletNotices *notices READ notices WRITE setNotices NOTIFY noticesChanged)
     // False while the stack is off screen: no card counts down then.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
@@ -37,8 +37,8 @@ public:
     // The last `visibleCards` notices, in list order.
     static QList<WalletCornerNotice> visible(const QList<WalletCornerNotice> &notices);
 
-    WalletStore *store() const { return m_store; }
-    void setStore(WalletStore *store);
+    WalletNotices *notices() const { return m_notices; }
+    void setNotices(WalletNotices *notices);
     bool active() const { return m_active; }
     void setActive(bool active);
 
@@ -55,7 +55,7 @@ public:
     int remainingMs(const QString &id) const;
 
 Q_SIGNALS:
-    void storeChanged();
+    void noticesChanged();
     void activeChanged();
     void countChanged();
 
@@ -70,7 +70,7 @@ private:
     void tick(const QString &id);
     void stopCountdown(const QString &id);
 
-    QPointer<WalletStore> m_store;
+    QPointer<WalletNotices> m_notices;
     bool m_active = true;
     QList<WalletCornerNotice> m_rows;
     QHash<QString, Countdown> m_countdowns;

@@ -5,7 +5,7 @@
 #include "localization/WalletLocalization.h"
 #include "localization/WalletStrings.h"
 #include "platform/Clock.h"
-#include "store/WalletStore.h"
+#include "store/WalletNotices.h"
 
 #include <algorithm>
 
@@ -23,7 +23,7 @@ NoticePresenter::NoticePresenter(QObject *parent)
     : QObject(parent)
 {
     connect(&WalletLocalization::instance(), &WalletLocalization::languageChanged, this, &NoticePresenter::refresh);
-    setStore(WalletStore::current());
+    setNotices(WalletNotices::current());
 }
 
 NoticePresenter::~NoticePresenter()
@@ -38,19 +38,19 @@ qreal NoticePresenter::messageViewportHeight(qreal measuredTextHeight)
     return std::clamp<qreal>(measuredTextHeight, 28, 210);
 }
 
-void NoticePresenter::setStore(WalletStore *store)
+void NoticePresenter::setNotices(WalletNotices *notices)
 {
-    if (m_store == store)
+    if (m_notices == notices)
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    if (m_store) {
-        connect(m_store, &WalletStore::errorChanged, this, &NoticePresenter::refresh);
-        connect(m_store, &WalletStore::toastChanged, this, &NoticePresenter::refresh);
-        connect(m_store, &WalletStore::confirmationChanged, this, &NoticePresenter::refresh);
+    if (m_notices)
+        disconnect(m_notices, nullptr, this, nullptr);
+    m_notices = notices;
+    if (m_notices) {
+        connect(m_notices, &WalletNotices::errorChanged, this, &NoticePresenter::refresh);
+        connect(m_notices, &WalletNotices::toastChanged, this, &NoticePresenter::refresh);
+        connect(m_notices, &WalletNotices::confirmationChanged, this, &NoticePresenter::refresh);
     }
-    Q_EMIT storeChanged();
+    Q_EMIT noticesChanged();
     refresh();
 }
 
@@ -71,15 +71,15 @@ void NoticePresenter::refresh()
     bool destructive = false;
     QUuid question;
 
-    if (m_store && m_windowVisible) {
-        if (!m_store->error().isEmpty()) {
+    if (m_notices && m_windowVisible) {
+        if (!m_notices->error().isEmpty()) {
             kind = Error;
-            shownError = m_store->error();
+            shownError = m_notices->error();
             title = L("Обратите внимание");
             message = customerText(shownError);
             symbol = QStringLiteral("exclamationmark.circle");
             actionTitle = L("Понятно");
-        } else if (const auto &c = m_store->confirmation()) {
+        } else if (const auto &c = m_notices->confirmation()) {
             kind = Confirmation;
             question = c->id;
             title = L(c->title);
@@ -87,9 +87,9 @@ void NoticePresenter::refresh()
             symbol = c->destructive ? QStringLiteral("trash") : QStringLiteral("questionmark.circle");
             actionTitle = L(c->actionTitle);
             destructive = c->destructive;
-        } else if (!m_store->toast().isEmpty()) {
+        } else if (!m_notices->toast().isEmpty()) {
             kind = Toast;
-            message = L(m_store->toast());
+            message = L(m_notices->toast());
             symbol = QStringLiteral("checkmark.circle.fill");
         }
     }
@@ -107,8 +107,8 @@ void NoticePresenter::refresh()
     // same text keeps its timer, a new text gets a full 4 s.
     if (kind != Toast)
         cancelToastTimer();
-    else if (m_timedToast != m_store->toast() || m_toastTimer == 0)
-        startToastTimer(m_store->toast());
+    else if (m_timedToast != m_notices->toast() || m_toastTimer == 0)
+        startToastTimer(m_notices->toast());
 
     Q_EMIT noticeChanged();
     if (wasShown != shown())
@@ -124,8 +124,8 @@ void NoticePresenter::startToastTimer(const QString &text)
         m_timedToast.clear();
         Q_EMIT toastTimerChanged();
         // A replaced or cleared toast is left alone.
-        if (m_store && m_store->toast() == text)
-            m_store->setToast(QString());
+        if (m_notices && m_notices->toast() == text)
+            m_notices->setToast(QString());
     });
     Q_EMIT toastTimerChanged();
 }
@@ -143,28 +143,28 @@ void NoticePresenter::cancelToastTimer()
 
 void NoticePresenter::closeNotice()
 {
-    if (!m_store)
+    if (!m_notices)
         return;
-    if (!m_store->error().isEmpty())
-        m_store->setError(QString());
-    else if (const auto &c = m_store->confirmation())
-        m_store->cancelConfirmation(c->id);
+    if (!m_notices->error().isEmpty())
+        m_notices->setError(QString());
+    else if (const auto &c = m_notices->confirmation())
+        m_notices->cancelConfirmation(c->id);
 }
 
 void NoticePresenter::acknowledgeError(const QString &shownText)
 {
-    if (m_store && !m_store->error().isEmpty() && m_store->error() == shownText)
-        m_store->setError(QString());
+    if (m_notices && !m_notices->error().isEmpty() && m_notices->error() == shownText)
+        m_notices->setError(QString());
 }
 
 void NoticePresenter::confirm()
 {
-    if (m_store && m_kind == Confirmation)
-        m_store->confirmNotice(m_shownQuestion);
+    if (m_notices && m_kind == Confirmation)
+        m_notices->confirmNotice(m_shownQuestion);
 }
 
 void NoticePresenter::cancel()
 {
-    if (m_store && m_kind == Confirmation)
-        m_store->cancelConfirmation(m_shownQuestion);
+    if (m_notices && m_kind == Confirmation)
+        m_notices->cancelConfirmation(m_shownQuestion);
 }

@@ -5,7 +5,7 @@
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
 
-class WalletStore;
+class WalletNotices;
 
 // What the notice layer shows of the store's error, question and toast, and
 // the rules behind it: one notice at a time (error, else question, else
@@ -16,7 +16,7 @@ class NoticePresenter : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(WalletStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(WalletNotices *notices READ notices WRITE setNotices NOTIFY noticesChanged)
     // False while the window is hidden or minimised: nothing is shown then.
     Q_PROPERTY(bool windowVisible READ windowVisible WRITE setWindowVisible NOTIFY windowVisibleChanged)
     Q_PROPERTY(Kind kind READ kind NOTIFY noticeChanged)
@@ -45,8 +45,8 @@ public:
     // rest scrolls); 64 before the first measurement (negative).
     Q_INVOKABLE static qreal messageViewportHeight(qreal measuredTextHeight);
 
-    WalletStore *store() const { return m_store; }
-    void setStore(WalletStore *store);
+    WalletNotices *notices() const { return m_notices; }
+    void setNotices(WalletNotices *notices);
     bool windowVisible() const { return m_windowVisible; }
     void setWindowVisible(bool visible);
 
@@ -72,7 +72,7 @@ public:
     Q_INVOKABLE void cancel();
 
 Q_SIGNALS:
-    void storeChanged();
+    void noticesChanged();
     void windowVisibleChanged();
     void noticeChanged();
     void shownChanged();
@@ -83,7 +83,7 @@ private:
     void startToastTimer(const QString &text);
     void cancelToastTimer();
 
-    QPointer<WalletStore> m_store;
+    QPointer<WalletNotices> m_notices;
     bool m_windowVisible = true;
     Kind m_kind = None;
     QString m_title;

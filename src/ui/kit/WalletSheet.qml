@@ -7,7 +7,7 @@ import Wallet
 // false` removes all three while an action runs. Closing asks the owner:
 // `dismissed()` is emitted and the owner resets the flag that presented it.
 //     WalletSheet {
-//         presented: WalletStore.showDeposit
+//         presented: WalletStore.showDeposit  // or any navigation sheet
 //         closable: !WalletStore.busy
 //         onDismissed: WalletStore.showDeposit = false
 //         DepositForm { width: 680 }
@@ -156,7 +156,7 @@ Item {
 
             Shortcut {
                 sequences: [StandardKey.Cancel]
-                enabled: sheet.closable && sheet.onTop && !WalletStore.noticeBlocking
+                enabled: sheet.closable && sheet.onTop && !WalletNotices.noticeBlocking
                 onActivated: sheet.dismiss()
             }
         }

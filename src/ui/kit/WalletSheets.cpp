@@ -1,6 +1,6 @@
 #include "ui/kit/WalletSheets.h"
 
-#include "store/WalletStore.h"
+#include "store/WalletNotices.h"
 
 #include <QGuiApplication>
 #include <QJSEngine>
@@ -193,8 +193,8 @@ bool WalletSheets::closesOnClick(QQuickItem *card, qreal sceneX, qreal sceneY, i
             cardIndex = int(stack.size());
         stack.append({c->mapRectToScene(QRectF(0, 0, c->width(), c->height())), c->property("closable").toBool()});
     }
-    const WalletStore *store = WalletStore::current();
-    const bool blocking = store && store->noticeBlocking();
+    const WalletNotices *notices = WalletNotices::current();
+    const bool blocking = notices && notices->noticeBlocking();
     const int target = outsideClickTarget(stack, {sceneX, sceneY}, Qt::MouseButton(button), blocking);
     return target >= 0 && target == cardIndex;
 }

@@ -4,7 +4,7 @@
 #include "localization/WalletLocalization.h"
 #include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
-#include "ui/shell/ReleaseMarks.h"
+#include "features/home/ReleaseMarks.h"
 
 HeaderControlsModel::HeaderControlsModel(QObject *parent)
     : HeaderControlsModel(nullptr, nullptr, parent)

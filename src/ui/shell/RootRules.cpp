@@ -1,11 +1,22 @@
 #include "ui/shell/RootRules.h"
 
+#include <algorithm>
+
+void RootInputs::open(WalletNavigation::Sheet sheet)
+{
+    if (!isOpen(sheet)) {
+        sheets.append(sheet);
+        std::sort(sheets.begin(), sheets.end());
+    }
+}
+
 namespace RootRules {
 
 bool hasModal(const RootInputs &in)
 {
-    return in.reauthRequested || in.showDeposit || in.showReturn || in.showAccount || in.showSignIn
-        || in.showFeedback || in.paymentOpen;
+    return std::any_of(in.sheets.begin(), in.sheets.end(), [](WalletNavigation::Sheet sheet) {
+        return WalletNavigation::sheetPage(sheet).layer == WalletNavigation::Layer::Modal;
+    });
 }
 
 bool pinOfferDue(const RootInputs &in, const RootState &state)
@@ -55,22 +66,41 @@ bool showReleaseNotes(const RootInputs &in)
     return in.whatsNewOpen;
 }
 
-QStringList openSheets(const RootInputs &in, const RootState &state)
+QList<WalletNavigation::Sheet> openSheets(const RootInputs &in, const RootState &state)
+{
+    using S = WalletNavigation::Sheet;
+    QList<S> out;
+    for (const WalletNavigation::SheetPage &row : WalletNavigation::sheetPages()) {
+        bool open = false;
+        if (row.layer == WalletNavigation::Layer::Modal)
+            open = in.isOpen(row.sheet);
+        else if (row.sheet == S::pinOffer)
+            open = state.pinOfferOpen;
+        else if (row.sheet == S::update)
+            open = state.updatesPresented;
+        if (open)
+            out.append(row.sheet);
+    }
+    return out;
+}
+
+QStringList openSheetNames(const RootInputs &in, const RootState &state)
 {
     QStringList out;
-    const auto add = [&out](bool on, const char *name) {
-        if (on)
-            out.append(QString::fromLatin1(name));
-    };
-    add(in.showFeedback, "feedback");
-    add(in.showDeposit, "deposit");
-    add(in.showReturn, "return");
-    add(in.showAccount, "account");
-    add(in.reauthRequested, "reauth");
-    add(in.showSignIn, "signIn");
-    add(state.pinOfferOpen, "pinOffer");
-    add(state.updatesPresented, "update");
-    add(in.paymentOpen, "payment");
+    for (WalletNavigation::Sheet sheet : openSheets(in, state))
+        out.append(WalletNavigation::name(sheet));
+    return out;
+}
+
+QStringList lockedSheetNames(const RootInputs &in, const RootState &state)
+{
+    QStringList out;
+    if (!in.busy)
+        return out;
+    for (WalletNavigation::Sheet sheet : openSheets(in, state)) {
+        if (!WalletNavigation::sheetPage(sheet).closableWhileBusy)
+            out.append(WalletNavigation::name(sheet));
+    }
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/WalletNavigation.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -15,13 +17,8 @@ struct RootInputs
     bool starting = true;
     bool needsRunConfirmation = false;
     bool busy = false;
-    bool reauthRequested = false;
-    bool showDeposit = false;
-    bool showReturn = false;
-    bool showAccount = false;
-    bool showSignIn = false;
-    bool showFeedback = false;
-    bool paymentOpen = false;
+    // The sheets open in the store's navigation, bottom to top.
+    QList<WalletNavigation::Sheet> sheets;
     // The signed-in customer's id; none while nobody is signed in.
     std::optional<QString> userId;
     // The store's endpoint is the service base of the build.
@@ -33,6 +30,9 @@ struct RootInputs
     std::optional<bool> pinRun;
     bool whatsNewOpen = false;
     bool pinCelebrating = false;
+
+    bool isOpen(WalletNavigation::Sheet sheet) const { return sheets.contains(sheet); }
+    void open(WalletNavigation::Sheet sheet);
 
     bool operator==(const RootInputs &) const = default;
 };
@@ -52,7 +52,8 @@ struct RootState
 
 namespace RootRules {
 
-// A sheet of the store is open (not the PIN offer, not the update sheet).
+// A sheet of the store's layer is open (not the PIN offer, not the update
+// sheet: those belong to the view).
 bool hasModal(const RootInputs &in);
 // A confirmed customer on the service base without a PIN, not yet offered one.
 bool pinOfferDue(const RootInputs &in, const RootState &state);
@@ -68,10 +69,14 @@ bool showSessionConfirmation(const RootInputs &in);
 bool showCornerNotices(const RootInputs &in);
 bool showReleaseNotes(const RootInputs &in);
 
-// The sheets presented, bottom to top, by name: "feedback", "deposit",
-// "return", "account", "reauth", "signIn", "pinOffer", "update", "payment".
-// Several may be open at once; each stacks over the ones before it.
-QStringList openSheets(const RootInputs &in, const RootState &state);
+// The sheets presented, bottom to top: the navigation's and the view's own
+// in the order of WalletNavigation::Sheet. Several may be open at once; each
+// stacks over the ones before it.
+QList<WalletNavigation::Sheet> openSheets(const RootInputs &in, const RootState &state);
+// The same by name ("feedback", "deposit", "return", ...).
+QStringList openSheetNames(const RootInputs &in, const RootState &state);
+// The open sheets that the customer cannot close now (an action runs).
+QStringList lockedSheetNames(const RootInputs &in, const RootState &state);
 
 // After the launch screen leaves: the dashboard shows after visibleMs and
 // takes clicks interactiveMs after that.

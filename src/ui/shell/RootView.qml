@@ -166,35 +166,26 @@ Item {
                                         }
                                         Component.onCompleted: page.contentY = 0
 
+                                        // The section's page from the page table.
                                         Loader {
                                             id: pageLoader
                                             width: parent.width
-                                            sourceComponent: assembly.modelData === Sections.home ? overviewPage
-                                                : assembly.modelData === Sections.catalogue || assembly.modelData === Sections.playstation ? cataloguePage
-                                                : placeholderPage
-                                        }
-                                        // Scrolls by itself: exactly the height on show.
-                                        Component {
-                                            id: cataloguePage
-                                            CatalogueView {
-                                                width: pageLoader.width
-                                                implicitHeight: page.height - root.topInset - 28
-                                                playstation: assembly.modelData === Sections.playstation
+                                            Component.onCompleted: setSource(vm.pageOf(assembly.modelData),
+                                                                             Object.assign({ width: pageLoader.width },
+                                                                                           vm.pagePropertiesOf(assembly.modelData)))
+                                            onLoaded: {
+                                                item.width = Qt.binding(() => pageLoader.width)
+                                                // A page that scrolls by itself is exactly the height on show.
+                                                if (item.scrollsItself === true)
+                                                    item.implicitHeight = Qt.binding(() => page.height - root.topInset - 28)
                                             }
                                         }
-                                        Component {
-                                            id: overviewPage
-                                            OverviewPage { width: pageLoader.width }
-                                        }
-                                        Component {
-                                            id: placeholderPage
-                                            SectionPlaceholder {
-                                                section: assembly.modelData
-                                                width: pageLoader.width
-                                                onReplayTour: {
-                                                    root.tour.begin(vm.userId, WalletStore.section)
-                                                    root.tour.showStepSection()
-                                                }
+                                        Connections {
+                                            target: pageLoader.item
+                                            ignoreUnknownSignals: true
+                                            function onReplayTour() {
+                                                root.tour.begin(vm.userId, WalletStore.section)
+                                                root.tour.showStepSection()
                                             }
                                         }
                                     }
@@ -331,27 +322,32 @@ Item {
             }
 
             // --- sheets --------------------------------------------------------------
-            PlaceholderSheet { name: "feedback"; symbol: "envelope"; presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name) }
-            PlaceholderSheet { name: "deposit"; symbol: "plus"; presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name) }
-            PlaceholderSheet { name: "return"; symbol: "arrow.uturn.backward.circle.fill"; presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name) }
-            PlaceholderSheet { name: "account"; symbol: "person.crop.rectangle.stack"; presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name) }
-            PlaceholderSheet {
-                name: "reauth"; symbol: "lock"; closable: !WalletStore.busy
-                presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name)
-            }
-            PlaceholderSheet {
-                name: "signIn"; symbol: "person.crop.circle"; closable: !WalletStore.busy
-                presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name)
-            }
-            PlaceholderSheet {
-                name: "pinOffer"; symbol: "lock"; closable: !WalletStore.busy
-                presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name)
-            }
-            PlaceholderSheet { name: "update"; symbol: "arrow.down.circle"; presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name) }
-            PlaceholderSheet {
-                name: "payment"; symbol: "creditcard"
-                presented: vm.openSheets.indexOf(name) >= 0; onDismissed: vm.closeSheet(name)
-                accessory: CatalogueDeliveryEntry { operationID: WalletStore.payment ? WalletStore.payment.id : "" }
+            // One per row of the page table, made when first presented; the
+            // navigation's stack says which show.
+            Repeater {
+                model: vm.sheetPages
+                delegate: Loader {
+                    id: sheetLoader
+                    required property var modelData
+                    readonly property string name: modelData.name
+                    readonly property bool presented: vm.openSheets.indexOf(name) >= 0
+                    property bool wanted: false
+                    onPresentedChanged: if (presented) wanted = true
+                    active: wanted
+                    Component.onCompleted: {
+                        if (presented)
+                            wanted = true
+                        setSource(modelData.page, modelData.properties)
+                    }
+                    onLoaded: {
+                        item.presented = Qt.binding(() => sheetLoader.presented)
+                        item.closable = Qt.binding(() => vm.lockedSheets.indexOf(sheetLoader.name) < 0)
+                    }
+                    Connections {
+                        target: sheetLoader.item
+                        function onDismissed() { vm.closeSheet(sheetLoader.name) }
+                    }
+                }
             }
         }
     }

@@ -6,7 +6,7 @@
 #include "platform/Motion.h"
 #include "store/WalletService.h"
 #include "store/WalletStore.h"
-#include "ui/shell/WalletTour.h"
+#include "ui/tour/WalletTour.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,13 +37,8 @@ void RootViewModel::setStore(WalletStore *store)
     watch(&WalletStore::isStartingChanged);
     watch(&WalletStore::sessionStateChanged);
     watch(&WalletStore::busyChanged);
-    watch(&WalletStore::reauthRequestedChanged);
-    watch(&WalletStore::showDepositChanged);
-    watch(&WalletStore::showReturnChanged);
-    watch(&WalletStore::showAccountChanged);
-    watch(&WalletStore::showSignInChanged);
-    watch(&WalletStore::showFeedbackChanged);
-    watch(&WalletStore::paymentChanged);
+    m_storeConnections.append(
+        connect(store->navigation(), &WalletNavigation::sheetsChanged, this, &RootViewModel::pull));
     watch(&WalletStore::userChanged);
     watch(&WalletStore::endpointChanged);
     watch(&WalletStore::runConfirmedChanged);
@@ -90,13 +85,10 @@ RootInputs RootViewModel::inputsOf(const WalletStore &store)
     in.starting = store.isStarting();
     in.needsRunConfirmation = store.needsRunConfirmation();
     in.busy = store.busy();
-    in.reauthRequested = store.reauthRequested();
-    in.showDeposit = store.showDeposit();
-    in.showReturn = store.showReturn();
-    in.showAccount = store.showAccount();
-    in.showSignIn = store.showSignIn();
-    in.showFeedback = store.showFeedback();
-    in.paymentOpen = store.payment().has_value();
+    for (WalletNavigation::Sheet sheet : store.navigation()->openSheets()) {
+        if (WalletNavigation::sheetPage(sheet).layer == WalletNavigation::Layer::Modal)
+            in.sheets.append(sheet);
+    }
     if (store.user())
         in.userId = store.user()->id;
     in.onServiceBase = !store.endpoint().isEmpty() && store.endpoint() == WalletService::base();
@@ -229,35 +221,52 @@ void RootViewModel::sessionLocked()
 
 void RootViewModel::closeSheet(const QString &name)
 {
-    if (name == u"pinOffer") {
+    using S = WalletNavigation::Sheet;
+    const std::optional<S> sheet = WalletNavigation::sheetNamed(name);
+    if (!sheet)
+        return;
+    if (*sheet == S::pinOffer) {
         m_state.pinOfferOpen = false;
         offerPinWhenDue();
         publish();
         return;
     }
-    if (name == u"update") {
+    if (*sheet == S::update) {
         setUpdatesPresented(false);
         Q_EMIT updateSheetDismissed();
         return;
     }
     if (!m_store)
         return;
-    WalletStore &store = *m_store;
-    if (name == u"feedback")
-        store.setShowFeedback(false);
-    else if (name == u"deposit")
-        store.setShowDeposit(false);
-    else if (name == u"return") {
-        store.setShowReturn(false);
-        store.setReturnToOpenID(QString());
-    } else if (name == u"account")
-        store.setShowAccount(false);
-    else if (name == u"reauth")
-        store.setReauthRequested(false);
-    else if (name == u"signIn")
-        store.setShowSignIn(false);
-    else if (name == u"payment")
-        store.setPayment(std::nullopt);
+    m_store->navigation()->close(*sheet);
+    // The balance return forgets which return it was opened on.
+    if (*sheet == S::balanceReturn)
+        m_store->setReturnToOpenID(QString());
+}
+
+QVariantList RootViewModel::sheetPages()
+{
+    QVariantList out;
+    for (const WalletNavigation::SheetPage &row : WalletNavigation::sheetPages()) {
+        QVariantMap properties = row.properties;
+        properties.insert(u"name"_s, row.name);
+        out.append(QVariantMap{{u"name"_s, row.name}, {u"page"_s, row.page}, {u"properties"_s, properties}});
+    }
+    return out;
+}
+
+QUrl RootViewModel::pageOf(int section) const
+{
+    if (section < 0 || section >= WalletNavigation::sectionPages().size())
+        return {};
+    return WalletNavigation::sectionPage(Section(section)).page;
+}
+
+QVariantMap RootViewModel::pagePropertiesOf(int section) const
+{
+    if (section < 0 || section >= WalletNavigation::sectionPages().size())
+        return {};
+    return WalletNavigation::sectionPage(Section(section)).properties;
 }
 
 RootViewModel::Outputs RootViewModel::outputs() const
@@ -277,6 +286,7 @@ RootViewModel::Outputs RootViewModel::outputs() const
     out.corner = showCornerNotices();
     out.release = showReleaseNotes();
     out.sheets = openSheets();
+    out.lockedSheets = lockedSheets();
     out.userId = userId();
     return out;
 }
@@ -304,7 +314,8 @@ void RootViewModel::publish()
     notify(before.columns != now.columns || before.launch != now.launch || before.confirmation != now.confirmation
                || before.corner != now.corner || before.release != now.release,
            [this] { Q_EMIT layersChanged(); });
-    notify(before.sheets != now.sheets, [this] { Q_EMIT openSheetsChanged(); });
+    notify(before.sheets != now.sheets || before.lockedSheets != now.lockedSheets,
+           [this] { Q_EMIT openSheetsChanged(); });
     notify(before.userId != now.userId, [this] { Q_EMIT userIdChanged(); });
     if (any)
         Q_EMIT changed();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/shell/RootRules.h"
-#include "ui/shell/WalletTour.h"
+#include "ui/tour/WalletTour.h"
 
 #include <QObject>
 #include <QPointer>
@@ -44,7 +44,12 @@ class RootViewModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool showSessionConfirmation READ showSessionConfirmation NOTIFY layersChanged)
     Q_PROPERTY(bool showCornerNotices READ showCornerNotices NOTIFY layersChanged)
     Q_PROPERTY(bool showReleaseNotes READ showReleaseNotes NOTIFY layersChanged)
+    // The sheets presented, by name, bottom to top, and those of them that
+    // cannot be closed now.
     Q_PROPERTY(QStringList openSheets READ openSheets NOTIFY openSheetsChanged)
+    Q_PROPERTY(QStringList lockedSheets READ lockedSheets NOTIFY openSheetsChanged)
+    // Every sheet's page: {name, page (a qrc URL), properties}, bottom to top.
+    Q_PROPERTY(QVariantList sheetPages READ sheetPages CONSTANT)
     Q_PROPERTY(QString userId READ userId NOTIFY userIdChanged)
     // The version line of the sidebar: the version, and the build number or "—".
     Q_PROPERTY(QString version READ version CONSTANT)
@@ -81,7 +86,12 @@ public:
     bool showSessionConfirmation() const { return RootRules::showSessionConfirmation(m_in); }
     bool showCornerNotices() const { return RootRules::showCornerNotices(m_in); }
     bool showReleaseNotes() const { return RootRules::showReleaseNotes(m_in); }
-    QStringList openSheets() const { return RootRules::openSheets(m_in, m_state); }
+    QStringList openSheets() const { return RootRules::openSheetNames(m_in, m_state); }
+    QStringList lockedSheets() const { return RootRules::lockedSheetNames(m_in, m_state); }
+    static QVariantList sheetPages();
+    // The page of a section and the properties it is made with.
+    Q_INVOKABLE QUrl pageOf(int section) const;
+    Q_INVOKABLE QVariantMap pagePropertiesOf(int section) const;
     QString userId() const { return m_in.userId.value_or(QString()); }
     static QString version();
     static QString build();
@@ -89,8 +99,8 @@ public:
     // The view appeared: the dashboard job and the PIN offer rule run once.
     void appear();
 
-    // A sheet closed by its own means: the flag that presented it goes back
-    // (names as in openSheets).
+    // A sheet closed by its own means: it leaves the navigation (names as in
+    // openSheets).
     Q_INVOKABLE void closeSheet(const QString &name);
     // The session locked: the PIN offer closes.
     Q_INVOKABLE void sessionLocked();
@@ -142,6 +152,7 @@ private:
         bool pinOfferDue = false, pinOfferFree = false, pinOfferOpen = false;
         bool columns = false, launch = true, confirmation = false, corner = false, release = false;
         QStringList sheets;
+        QStringList lockedSheets;
         QString userId;
     };
     Outputs outputs() const;

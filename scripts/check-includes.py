@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Checks that the folders of src/ depend on each other one way.
+
+Layers, lowest first; a file may include files of its own layer or of a lower
+one, never of a higher one:
+
+    platform < localization < model < store < ui/kit < features/*, update
+             < ui/shell, ui/tour, ui/fabric < app
+
+The kit is the visual vocabulary every feature's pages use, so it sits below
+the features; the shell, the tour and the glyph background compose them.
+Within a layer the folders (features/home, features/money ...) must not
+include each other in a cycle.
+
+Usage: check-includes.py [SRC_DIR]   (exit 1 and a line per fault)
+       check-includes.py --self-test   (the check finds what it must)
+"""
+import os
+import re
+import sys
+
+LAYERS = [
+    ("platform",),
+    ("localization",),
+    ("model",),
+    ("store",),
+    ("ui/kit",),
+    ("features", "update"),
+    ("ui/shell", "ui/tour", "ui/fabric"),
+    ("app",),
+]
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def folder_of(path):
+    """The folder a file belongs to (features/home, ui/kit, store ...)."""
+    parts = path.split("/")
+    if parts[0] in ("features", "ui") and len(parts) > 2:
+        return "/".join(parts[:2])
+    return parts[0] if len(parts) > 1 else None
+
+
+def rank_of(folder):
+    for rank, names in enumerate(LAYERS):
+        for name in names:
+            if folder == name or folder.startswith(name + "/"):
+                return rank
+    return None
+
+
+def check(src):
+    faults = []
+    edges = {}
+    for root, _, files in os.walk(src):
+        for name in files:
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.relpath(os.path.join(root, name), src).replace(os.sep, "/")
+            here = folder_of(path)
+            if here is None:
+                continue
+            if rank_of(here) is None:
+                faults.append(f"{path}: folder {here} has no layer")
+                continue
+            with open(os.path.join(root, name), encoding="utf-8") as f:
+                text = f.read()
+            for target in INCLUDE.findall(text):
+                if not os.path.exists(os.path.join(src, target)):
+                    continue  # generated headers, system-like includes
+                there = folder_of(target)
+                if there is None or there == here:
+                    continue
+                if rank_of(there) is None:
+                    faults.append(f"{path}: includes {target} from a folder with no layer")
+                    continue
+                if rank_of(there) > rank_of(here):
+                    faults.append(f"{path}: includes {target}, which is above it ({here} -> {there})")
+                edges.setdefault(here, set()).add(there)
+
+    # Folder cycles (within one layer; across layers they are upward includes).
+    state = {}
+    stack = []
+
+    def visit(node):
+        state[node] = 1
+        stack.append(node)
+        for nxt in sorted(edges.get(node, ())):
+            if state.get(nxt) == 1:
+                cycle = stack[stack.index(nxt):] + [nxt]
+                faults.append("folder cycle: " + " -> ".join(cycle))
+            elif nxt not in state:
+                visit(nxt)
+        stack.pop()
+        state[node] = 2
+
+    for node in sorted(edges):
+        if node not in state:
+            visit(node)
+
+    return faults
+
+
+def self_test():
+    """A small tree with one upward include and one cycle between features."""
+    import tempfile
+    files = {
+        "platform/Clock.h": "",
+        "model/Record.h": '#include "platform/Clock.h"\n',
+        "store/Store.h": '#include "model/Record.h"\n#include "features/home/Home.h"\n',
+        "features/home/Home.h": '#include "features/money/Money.h"\n#include "ui/kit/Button.h"\n',
+        "features/money/Money.h": '#include "features/home/Home.h"\n#include "store/Store.h"\n',
+        "ui/kit/Button.h": '#include "store/Store.h"\n',
+        "app/Main.cpp": '#include "ui/kit/Button.h"\n#include "buildsettings.h"\n',
+    }
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                f.write(text)
+        faults = check(root)
+    upward = [f for f in faults if "above it" in f]
+    cycles = [f for f in faults if f.startswith("folder cycle")]
+    ok = (len(upward) == 1 and "store/Store.h: includes features/home/Home.h" in upward[0]
+          and any("features/home" in c and "features/money" in c for c in cycles))
+    print("\n".join(faults))
+    print("self-test " + ("passed" if ok else "FAILED"))
+    return 0 if ok else 1
+
+
+def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
+    src = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "src"))
+    faults = check(src)
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} fault(s)")
+        return 1
+    print("includes point one way")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

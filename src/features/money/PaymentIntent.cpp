@@ -1,0 +1,101 @@
+#include "features/money/PaymentIntent.h"
+
+#include "model/Json.h"
+#include "store/SecureStore.h"
+#include "store/WalletRequest.h"
+
+#include <QCryptographicHash>
+
+PaymentIntent PaymentIntent::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "PaymentIntent");
+    return PaymentIntent{r.text("key"), r.optionalText("operation"), r.optionalText("payload")};
+}
+
+QJsonObject PaymentIntent::toJson() const
+{
+    return Json::Writer().set("key", key).set("operation", operation).set("payload", payload).object();
+}
+
+QString PaymentIntent::fingerprint(const QString &route, QJsonObject fields, const QString &owner)
+{
+    if (route == QLatin1String("/v1/deposits") || route == QLatin1String("/v1/subscriptions"))
+        fields.remove(QStringLiteral("quoteId"));
+    const QJsonObject whole{{QStringLiteral("route"), route}, {QStringLiteral("fields"), fields}, {QStringLiteral("owner"), owner}};
+    WalletRequest::requireEncodable(whole);
+    const QByteArray text = Json::writeEscapingSlashes(whole);
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+QMap<QString, PaymentIntent> PaymentIntent::load()
+{
+    QMap<QString, PaymentIntent> map;
+    const std::optional<QString> stored = SecureStore::read(QString::fromLatin1(keychainAccount));
+    if (!stored)
+        return map;
+    const QJsonValue value = Json::parse(stored->toUtf8());
+    if (!value.isObject())
+        throw JsonDecodeError(QStringLiteral("paymentIntents: not an object"));
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        map.insert(it.key(), PaymentIntent::fromJson(it.value()));
+    return map;
+}
+
+void PaymentIntent::save(const QMap<QString, PaymentIntent> &map)
+{
+    QJsonObject object;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        object.insert(it.key(), it.value().toJson());
+    SecureStore::save(QString::fromUtf8(Json::write(object)), QString::fromLatin1(keychainAccount));
+}
+
+bool PaymentIntent::Book::couldHold(const QString &fingerprint) const
+{
+    return !unreadable.isEmpty() && !intents.contains(fingerprint) && unreadable.contains(fingerprint);
+}
+
+PaymentIntent::Book PaymentIntent::read()
+{
+    const QString account = QString::fromLatin1(keychainAccount);
+    Book book;
+    const std::optional<QString> stored = SecureStore::read(account);
+    if (!stored)
+        return book;
+    bool whole = false;
+    try {
+        const QJsonValue value = Json::parse(stored->toUtf8());
+        if (value.isObject()) {
+            whole = true;
+            const QJsonObject object = value.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                try {
+                    book.intents.insert(it.key(), PaymentIntent::fromJson(it.value()));
+                } catch (const JsonDecodeError &) {
+                    whole = false;
+                }
+            }
+        }
+    } catch (const JsonDecodeError &) {
+    }
+    if (whole)
+        return book;
+    SecureStore::setAside(account, *stored);
+    save(book.intents);
+    book.unreadable = *stored;
+    return book;
+}
+
+void PaymentIntent::put(const QString &fingerprint, const PaymentIntent &intent)
+{
+    QMap<QString, PaymentIntent> map = read().intents;
+    map.insert(fingerprint, intent);
+    save(map);
+}
+
+void PaymentIntent::drop(const QString &fingerprint)
+{
+    QMap<QString, PaymentIntent> map = read().intents;
+    if (map.remove(fingerprint))
+        save(map);
+}

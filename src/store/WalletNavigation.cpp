@@ -1,0 +1,152 @@
+#include "store/WalletNavigation.h"
+
+#include "store/WalletStore.h"
+
+#include <QJSEngine>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QUrl page(const char *path)
+{
+    return QUrl(u"qrc:/qt/qml/Wallet/"_s + QLatin1String(path));
+}
+} // namespace
+
+// The page table. A new sheet: its enum value, its row here (in the same
+// place as in the enum) and its QML file.
+const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
+{
+    using S = Sheet;
+    static const QUrl placeholder = page("ui/shell/PlaceholderSheet.qml");
+    static const QList<SheetPage> table{
+        {S::feedback, u"feedback"_s, placeholder, {{u"symbol"_s, u"envelope"_s}}},
+        {S::deposit, u"deposit"_s, placeholder, {{u"symbol"_s, u"plus"_s}}},
+        {S::balanceReturn, u"return"_s, placeholder, {{u"symbol"_s, u"arrow.uturn.backward.circle.fill"_s}}},
+        {S::account, u"account"_s, placeholder, {{u"symbol"_s, u"person.crop.rectangle.stack"_s}}},
+        {S::reauth, u"reauth"_s, placeholder, {{u"symbol"_s, u"lock"_s}}, Layer::Modal, false},
+        {S::signIn, u"signIn"_s, placeholder, {{u"symbol"_s, u"person.crop.circle"_s}}, Layer::Modal, false},
+        {S::pinOffer, u"pinOffer"_s, placeholder, {{u"symbol"_s, u"lock"_s}}, Layer::View, false},
+        {S::update, u"update"_s, placeholder, {{u"symbol"_s, u"arrow.down.circle"_s}}, Layer::View},
+        {S::payment, u"payment"_s, page("features/catalogue/CataloguePaymentPlaceholder.qml"), {{u"symbol"_s, u"creditcard"_s}}},
+    };
+    return table;
+}
+
+const QList<WalletNavigation::SectionPage> &WalletNavigation::sectionPages()
+{
+    static const QList<SectionPage> table = [] {
+        const QUrl placeholder = page("ui/shell/SectionPlaceholder.qml");
+        QList<SectionPage> rows;
+        for (Section section : Sections::allCases()) {
+            if (section == Section::home)
+                rows.append({section, page("features/home/OverviewPage.qml"), {}});
+            else if (section == Section::catalogue || section == Section::playstation)
+                rows.append({section, page("features/catalogue/CatalogueView.qml"),
+                             {{u"playstation"_s, section == Section::playstation}}});
+            else
+                rows.append({section, placeholder, {{u"section"_s, int(section)}}});
+        }
+        return rows;
+    }();
+    return table;
+}
+
+const WalletNavigation::SheetPage &WalletNavigation::sheetPage(Sheet sheet)
+{
+    return sheetPages().at(int(sheet));
+}
+
+const WalletNavigation::SectionPage &WalletNavigation::sectionPage(Section section)
+{
+    return sectionPages().at(int(section));
+}
+
+std::optional<WalletNavigation::Sheet> WalletNavigation::sheetNamed(const QString &name)
+{
+    for (const SheetPage &row : sheetPages()) {
+        if (row.name == name)
+            return row.sheet;
+    }
+    return std::nullopt;
+}
+
+WalletNavigation::WalletNavigation(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void WalletNavigation::setSection(Section section)
+{
+    m_section = section;
+    Q_EMIT sectionChanged();
+}
+
+void WalletNavigation::setSectionIndex(int section)
+{
+    if (section < 0 || section >= Sections::allCases().size())
+        return;
+    setSection(Section(section));
+}
+
+void WalletNavigation::open(Sheet sheet, const QVariant &argument)
+{
+    auto at = m_stack.begin();
+    while (at != m_stack.end() && int(at->sheet) < int(sheet))
+        ++at;
+    if (at != m_stack.end() && at->sheet == sheet) {
+        at->argument = argument;
+        Q_EMIT sheetChanged(sheet);
+        return;
+    }
+    m_stack.insert(at, Entry{sheet, argument});
+    Q_EMIT sheetChanged(sheet);
+    Q_EMIT sheetsChanged();
+}
+
+void WalletNavigation::close(Sheet sheet)
+{
+    const bool removed = m_stack.removeIf([sheet](const Entry &entry) { return entry.sheet == sheet; }) > 0;
+    Q_EMIT sheetChanged(sheet);
+    if (removed)
+        Q_EMIT sheetsChanged();
+}
+
+bool WalletNavigation::isOpen(Sheet sheet) const
+{
+    return std::any_of(m_stack.begin(), m_stack.end(), [sheet](const Entry &entry) { return entry.sheet == sheet; });
+}
+
+QVariant WalletNavigation::argument(Sheet sheet) const
+{
+    for (const Entry &entry : m_stack) {
+        if (entry.sheet == sheet)
+            return entry.argument;
+    }
+    return {};
+}
+
+QList<WalletNavigation::Sheet> WalletNavigation::openSheets() const
+{
+    QList<Sheet> out;
+    for (const Entry &entry : m_stack)
+        out.append(entry.sheet);
+    return out;
+}
+
+QStringList WalletNavigation::openSheetNames() const
+{
+    QStringList out;
+    for (const Entry &entry : m_stack)
+        out.append(name(entry.sheet));
+    return out;
+}
+
+WalletNavigation *WalletNavigation::create(QQmlEngine *, QJSEngine *)
+{
+    WalletStore *store = WalletStore::current();
+    Q_ASSERT(store);
+    WalletNavigation *navigation = store->navigation();
+    QJSEngine::setObjectOwnership(navigation, QJSEngine::CppOwnership);
+    return navigation;
+}

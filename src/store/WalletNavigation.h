@@ -1,0 +1,135 @@
+#pragma once
+
+#include "model/Section.h"
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
+#include <QtQml/qqml.h>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+// Where the customer is: the section whose page shows and the sheets open
+// over it. A sheet is one value of Sheet, one row of the page table
+// (WalletNavigation.cpp) and one QML file; opening it takes an optional
+// argument that the sheet's page reads (the payment sheet's operation).
+//
+// The open sheets form a stack whose layers keep the order of the enum, so
+// the payment always covers a sheet opened from it and the feedback sheet
+// lies below everything. Every write notifies sheetChanged(sheet), also one
+// that changes nothing; sheetsChanged() follows a change of the stack.
+class WalletNavigation : public QObject
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+    // A Section as an integer (QML: Sections.home ...).
+    Q_PROPERTY(int section READ sectionIndex WRITE setSectionIndex NOTIFY sectionChanged)
+    // The open sheets by name, bottom to top.
+    Q_PROPERTY(QStringList openSheets READ openSheetNames NOTIFY sheetsChanged)
+
+public:
+    // Bottom to top.
+    enum class Sheet {
+        feedback,
+        deposit,
+        balanceReturn,
+        account,
+        reauth,
+        signIn,
+        pinOffer,
+        update,
+        payment,
+    };
+    Q_ENUM(Sheet)
+
+    // Who presents a sheet and what it holds back while open.
+    enum class Layer {
+        // Opened from the store: holds back the corner notices, the tour and
+        // the PIN offer.
+        Modal,
+        // Presented by the root view's own rules (the PIN offer, the update
+        // sheet): holds back nothing.
+        View,
+    };
+
+    // One row of the page table.
+    struct SheetPage
+    {
+        Sheet sheet;
+        // Its name: the objectName "sheet-<name>" of the page, the key of closeSheet.
+        QString name;
+        // The QML file of its page (a qrc URL) and the properties set on it.
+        QUrl page;
+        QVariantMap properties;
+        Layer layer = Layer::Modal;
+        // Closable by the customer while an action runs.
+        bool closableWhileBusy = true;
+    };
+    struct SectionPage
+    {
+        Section section;
+        QUrl page;
+        QVariantMap properties;
+    };
+
+    // Every sheet in enum order; every section in Sections::allCases() order.
+    static const QList<SheetPage> &sheetPages();
+    static const SheetPage &sheetPage(Sheet sheet);
+    static const QList<SectionPage> &sectionPages();
+    static const SectionPage &sectionPage(Section section);
+    static QString name(Sheet sheet) { return sheetPage(sheet).name; }
+    static std::optional<Sheet> sheetNamed(const QString &name);
+
+    struct Entry
+    {
+        Sheet sheet;
+        QVariant argument;
+    };
+
+    explicit WalletNavigation(QObject *parent = nullptr);
+
+    Section section() const { return m_section; }
+    // Every write notifies, also of an equal value.
+    void setSection(Section section);
+    int sectionIndex() const { return int(m_section); }
+    void setSectionIndex(int section);
+
+    // Opens the sheet (or gives an open one the new argument).
+    Q_INVOKABLE void open(WalletNavigation::Sheet sheet, const QVariant &argument = {});
+    Q_INVOKABLE void close(WalletNavigation::Sheet sheet);
+    void setOpen(Sheet sheet, bool open) { open ? this->open(sheet) : close(sheet); }
+    bool isOpen(Sheet sheet) const;
+    // The argument the open sheet was given; invalid when closed or given none.
+    QVariant argument(Sheet sheet) const;
+    // Bottom to top.
+    const QList<Entry> &stack() const { return m_stack; }
+    QList<Sheet> openSheets() const;
+    QStringList openSheetNames() const;
+
+    // QML's "WalletNavigation" is the navigation of WalletStore::current().
+    static WalletNavigation *create(QQmlEngine *, QJSEngine *);
+
+Q_SIGNALS:
+    void sectionChanged();
+    void sheetChanged(WalletNavigation::Sheet sheet);
+    void sheetsChanged();
+
+private:
+    Section m_section = Section::home;
+    QList<Entry> m_stack;
+};
+
+struct WalletNavigationSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(WalletNavigation)
+    QML_NAMED_ELEMENT(WalletNavigation)
+    QML_SINGLETON
+public:
+    static WalletNavigation *create(QQmlEngine *engine, QJSEngine *js) { return WalletNavigation::create(engine, js); }
+};

@@ -1,0 +1,104 @@
+// The transient notices: the blocking error, the pending question,
+// the short success toast and the corner cards. The notice layer of the kit
+// draws them; the store's operations change them.
+#include "store/WalletNotices.h"
+
+#include <QJSEngine>
+
+namespace {
+WalletNotices *g_current = nullptr;
+}
+
+WalletNotices::WalletNotices(QObject *parent)
+    : QObject(parent)
+{
+    g_current = this;
+}
+
+WalletNotices::~WalletNotices()
+{
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+WalletNotices *WalletNotices::current()
+{
+    return g_current;
+}
+
+WalletNotices *WalletNotices::create(QQmlEngine *, QJSEngine *)
+{
+    Q_ASSERT(g_current);
+    QJSEngine::setObjectOwnership(g_current, QJSEngine::CppOwnership);
+    return g_current;
+}
+
+void WalletNotices::announceBlocking(bool wasBlocking)
+{
+    if (wasBlocking != noticeBlocking())
+        Q_EMIT noticeBlockingChanged();
+}
+
+void WalletNotices::setError(const QString &text)
+{
+    const bool wasBlocking = noticeBlocking();
+    m_error = text.isEmpty() ? QString() : text;
+    Q_EMIT errorChanged();
+    announceBlocking(wasBlocking);
+}
+
+void WalletNotices::setToast(const QString &text)
+{
+    m_toast = text.isEmpty() ? QString() : text;
+    Q_EMIT toastChanged();
+}
+
+void WalletNotices::setConfirmation(std::optional<WalletConfirmation> confirmation)
+{
+    const bool wasBlocking = noticeBlocking();
+    m_confirmation = std::move(confirmation);
+    Q_EMIT confirmationChanged();
+    announceBlocking(wasBlocking);
+}
+
+void WalletNotices::confirmNotice(const QUuid &id)
+{
+    if (!m_error.isEmpty() || !m_confirmation || m_confirmation->id != id)
+        return;
+    // Cleared first: the action may put up a new question of its own.
+    const std::function<void()> action = m_confirmation->action;
+    setConfirmation(std::nullopt);
+    if (action)
+        action();
+}
+
+void WalletNotices::cancelConfirmation(const QUuid &id)
+{
+    if (m_confirmation && m_confirmation->id == id)
+        setConfirmation(std::nullopt);
+}
+
+void WalletNotices::setCornerNotices(const QList<WalletCornerNotice> &notices)
+{
+    m_cornerNotices = notices;
+    Q_EMIT cornerNoticesChanged();
+}
+
+void WalletNotices::appendCornerNotice(const WalletCornerNotice &notice)
+{
+    m_cornerNotices.append(notice);
+    Q_EMIT cornerNoticesChanged();
+}
+
+void WalletNotices::closeCornerNotice(const QString &id)
+{
+    const qsizetype removed = m_cornerNotices.removeIf([&](const WalletCornerNotice &n) { return n.id == id; });
+    if (removed > 0)
+        Q_EMIT cornerNoticesChanged();
+}
+
+void WalletNotices::openCornerNotice(const WalletCornerNotice &notice)
+{
+    closeCornerNotice(notice.id);
+    Q_EMIT cornerNoticeOpened(notice.target);
+}
