@@ -28,7 +28,7 @@ const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
         {S::signIn, u"signIn"_s, placeholder, {{u"symbol"_s, u"person.crop.circle"_s}}, Layer::Modal, false},
         {S::pinOffer, u"pinOffer"_s, placeholder, {{u"symbol"_s, u"lock"_s}}, Layer::View, false},
         {S::update, u"update"_s, page("update/WalletUpdateSheet.qml"), {}, Layer::View},
-        {S::payment, u"payment"_s, placeholder, {{u"symbol"_s, u"creditcard"_s}}},
+        {S::payment, u"payment"_s, page("features/catalogue/CataloguePaymentPlaceholder.qml"), {{u"symbol"_s, u"creditcard"_s}}},
     };
     return table;
 }
