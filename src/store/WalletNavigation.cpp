@@ -27,8 +27,8 @@ const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
         {S::reauth, u"reauth"_s, page("features/security/FullConfirmationSheet.qml"), {}, Layer::Modal, false},
         {S::signIn, u"signIn"_s, page("features/security/SignInView.qml"), {}, Layer::Modal, false},
         {S::pinOffer, u"pinOffer"_s, page("features/security/PinOfferSheet.qml"), {}, Layer::View, false},
-        {S::update, u"update"_s, placeholder, {{u"symbol"_s, u"arrow.down.circle"_s}}, Layer::View},
-        {S::payment, u"payment"_s, placeholder, {{u"symbol"_s, u"creditcard"_s}}},
+        {S::update, u"update"_s, page("update/WalletUpdateSheet.qml"), {}, Layer::View},
+        {S::payment, u"payment"_s, page("features/catalogue/CataloguePaymentPlaceholder.qml"), {{u"symbol"_s, u"creditcard"_s}}},
     };
     return table;
 }
