@@ -78,10 +78,14 @@ class SteamViewsTest : public QObject
 
     void openWindow()
     {
+        // A PIN, so no PIN offer comes up over the pages.
         SeededCustomer anna;
+        anna.pin = u"2580"_s;
         seedSignedInCustomer(service, secrets, anna);
+        // No queue, so a paid top-up runs through its stages.
         service.control("POST", u"/__double/seed"_s,
-                        QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, QJsonObject{{u"preset"_s, u"demo"_s}}}}}});
+                        QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, QJsonObject{{u"preset"_s, u"demo"_s},
+                                                                                   {u"deferredAvailable"_s, false}}}}}});
         UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
         store = std::make_unique<WalletStore>();
         engine = std::make_unique<QQmlApplicationEngine>();
@@ -158,8 +162,11 @@ private Q_SLOTS:
         QVERIFY(page);
         QCOMPARE(page->login(), u"gabe_newell"_s);
         QCOMPARE(find(u"steamPickerSubtitle"_s)->property("text").toString(), u"gabe_newell"_s);
-        QVERIFY(on(u"steamChip_1000"_s));
-        QVERIFY(on(u"steamFeeRate"_s));
+        // 1 000 ₽, or the same chip of the language's display currency.
+        const QString chip = page->chips().value(1).toMap().value(u"digits"_s).toString();
+        QCOMPARE(page->amount(), chip);
+        QTRY_VERIFY(on(u"steamChip_"_s + chip));
+        QTRY_VERIFY(on(u"steamFeeRate"_s));
         shot(u"steam-page"_s);
 
         // The picker's list.
@@ -177,6 +184,9 @@ private Q_SLOTS:
         QVERIFY(!find(u"steamOrderButton"_s)->isEnabled());
         click(u"steamQuoteConsent"_s);
         QVERIFY(page->confirmed());
+        // The sheet scrolls past its fixed height: its end into view.
+        QQuickItem *quoteSheet = find(u"steamQuoteSheet"_s);
+        quoteSheet->setProperty("contentY", qMax(0.0, quoteSheet->property("contentHeight").toReal() - quoteSheet->height()));
         QVERIFY(find(u"steamOrderButton"_s)->isEnabled());
         shot(u"steam-confirmation"_s);
         click(u"steamOrderButton"_s);
@@ -245,14 +255,15 @@ private Q_SLOTS:
         openWindow();
         store->setSection(Section::accounts);
         QTRY_VERIFY(on(u"accountsPage"_s));
-        QVERIFY(on(u"accountCard_gabe_newell"_s));
+        QTRY_VERIFY(on(u"accountCard_gabe_newell"_s));
         shot(u"accounts-page"_s);
 
         click(u"accountsAdd"_s);
         QTRY_VERIFY(on(u"sheet-account"_s));
         QVERIFY(!find(u"addAccountSave"_s)->isEnabled());
         click(u"addAccountLogin"_s);
-        QTest::keyClicks(window, u"Бро"_s);
+        for (const QChar c : u"Бро"_s)
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QTRY_VERIFY(find(u"addAccountSave"_s)->isEnabled());
         shot(u"accounts-add-sheet"_s);
         click(u"addAccountSave"_s);

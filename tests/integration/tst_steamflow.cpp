@@ -43,11 +43,13 @@ class SteamFlowTest : public QObject
 
     WalletStore &store() { return rig.store(); }
 
-    void startDemo()
+    void startDemo(bool queue = true)
     {
         rig.signedInAccount();
-        rig.service.control("POST", u"/__double/seed"_s,
-                            QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, QJsonObject{{u"preset"_s, u"demo"_s}}}}}});
+        QJsonObject wallet{{u"preset"_s, u"demo"_s}};
+        if (!queue)
+            wallet.insert(u"deferredAvailable"_s, false);
+        rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, wallet}}}});
         QVERIFY(rig.startStore());
         QVERIFY(store().paymentsAvailable());
         store().setEmail(u"anna@example.com"_s);
@@ -117,16 +119,27 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].json().toObject(),
                  (QJsonObject{{u"login"_s, u"gabe_newell"_s}, {u"amount"_s, 100000}, {u"method"_s, u"sbp"_s},
-                              {u"useBonus"_s, false}, {u"deferred"_s, false}, {u"promoCode"_s, QString()}}));
+                              {u"useBonus"_s, false}, {u"deferred"_s, true}, {u"promoCode"_s, QString()}}));
+        // The demo account offers the queue.
+        QVERIFY(model.showDeferredNote());
+        QVERIFY(model.quoteDeferred());
         QCOMPARE(model.quoteAmount(), 100000);
         QVERIFY(!model.confirmed());
         QVERIFY(!model.orderEnabled());
         QVERIFY(model.orderTitle().startsWith(L("Перейти к оплате") + u" · "_s));
+
+        // A queued top-up is ordered with the queue consent.
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        const auto orders = rig.requestsTo(u"/v1/orders"_s);
+        QCOMPARE(orders.size(), 1);
+        QCOMPARE(orders[0].json().toObject().value(u"deferredConsent"_s).toString(), u"deferred-v1"_s);
     }
 
     void orderOpensThePaymentAndSettles()
     {
-        startDemo();
+        startDemo(false);
         SteamTopUpModel model(&store());
         model.appear();
         quote(model);
@@ -257,7 +270,7 @@ private Q_SLOTS:
     void lostBalanceOrderIsOfferedAgainUnderTheSameKey()
     {
         startDemo();
-        const qsizetype before = store().snapshot().transactions.size();
+        const qint64 before = store().snapshot().balance;
         SteamTopUpModel model(&store());
         model.appear();
         model.setMethod(u"wallet"_s);
@@ -288,7 +301,8 @@ private Q_SLOTS:
         QCOMPARE(orders.size(), 2);
         QCOMPARE(orders[0].json(), orders[1].json());
         QCOMPARE(rig.requestsTo(u"/v1/quote"_s).size(), 1);
-        QCOMPARE(store().snapshot().transactions.size(), before + 1);
+        // One order: the balance paid for it once.
+        QCOMPARE(store().snapshot().balance, before - model.quoteTotal());
         QCOMPARE(store().payment()->status, u"PAID"_s);
         QVERIFY(store().payment()->paymentURL.isEmpty());
     }

@@ -67,7 +67,7 @@ ColumnLayout {
                 ColumnLayout {
                     spacing: 8
                     Layout.fillWidth: true
-                    KitText { text: card.modelData.name; font.pixelSize: 24; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
+                    KitText { color: Theme.ink; text: card.modelData.name; font.pixelSize: 24; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
                     KitText { text: card.modelData.login; font.pixelSize: 17; color: Theme.muted; Layout.fillWidth: true; elide: Text.ElideRight }
                     Row {
                         spacing: 6

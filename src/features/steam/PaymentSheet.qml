@@ -35,6 +35,7 @@ WalletSheet {
             visible: !payment.available
             spacing: 20
             KitText {
+                color: Theme.ink
                 Layout.topMargin: 32
                 Layout.leftMargin: 32
                 Layout.rightMargin: 56

@@ -37,6 +37,7 @@ WalletPlainButton {
             spacing: 6
             Layout.fillWidth: true
             KitText {
+                color: Theme.ink
                 objectName: "steamPickerTitle"
                 decorative: true
                 Layout.fillWidth: true
@@ -117,7 +118,7 @@ WalletPlainButton {
                                 ColumnLayout {
                                     spacing: 5
                                     Layout.fillWidth: true
-                                    KitText { decorative: true; text: row.modelData.name; font.pixelSize: 18; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
+                                    KitText { color: Theme.ink; decorative: true; text: row.modelData.name; font.pixelSize: 18; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
                                     KitText { decorative: true; text: row.modelData.login; font.pixelSize: 15; color: Theme.muted; Layout.fillWidth: true; elide: Text.ElideRight }
                                 }
                                 SymbolIcon { visible: row.modelData.selected; name: "checkmark.circle.fill"; size: 24; color: Theme.blue }

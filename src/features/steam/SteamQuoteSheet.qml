@@ -127,6 +127,7 @@ WalletSheet {
                         }
                     }
                     KitText {
+                        color: Theme.ink
                         decorative: true
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap

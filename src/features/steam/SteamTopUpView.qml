@@ -50,7 +50,7 @@ ColumnLayout {
             Row {
                 spacing: 10
                 SymbolIcon { name: "gamecontroller.fill"; size: 20; color: Theme.blue; anchors.verticalCenter: parent.verticalCenter }
-                KitText { text: L.t("Куда зачислить"); heading: true; font.pixelSize: 20; font.weight: Font.DemiBold }
+                KitText { color: Theme.ink; text: L.t("Куда зачислить"); heading: true; font.pixelSize: 20; font.weight: Font.DemiBold }
             }
 
             // No saved login: only the way to add one.
@@ -276,12 +276,12 @@ ColumnLayout {
                 Row {
                     spacing: 8
                     SymbolIcon { name: "checkmark.circle"; size: 15; color: Theme.ink; anchors.verticalCenter: parent.verticalCenter }
-                    KitText { text: L.t("Сумма известна до оплаты"); font.pixelSize: 15 }
+                    KitText { color: Theme.ink; text: L.t("Сумма известна до оплаты"); font.pixelSize: 15 }
                 }
                 Row {
                     spacing: 8
                     SymbolIcon { name: "lock.shield"; size: 15; color: Theme.ink; anchors.verticalCenter: parent.verticalCenter }
-                    KitText { text: L.t("Никаких паролей Steam"); font.pixelSize: 15 }
+                    KitText { color: Theme.ink; text: L.t("Никаких паролей Steam"); font.pixelSize: 15 }
                 }
             }
             KitText {

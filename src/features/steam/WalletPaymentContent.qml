@@ -28,6 +28,7 @@ ColumnLayout {
     Item { implicitHeight: 8 }
 
     KitText {
+        color: Theme.ink
         objectName: "paymentTitle"
         heading: true
         Layout.leftMargin: 24
@@ -52,7 +53,8 @@ ColumnLayout {
                 SymbolIcon {
                     name: card.model.statusSymbol
                     size: 20
-                    color: card.toneColor(card.model.statusTone === "orange" ? "" : card.model.statusTone)
+                    color: card.model.statusTone === "green" ? Theme.systemGreen
+                         : card.model.statusTone === "orange" ? Theme.systemOrange : Theme.blue
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 KitText {
@@ -76,6 +78,7 @@ ColumnLayout {
             spacing: 4
             Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
             KitText {
+                color: Theme.ink
                 objectName: "paymentAmount"
                 Layout.alignment: Qt.AlignRight
                 text: card.model.amountText
@@ -148,7 +151,7 @@ ColumnLayout {
         ColumnLayout {
             spacing: 10
             Layout.fillWidth: true
-            KitText { text: card.model.cryptoTitle; font.weight: Font.DemiBold }
+            KitText { color: Theme.ink; text: card.model.cryptoTitle; font.weight: Font.DemiBold }
             TextEdit {
                 readOnly: true
                 selectByMouse: true
@@ -259,6 +262,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 8
         KitText {
+            color: Theme.ink
             objectName: "paymentDelayText"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
