@@ -6,14 +6,13 @@ import Wallet
 WalletSheet {
     id: sheet
 
-    property string name
     readonly property SteamLoginsModel model: logins
 
     SteamLoginsModel { id: logins }
     onPresentedChanged: if (presented) logins.clear()
 
     ColumnLayout {
-        objectName: "sheet-" + sheet.name
+        objectName: "sheet-account"
         width: 560
         spacing: 24
 

@@ -7,7 +7,6 @@ import Wallet
 WalletSheet {
     id: sheet
 
-    property string name
     readonly property PaymentSheetModel model: payment
 
     PaymentSheetModel {
@@ -16,7 +15,7 @@ WalletSheet {
     }
 
     Item {
-        objectName: "sheet-" + sheet.name
+        objectName: "sheet-payment"
         width: payment.available ? content.width : notice.implicitWidth
         height: payment.available ? content.height : notice.implicitHeight
 
