@@ -45,9 +45,6 @@ Window {
     LayoutMirroring.enabled: WalletLocalization.isRTL
     LayoutMirroring.childrenInherit: true
 
-    property bool depositShown: false
-    property bool returnShown: false
-
     CryptoInvoiceCard {
         objectName: "invoice"
         x: 40; y: 40; width: 640
@@ -55,13 +52,13 @@ Window {
     }
     DepositSheet {
         objectName: "depositSheet"
-        presented: window.depositShown
-        onDismissed: window.depositShown = false
+        presented: WalletStore.showDeposit
+        onDismissed: WalletStore.showDeposit = false
     }
     BalanceReturnSheet {
         objectName: "returnSheet"
-        presented: window.returnShown
-        onDismissed: window.returnShown = false
+        presented: WalletStore.showReturn
+        onDismissed: WalletStore.showReturn = false
     }
     SheetHost {}
 }
@@ -181,7 +178,7 @@ private Q_SLOTS:
         useLanguage(language);
         startDemo();
         open();
-        m_window->setProperty("depositShown", true);
+        m_rig.store().setShowDeposit(true);
         QTRY_VERIFY(isShown(find(u"sheet-deposit"_s)));
         QVERIFY(isShown(find(u"previewChecking"_s)));
         QCOMPARE(accessibleName(u"depositMain"_s), L("Рассчитать сумму"));
@@ -212,12 +209,12 @@ private Q_SLOTS:
         WarningGuard guard;
         startDemo();
         open();
-        m_window->setProperty("depositShown", true);
+        m_rig.store().setShowDeposit(true);
         QTRY_VERIFY(isShown(find(u"sheet-deposit"_s)));
         deposit()->setAmount(u"3000"_s);
         deposit()->setMethod(u"crypto"_s);
-        QTRY_VERIFY(isShown(find(u"cryptoAssetPicker"_s)));
-        QCOMPARE(deposit()->coin(), u"usdttrc20"_s); // the picker settled on the first coin
+        QTRY_VERIFY(isShown(find(u"depositCoin"_s)));
+        QTRY_COMPARE(deposit()->coin(), u"usdttrc20"_s); // the picker settled on the first coin
         m_rig.drive(DepositSheetModel::previewPauseMs);
         QTRY_VERIFY(deposit()->mainEnabled());
         shoot(u"deposit-crypto-preview-ru"_s);
@@ -227,7 +224,7 @@ private Q_SLOTS:
         shoot(u"deposit-crypto-quote-ru"_s);
         deposit()->confirm();
         finish();
-        QVERIFY(!m_window->property("depositShown").toBool()); // the order closed the sheet
+        QVERIFY(!m_rig.store().showDeposit()); // the order closed the sheet
         QVERIFY(m_rig.store().payment() && m_rig.store().payment()->crypto);
         const QString address = m_rig.store().payment()->crypto->address;
         QTRY_VERIFY(isShown(find(u"invoiceQr"_s)));
@@ -252,7 +249,7 @@ private Q_SLOTS:
         useLanguage(language);
         startDemo();
         open();
-        m_window->setProperty("returnShown", true);
+        m_rig.store().setShowReturn(true);
         QTRY_VERIFY(isShown(find(u"sheet-return"_s)));
         QVERIFY(isShown(find(u"returnForm"_s)));
         QVERIFY(isShown(find(u"recentReturns"_s)));
@@ -262,7 +259,8 @@ private Q_SLOTS:
         // Typed from the keyboard into the amount field.
         QQuickItem *amount = find(u"returnAmount"_s)->property("input").value<QQuickItem *>();
         amount->forceActiveFocus();
-        QTest::keyClicks(m_window, u"1000"_s);
+        for (const char key : {'1', '0', '0', '0'})
+            QTest::keyClick(m_window, key);
         QCOMPARE(returns()->amount(), u"1000"_s);
         click(u"returnQuote"_s);
         finish();

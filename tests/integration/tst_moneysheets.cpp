@@ -7,6 +7,7 @@
 #include "features/money/BalanceReturnSheetModel.h"
 #include "features/money/DepositSheetModel.h"
 #include "localization/L.h"
+#include "localization/WalletLocalization.h"
 #include "model/WalletFormat.h"
 #include "store/WalletStore.h"
 
@@ -83,15 +84,27 @@ class MoneySheetsTest : public QObject
         return QJsonDocument::fromJson(rig.secrets.items.value(u"balanceReturnIntents"_s)).object();
     }
 
+    // Deposit operations in the account state.
+    int deposits()
+    {
+        int count = 0;
+        for (const WalletOperation &operation : store().snapshot().transactions)
+            count += operation.kind == u"deposit"_s;
+        return count;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(rig.open());
         setInterfaceLanguage(u"ru"_s);
+        WalletLocalization::instance().select(u"ru"_s);
     }
     void init()
     {
         rig.reset();
+        setInterfaceLanguage(u"ru"_s);
+        WalletLocalization::instance().select(u"ru"_s);
         // Tests move the wall clock past quotes' expiry: back to the double's time.
         rig.clock.setWall(double(QDateTime::currentSecsSinceEpoch()));
     }
@@ -125,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(rows[0].toMap().value(u"value"_s).toString(), WalletFormat::money(100000));
         QCOMPARE(rows[1].toMap().value(u"value"_s).toString(), WalletFormat::money(1000));
         QCOMPARE(rows[2].toMap().value(u"value"_s).toString(), WalletFormat::money(101000));
-        QCOMPARE(WalletFormat::money(101000), u"1 010 ₽"_s);
+        QCOMPARE(WalletFormat::money(101000).replace(QChar(0xA0), u' '), u"1 010 ₽"_s);
 
         store().navigation()->open(WalletNavigation::Sheet::deposit);
         vm.confirm();
@@ -190,6 +203,7 @@ private Q_SLOTS:
     void lostDepositAnswerResendsTheFirstKeyAfterARestart()
     {
         startDemo();
+        const int before = deposits();
         {
             DepositSheetModel vm;
             vm.open();
@@ -212,10 +226,7 @@ private Q_SLOTS:
         QCOMPARE(orders.size(), 2);
         QCOMPARE(orders[1].json(), orders[0].json());
         QVERIFY(store().payment());
-        int deposits = 0;
-        for (const WalletOperation &operation : store().snapshot().transactions)
-            deposits += operation.kind == u"deposit"_s;
-        QCOMPARE(deposits, 1);
+        QCOMPARE(deposits(), before + 1);
     }
 
     void cryptoDepositCarriesTheCoinAndGetsAnInvoice()
@@ -292,9 +303,9 @@ private Q_SLOTS:
         QCOMPARE(quotes[0].body, QByteArray(R"({"amount":100000,"cryptoAddresses":{},"destination":"auto"})"));
         const QVariantList rows = vm.quoteBreakdown().value(u"rows"_s).toList();
         QCOMPARE(rows[0].toMap().value(u"title"_s).toString(), L("Спишем с Dodazu"));
-        QCOMPARE(rows[0].toMap().value(u"value"_s).toString(), u"1 000 ₽"_s);
-        QCOMPARE(rows[1].toMap().value(u"value"_s).toString(), u"10 ₽"_s);
-        QCOMPARE(rows[2].toMap().value(u"value"_s).toString(), u"990 ₽"_s);
+        QCOMPARE(rows[0].toMap().value(u"value"_s).toString().replace(QChar(0xA0), u' '), u"1 000 ₽"_s);
+        QCOMPARE(rows[1].toMap().value(u"value"_s).toString().replace(QChar(0xA0), u' '), u"10 ₽"_s);
+        QCOMPARE(rows[2].toMap().value(u"value"_s).toString().replace(QChar(0xA0), u' '), u"990 ₽"_s);
         QCOMPARE(vm.confirmTitle(), L("Подтвердить возврат"));
 
         vm.submit();

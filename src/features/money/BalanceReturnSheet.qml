@@ -83,6 +83,7 @@ WalletSheet {
                 }
 
                 CryptoAssetPicker {
+                    objectName: "returnAddressAsset"
                     visible: vm.showAddress
                     enabled: vm.inputsEnabled
                     choices: vm.addressChoices

@@ -20,6 +20,8 @@ GlassChoicePicker {
             root.activated(settled)
     }
 
-    Component.onCompleted: if (visible) settle()
-    onVisibleChanged: if (visible) settle()
+    // After the change of visibility has settled: the new selection changes
+    // what the caller binds to.
+    Component.onCompleted: if (visible) Qt.callLater(settle)
+    onVisibleChanged: if (visible) Qt.callLater(settle)
 }

@@ -102,6 +102,7 @@ WalletSheet {
                 }
 
                 CryptoAssetPicker {
+                    objectName: "depositCoin"
                     visible: vm.method === "crypto"
                     enabled: !vm.busy
                     choices: vm.assetChoices

@@ -32,6 +32,7 @@ ColumnLayout {
         Flickable {
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(200, parts.implicitHeight)
+            contentWidth: width
             contentHeight: parts.implicitHeight
             clip: true
             interactive: contentHeight > height
