@@ -207,6 +207,7 @@ private Q_SLOTS:
     void cryptoInvoiceCopiesAndShowsTheAddress()
     {
         WarningGuard guard;
+        useLanguage(u"ru"_s);
         startDemo();
         open();
         m_rig.store().setShowDeposit(true);
