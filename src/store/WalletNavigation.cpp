@@ -21,8 +21,8 @@ const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
     static const QUrl placeholder = page("ui/shell/PlaceholderSheet.qml");
     static const QList<SheetPage> table{
         {S::feedback, u"feedback"_s, placeholder, {{u"symbol"_s, u"envelope"_s}}},
-        {S::deposit, u"deposit"_s, placeholder, {{u"symbol"_s, u"plus"_s}}},
-        {S::balanceReturn, u"return"_s, placeholder, {{u"symbol"_s, u"arrow.uturn.backward.circle.fill"_s}}},
+        {S::deposit, u"deposit"_s, page("features/money/DepositSheet.qml"), {}},
+        {S::balanceReturn, u"return"_s, page("features/money/BalanceReturnSheet.qml"), {}},
         {S::account, u"account"_s, page("features/steam/AddAccountSheet.qml"), {}},
         {S::reauth, u"reauth"_s, placeholder, {{u"symbol"_s, u"lock"_s}}, Layer::Modal, false},
         {S::signIn, u"signIn"_s, placeholder, {{u"symbol"_s, u"person.crop.circle"_s}}, Layer::Modal, false},
