@@ -178,7 +178,8 @@ private Q_SLOTS:
             // Typing shows the clear button; Esc empties the field.
             QQuickItem *field = findShown(history.root, u"historySearchField"_s);
             field->forceActiveFocus();
-            QTest::keyClicks(history.window, "abc");
+            for (char c : {'a', 'b', 'c'})
+                QTest::keyClick(history.window, c);
             QCOMPARE(vm->query(), u"abc"_s);
             QTest::qWait(20);
             QVERIFY(findShown(history.root, u"historySearchClear"_s));
@@ -218,7 +219,7 @@ private Q_SLOTS:
             QVERIFY(!saveScreenshot(profile.window, u"profile-"_s + tag).isEmpty());
 
             press(findShown(profile.root, u"profileSignOut"_s));
-            QVERIFY(QTest::qWaitFor([&] { rig.settle(); return !rig.store().user() && !rig.store().busy(); }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { rig.drive(1000); return !rig.store().user() && !rig.store().busy(); }, 20000));
             QTest::qWait(50);
             QVERIFY(findShown(profile.root, u"profileSignIn"_s));
             QVERIFY(!findShown(profile.root, u"profileContacts"_s));

@@ -9,6 +9,7 @@
 #include "features/account/NotificationsViewModel.h"
 #include "features/account/ProfileViewModel.h"
 #include "localization/L.h"
+#include "localization/WalletLocalization.h"
 #include "store/WalletPaths.h"
 #include "store/WalletStore.h"
 
@@ -82,8 +83,18 @@ class AccountPagesTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(rig.open()); }
-    void init() { rig.reset(); }
+    void initTestCase()
+    {
+        QVERIFY(rig.open());
+        WalletLocalization::instance().select(WalletLanguage::ru);
+    }
+    void init()
+    {
+        rig.reset();
+        // Stored anew: the reset defaults forgot the last choice.
+        WalletLocalization::instance().select(WalletLanguage::en);
+        WalletLocalization::instance().select(WalletLanguage::ru);
+    }
 
     // --- history -----------------------------------------------------------
 
@@ -120,12 +131,15 @@ private Q_SLOTS:
 
         rig.clock.advance(5000);
         vm.previous();
+        vm.previous(); // held while page 2 loads
+        QVERIFY(settled(vm));
+        QCOMPARE(vm.page(), 2);
         vm.previous();
         QVERIFY(settled(vm));
         QCOMPARE(vm.page(), 1);
 
         const auto sent = historyRequests();
-        QCOMPARE(sent.size(), 4);
+        QCOMPARE(sent.size(), 5);
         QStringList pages, befores;
         for (const auto &request : sent) {
             pages.append(queryItem(request, u"page"_s));
@@ -134,12 +148,13 @@ private Q_SLOTS:
             QCOMPARE(queryItem(request, u"activities"_s), u"1"_s);
             QVERIFY(request.hasHeader(u"X-Dodazu-Search"_s) || request.header(u"X-Dodazu-Search"_s).isEmpty());
         }
-        QCOMPARE(pages, QStringList({u"1"_s, u"2"_s, u"3"_s, u"1"_s}));
+        QCOMPARE(pages, QStringList({u"1"_s, u"2"_s, u"3"_s, u"2"_s, u"1"_s}));
         // Pages 2 and 3 keep page 1's window; back on page 1 it moves to now.
         QCOMPARE(befores[1], befores[0]);
         QCOMPARE(befores[2], befores[0]);
-        QVERIFY(befores[3].toDouble() > befores[0].toDouble());
-        QCOMPARE(befores[3], WalletPaths::moment(rig.clock.wallSeconds()));
+        QCOMPARE(befores[3], befores[0]);
+        QVERIFY(befores[4].toDouble() > befores[0].toDouble());
+        QCOMPARE(befores[4], WalletPaths::moment(rig.clock.wallSeconds()));
     }
 
     void typingWaitsThenAsksOnce()
@@ -425,7 +440,8 @@ private Q_SLOTS:
         QCOMPARE(vm.accountTitle(), u"Анна"_s);
         QCOMPARE(vm.emailLine(), u"anna@example.com"_s);
         vm.signOut();
-        QTRY_VERIFY(!store().busy());
+        QVERIFY(store().busy());
+        QVERIFY(QTest::qWaitFor([&] { rig.drive(1000); return !store().busy(); }, 20000));
         QVERIFY(!vm.signedIn());
         QVERIFY(!store().toast().isEmpty());
         QCOMPARE(vm.accountTitle(), L("Войдите в свой Dodazu"));

@@ -70,6 +70,9 @@ Item {
         GlassCard {
             objectName: "profileAccount"
             spacing: 14
+            // The tour's "contacts" step points here while the contact
+            // check is not on the page.
+            TourTarget.name: contacts.visible ? "" : "contacts"
             WalletAssembly.block: WalletAssembly.Balance
 
             CardLabel {
@@ -105,8 +108,9 @@ Item {
         }
 
         GlassCard {
+            id: contacts
             objectName: "profileContacts"
-            visible: vm.showAccountCards
+            visible: vm.showAccountCards && vm.verificationPage.toString() !== ""
             TourTarget.name: visible ? "contacts" : ""
             WalletAssembly.block: WalletAssembly.Steam
             Loader {
@@ -118,7 +122,7 @@ Item {
 
         GlassCard {
             objectName: "profileSecurity"
-            visible: vm.showAccountCards
+            visible: vm.showAccountCards && vm.securityCenterPage.toString() !== ""
             WalletAssembly.block: WalletAssembly.Bonus
             Loader {
                 Layout.fillWidth: true
