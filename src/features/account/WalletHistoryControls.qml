@@ -109,9 +109,12 @@ ColumnLayout {
         Accessible.role: Accessible.Grouping
         Accessible.name: L.t("Тип")
 
+        // Rows lead from the trailing edge in a right-to-left language.
+        readonly property bool mirrored: LayoutMirroring.enabled
         Row {
             id: first
             spacing: 8
+            x: chips.mirrored ? chips.width - first.implicitWidth : 0
             Repeater {
                 model: root.model.kinds.slice(0, 2)
                 delegate: chip
@@ -120,7 +123,10 @@ ColumnLayout {
         Row {
             id: second
             spacing: 8
-            x: chips.oneRow ? (LayoutMirroring.enabled ? 0 : first.implicitWidth + 8) : 0
+            x: {
+                const lead = chips.oneRow ? first.implicitWidth + 8 : 0
+                return chips.mirrored ? chips.width - lead - second.implicitWidth : lead
+            }
             y: chips.oneRow ? 0 : first.implicitHeight + 8
             Repeater {
                 model: root.model.kinds.slice(2)
