@@ -174,6 +174,8 @@ private Q_SLOTS:
                 : section == Section::history ? u"historyPage"_s
                 : section == Section::notifications ? u"notificationsPage"_s
                 : section == Section::settings ? u"profilePage"_s
+                : section == Section::steam ? u"steamTopUpPage"_s
+                : section == Section::accounts ? u"accountsPage"_s
                 : u"placeholder-"_s + raw;
             QTRY_VERIFY2(find(pageName) && shown(find(pageName)), qPrintable(raw));
         }
