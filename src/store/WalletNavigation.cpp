@@ -44,6 +44,12 @@ const QList<WalletNavigation::SectionPage> &WalletNavigation::sectionPages()
             else if (section == Section::catalogue || section == Section::playstation)
                 rows.append({section, page("features/catalogue/CatalogueView.qml"),
                              {{u"playstation"_s, section == Section::playstation}}});
+            else if (section == Section::history)
+                rows.append({section, page("features/account/HistoryView.qml"), {}});
+            else if (section == Section::notifications)
+                rows.append({section, page("features/account/NotificationsView.qml"), {}});
+            else if (section == Section::settings)
+                rows.append({section, page("features/account/ProfileView.qml"), {}});
             else if (section == Section::steam)
                 rows.append({section, page("features/steam/SteamTopUpView.qml"), {}});
             else if (section == Section::accounts)

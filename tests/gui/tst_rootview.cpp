@@ -171,6 +171,9 @@ private Q_SLOTS:
             const QString pageName = section == Section::home ? u"overviewPage"_s
                 : section == Section::catalogue ? u"cataloguePage"_s
                 : section == Section::playstation ? u"playstationPage"_s
+                : section == Section::history ? u"historyPage"_s
+                : section == Section::notifications ? u"notificationsPage"_s
+                : section == Section::settings ? u"profilePage"_s
                 : section == Section::steam ? u"steamTopUpPage"_s
                 : section == Section::accounts ? u"accountsPage"_s
                 : u"placeholder-"_s + raw;
