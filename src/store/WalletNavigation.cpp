@@ -20,7 +20,7 @@ const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
     using S = Sheet;
     static const QUrl placeholder = page("ui/shell/PlaceholderSheet.qml");
     static const QList<SheetPage> table{
-        {S::feedback, u"feedback"_s, placeholder, {{u"symbol"_s, u"envelope"_s}}},
+        {S::feedback, u"feedback"_s, page("features/account/FeedbackView.qml"), {}},
         {S::deposit, u"deposit"_s, placeholder, {{u"symbol"_s, u"plus"_s}}},
         {S::balanceReturn, u"return"_s, placeholder, {{u"symbol"_s, u"arrow.uturn.backward.circle.fill"_s}}},
         {S::account, u"account"_s, placeholder, {{u"symbol"_s, u"person.crop.rectangle.stack"_s}}},
@@ -44,6 +44,8 @@ const QList<WalletNavigation::SectionPage> &WalletNavigation::sectionPages()
             else if (section == Section::catalogue || section == Section::playstation)
                 rows.append({section, page("features/catalogue/CatalogueView.qml"),
                              {{u"playstation"_s, section == Section::playstation}}});
+            else if (section == Section::plans)
+                rows.append({section, page("features/plans/PlansView.qml"), {}});
             else
                 rows.append({section, placeholder, {{u"section"_s, int(section)}}});
         }

@@ -217,9 +217,6 @@ using Handler = std::function<void(Call &, Response &)>;
 // "idempotency_in_progress". Refusals before the route did anything (400 bad
 // request, 401, 403) are not kept, so the key stays free.
 Handler idempotent(std::string keyMember, Handler route);
-// The same for a request that files something once (feedback): a repeat
-// under a known key gets the first answer whatever its body holds now.
-Handler idempotentAnyBody(std::string keyMember, Handler route);
 
 class Router
 {
