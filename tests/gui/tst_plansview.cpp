@@ -75,14 +75,14 @@ class PlansViewTest : public QObject
 
     QQuickItem *find(const QString &name) const { return findItem(m_window->contentItem(), name); }
     PlansViewModel *plans() const { return find(u"page"_s)->property("model").value<PlansViewModel *>(); }
-    QQuickItem *feedbackSheet() const
+    QQuickItem *feedbackItem() const
     {
         for (QObject *object : m_engine->rootObjects().value(0)->findChildren<QObject *>(u"feedback"_s))
             if (auto *item = qobject_cast<QQuickItem *>(object))
                 return item;
         return nullptr;
     }
-    FeedbackViewModel *feedback() const { return feedbackSheet()->property("model").value<FeedbackViewModel *>(); }
+    FeedbackViewModel *feedback() const { return feedbackItem()->property("model").value<FeedbackViewModel *>(); }
 
     // Presses a control as assistive technology does.
     void press(const QString &name)
@@ -237,7 +237,7 @@ private Q_SLOTS:
         WarningGuard guard;
         signIn({});
         open(language);
-        feedbackSheet()->setProperty("presented", true);
+        feedbackItem()->setProperty("presented", true);
         QTRY_VERIFY(isShown(find(u"sheet-feedback"_s)));
         QVERIFY(!find(u"feedbackSend"_s)->isEnabled());
         QQuickItem *editor = find(u"feedbackMessage"_s);
@@ -261,8 +261,8 @@ private Q_SLOTS:
 
         // Closed and shown again: an empty form.
         press(u"feedbackClose"_s);
-        QTRY_VERIFY(!feedbackSheet()->property("presented").toBool());
-        feedbackSheet()->setProperty("presented", true);
+        QTRY_VERIFY(!feedbackItem()->property("presented").toBool());
+        feedbackItem()->setProperty("presented", true);
         QTRY_VERIFY(isShown(find(u"feedbackForm"_s)));
         QCOMPARE(find(u"feedbackMessage"_s)->property("text").toString(), QString());
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));

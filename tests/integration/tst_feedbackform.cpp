@@ -6,6 +6,7 @@
 #include "features/account/FeedbackAttachments.h"
 #include "features/account/FeedbackViewModel.h"
 #include "localization/L.h"
+#include "localization/WalletLocalization.h"
 #include "store/WalletStore.h"
 
 #include <QBuffer>
@@ -63,14 +64,18 @@ class FeedbackFormTest : public QObject
         return path;
     }
 
+    static QCoro::Task<void> waitForChosen(FeedbackViewModel *vm, FileChoice choice, bool *done)
+    {
+        QCoro::Task<void> adding = vm->addChosen(std::move(choice));
+        co_await std::move(adding);
+        *done = true;
+    }
+
     // Chooses these files and waits for their reading.
     void choose(FeedbackViewModel &vm, const QStringList &paths)
     {
         bool done = false;
-        [](FeedbackViewModel *vm, QStringList paths, bool *done) -> QCoro::Task<void> {
-            co_await vm->addChosen(FileChoice{FileChoice::Outcome::Chosen, paths});
-            *done = true;
-        }(&vm, paths, &done);
+        waitForChosen(&vm, FileChoice{FileChoice::Outcome::Chosen, paths}, &done);
         QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
         QVERIFY(!vm.reading());
     }
@@ -103,7 +108,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("count");
         QTest::addColumn<bool>("sendable");
         QTest::newRow("ten spaces") << QString(10, u' ') << QString(10, u' ') << u"10"_s << false;
-        QTest::newRow("ten letters in spaces") << u"  сообщение  "_s << u"  сообщение  "_s << u"13"_s << true;
+        QTest::newRow("ten letters in spaces") << u"  жалоба тут  "_s << u"  жалоба тут  "_s << u"14"_s << true;
         QTest::newRow("nine and a toned thumb") << u"ещёчутьок👍🏽"_s << u"ещёчутьок👍🏽"_s << u"10"_s << true;
         QTest::newRow("6 000 pasted") << QString(6000, u'я') << QString(5000, u'я') << u"5000"_s << true;
         QTest::newRow("5 001 emoji") << u"👍🏽"_s.repeated(5001) << u"👍🏽"_s.repeated(5000) << u"5000"_s << true;
@@ -144,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(body[u"kind"_s].toString(), u"suggestion"_s);
         QCOMPARE(body[u"message"_s].toString(), u"  Добавьте тёмную тему  "_s);
         QCOMPARE(body[u"platform"_s].toString(), u"linux"_s);
-        QCOMPARE(body[u"language"_s].toString(), u"ru"_s);
+        QCOMPARE(body[u"language"_s].toString(), WalletLocalization::instance().language());
         QVERIFY(!body[u"version"_s].toString().isEmpty());
         QVERIFY(vm.hasReceipt());
         QVERIFY(vm.receiptNumber().contains(u"DZ-"_s));

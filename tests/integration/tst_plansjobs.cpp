@@ -406,7 +406,7 @@ private Q_SLOTS:
         const QList<QJsonObject> bodies = bodiesTo(u"/v1/benefits"_s);
         if (sent == 0) {
             QVERIFY(bodies.isEmpty());
-            QCOMPARE(store().error(), L("Введите сумму от 100 до 15 000 ₽."));
+            QCOMPARE(store().error(), Lraw("Введите сумму от 100 до 15 000 ₽."));
         } else {
             QCOMPARE(bodies.size(), 1);
             QCOMPARE(bodies[0][u"amount"_s].toInteger(), sent);

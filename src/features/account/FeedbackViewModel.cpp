@@ -187,13 +187,15 @@ QCoro::Task<void> FeedbackViewModel::chooseRun(QPointer<FeedbackViewModel> self)
     }
     self->m_importing = true;
     const quint64 presentation = self->m_presentation;
-    const FileChoice choice = co_await chooser->openFiles(chooserOptions());
+    QCoro::Task<FileChoice> choosing = chooser->openFiles(chooserOptions());
+    FileChoice choice = co_await std::move(choosing);
     if (!self)
         co_return;
     self->m_importing = false;
     if (self->m_presentation != presentation)
         co_return;
-    co_await self->addChosen(choice);
+    QCoro::Task<void> adding = self->addChosen(std::move(choice));
+    co_await std::move(adding);
 }
 
 QCoro::Task<void> FeedbackViewModel::addChosen(FileChoice choice)
@@ -213,8 +215,9 @@ QCoro::Task<void> FeedbackViewModel::addChosen(FileChoice choice)
     m_reading = true;
     m_fileError.clear();
     Q_EMIT changed();
-    const FeedbackAttachments::ReadResult result =
-        co_await FeedbackAttachments::readFilesInBackground(choice.paths, FeedbackAttachments::totalBytes(m_files));
+    QCoro::Task<FeedbackAttachments::ReadResult> reading =
+        FeedbackAttachments::readFilesInBackground(choice.paths, FeedbackAttachments::totalBytes(m_files));
+    FeedbackAttachments::ReadResult result = co_await std::move(reading);
     // A sheet closed (or shown anew) meanwhile takes nothing of it.
     if (!self || self->m_presentation != presentation)
         co_return;

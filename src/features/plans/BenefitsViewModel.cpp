@@ -9,6 +9,19 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// Kept as the source text: the notice layer translates it when it shows it.
+QString amountOutOfRange()
+{
+    return Lraw("Введите сумму от 100 до 15 000 ₽.");
+}
+
+QJsonObject benefitsBody(qint64 amount, const QString &method)
+{
+    return QJsonObject{{u"amount"_s, amount}, {u"method"_s, method}};
+}
+} // namespace
+
 BenefitsViewModel::BenefitsViewModel(QObject *parent)
     : QObject(parent)
     , m_store(WalletStore::current())
@@ -83,12 +96,12 @@ QCoro::Task<void> BenefitsViewModel::calculateRun(QPointer<BenefitsViewModel> se
     const std::optional<qint64> minor = WalletFormat::amount(self->m_amount, maximumMinor);
     if (!minor || *minor < minimumMinor) {
         self->setCalculating(false);
-        throw WalletClientError::message(Lraw("Введите сумму от 100 до 15 000 ₽."));
+        throw WalletClientError::message(amountOutOfRange());
     }
     std::optional<PlanBenefits> answer;
     try {
         answer = co_await store->request<std::optional<PlanBenefits>>(
-            u"/v1/benefits"_s, u"POST"_s, QJsonObject{{u"amount"_s, *minor}, {u"method"_s, self->m_method}});
+            u"/v1/benefits"_s, u"POST"_s, benefitsBody(*minor, self->m_method));
     } catch (...) {
         if (self)
             self->setCalculating(false);

@@ -24,9 +24,11 @@ Flow {
             objectName: "cryptoAsset_" + modelData.code
             compact: true
             text: modelData.symbol + " · " + modelData.network
-            checkable: true
-            checked: modelData.code === root.selection
-            symbol: checked ? "checkmark" : ""
+            readonly property bool selected: modelData.code === root.selection
+            symbol: selected ? "checkmark" : ""
+            Accessible.role: Accessible.RadioButton
+            Accessible.checkable: true
+            Accessible.checked: selected
             onClicked: root.activated(modelData.code)
         }
     }

@@ -10,6 +10,8 @@
 #include "store/WalletClientError.h"
 #include "store/WalletStore.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -17,6 +19,13 @@ namespace {
 QString quoteMismatch()
 {
     return L("Расчёт не соответствует операции. Рассчитайте сумму снова.");
+}
+
+// The body of the crypto price request (made outside the coroutine: GCC
+// mishandles initializer lists in coroutine frames).
+QJsonObject quoteBody(const QString &plan, const QString &currency)
+{
+    return QJsonObject{{u"plan"_s, plan}, {u"payCurrency"_s, currency}};
 }
 
 // A refusal that says the held quote cannot be ordered any more.
@@ -284,7 +293,7 @@ QCoro::Task<void> PlansViewModel::subscribeRun(QPointer<PlansViewModel> self)
     if (method == "crypto"_L1 && !self->m_cryptoQuote) {
         const QString mismatch = quoteMismatch();
         const DepositQuote quote = co_await store->request<DepositQuote>(
-            u"/v1/subscription-quote"_s, u"POST"_s, QJsonObject{{u"plan"_s, plan}, {u"payCurrency"_s, currency}});
+            u"/v1/subscription-quote"_s, u"POST"_s, quoteBody(plan, currency));
         // The customer chose another plan, method or coin meanwhile: this
         // quote is for none of them.
         if (!self || self->m_selected != plan || self->m_payCurrency != currency || self->method() != method)
