@@ -334,6 +334,7 @@ private Q_SLOTS:
         QVERIFY(finished());
         QVERIFY(!store().error().isEmpty());
         QVERIFY(vm.checkoutOpen());
+        store().setError(QString());
         vm.subscribe();
         QVERIFY(finished());
         QCOMPARE(store().error(), QString());
