@@ -74,6 +74,7 @@ WalletSheet {
                 }
 
                 KitText {
+                    color: Theme.ink
                     text: L.t("Сообщение")
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
@@ -155,6 +156,7 @@ WalletSheet {
                         spacing: 10
                         Layout.fillWidth: true
                         KitText {
+                            color: Theme.ink
                             text: modelData.name
                             font.pixelSize: 14
                             maximumLineCount: 2

@@ -19,6 +19,7 @@ ColumnLayout {
         Layout.fillWidth: true
         SymbolIcon { name: "calculator"; color: Theme.blue; size: 20 }
         KitText {
+            color: Theme.ink
             heading: true
             text: L.t("Рассчитайте свою выгоду")
             font.pixelSize: 18
@@ -74,6 +75,7 @@ ColumnLayout {
             RowLayout {
                 Layout.fillWidth: true
                 KitText {
+                    color: Theme.ink
                     text: modelData.title
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
@@ -81,6 +83,7 @@ ColumnLayout {
                     elide: Text.ElideRight
                 }
                 KitText {
+                    color: Theme.ink
                     text: modelData.total
                     font.pixelSize: 16
                     font.family: KitFonts.tabularFamily

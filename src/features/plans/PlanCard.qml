@@ -31,6 +31,7 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             KitText {
+                color: Theme.ink
                 heading: true
                 text: card.offer.name || ""
                 font.pixelSize: 22
@@ -106,6 +107,7 @@ Item {
             spacing: 2
             Layout.fillWidth: true
             KitText {
+                color: Theme.ink
                 objectName: "planPrice"
                 text: card.offer.priceLine || ""
                 font.pixelSize: 18

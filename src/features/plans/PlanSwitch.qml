@@ -20,6 +20,7 @@ KitButton {
         id: row
         spacing: 12
         KitText {
+            color: Theme.ink
             decorative: true
             text: control.text
             font.pixelSize: 16

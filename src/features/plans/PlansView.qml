@@ -73,6 +73,7 @@ ColumnLayout {
             spacing: 10
             SymbolIcon { name: "checkmark.seal.fill"; color: Theme.blue; size: 18 }
             KitText {
+                color: Theme.ink
                 text: vm.usageTitle
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
@@ -137,6 +138,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 6
                 KitText {
+                    color: Theme.ink
                     heading: true
                     text: L.t("Как выбрать выгоднее?")
                     font.pixelSize: 17
