@@ -27,8 +27,8 @@ const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
         {S::reauth, u"reauth"_s, placeholder, {{u"symbol"_s, u"lock"_s}}, Layer::Modal, false},
         {S::signIn, u"signIn"_s, placeholder, {{u"symbol"_s, u"person.crop.circle"_s}}, Layer::Modal, false},
         {S::pinOffer, u"pinOffer"_s, placeholder, {{u"symbol"_s, u"lock"_s}}, Layer::View, false},
-        {S::update, u"update"_s, placeholder, {{u"symbol"_s, u"arrow.down.circle"_s}}, Layer::View},
-        {S::payment, u"payment"_s, placeholder, {{u"symbol"_s, u"creditcard"_s}}},
+        {S::update, u"update"_s, page("update/WalletUpdateSheet.qml"), {}, Layer::View},
+        {S::payment, u"payment"_s, page("features/catalogue/CataloguePaymentPlaceholder.qml"), {{u"symbol"_s, u"creditcard"_s}}},
     };
     return table;
 }
