@@ -20,7 +20,7 @@ const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
     using S = Sheet;
     static const QUrl placeholder = page("ui/shell/PlaceholderSheet.qml");
     static const QList<SheetPage> table{
-        {S::feedback, u"feedback"_s, placeholder, {{u"symbol"_s, u"envelope"_s}}},
+        {S::feedback, u"feedback"_s, page("features/account/FeedbackView.qml"), {}},
         {S::deposit, u"deposit"_s, page("features/money/DepositSheet.qml"), {}},
         {S::balanceReturn, u"return"_s, page("features/money/BalanceReturnSheet.qml"), {}},
         {S::account, u"account"_s, page("features/steam/AddAccountSheet.qml"), {}},
@@ -54,6 +54,8 @@ const QList<WalletNavigation::SectionPage> &WalletNavigation::sectionPages()
                 rows.append({section, page("features/steam/SteamTopUpView.qml"), {}});
             else if (section == Section::accounts)
                 rows.append({section, page("features/steam/AccountsView.qml"), {}});
+            else if (section == Section::plans)
+                rows.append({section, page("features/plans/PlansView.qml"), {}});
             else
                 rows.append({section, placeholder, {{u"section"_s, int(section)}}});
         }

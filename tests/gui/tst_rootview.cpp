@@ -176,6 +176,7 @@ private Q_SLOTS:
                 : section == Section::settings ? u"profilePage"_s
                 : section == Section::steam ? u"steamTopUpPage"_s
                 : section == Section::accounts ? u"accountsPage"_s
+                : section == Section::plans ? u"plansPage"_s
                 : u"placeholder-"_s + raw;
             QTRY_VERIFY2(find(pageName) && shown(find(pageName)), qPrintable(raw));
         }
