@@ -39,7 +39,16 @@ function(wallet_precompile_core target)
     endif()
 endfunction()
 
+# Test code gains nothing from -O3, which costs about twice the compile time
+# of -O1 (as for the service double); the library under test keeps the build
+# type's flags. Every target that reuses the tests' precompiled header must
+# call this too: the header is built with these flags.
+function(wallet_test_code_options target)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+endfunction()
+
 function(wallet_precompile_tests target)
+    wallet_test_code_options(${target})
     if(WALLET_PCH)
         target_precompile_headers(${target} PRIVATE ${WALLET_PCH_TESTS})
         target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fpch-preprocess>)
