@@ -23,12 +23,12 @@ const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
         {S::feedback, u"feedback"_s, placeholder, {{u"symbol"_s, u"envelope"_s}}},
         {S::deposit, u"deposit"_s, placeholder, {{u"symbol"_s, u"plus"_s}}},
         {S::balanceReturn, u"return"_s, placeholder, {{u"symbol"_s, u"arrow.uturn.backward.circle.fill"_s}}},
-        {S::account, u"account"_s, placeholder, {{u"symbol"_s, u"person.crop.rectangle.stack"_s}}},
+        {S::account, u"account"_s, page("features/steam/AddAccountSheet.qml"), {}},
         {S::reauth, u"reauth"_s, placeholder, {{u"symbol"_s, u"lock"_s}}, Layer::Modal, false},
         {S::signIn, u"signIn"_s, placeholder, {{u"symbol"_s, u"person.crop.circle"_s}}, Layer::Modal, false},
         {S::pinOffer, u"pinOffer"_s, placeholder, {{u"symbol"_s, u"lock"_s}}, Layer::View, false},
-        {S::update, u"update"_s, placeholder, {{u"symbol"_s, u"arrow.down.circle"_s}}, Layer::View},
-        {S::payment, u"payment"_s, placeholder, {{u"symbol"_s, u"creditcard"_s}}},
+        {S::update, u"update"_s, page("update/WalletUpdateSheet.qml"), {}, Layer::View},
+        {S::payment, u"payment"_s, page("features/steam/PaymentSheet.qml"), {}},
     };
     return table;
 }
@@ -44,6 +44,10 @@ const QList<WalletNavigation::SectionPage> &WalletNavigation::sectionPages()
             else if (section == Section::catalogue || section == Section::playstation)
                 rows.append({section, page("features/catalogue/CatalogueView.qml"),
                              {{u"playstation"_s, section == Section::playstation}}});
+            else if (section == Section::steam)
+                rows.append({section, page("features/steam/SteamTopUpView.qml"), {}});
+            else if (section == Section::accounts)
+                rows.append({section, page("features/steam/AccountsView.qml"), {}});
             else
                 rows.append({section, placeholder, {{u"section"_s, int(section)}}});
         }

@@ -14,7 +14,9 @@ WalletSheet {
     readonly property UpdateViewModel model: UpdateViewModel { reportsDismissal: true }
 
     presented: model.presented
-    closable: model.closable
+    // The root view's sheet host makes closable follow this.
+    readonly property bool canClose: model.closable
+    closable: canClose
     closesOnLock: model.closable
     onDismissed: model.dismiss()
 

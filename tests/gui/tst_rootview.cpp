@@ -171,6 +171,8 @@ private Q_SLOTS:
             const QString pageName = section == Section::home ? u"overviewPage"_s
                 : section == Section::catalogue ? u"cataloguePage"_s
                 : section == Section::playstation ? u"playstationPage"_s
+                : section == Section::steam ? u"steamTopUpPage"_s
+                : section == Section::accounts ? u"accountsPage"_s
                 : u"placeholder-"_s + raw;
             QTRY_VERIFY2(find(pageName) && shown(find(pageName)), qPrintable(raw));
         }

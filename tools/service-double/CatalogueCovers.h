@@ -25,6 +25,18 @@ const std::vector<json> &catalogueItems(const std::string &family, bool playstat
 // in "gifts" also gives "Steam App <id>".
 std::vector<json> searchCatalogue(const std::vector<json> &items, const std::string &family, const std::string &search);
 
+// The answer of POST /v1/catalogue/offers for an item of the family
+// (catalogue_offers.cpp).
+json catalogueDetailsOf(const std::string &family, const json &item);
+// The details of a family's item (routes_catalogue.cpp): a seeded
+// replacement for the category first, then the item of the family (the
+// PlayStation Store cards count as cards); none for an unknown category.
+std::optional<json> catalogueDetailsFor(const std::string &family, const std::string &category);
+// Quote, order and delivery routes (catalogue_purchase.cpp).
+void registerCataloguePurchaseRoutes(Router &router, State &state);
+// The n-th delivered code of an order, made up from a seed (its id).
+std::string catalogueCode(const std::string &seed, int n);
+
 // Whether "<hex>.<ext>" is the cover of an item the double has handed out.
 bool isCatalogueCover(const std::string &file);
 

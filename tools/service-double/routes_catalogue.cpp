@@ -1,6 +1,9 @@
 // The catalogue:
 //   POST /v1/catalogue/items {"family", "search", "playstation"}
 //        → {"items": [...], "providerTotal", "limited"}
+//   POST /v1/catalogue/offers {"family", "category"} → the product's details
+//        (catalogue_offers.cpp); quote, order and delivery are in
+//        catalogue_purchase.cpp
 //   GET  /catalogue-covers/<64 hex>.<png|jpg|jpeg|webp>?v=20261105-media
 //        (public: no token, no run id; cached for a year)
 // Test controls:
@@ -8,6 +11,8 @@
 //        start with one item per fault cover (see CatalogueCovers.h);
 //   seed {"catalogue": {"families": {"keys": [items...]}}}: a family's list
 //        replaced (the PlayStation page keeps its own);
+//   seed {"catalogue": {"details": {"<category>": {details...}}}}: the
+//        offers answer for a category replaced (its "family" must match);
 //   GET  /__double/catalogue/covers → {"<kind>": "<cover path>"} of the
 //        fault covers;
 //   GET  /__double/catalogue/items?family=F[&playstation=1] → {"items"} as
@@ -24,6 +29,7 @@ namespace {
 struct CatalogueSettings {
     bool faultCovers = false;
     std::map<std::string, std::vector<json>> families;
+    std::map<std::string, json> details; // by category
 };
 
 CatalogueSettings &catalogueSettings()
@@ -70,6 +76,29 @@ std::vector<json> catalogueItemsOf(const std::string &family, bool playstation)
 
 } // namespace
 
+std::optional<json> catalogueDetailsFor(const std::string &family, const std::string &category)
+{
+    const auto &families = catalogueFamilies();
+    if (std::find(families.begin(), families.end(), family) == families.end())
+        return std::nullopt;
+    const CatalogueSettings &s = catalogueSettings();
+    if (const auto it = s.details.find(category); it != s.details.end())
+        return it->second.value("family", std::string()) == family ? std::optional<json>(it->second) : std::nullopt;
+    std::vector<json> items = catalogueItemsOf(family, false);
+    if (family == "cards") {
+        const std::vector<json> &playstation = catalogueItemsOf(family, true);
+        items.insert(items.end(), playstation.begin(), playstation.end());
+    }
+    // Any Steam App ID found by a search can be gifted.
+    if (family == "gifts" && category.rfind("app-", 0) == 0)
+        items = searchCatalogue({}, family, category.substr(4));
+    for (const json &item : items) {
+        if (item.at("id") == category)
+            return catalogueDetailsOf(family, item);
+    }
+    return std::nullopt;
+}
+
 void registerCatalogueRoutes(Router &router, State &state)
 {
     state.onReset([] { catalogueSettings() = CatalogueSettings(); });
@@ -81,7 +110,25 @@ void registerCatalogueRoutes(Router &router, State &state)
             for (const auto &[family, items] : spec.at("families").items())
                 s.families[family] = items.get<std::vector<json>>();
         }
+        if (spec.contains("details")) {
+            for (const auto &[category, details] : spec.at("details").items())
+                s.details[category] = details;
+        }
     });
+
+    router.add("POST", "/v1/catalogue/offers", Access::Bearer, [](Call &call, Response &res) {
+        const json body = call.body();
+        // Exactly the two members, both texts.
+        if (body.size() != 2)
+            throw HttpError{400, "Неверный запрос", "bad_request"};
+        const std::string family = call.text(body, "family");
+        const std::string category = call.text(body, "category");
+        const std::optional<json> details = catalogueDetailsFor(family, category);
+        if (!details)
+            throw HttpError{404, "Товар не найден. Обновите каталог.", "catalogue_not_found"};
+        sendJson(res, 200, *details);
+    });
+    registerCataloguePurchaseRoutes(router, state);
 
     router.add("POST", "/v1/catalogue/items", Access::Bearer, [](Call &call, Response &res) {
         const json body = call.body();

@@ -41,18 +41,17 @@ Item {
             size: 28
             color: Theme.ink
         }
-        Text {
+        KitText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignLeft
             text: cover.name
-            textFormat: Text.PlainText
             font.pixelSize: 15
             font.bold: true
             color: Theme.ink
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
-            Accessible.ignored: true
+            decorative: true
         }
     }
 

@@ -33,18 +33,15 @@ ColumnLayout {
     }
 
     // --- signed out ------------------------------------------------------
-    Text {
+    KitText {
         objectName: "catalogueSignInPrompt"
         visible: !header.catalogue.signedIn
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignLeft
         text: L.t("Войдите в Dodazu, чтобы открыть каталог и оформить заказ.")
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 16
         color: Theme.muted
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
     PrimaryButton {
         objectName: "catalogueSignIn"
@@ -78,28 +75,24 @@ ColumnLayout {
                 color: Theme.blue
                 size: 20
             }
-            Text {
+            KitText {
                 text: L.t("Загружаем каталог…")
-                textFormat: Text.PlainText
                 font.pixelSize: 16
                 color: Theme.muted
-                Accessible.ignored: true
+                decorative: true
             }
             Item { Layout.fillWidth: true }
         }
     }
-    Text {
+    KitText {
         objectName: "catalogueFailure"
         visible: header.catalogue.signedIn && text !== ""
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignLeft
         text: header.catalogue.failure
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 16
         color: Theme.systemOrange
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     // The keyboard's way into the grid below.

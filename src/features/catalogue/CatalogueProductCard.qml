@@ -26,7 +26,7 @@ T.AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: name
     Accessible.description: detail
-    Accessible.onPressAction: if (card.enabled) card.clicked()
+    Accessible.onPressAction: KitActions.press(card)
 
     background: Item {
         DarkGlassSurface {
@@ -57,31 +57,29 @@ T.AbstractButton {
             playstation: card.playstation
         }
 
-        Text {
+        KitText {
             id: nameText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignLeft
             text: card.name
-            textFormat: Text.PlainText
             font.pixelSize: 16
             font.weight: Font.DemiBold
             color: Theme.ink
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
-            Accessible.ignored: true
+            decorative: true
         }
 
-        Text {
+        KitText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignLeft
             visible: text !== ""
             text: card.detail
-            textFormat: Text.PlainText
             font.pixelSize: 14
             color: Theme.muted
             elide: Text.ElideRight
-            Accessible.ignored: true
+            decorative: true
         }
 
         Item { Layout.fillHeight: true }
@@ -98,14 +96,13 @@ T.AbstractButton {
                 id: chooseRow
                 anchors.centerIn: parent
                 spacing: 6
-                Text {
+                KitText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: L.t("Выбрать")
-                    textFormat: Text.PlainText
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                     color: Theme.blue
-                    Accessible.ignored: true
+                    decorative: true
                 }
                 SymbolIcon {
                     anchors.verticalCenter: parent.verticalCenter
@@ -118,12 +115,13 @@ T.AbstractButton {
     }
 
     // Made only while hovered: a card the grid is taking away has no
-    // window to open it in.
+    // window to open it in. The tooltip's own binding drops its delayed
+    // opening the moment the window goes, before the loader takes it away.
     Loader {
         active: card.hovered && card.Window.window !== null
         sourceComponent: KitToolTip {
             parent: card
-            visible: true
+            visible: card.hovered && card.Window.window !== null
             text: card.help
         }
     }

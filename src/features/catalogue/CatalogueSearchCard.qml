@@ -37,28 +37,22 @@ GlassCard {
         }
     }
 
-    Text {
+    KitText {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignLeft
         text: L.t("Оплата с подтверждённого баланса Dodazu. Пополнить его можно через СБП, Stripe в USD или криптовалюту. Точная цена известна до списания.")
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 14
         color: Theme.muted
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
-    Text {
+    KitText {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignLeft
         visible: card.catalogue.showGiftsHint
         text: L.t("Здесь популярные игры Steam. Для другой игры введите её Steam App ID.")
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 14
         color: Theme.blue
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 }

@@ -28,11 +28,11 @@ T.Button {
     Accessible.name: text
     Accessible.selectable: true
     Accessible.selected: selected
-    Accessible.onPressAction: control.clicked()
+    Accessible.onPressAction: KitActions.press(control)
 
-    contentItem: Text {
+    contentItem: KitText {
+        decorative: true
         text: control.text
-        textFormat: Text.PlainText
         font: control.font
         color: control.selected ? "white" : Theme.ink
         horizontalAlignment: Text.AlignHCenter

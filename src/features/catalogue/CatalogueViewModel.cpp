@@ -8,6 +8,7 @@
 #include "store/WalletStore.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -204,8 +205,84 @@ void CatalogueViewModel::noteMoreTabsUsed()
     Q_EMIT railChanged();
 }
 
-void CatalogueViewModel::open(int)
+void CatalogueViewModel::open(int row)
 {
+    const QList<CatalogueProductGroup> &groups = m_products.groups();
+    WalletStore *store = WalletStore::current();
+    if (!store || row < 0 || row >= groups.size())
+        return;
+    store->perform([self = QPointer<CatalogueViewModel>(this), group = groups.at(row)] { return openWork(self, group); });
+}
+
+QCoro::Task<void> CatalogueViewModel::openWork(QPointer<CatalogueViewModel> self, CatalogueProductGroup group)
+{
+    if (self)
+        co_await self->openProduct(std::move(group));
+}
+
+void CatalogueViewModel::closeSelection()
+{
+    setSelection(std::nullopt);
+}
+
+QList<CatalogueItem> CatalogueViewModel::gatherVariants(const CatalogueProductGroup &group, const CatalogueIndex *index)
+{
+    QList<CatalogueItem> variants = group.variants;
+    if (index) {
+        if (const CatalogueProductGroup *found = index->product(group.key))
+            variants = found->variants;
+    }
+    const bool present = std::any_of(variants.cbegin(), variants.cend(),
+                                     [&group](const CatalogueItem &item) { return item.id == group.id; });
+    if (!present && !group.variants.isEmpty())
+        variants.prepend(group.variants.front());
+    return variants;
+}
+
+QCoro::Task<void> CatalogueViewModel::openProduct(CatalogueProductGroup group)
+{
+    WalletStore *store = WalletStore::current();
+    if (!store)
+        co_return;
+    const QPointer<CatalogueViewModel> self(this);
+    const CancelToken cancel = CancelToken::make(this);
+    const QString family = requestFamily();
+    const std::optional<QString> owner = store->user() ? std::optional<QString>(store->user()->id) : std::nullopt;
+    const QUuid loadID = m_loadID;
+    const QString key = taskKey();
+    const bool searching = !m_search.trimmed().isEmpty();
+    // Only a change of account, load or family, or the page's end, makes
+    // an opening stale.
+    const auto stale = [&] {
+        if (!self || cancel.isCancelled() || self->m_loadID != loadID || self->taskKey() != key)
+            return true;
+        const std::optional<QString> now = store->user() ? std::optional<QString>(store->user()->id) : std::nullopt;
+        return now != owner;
+    };
+
+    // Search results may hold only some variants of the product.
+    if (searching && !(m_completeIndex && m_completeFamily == family && owner && m_completeOwner == *owner)) {
+        CatalogueList list = co_await store->catalogueMetadata<CatalogueList>(
+            CatalogueLookups::itemsPath.toString(), CatalogueLookups::itemsBody(family, QString(), m_playstation), cancel);
+        if (stale())
+            co_return;
+        QFuture<CatalogueIndex> building = QtConcurrent::run([items = std::move(list.items)] { return CatalogueIndex(items); });
+        CatalogueIndex index = co_await building;
+        if (stale())
+            co_return;
+        m_completeIndex = std::move(index);
+        m_completeFamily = family;
+        m_completeOwner = ownerId();
+    }
+    const QList<CatalogueItem> variants = gatherVariants(group, searching ? &*m_completeIndex : nullptr);
+
+    CatalogueDetails details = co_await store->catalogueMetadata<CatalogueDetails>(
+        CatalogueLookups::offersPath.toString(), CatalogueLookups::offersBody(family, group.id), cancel);
+    if (stale())
+        co_return;
+    if (details.family != family || details.category != group.id)
+        throw WalletClientError::message(L("Каталог временно недоступен. Деньги не списаны."));
+    setSelection(CatalogueSelection{std::move(details), variants});
 }
 
 void CatalogueViewModel::restartTask()
@@ -321,10 +398,19 @@ void CatalogueViewModel::setIndex(CatalogueIndex index)
 
 void CatalogueViewModel::setSelection(std::optional<CatalogueSelection> selection)
 {
-    const bool had = m_selection.has_value();
+    if (!selection && !m_selection)
+        return;
     m_selection = std::move(selection);
-    if (had != m_selection.has_value())
-        Q_EMIT selectionChanged();
+    // Every opening gets a sheet of its own, which starts from scratch; the
+    // old one and whatever it still waits for go with it.
+    if (m_details)
+        m_details->deleteLater();
+    m_details = nullptr;
+    if (m_selection) {
+        m_details = new CatalogueDetailsViewModel(*m_selection, this);
+        connect(m_details, &CatalogueDetailsViewModel::closeRequested, this, &CatalogueViewModel::closeSelection);
+    }
+    Q_EMIT selectionChanged();
 }
 
 void CatalogueViewModel::refreshProducts()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/catalogue/CatalogueDetailsViewModel.h"
 #include "features/catalogue/CataloguePresentation.h"
 #include "features/catalogue/CatalogueProductModel.h"
 #include "features/catalogue/CatalogueRecords.h"
@@ -56,6 +57,8 @@ class CatalogueViewModel : public QObject
     Q_PROPERTY(bool moreTabsPulsing READ moreTabsPulsing NOTIFY railChanged)
     // A product is open (its sheet is shown).
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
+    // The open product's sheet, or null.
+    Q_PROPERTY(CatalogueDetailsViewModel *details READ details NOTIFY selectionChanged)
 
 public:
     static constexpr qint64 reloadIntervalMs = 300'000;
@@ -94,6 +97,8 @@ public:
     QString moreTabsSymbol() const;
     bool moreTabsPulsing() const;
     bool hasSelection() const { return m_selection.has_value(); }
+    const std::optional<CatalogueSelection> &selection() const { return m_selection; }
+    CatalogueDetailsViewModel *details() const { return m_details; }
 
     // "cards" on the PlayStation page, else the chosen family.
     QString requestFamily() const;
@@ -121,9 +126,20 @@ public:
     Q_INVOKABLE static qreal railFade(qreal width);
     // The more-tabs button was used.
     Q_INVOKABLE void noteMoreTabsUsed();
-    // Opening a product comes with its details sheet; until then a card
-    // does nothing.
+    // A card was chosen: opens its product as a store action (open()).
     Q_INVOKABLE void open(int row);
+    // The product sheet closed, by its own means or after an order.
+    Q_INVOKABLE void closeSelection();
+    // Opens a product: gathers every variant (from the whole-family index
+    // when it is this family's and this account's, else one look-up of the
+    // whole family), fetches its offers and sets the selection. An opening
+    // that a newer load, a family change, another account or the page's end
+    // made stale ends quietly.
+    QCoro::Task<void> openProduct(CatalogueProductGroup group);
+    // The variants of a group: those of the index's group of the same key
+    // (its own when the index has none), led by the group's first variant
+    // when none has the group's id.
+    static QList<CatalogueItem> gatherVariants(const CatalogueProductGroup &group, const CatalogueIndex *index);
 
     // Loads the item list of the request family with the search text.
     QCoro::Task<void> load(bool background, CancelToken cancel = {});
@@ -144,6 +160,7 @@ private:
     void restartTask();
     QCoro::Task<void> pageTask(CancelToken cancel);
     QCoro::Task<void> findJob(CancelToken cancel);
+    static QCoro::Task<void> openWork(QPointer<CatalogueViewModel> self, CatalogueProductGroup group);
     QString ownerId() const;
     void setLoading(bool on);
     void setFailure(const QString &source);
@@ -159,6 +176,7 @@ private:
     QUuid m_loadID = QUuid::createUuid();
     CatalogueIndex m_index;
     std::optional<CatalogueSelection> m_selection;
+    CatalogueDetailsViewModel *m_details = nullptr;
     std::optional<CatalogueIndex> m_completeIndex;
     QString m_completeFamily;
     QString m_completeOwner;

@@ -10,6 +10,8 @@ WalletSheet {
     property string name
     property string title: L.t("Раздел скоро откроется")
     property string symbol: "sparkles"
+    // Shown under the notice (what the part already offers).
+    property Component accessory: null
 
     ColumnLayout {
         objectName: "sheet-" + sheet.name
@@ -25,6 +27,12 @@ WalletSheet {
         EmptyState {
             symbol: sheet.symbol
             Layout.bottomMargin: 18
+        }
+        Loader {
+            active: sheet.accessory !== null
+            visible: active
+            sourceComponent: sheet.accessory
+            Layout.fillWidth: true
         }
     }
 }

@@ -44,7 +44,10 @@ Item {
     RootViewModel {
         id: vm
         tour: root.tour
+        // The update sheet shows while the updater presents it.
+        updatesPresented: updates.presented
     }
+    UpdateViewModel { id: updates }
     WalletTour {
         id: tour
         onSectionRequested: section => WalletStore.section = section
@@ -99,7 +102,9 @@ Item {
                         version: vm.version
                         build: vm.build
                         WalletAssembly.block: WalletAssembly.Sidebar
-                        onCheckForUpdates: vm.updatesPresented = true
+                        updatesChecking: updates.checking
+                        updatesBusy: updates.busy
+                        onCheckForUpdates: updates.checkNow()
                     }
 
                     Item {
@@ -207,39 +212,20 @@ Item {
             }
 
             // --- overlays ------------------------------------------------------------
-            Item {
-                id: releaseNotes
+            // The release notes, made for each showing.
+            Loader {
                 objectName: "releaseNotes"
                 anchors.fill: parent
                 z: 30
-                visible: opacity > 0
-                opacity: vm.showReleaseNotes ? 1 : 0
-                Behavior on opacity { NumberAnimation { duration: 200 } }
-                Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.55) }
-                MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: wheel => wheel.accepted = true }
-                Item {
-                    anchors.centerIn: parent
-                    width: 560
-                    height: notesCard.implicitHeight
-                    GlassCard {
-                        id: notesCard
-                        anchors.fill: parent
-                        padding: 32
-                        SheetHeading {
-                            title: L.t("Что нового")
-                            subtitle: L.t("Мы готовим эту страницу. Она появится в одном из ближайших обновлений Dodazu.")
-                            Layout.rightMargin: 32
-                        }
-                    }
-                    WalletCloseButton {
-                        objectName: "releaseNotesClose"
-                        anchors.top: parent.top
-                        anchors.right: parent.right
-                        anchors.margins: 12
-                        onClicked: WalletStore.whatsNew = 0
-                    }
+                active: vm.showReleaseNotes
+                sourceComponent: WhatsNewView {
+                    showAll: WalletStore.whatsNew === WalletStore.All
+                    onClose: WalletStore.whatsNew = WalletStore.Closed
                 }
             }
+
+            // A release found in the background, over everything but the sheets.
+            WalletUpdatePlate { z: 35 }
         }
     }
 
@@ -341,7 +327,9 @@ Item {
                     }
                     onLoaded: {
                         item.presented = Qt.binding(() => sheetLoader.presented)
-                        item.closable = Qt.binding(() => vm.lockedSheets.indexOf(sheetLoader.name) < 0)
+                        // A sheet may hold itself open too (the update while it installs).
+                        item.closable = Qt.binding(() => vm.lockedSheets.indexOf(sheetLoader.name) < 0
+                                                         && item.canClose !== false)
                     }
                     Connections {
                         target: sheetLoader.item

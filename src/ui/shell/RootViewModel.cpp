@@ -249,7 +249,9 @@ QVariantList RootViewModel::sheetPages()
     QVariantList out;
     for (const WalletNavigation::SheetPage &row : WalletNavigation::sheetPages()) {
         QVariantMap properties = row.properties;
-        properties.insert(u"name"_s, row.name);
+        // Stand-ins name themselves after their row.
+        if (row.page.path().endsWith(u"Placeholder.qml"_s))
+            properties.insert(u"name"_s, row.name);
         out.append(QVariantMap{{u"name"_s, row.name}, {u"page"_s, row.page}, {u"properties"_s, properties}});
     }
     return out;

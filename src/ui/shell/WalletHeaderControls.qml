@@ -13,6 +13,8 @@ RowLayout {
 
     HeaderControlsModel { id: header }
 
+    WalletUpdateIndicator {}
+
     SecondaryButton {
         objectName: "notificationBell"
         compact: true

@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Layouts
+import Wallet
+
+// What the product sheet asks before a price: the notice of a product that
+// cannot be ordered online, the chosen offer with its quantity, one input
+// per recipient field, the activation country, and the notes. Names, labels
+// and notes from the service are shown as received.
+ColumnLayout {
+    id: fields
+
+    required property CatalogueDetailsViewModel details
+    // Called with an input that took the keyboard focus.
+    property var reveal: function(item) {}
+
+    spacing: 12
+
+    component Note: KitText {
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignLeft
+        visible: text !== ""
+        font.pixelSize: 14
+        color: Theme.muted
+        wrapMode: Text.Wrap
+    }
+
+    Note {
+        objectName: "catalogueBlocked"
+        visible: fields.details.blocked
+        text: L.t("Эта услуга требует защищённого сопровождения. Онлайн-заказ пока недоступен; деньги не списаны.")
+        color: Theme.systemOrange
+    }
+
+    ColumnLayout {
+        visible: fields.details.showOffer
+        Layout.fillWidth: true
+        spacing: 12
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            KitText {
+                objectName: "catalogueOfferName"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
+                text: fields.details.offerName
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+                color: Theme.ink
+                wrapMode: Text.Wrap
+            }
+            Note {
+                text: fields.details.offerRegion
+                color: Theme.blue
+            }
+        }
+
+        CatalogueCompactField {
+            id: quantityField
+            objectName: "catalogueQuantity"
+            label: fields.details.quantityLabel
+            value: fields.details.quantity
+            onEdited: text => fields.details.quantity = text
+            onFocusedChanged: if (focused) fields.reveal(quantityField)
+        }
+        Note { text: fields.details.rangeText }
+
+        Repeater {
+            model: fields.details.fields
+            delegate: CatalogueCompactField {
+                id: recipientField
+                required property var modelData
+                objectName: "catalogueField-" + modelData.id
+                label: modelData.name
+                value: modelData.value
+                onEdited: text => fields.details.setInput(modelData.id, text)
+                onFocusedChanged: if (focused) fields.reveal(recipientField)
+            }
+        }
+
+        GlassChoicePicker {
+            id: countryPicker
+            objectName: "catalogueCountry"
+            visible: fields.details.showCountry
+            compact: true
+            title: L.t("Страна активации")
+            choices: fields.details.countryChoices
+            selection: fields.details.country
+            onActivated: id => fields.details.country = id
+            onActiveFocusChanged: if (activeFocus) fields.reveal(countryPicker)
+        }
+
+        Note { text: fields.details.offerNote }
+    }
+
+    Note { text: fields.details.productNote }
+    Note {
+        text: fields.details.fundingNote
+        color: Theme.blue
+    }
+    Note { text: L.t("Проверьте регион, платформу и условия активации. Приобретённый код выдаётся в истории заказа; перевод на аккаунт подтверждает поставщик.") }
+    Note { text: L.t("Тарифы Lite и Ultra действуют на весь каталог. Лимиты общие с пополнениями Steam; точная комиссия указана в расчёте.") }
+}

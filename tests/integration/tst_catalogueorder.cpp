@@ -1,0 +1,537 @@
+// Opening a catalogue product, choosing an offer, the quote, the order and
+// the delivered codes, with the real store against the service double: what
+// is sent, what is shown, and which late answers are dropped.
+#include "StoreRig.h"
+#include "TaskRunner.h"
+#include "features/catalogue/CatalogueDeliveryViewModel.h"
+#include "features/catalogue/CatalogueDetailsViewModel.h"
+#include "features/catalogue/CatalogueViewModel.h"
+#include "localization/L.h"
+#include "store/WalletStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject bodyOf(const ServiceDouble::Request &request)
+{
+    return request.json().toObject();
+}
+
+QString unavailable()
+{
+    return L("Каталог временно недоступен. Деньги не списаны.");
+}
+
+} // namespace
+
+class CatalogueOrderTest : public QObject
+{
+    Q_OBJECT
+    StoreRig m_rig;
+    std::unique_ptr<CatalogueViewModel> m_page;
+
+    // A signed-in store, polling stopped, on the double's time.
+    void signIn()
+    {
+        m_rig.signedInAccount();
+        QVERIFY(m_rig.startStore());
+        m_rig.store().stop();
+        m_rig.clock.setWall(QDateTime::currentMSecsSinceEpoch() / 1000.0);
+        m_rig.service.clearRequests();
+    }
+
+    CatalogueViewModel &page() { return *m_page; }
+
+    // The page of a family, its whole list loaded.
+    void showFamily(const QString &family = u"cards"_s)
+    {
+        m_page = std::make_unique<CatalogueViewModel>();
+        m_page->selectFamily(family);
+        m_page->appear();
+        QVERIFY(QTest::qWaitFor([this] { return !m_page->loading() && !m_page->visibleItems().isEmpty(); }, 10000));
+        m_rig.service.clearRequests();
+    }
+
+    int row(const QString &name)
+    {
+        const QList<CatalogueProductGroup> groups = m_page->visibleItems();
+        for (int i = 0; i < groups.size(); ++i) {
+            if (groups[i].name == name)
+                return i;
+        }
+        return -1;
+    }
+
+    // Opens a product of the grid and waits for the store to be done.
+    CatalogueDetailsViewModel *open(const QString &name)
+    {
+        const int at = row(name);
+        if (at < 0)
+            return nullptr;
+        m_page->open(at);
+        waitIdle();
+        if (CatalogueDetailsViewModel *details = m_page->details()) {
+            details->appear();
+            m_rig.settle();
+            return details;
+        }
+        return nullptr;
+    }
+
+    void waitIdle()
+    {
+        QVERIFY(QTest::qWaitFor([this] { return !m_rig.store().busy(); }, 15000));
+        m_rig.settle();
+    }
+
+    QList<ServiceDouble::Request> sent(const QString &path) { return m_rig.requestsTo(path); }
+
+    // Chooses the variant of a region and waits for the switch to end.
+    void chooseRegion(CatalogueDetailsViewModel &details, const QString &category)
+    {
+        details.chooseVariant(category);
+        QVERIFY(QTest::qWaitFor([&] { return !details.state().regionLoading; }, 10000));
+    }
+
+    // Asks for a quote and waits for the answer.
+    void calculate(CatalogueDetailsViewModel &details)
+    {
+        details.calculate();
+        waitIdle();
+    }
+
+    void answer(const QString &path, int status, const QByteArray &body, int delayMs = 0, int times = 1)
+    {
+        ServiceDouble::Answer a;
+        a.path = path;
+        a.status = status;
+        a.body = body;
+        a.delayMs = delayMs;
+        a.times = times;
+        m_rig.service.program(a);
+    }
+
+    // The double's own answer, delayMs late.
+    void hold(const QString &path, int delayMs)
+    {
+        ServiceDouble::Answer a;
+        a.path = path;
+        a.hold = true;
+        a.delayMs = delayMs;
+        a.times = 1;
+        m_rig.service.program(a);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_rig.open()); }
+    void init()
+    {
+        m_page.reset();
+        m_rig.reset();
+    }
+    void cleanup() { m_page.reset(); }
+
+    void openingAsksOnlyForOffers()
+    {
+        signIn();
+        showFamily();
+        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        QVERIFY(details);
+        QCOMPARE(sent(u"/v1/catalogue/items"_s).size(), 0);
+        const auto offers = sent(u"/v1/catalogue/offers"_s);
+        QCOMPARE(offers.size(), 1);
+        const QString category = bodyOf(offers[0]).value(u"category"_s).toString();
+        QCOMPARE(bodyOf(offers[0]), (QJsonObject{{u"family"_s, u"cards"_s}, {u"category"_s, category}}));
+        QCOMPARE(details->state().variants.size(), 8);
+        QCOMPARE(details->state().details.category, category);
+        QVERIFY(details->showVariantPicker());
+        QVERIFY(m_rig.store().error().isEmpty());
+        // The sheet starts with a chosen offer and one input per field.
+        QVERIFY(details->showOffer());
+        QCOMPARE(details->foundText(), L("Найдено: {0} из {1}", details->state().details.offers.size(),
+                                         details->state().details.offers.size()));
+
+        // An answer for another product opens nothing.
+        page().closeSelection();
+        QVERIFY(!page().details());
+        answer(u"/v1/catalogue/offers"_s, 200,
+               QJsonDocument(QJsonObject{{u"family"_s, u"cards"_s}, {u"category"_s, u"other"_s}, {u"name"_s, u"X"_s},
+                                         {u"note"_s, QString()}, {u"fields"_s, QJsonArray()}, {u"offers"_s, QJsonArray()},
+                                         {u"requiresSecureInput"_s, false}, {u"chat"_s, false}, {u"mode"_s, u"code"_s}})
+                   .toJson(QJsonDocument::Compact));
+        QVERIFY(!open(u"Netflix"_s));
+        QCOMPARE(m_rig.store().error(), unavailable());
+    }
+
+    void searchResultsOpenEveryRegion()
+    {
+        signIn();
+        showFamily();
+        // The whole family is cached for this account: no look-up of items.
+        page().setSearch(u"steam gift"_s);
+        page().find();
+        QVERIFY(QTest::qWaitFor([this] { return !page().loading(); }, 10000));
+        m_rig.service.clearRequests();
+        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        QVERIFY(details);
+        QCOMPARE(details->state().variants.size(), 8);
+        QCOMPARE(sent(u"/v1/catalogue/items"_s).size(), 0);
+
+        // A page that has only search results asks for the family once,
+        // then keeps it for this account.
+        m_page = std::make_unique<CatalogueViewModel>();
+        m_page->setSearch(u"TR"_s);
+        QVERIFY(runTask(m_page->load(false)).succeeded());
+        QVERIFY(!m_page->completeIndex());
+        m_rig.service.clearRequests();
+        details = open(u"Steam Gift Card"_s);
+        QVERIFY(details);
+        QCOMPARE(details->state().variants.size(), 8);
+        const auto items = sent(u"/v1/catalogue/items"_s);
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(bodyOf(items[0]), (QJsonObject{{u"family"_s, u"cards"_s}, {u"search"_s, QString()}, {u"playstation"_s, false}}));
+        QCOMPARE(page().completeFamily(), u"cards"_s);
+        QCOMPARE(page().completeOwner(), u"u1"_s);
+    }
+
+    void regionSwitches()
+    {
+        signIn();
+        showFamily();
+        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        QVERIFY(details);
+        const QList<CatalogueItem> variants = details->state().variants;
+        auto id = [&](const QString &region) {
+            for (const CatalogueItem &item : variants)
+                if (item.region == region)
+                    return item.id;
+            return QString();
+        };
+        // A → B (slow) → C: only C's offers, whatever arrives last.
+        details->setOfferSearch(u"5"_s);
+        hold(u"/v1/catalogue/offers"_s, 1200);
+        details->chooseVariant(id(u"TR"_s));
+        QVERIFY(details->regionPending());
+        QCOMPARE(details->state().offerIndex, -1);
+        QVERIFY(details->offerSearch().isEmpty());
+        QTest::qWait(100);
+        chooseRegion(*details, id(u"KZ"_s));
+        QCOMPARE(details->state().details.category, id(u"KZ"_s));
+        QTest::qWait(1500);
+        m_rig.settle();
+        QCOMPARE(details->state().details.category, id(u"KZ"_s));
+        QVERIFY(!details->regionPending());
+        QVERIFY(details->state().details.offers.first().name.endsWith(u"KZT"_s));
+        QVERIFY(details->showOffer());
+
+        // A failed switch shows the failure and "Обновить" retries it.
+        answer(u"/v1/catalogue/offers"_s, 500, R"({"error":"Сервис занят","code":"busy"})");
+        chooseRegion(*details, id(u"BR"_s));
+        QCOMPARE(details->regionFailure(), L("Сервис занят"));
+        QVERIFY(details->regionPending());
+        QVERIFY(!details->quoteEnabled());
+        details->retryRegion();
+        QVERIFY(QTest::qWaitFor([&] { return !details->regionPending() && details->regionFailure().isEmpty(); }, 10000));
+        QCOMPARE(details->state().details.category, id(u"BR"_s));
+
+        // An answer for another variant is a failure; the shown one stays.
+        answer(u"/v1/catalogue/offers"_s, 200,
+               QJsonDocument(QJsonObject{{u"family"_s, u"cards"_s}, {u"category"_s, u"elsewhere"_s}, {u"name"_s, u"X"_s},
+                                         {u"note"_s, QString()}, {u"fields"_s, QJsonArray()}, {u"offers"_s, QJsonArray()},
+                                         {u"requiresSecureInput"_s, false}, {u"chat"_s, false}, {u"mode"_s, u"code"_s}})
+                   .toJson(QJsonDocument::Compact));
+        chooseRegion(*details, id(u"US"_s));
+        QCOMPARE(details->regionFailure(), unavailable());
+        QCOMPARE(details->state().details.category, id(u"BR"_s));
+
+        // A retry whose answer comes after the sheet closed writes nothing.
+        hold(u"/v1/catalogue/offers"_s, 600);
+        details->retryRegion();
+        QTest::qWait(50);
+        page().closeSelection();
+        QTest::qWait(900);
+        m_rig.settle();
+        QVERIFY(!page().details());
+    }
+
+    void quantityRules_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<qint64>("sent"); // 0: refused, nothing sent
+        QTest::newRow("0") << u"0"_s << qint64(0);
+        QTest::newRow("11") << u"11"_s << qint64(0);
+        QTest::newRow("7.0") << u"7.0"_s << qint64(0);
+        QTest::newRow(" 7") << u" 7"_s << qint64(0);
+        QTest::newRow("empty") << QString() << qint64(0);
+        QTest::newRow("+7") << u"+7"_s << qint64(7);
+        QTest::newRow("010") << u"010"_s << qint64(10);
+    }
+    void quantityRules()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(qint64, sent);
+        signIn();
+        showFamily();
+        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        QVERIFY(details);
+        chooseRegion(*details, u"steam-card-us"_s);
+        details->setQuantity(quantity);
+        calculate(*details);
+        const auto quotes = this->sent(u"/v1/catalogue/quote"_s);
+        if (sent == 0) {
+            QVERIFY(quotes.isEmpty());
+            QCOMPARE(m_rig.store().error(), L("Выберите количество от {0} до {1} шт. Номинал указан отдельно.", 1, 10));
+            QVERIFY(!details->hasQuote());
+            return;
+        }
+        QCOMPARE(quotes.size(), 1);
+        const QJsonObject body = bodyOf(quotes[0]);
+        QCOMPARE(body.size(), 7);
+        QCOMPARE(body.value(u"quantity"_s), QJsonValue(sent));
+        QVERIFY(details->hasQuote());
+        QVERIFY(!details->consent());
+        QCOMPARE(details->title(), details->state().quote->name);
+    }
+
+    void countryIsSentUpperCased()
+    {
+        signIn();
+        showFamily();
+        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        QVERIFY(details);
+        chooseRegion(*details, u"steam-card-global"_s);
+        QVERIFY(details->showCountry());
+        QCOMPARE(details->countryChoices().size(), 4);
+        details->setCountry(u"kz"_s);
+        calculate(*details);
+        const auto quotes = sent(u"/v1/catalogue/quote"_s);
+        QCOMPARE(quotes.size(), 1);
+        QCOMPARE(bodyOf(quotes[0]).value(u"activationCountry"_s).toString(), u"KZ"_s);
+        QCOMPARE(bodyOf(quotes[0]).value(u"fields"_s), QJsonValue(QJsonObject()));
+        QVERIFY2(details->hasQuote(), qPrintable(m_rig.store().error()));
+    }
+
+    void blockedProduct()
+    {
+        signIn();
+        showFamily(u"premium"_s);
+        CatalogueDetailsViewModel *details = open(u"Telegram Premium"_s);
+        QVERIFY(details);
+        QVERIFY(details->blocked());
+        QVERIFY(!details->showOffer());
+        QVERIFY(!details->quoteEnabled());
+        details->calculate();
+        waitIdle();
+        QVERIFY(sent(u"/v1/catalogue/quote"_s).isEmpty());
+        for (int i = 0; i < details->offers()->rowCount(); ++i)
+            QVERIFY(!details->offers()->index(i).data(CatalogueOfferListModel::ChoosableRole).toBool());
+    }
+
+    void orderIsPaidOnce()
+    {
+        signIn();
+        showFamily();
+        const qint64 balance = m_rig.store().snapshot().balanceAvailable.value_or(-1);
+        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        QVERIFY(details);
+        chooseRegion(*details, u"steam-card-us"_s);
+        details->setQuantity(u"2"_s);
+        calculate(*details);
+        QVERIFY(details->hasQuote());
+        const qint64 total = details->totalMinor();
+        QVERIFY(!details->deferred());
+
+        // "Назад" keeps the inputs and unticks the box.
+        details->setConsent(true);
+        details->back();
+        QVERIFY(!details->hasQuote());
+        QVERIFY(!details->consent());
+        QCOMPARE(details->quantity(), u"2"_s);
+        calculate(*details);
+
+        QVERIFY(!details->payEnabled());
+        details->pay();
+        waitIdle();
+        QVERIFY(sent(u"/v1/catalogue/orders"_s).isEmpty());
+        details->setConsent(true);
+        QVERIFY(details->payEnabled());
+        const QString quoteId = details->state().quote->id;
+        details->pay();
+        details->pay(); // a double click
+        waitIdle();
+        const auto orders = sent(u"/v1/catalogue/orders"_s);
+        QCOMPARE(orders.size(), 1);
+        const QJsonObject body = bodyOf(orders[0]);
+        QCOMPARE(body.value(u"quoteId"_s).toString(), quoteId);
+        QCOMPARE(body.value(u"catalogueConsent"_s).toString(), u"catalogue-v1"_s);
+        QVERIFY(!body.contains(u"deferredConsent"_s));
+        QVERIFY(!body.value(u"idempotency"_s).toString().isEmpty());
+
+        // The sheet closed, the payment sheet's operation is the order and
+        // the balance is lower by the total.
+        QVERIFY(!page().details());
+        QVERIFY(m_rig.store().payment());
+        QCOMPARE(m_rig.store().payment()->kind, u"catalog"_s);
+        QCOMPARE(m_rig.store().snapshot().balanceAvailable.value_or(-1), balance - total);
+        QVERIFY(m_rig.store().error().isEmpty());
+    }
+
+    void deferredAndExpiredQuotes()
+    {
+        signIn();
+        showFamily(u"topups"_s);
+        CatalogueDetailsViewModel *details = open(u"PUBG Mobile UC"_s);
+        QVERIFY(details);
+        chooseRegion(*details, u"pubgm-global"_s);
+        QCOMPARE(details->fields().size(), 1);
+        details->setInput(u"player"_s, u"5123456789"_s);
+        calculate(*details);
+        QVERIFY2(details->hasQuote(), qPrintable(m_rig.store().error()));
+        QVERIFY(details->deferred());
+        QCOMPARE(details->consentLabel(), L("Товар, получатель, количество и регион верны. Принимаю условия заказа и ожидание в очереди."));
+
+        // At its expiry the quote is stale: nothing is sent.
+        const double now = m_rig.clock.wallSeconds();
+        m_rig.clock.setWall(details->state().quote->expires);
+        details->setConsent(true);
+        details->pay();
+        waitIdle();
+        QCOMPARE(m_rig.store().error(), L("Расчёт устарел. Рассчитайте сумму ещё раз."));
+        QVERIFY(sent(u"/v1/catalogue/orders"_s).isEmpty());
+        QVERIFY(details->hasQuote());
+        QVERIFY(details->payEnabled());
+
+        m_rig.store().setError(QString());
+        m_rig.clock.setWall(now);
+        details->pay();
+        waitIdle();
+        const auto orders = sent(u"/v1/catalogue/orders"_s);
+        QCOMPARE(orders.size(), 1);
+        QCOMPARE(bodyOf(orders[0]).value(u"deferredConsent"_s).toString(), u"deferred-v1"_s);
+        QVERIFY(m_rig.store().payment() && m_rig.store().payment()->deferred.value_or(false));
+    }
+
+    void quoteAfterCloseIsDropped()
+    {
+        signIn();
+        showFamily();
+        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        QVERIFY(details);
+        hold(u"/v1/catalogue/quote"_s, 600);
+        details->calculate();
+        QTest::qWait(100);
+        page().closeSelection();
+        waitIdle();
+        QVERIFY(!page().details());
+        QVERIFY(m_rig.store().error().isEmpty());
+        QCOMPARE(sent(u"/v1/catalogue/quote"_s).size(), 1);
+    }
+
+    void lockAndSignOut()
+    {
+        signIn();
+        showFamily();
+        QVERIFY(open(u"Steam Gift Card"_s));
+        Q_EMIT m_rig.store().sessionLocked();
+        QVERIFY(!page().details());
+
+        // Signing out while a product opens: no sheet and no message.
+        hold(u"/v1/catalogue/offers"_s, 800);
+        page().open(row(u"Netflix"_s));
+        QTest::qWait(100);
+        Pending<void> out(m_rig.store().signOut());
+        for (int i = 0; i < 20 && !out.done(); ++i)
+            m_rig.drive(500);
+        QVERIFY(out.succeeded());
+        waitIdle();
+        QTest::qWait(900);
+        m_rig.settle();
+        QVERIFY(!page().details());
+        QVERIFY(m_rig.store().error().isEmpty());
+    }
+
+    void deliveredCodes()
+    {
+        signIn();
+        showFamily();
+        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        QVERIFY(details);
+        chooseRegion(*details, u"steam-card-us"_s);
+        details->setQuantity(u"2"_s);
+        calculate(*details);
+        details->setConsent(true);
+        details->pay();
+        waitIdle();
+        QVERIFY(m_rig.store().payment());
+        const QString id = m_rig.store().payment()->id;
+
+        CatalogueDeliveryOffer offer;
+        offer.setOperationID(id);
+        QVERIFY(!offer.available()); // still PAID
+        m_rig.service.advanceClock(21);
+        QVERIFY(runTask(m_rig.store().refresh()).succeeded());
+        QVERIFY(offer.available());
+
+        auto load = [&](CatalogueDeliveryViewModel &view) {
+            view.setOperationID(id);
+            QVERIFY(view.loading());
+            QCOMPARE(view.title(), L("Получить заказ"));
+            view.load();
+            QVERIFY(QTest::qWaitFor([&] { return !view.loading(); }, 10000));
+        };
+        {
+            CatalogueDeliveryViewModel view;
+            load(view);
+            QVERIFY(view.loaded());
+            QCOMPARE(view.codes().size(), 2);
+            QVERIFY(view.title().startsWith(u"Steam Gift Card"_s));
+            QVERIFY(view.message().isEmpty());
+            QCOMPARE(view.emailNote(), L("Коды также будут отправлены на вашу подтверждённую почту."));
+            QCOMPARE(sent(u"/v1/orders/"_s + id + u"/delivery"_s).size(), 1);
+        }
+        const QString path = u"/v1/orders/"_s + id + u"/delivery"_s;
+        {
+            answer(path, 200, R"({"name":"Telegram Stars","codes":[],"message":"Звёзды зачислены.","emailStatus":"SENT"})");
+            CatalogueDeliveryViewModel view;
+            load(view);
+            QVERIFY(view.codes().isEmpty());
+            QCOMPARE(view.message(), L("Звёзды зачислены."));
+            QVERIFY(view.emailNote().isEmpty());
+        }
+        {
+            answer(path, 500, R"({"error":"Сервис занят","code":"busy"})");
+            CatalogueDeliveryViewModel view;
+            load(view);
+            QVERIFY(!view.loaded());
+            QCOMPARE(view.failure(), L("Сервис занят"));
+        }
+        {
+            // A null answer says so instead of loading for ever.
+            answer(path, 200, "null");
+            CatalogueDeliveryViewModel view;
+            load(view);
+            QVERIFY(!view.loaded());
+            QCOMPARE(view.failure(),
+                     L("Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."));
+        }
+        {
+            // A view gone before its answer takes nothing.
+            answer(path, 500, R"({"error":"Сервис занят","code":"busy"})", 400);
+            auto view = std::make_unique<CatalogueDeliveryViewModel>();
+            view->setOperationID(id);
+            view->load();
+            QTest::qWait(50);
+            view.reset();
+            QTest::qWait(600);
+            m_rig.settle();
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(CatalogueOrderTest)
+#include "tst_catalogueorder.moc"
