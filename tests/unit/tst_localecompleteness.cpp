@@ -188,7 +188,7 @@ private Q_SLOTS:
         QFETCH(TextMap, texts);
         QFETCH(QStringList, expected);
         const QStringList keys{QStringLiteral("Баланс"), QStringLiteral("Осталось {0} дней из {1}")};
-        const QStringList problems = problemsOf(code, keys, texts, column >= 0 ? QSet<QString>() : pendingKeys());
+        const QStringList problems = problemsOf(code, keys, texts);
         QCOMPARE(problems.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i)
             QVERIFY2(problems[i].contains(expected[i]), qPrintable(problems[i]));
