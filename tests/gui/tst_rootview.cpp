@@ -240,7 +240,10 @@ private Q_SLOTS:
         store->setShowDeposit(true);
         QQuickItem *deposit = find(u"sheet-deposit"_s);
         QTRY_VERIFY(deposit && shown(deposit));
-        clickItem(WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s));
+        QQuickItem *close = nullptr;
+        QTRY_VERIFY(WalletSheets::instance().top()
+                    && (close = WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s)));
+        clickItem(close);
         QTRY_VERIFY(!store->showDeposit());
         QTRY_VERIFY(!shown(deposit));
         // Every sheet of the page table opens from the navigation alone, and
@@ -252,7 +255,11 @@ private Q_SLOTS:
             navigation.open(row.sheet);
             QQuickItem *page = nullptr;
             QTRY_VERIFY2((page = find(u"sheet-"_s + row.name)) && shown(page), qPrintable(row.name));
-            clickItem(WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s));
+            QQuickItem *closeButton = nullptr;
+            QTRY_VERIFY2(WalletSheets::instance().top()
+                         && (closeButton = WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s)),
+                         qPrintable(row.name));
+            clickItem(closeButton);
             QTRY_VERIFY2(!navigation.isOpen(row.sheet), qPrintable(row.name));
             QTRY_VERIFY(!shown(page));
         }
@@ -260,7 +267,10 @@ private Q_SLOTS:
         store->setWhatsNew(WalletStore::WhatsNewMode::Latest);
         QTRY_VERIFY(shown(find(u"releaseNotes"_s)));
         QVERIFY(!find(u"cornerNotices"_s)->isVisible());
-        clickItem(find(u"releaseNotesClose"_s));
+        QQuickItem *carryOn = nullptr;
+        QTRY_VERIFY((carryOn = find(u"whatsNewContinue"_s)) && shown(carryOn));
+        clickItem(carryOn);
+        QTRY_COMPARE(store->whatsNew(), WalletStore::WhatsNewMode::Closed);
         QCOMPARE(store->whatsNew(), WalletStore::WhatsNewMode::Closed);
         QVERIFY(find(u"cornerNotices"_s)->isVisible());
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
