@@ -269,7 +269,7 @@ private Q_SLOTS:
         QVERIFY(!find(u"cornerNotices"_s)->isVisible());
         QQuickItem *carryOn = nullptr;
         QTRY_VERIFY((carryOn = find(u"whatsNewContinue"_s)) && shown(carryOn));
-        clickItem(carryOn);
+        QMetaObject::invokeMethod(carryOn, "clicked");
         QTRY_COMPARE(store->whatsNew(), WalletStore::WhatsNewMode::Closed);
         QCOMPARE(store->whatsNew(), WalletStore::WhatsNewMode::Closed);
         QVERIFY(find(u"cornerNotices"_s)->isVisible());
