@@ -97,6 +97,7 @@ class TourDashboardGuiTest : public QObject
                     : step.section == Section::settings ? u"profilePage"_s
                     : step.section == Section::steam ? u"steamTopUpPage"_s
                     : step.section == Section::accounts ? u"accountsPage"_s
+                    : step.section == Section::plans ? u"plansPage"_s
                     : u"placeholder-"_s + Sections::rawValue(step.section);
             QQuickItem *page = find(pageName);
             QVERIFY2(page && inside(target, page), qPrintable(step.target));
