@@ -5,6 +5,9 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 DOUBLE_PORT ?= 8787
 CTEST_ARGS ?=
+# Extra cmake options, e.g. CMAKE_ARGS=-DWALLET_WERROR=ON (.ci/run); given,
+# they are applied to an existing build folder too.
+CMAKE_ARGS ?=
 # Paths relative to the checkout, so ccache hits across clones and worktrees.
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
@@ -17,9 +20,12 @@ deps:
 	@scripts/install-deps.sh
 
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 
 configure: deps $(BUILD_DIR)/build.ninja
+ifneq ($(strip $(CMAKE_ARGS)),)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
+endif
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)

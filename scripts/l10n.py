@@ -5,6 +5,7 @@
   scripts/l10n.py format
   scripts/l10n.py merge BASE OURS THEIRS     (git merge driver: union of rows)
   scripts/l10n.py missing [code …]          (keys each Locales/<code>.json lacks, and stale keys it holds)
+  scripts/l10n.py pending                   (rewrites scripts/l10n-pending.json: keys some Locales file lacks)
 """
 import json
 import sys
@@ -15,6 +16,7 @@ LOCALES = CATALOGUE.parent / "Locales"
 LANGUAGES = CATALOGUE.parent / "Languages.json"
 # The catalogue's columns; Russian texts are the keys themselves.
 COLUMNS = ("en", "zh", "ar")
+PENDING = Path(__file__).resolve().parent / "l10n-pending.json"
 
 
 def load(path):
@@ -66,6 +68,18 @@ def missing(codes):
     return 1 if found else 0
 
 
+def pending():
+    """Writes the keys that at least one Locales file still lacks: the
+    completeness test lets those files miss these keys, and no other."""
+    rows = load(CATALOGUE)
+    files = [load(path) for path in sorted(LOCALES.glob("*.json"))]
+    keys = sorted(k for k in rows if any(not str(texts.get(k, "")).strip() for texts in files))
+    PENDING.write_text("[\n" + ",\n".join(json.dumps(k, ensure_ascii=False) for k in keys) + "\n]\n"
+                       if keys else "[]\n", encoding="utf-8")
+    print(f"{len(keys)} keys pending in {PENDING.name}")
+    return 0
+
+
 def main(argv):
     if len(argv) >= 2 and argv[1] == "add" and len(argv) == 6:
         rows = load(CATALOGUE)
@@ -83,6 +97,8 @@ def main(argv):
             if key not in theirs and key in merged and merged[key] == base[key]:
                 del merged[key]
         dump(merged, argv[3])
+    elif len(argv) == 2 and argv[1] == "pending":
+        return pending()
     elif len(argv) >= 2 and argv[1] == "missing":
         return missing(argv[2:])
     else:

@@ -18,17 +18,16 @@ QUrl page(const char *path)
 const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
 {
     using S = Sheet;
-    static const QUrl placeholder = page("ui/shell/PlaceholderSheet.qml");
     static const QList<SheetPage> table{
-        {S::feedback, u"feedback"_s, placeholder, {{u"symbol"_s, u"envelope"_s}}},
-        {S::deposit, u"deposit"_s, placeholder, {{u"symbol"_s, u"plus"_s}}},
-        {S::balanceReturn, u"return"_s, placeholder, {{u"symbol"_s, u"arrow.uturn.backward.circle.fill"_s}}},
-        {S::account, u"account"_s, placeholder, {{u"symbol"_s, u"person.crop.rectangle.stack"_s}}},
+        {S::feedback, u"feedback"_s, page("features/account/FeedbackView.qml"), {}},
+        {S::deposit, u"deposit"_s, page("features/money/DepositSheet.qml"), {}},
+        {S::balanceReturn, u"return"_s, page("features/money/BalanceReturnSheet.qml"), {}},
+        {S::account, u"account"_s, page("features/steam/AddAccountSheet.qml"), {}},
         {S::reauth, u"reauth"_s, page("features/security/FullConfirmationSheet.qml"), {}, Layer::Modal, false},
         {S::signIn, u"signIn"_s, page("features/security/SignInView.qml"), {}, Layer::Modal, false},
         {S::pinOffer, u"pinOffer"_s, page("features/security/PinOfferSheet.qml"), {}, Layer::View, false},
         {S::update, u"update"_s, page("update/WalletUpdateSheet.qml"), {}, Layer::View},
-        {S::payment, u"payment"_s, page("features/catalogue/CataloguePaymentPlaceholder.qml"), {{u"symbol"_s, u"creditcard"_s}}},
+        {S::payment, u"payment"_s, page("features/steam/PaymentSheet.qml"), {}},
     };
     return table;
 }
@@ -44,6 +43,18 @@ const QList<WalletNavigation::SectionPage> &WalletNavigation::sectionPages()
             else if (section == Section::catalogue || section == Section::playstation)
                 rows.append({section, page("features/catalogue/CatalogueView.qml"),
                              {{u"playstation"_s, section == Section::playstation}}});
+            else if (section == Section::history)
+                rows.append({section, page("features/account/HistoryView.qml"), {}});
+            else if (section == Section::notifications)
+                rows.append({section, page("features/account/NotificationsView.qml"), {}});
+            else if (section == Section::settings)
+                rows.append({section, page("features/account/ProfileView.qml"), {}});
+            else if (section == Section::steam)
+                rows.append({section, page("features/steam/SteamTopUpView.qml"), {}});
+            else if (section == Section::accounts)
+                rows.append({section, page("features/steam/AccountsView.qml"), {}});
+            else if (section == Section::plans)
+                rows.append({section, page("features/plans/PlansView.qml"), {}});
             else
                 rows.append({section, placeholder, {{u"section"_s, int(section)}}});
         }

@@ -25,7 +25,9 @@ void WalletStore::openPayment(const WalletOperation &operation)
         setError(Lraw("Безопасная ссылка оплаты пока не получена. Обновите статус."));
         return;
     }
-    QDesktopServices::openUrl(*url);
+    // A browser that cannot be started is said, not passed over in silence.
+    if (!QDesktopServices::openUrl(*url))
+        setError(L("Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."));
 }
 
 QCoro::Task<void> WalletStore::refreshOrder(WalletOperation operation)

@@ -308,8 +308,7 @@ private Q_SLOTS:
         // The page on show is the checked item.
         QVERIFY(navigation(Section::history)->state().checked);
         QVERIFY(!navigation(Section::home)->state().checked);
-        QTRY_VERIFY(node(u"История"_s, QAccessible::Heading));
-        QTRY_VERIFY(node(u"Раздел скоро откроется"_s, QAccessible::StaticText));
+        QTRY_VERIFY(node(u"История операций"_s, QAccessible::Heading));
         act(navigation(Section::home), QAccessibleActionInterface::pressAction());
         QCOMPARE(store->section(), Section::home);
         QTRY_VERIFY(node(u"Последние операции"_s, QAccessible::Heading));
@@ -319,7 +318,7 @@ private Q_SLOTS:
         QVERIFY(store->showDeposit());
         QTRY_VERIFY(WalletSheets::instance().top());
         QQuickItem *sheet = WalletSheets::instance().top();
-        QTRY_VERIFY(node(u"Раздел скоро откроется"_s, QAccessible::Heading));
+        QTRY_VERIFY(node(u"Пополнить Dodazu"_s, QAccessible::Heading));
         Node *close = nullptr;
         for (Node *candidate : nodes(u"Закрыть"_s, QAccessible::Button)) {
             if (inside(candidate->object(), sheet))

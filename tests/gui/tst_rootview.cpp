@@ -171,6 +171,12 @@ private Q_SLOTS:
             const QString pageName = section == Section::home ? u"overviewPage"_s
                 : section == Section::catalogue ? u"cataloguePage"_s
                 : section == Section::playstation ? u"playstationPage"_s
+                : section == Section::history ? u"historyPage"_s
+                : section == Section::notifications ? u"notificationsPage"_s
+                : section == Section::settings ? u"profilePage"_s
+                : section == Section::steam ? u"steamTopUpPage"_s
+                : section == Section::accounts ? u"accountsPage"_s
+                : section == Section::plans ? u"plansPage"_s
                 : u"placeholder-"_s + raw;
             QTRY_VERIFY2(find(pageName) && shown(find(pageName)), qPrintable(raw));
         }
@@ -234,7 +240,10 @@ private Q_SLOTS:
         store->setShowDeposit(true);
         QQuickItem *deposit = find(u"sheet-deposit"_s);
         QTRY_VERIFY(deposit && shown(deposit));
-        clickItem(WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s));
+        QQuickItem *close = nullptr;
+        QTRY_VERIFY(WalletSheets::instance().top()
+                    && (close = WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s)));
+        clickItem(close);
         QTRY_VERIFY(!store->showDeposit());
         QTRY_VERIFY(!shown(deposit));
         // Every sheet of the page table opens from the navigation alone, and
@@ -246,7 +255,11 @@ private Q_SLOTS:
             navigation.open(row.sheet);
             QQuickItem *page = nullptr;
             QTRY_VERIFY2((page = find(u"sheet-"_s + row.name)) && shown(page), qPrintable(row.name));
-            clickItem(WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s));
+            QQuickItem *closeButton = nullptr;
+            QTRY_VERIFY2(WalletSheets::instance().top()
+                         && (closeButton = WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s)),
+                         qPrintable(row.name));
+            clickItem(closeButton);
             QTRY_VERIFY2(!navigation.isOpen(row.sheet), qPrintable(row.name));
             QTRY_VERIFY(!shown(page));
         }
@@ -254,7 +267,10 @@ private Q_SLOTS:
         store->setWhatsNew(WalletStore::WhatsNewMode::Latest);
         QTRY_VERIFY(shown(find(u"releaseNotes"_s)));
         QVERIFY(!find(u"cornerNotices"_s)->isVisible());
-        clickItem(find(u"releaseNotesClose"_s));
+        QQuickItem *carryOn = nullptr;
+        QTRY_VERIFY((carryOn = find(u"whatsNewContinue"_s)) && shown(carryOn));
+        QMetaObject::invokeMethod(carryOn, "clicked");
+        QTRY_COMPARE(store->whatsNew(), WalletStore::WhatsNewMode::Closed);
         QCOMPARE(store->whatsNew(), WalletStore::WhatsNewMode::Closed);
         QVERIFY(find(u"cornerNotices"_s)->isVisible());
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));

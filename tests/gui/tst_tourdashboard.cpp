@@ -92,6 +92,12 @@ class TourDashboardGuiTest : public QObject
                     ? u"overviewPage"_s
                     : step.section == Section::catalogue ? u"cataloguePage"_s
                     : step.section == Section::playstation ? u"playstationPage"_s
+                    : step.section == Section::history ? u"historyPage"_s
+                    : step.section == Section::notifications ? u"notificationsPage"_s
+                    : step.section == Section::settings ? u"profilePage"_s
+                    : step.section == Section::steam ? u"steamTopUpPage"_s
+                    : step.section == Section::accounts ? u"accountsPage"_s
+                    : step.section == Section::plans ? u"plansPage"_s
                     : u"placeholder-"_s + Sections::rawValue(step.section);
             QQuickItem *page = find(pageName);
             QVERIFY2(page && inside(target, page), qPrintable(step.target));

@@ -259,8 +259,12 @@ private Q_SLOTS:
         QCOMPARE(filed.status, 200);
         QCOMPARE(filed.object().keys(), (QStringList{u"id"_s, u"status"_s}));
         QCOMPARE(filed.object()[u"status"_s].toString(), u"QUEUED"_s);
-        // A retry after an edit keeps the key: the same receipt, one request.
-        QCOMPARE(m_client.post(u"/v1/feedback"_s, feedback(u"Steam не пополнился, заказ вчера"_s)).body, filed.body);
+        // A retry of the same request gets the same receipt; the key used
+        // for another request is refused. One request is filed.
+        QCOMPARE(m_client.post(u"/v1/feedback"_s, feedback(u"  Steam не пополнился  "_s, files)).body, filed.body);
+        const auto edited = m_client.post(u"/v1/feedback"_s, feedback(u"Steam не пополнился, заказ вчера"_s));
+        QCOMPARE(edited.status, 422);
+        QCOMPARE(edited.code(), u"idempotency_key_reused"_s);
         const QJsonArray received = m_service.control("GET", u"/__double/feedback"_s).toArray();
         QCOMPARE(received.size(), 1);
         QCOMPARE(received[0][u"platform"_s].toString(), u"linux"_s);

@@ -48,7 +48,8 @@ public:
         bool drop = false; // send the head, then cut the connection mid-body
         // The double handles the request itself (status and body unused) and
         // sends its own answer delayMs later. A repeat under the same
-        // idempotency key meanwhile gets that answer at once.
+        // idempotency key meanwhile gets that answer at once. With drop,
+        // that answer breaks off mid-body: done, but never heard of.
         bool hold = false;
         // Like hold, but the request stays in progress until its answer
         // leaves: a repeat under its idempotency key meanwhile is a 409.

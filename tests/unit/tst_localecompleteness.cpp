@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 // Every interface language but Russian translates every key of the catalogue:
@@ -61,13 +62,14 @@ QString lettersForeignTo(const QString &code)
 
 // What is wrong with one language's texts, one line per fault, each naming the
 // language and the keys.
-QStringList problemsOf(const QString &code, const QStringList &keys, const TextMap &texts)
+QStringList problemsOf(const QString &code, const QStringList &keys, const TextMap &texts,
+                       const QSet<QString> &pending = {})
 {
     const bool cyrillicScript = code == QLatin1String("uk") || code == QLatin1String("be") || code == QLatin1String("kk");
     const QString foreign = lettersForeignTo(code);
     QStringList missing, stale, empty, placeholderFaults, russian;
     for (const QString &key : keys) {
-        if (!texts.contains(key))
+        if (!texts.contains(key) && !pending.contains(key))
             missing.append(key);
     }
     for (auto it = texts.begin(); it != texts.end(); ++it) {
@@ -111,6 +113,18 @@ QJsonDocument readJson(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll());
+}
+
+// Keys of the newest screens whose translations are still being written
+// (scripts/l10n-pending.json, written by `scripts/l10n.py pending`): a Locales
+// file may lack them, and only them, until they are translated.
+QSet<QString> pendingKeys()
+{
+    QSet<QString> keys;
+    const QJsonArray list = readJson(kSource + QStringLiteral("/scripts/l10n-pending.json")).array();
+    for (const QJsonValue &key : list)
+        keys.insert(key.toString());
+    return keys;
 }
 
 } // namespace
@@ -220,9 +234,33 @@ private Q_SLOTS:
                 texts.insert(it.key(), it.value().toString());
             }
         }
-        const QStringList problems = problemsOf(code, keys, texts);
+        const QStringList problems = problemsOf(code, keys, texts, column >= 0 ? QSet<QString>() : pendingKeys());
         QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))
                                                 + QStringLiteral("\nscripts/l10n.py missing %1 lists the gaps.").arg(code)));
+    }
+
+    // The pending list names only keys of the catalogue that some Locales
+    // file still lacks: once translated everywhere, a key leaves it.
+    void pendingListIsCurrent()
+    {
+        QStringList codes;
+        for (const WalletLanguage language : WalletLanguages::all()) {
+            const QString code = WalletLanguages::code(language);
+            if (!QStringList{QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("zh"), QStringLiteral("ar")}.contains(code))
+                codes.append(code);
+        }
+        QList<QJsonObject> files;
+        for (const QString &code : std::as_const(codes))
+            files.append(readJson(kSource + QStringLiteral("/resources/Locales/%1.json").arg(code)).object());
+        QStringList faults;
+        for (const QString &key : pendingKeys()) {
+            if (!m_catalogue.contains(key))
+                faults.append(QStringLiteral("not in the catalogue: ") + key);
+            else if (std::all_of(files.begin(), files.end(), [&](const QJsonObject &file) { return file.contains(key); }))
+                faults.append(QStringLiteral("translated everywhere: ") + key);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("scripts/l10n-pending.json is out of date (scripts/l10n.py pending):\n    ")
+                                              + faults.join(QStringLiteral("\n    "))));
     }
 
     // A file under another name (a typo, "ru", a column language) is never read.

@@ -111,6 +111,8 @@ struct ProgrammedAnswer {
     // The double handles the request itself (an order is made), and its own
     // answer leaves only delayMs later: a client can die in between. The
     // work is done: a repeat under the same idempotency key gets the answer.
+    // With drop as well, that answer is cut off mid-body: the work is done
+    // and the client never learns of it.
     bool hold = false;
     // Like hold, but the request is still being worked on until its answer
     // leaves: a repeat under its idempotency key is refused as in progress.
@@ -217,9 +219,6 @@ using Handler = std::function<void(Call &, Response &)>;
 // "idempotency_in_progress". Refusals before the route did anything (400 bad
 // request, 401, 403) are not kept, so the key stays free.
 Handler idempotent(std::string keyMember, Handler route);
-// The same for a request that files something once (feedback): a repeat
-// under a known key gets the first answer whatever its body holds now.
-Handler idempotentAnyBody(std::string keyMember, Handler route);
 
 class Router
 {
@@ -248,8 +247,9 @@ private:
     // The route of a request (or the error), under the state lock.
     void handle(const Request &request, Response &res, int inProgressMs);
     // For a held or busy answer, which the route itself then gives, false
-    // with the delay of its answer in holdMs (and busy set).
-    bool answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs, bool &busy);
+    // with the delay of its answer in holdMs (and busy set, or cut set for a
+    // held answer that is then dropped).
+    bool answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs, bool &busy, bool &cut);
     const Route *find(const std::string &method, const std::string &path, std::map<std::string, std::string> &params, bool &pathKnown) const;
 
     State &m_state;

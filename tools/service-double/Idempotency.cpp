@@ -41,9 +41,9 @@ void forgetExpired(State &state)
 
 namespace {
 
-Handler keptAnswers(std::string keyMember, Handler route, bool sameBodyOnly)
+Handler keptAnswers(std::string keyMember, Handler route)
 {
-    return [keyMember = std::move(keyMember), route = std::move(route), sameBodyOnly](Call &call, Response &res) {
+    return [keyMember = std::move(keyMember), route = std::move(route)](Call &call, Response &res) {
         const json body = call.body();
         const std::string key = call.text(body, keyMember.c_str());
         if (key.empty())
@@ -58,7 +58,7 @@ Handler keptAnswers(std::string keyMember, Handler route, bool sameBodyOnly)
         if (const auto kept = state.keptAnswers.find(scope); kept != state.keptAnswers.end()) {
             if (now < kept->second.readyAt)
                 throw HttpError{409, "Этот запрос ещё выполняется. Повторите чуть позже.", "idempotency_in_progress"};
-            if (sameBodyOnly && kept->second.bodyHash != hash)
+            if (kept->second.bodyHash != hash)
                 throw HttpError{422, "Этот ключ уже использован для другого запроса.", "idempotency_key_reused"};
             res = kept->second.answer;
             res.headers.emplace_back("Idempotent-Replayed", "true");
@@ -80,12 +80,8 @@ Handler keptAnswers(std::string keyMember, Handler route, bool sameBodyOnly)
 
 Handler idempotent(std::string keyMember, Handler route)
 {
-    return keptAnswers(std::move(keyMember), std::move(route), true);
+    return keptAnswers(std::move(keyMember), std::move(route));
 }
 
-Handler idempotentAnyBody(std::string keyMember, Handler route)
-{
-    return keptAnswers(std::move(keyMember), std::move(route), false);
-}
 
 } // namespace dbl

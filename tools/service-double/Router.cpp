@@ -253,7 +253,7 @@ const Router::Route *Router::find(const std::string &method, const std::string &
     return nullptr;
 }
 
-bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs, bool &busy)
+bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs, bool &busy, bool &cut)
 {
     ProgrammedAnswer answer;
     {
@@ -274,6 +274,7 @@ bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &re
     if (answer.hold || answer.busy) {
         holdMs = answer.delayMs;
         busy = answer.busy;
+        cut = answer.drop;
         return false;
     }
     if (answer.delayMs > 0)
@@ -320,14 +321,18 @@ void Router::dispatch(const httplib::Request &req, httplib::Response &res)
     }
     int holdMs = 0;
     bool busy = false;
-    if (!isControl && answerProgrammed(req, res, holdMs, busy))
+    bool cut = false;
+    if (!isControl && answerProgrammed(req, res, holdMs, busy, cut))
         return;
     Response answer;
     handle(request, answer, busy ? holdMs : 0);
     res.status = answer.status;
     for (const auto &[name, value] : answer.headers)
         res.headers.emplace(name, value);
-    if (answer.streamed) {
+    if (cut) {
+        // The route did its work; its answer breaks off on the way.
+        res.set_content_provider(1 << 16, answer.contentType, [](size_t, size_t, httplib::DataSink &) { return false; });
+    } else if (answer.streamed) {
         res.set_chunked_content_provider(answer.contentType, [body = std::move(answer.body)](size_t offset, httplib::DataSink &sink) {
             if (offset >= body.size()) {
                 sink.done();

@@ -1,8 +1,8 @@
 // Feedback to support: POST /v1/feedback with
 //   {"idempotency","kind","message","version","platform","language","attachments":[{"name","data"}]}
 // answers the receipt {"id","status"}. A request is filed once per key: a
-// repeat under the same key gets the first receipt whatever it holds now
-// (the client keeps one key per form, also across edits after a failure).
+// repeat of the same request under its key gets the first receipt, another
+// request under a used key is 422 (as every idempotent route).
 // Attachments travel as standard base64: at most 3, 2 MiB each and 4 MiB in
 // all, with the extensions support opens. The route takes bodies up to
 // 6 MiB; every other route stops at 1 MiB.
@@ -122,7 +122,7 @@ void registerFeedbackRoutes(Router &router, State &state)
         g_feedbackReceived = json::array();
     });
 
-    router.add("POST", "/v1/feedback", Access::Bearer, idempotentAnyBody("idempotency", [](Call &call, Response &res) {
+    router.add("POST", "/v1/feedback", Access::Bearer, idempotent("idempotency", [](Call &call, Response &res) {
         const json body = call.body();
         call.exactKeys(body, {"idempotency", "kind", "message", "version", "platform", "language", "attachments"});
         const std::string kind = call.text(body, "kind");

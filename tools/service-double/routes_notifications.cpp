@@ -133,8 +133,40 @@ long long unreadNotifications(Account &account, State &state)
     return unread;
 }
 
+// A notification names what it is about: a given subject stays; an absent or
+// empty one names the account's newest return for a "return_" kind, else its
+// newest operation of the kind the notification speaks of ("deposit_..." a
+// deposit), else its newest operation.
+std::string subjectFor(Account &account, State &state, const std::string &kind)
+{
+    const bool isReturn = kind.rfind("return_", 0) == 0;
+    const std::string family = kind.substr(0, kind.find('_'));
+    const json &records = isReturn ? returnsOf(account, state) : operationsOf(account, state);
+    std::string newest, newestOfKind;
+    double newestAt = -1, newestOfKindAt = -1;
+    for (const json &record : records) {
+        const double at = record.value("created", 0.0);
+        const std::string id = record.value("id", std::string());
+        if (at > newestAt) {
+            newestAt = at;
+            newest = id;
+        }
+        if (record.value("kind", std::string()) == family && at > newestOfKindAt) {
+            newestOfKindAt = at;
+            newestOfKind = id;
+        }
+    }
+    return newestOfKind.empty() ? newest : newestOfKind;
+}
+
 void notify(Account &account, State &state, json notification)
 {
+    const std::string given = notification.value("subject", std::string());
+    if (given.empty()) {
+        const std::string subject = subjectFor(account, state, notification.value("kind", std::string()));
+        if (!subject.empty())
+            notification["subject"] = subject;
+    }
     json &items = notificationsOf(account, state);
     // Made up a moment ago from the same event: not told twice.
     const std::string subject = notification.value("subject", std::string());

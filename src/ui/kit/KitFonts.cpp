@@ -13,9 +13,17 @@ KitFonts *KitFonts::create(QQmlEngine *, QJSEngine *)
     return fonts;
 }
 
+// The fonts are a big resource of the static library (src/CMakeLists.txt):
+// initialised by name, outside any namespace.
+static void initFontResource()
+{
+    Q_INIT_RESOURCE(wallet_fonts);
+}
+
 int KitFonts::registerAll()
 {
     static const int registered = [] {
+        initFontResource();
         int count = 0;
         QDirIterator it(QStringLiteral(":/fonts"), QDirIterator::Subdirectories);
         while (it.hasNext()) {

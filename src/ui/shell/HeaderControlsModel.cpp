@@ -4,6 +4,7 @@
 #include "localization/WalletLocalization.h"
 #include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
+#include "features/account/NotificationBellModel.h"
 #include "features/home/ReleaseMarks.h"
 
 HeaderControlsModel::HeaderControlsModel(QObject *parent)
@@ -42,9 +43,7 @@ void HeaderControlsModel::init()
 
 QString HeaderControlsModel::badgeText(int count)
 {
-    if (count < 1)
-        return {};
-    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+    return NotificationBellModel::badgeText(count);
 }
 
 int HeaderControlsModel::unreadReleases() const

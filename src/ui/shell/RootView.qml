@@ -219,8 +219,8 @@ Item {
                 z: 30
                 active: vm.showReleaseNotes
                 sourceComponent: WhatsNewView {
-                    showAll: WalletStore.whatsNew === WalletStore.All
-                    onClose: WalletStore.whatsNew = WalletStore.Closed
+                    showAll: WalletStore.whatsNew === WalletStore.WhatsNewMode.All
+                    onClose: WalletStore.whatsNew = WalletStore.WhatsNewMode.Closed
                 }
             }
 

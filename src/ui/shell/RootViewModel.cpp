@@ -250,7 +250,7 @@ QVariantList RootViewModel::sheetPages()
     for (const WalletNavigation::SheetPage &row : WalletNavigation::sheetPages()) {
         QVariantMap properties = row.properties;
         // Stand-ins name themselves after their row.
-        if (row.page.path().endsWith(u"Placeholder.qml"_s))
+        if (row.page.path().contains(u"Placeholder"_s))
             properties.insert(u"name"_s, row.name);
         out.append(QVariantMap{{u"name"_s, row.name}, {u"page"_s, row.page}, {u"properties"_s, properties}});
     }

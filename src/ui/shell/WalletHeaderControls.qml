@@ -15,15 +15,7 @@ RowLayout {
 
     WalletUpdateIndicator {}
 
-    SecondaryButton {
-        objectName: "notificationBell"
-        compact: true
-        symbol: "bell"
-        Accessible.name: L.t("Уведомления")
-        Accessible.description: CountBadgeRule.text(header.unreadNotifications)
-        onClicked: header.openNotifications()
-        CountBadge { count: header.unreadNotifications }
-    }
+    NotificationBell {}
 
     SecondaryButton {
         objectName: "whatsNewButton"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "model/BalanceReturn.h"
+#include "model/ReturnOptions.h"
+#include "ui/kit/GlassChoice.h"
+
+#include <QList>
+#include <QVariantMap>
+
+// The balance-return sheet's rules as pure functions, tested in tables.
+namespace BalanceReturnRules {
+
+// "auto" first, then each destination with a UUID id, a known channel and
+// money available, in the service's order.
+QList<GlassChoice> destinationChoices(const std::optional<ReturnOptions> &options);
+// The payout routes that are not connected, with a known title: [{title, reason}].
+QVariantList otherRoutes(const std::optional<ReturnOptions> &options);
+// The first five returns: [{id, title}].
+QVariantList recentReturns(const QList<BalanceReturn> &returns);
+// The breakdown of a quote or a submitted return for the view:
+// {rows: [{title, value, prominent, approx}], parts: [{key, label, address,
+// amount, fee}], note}. Texts in the interface language.
+QVariantMap breakdown(const BalanceReturn &item);
+// The cancel button is offered for this return.
+bool cancellable(const BalanceReturn &item);
+// A new idempotency key.
+QString newRequestKey();
+
+} // namespace BalanceReturnRules

@@ -1,0 +1,489 @@
+#include "features/money/BalanceReturnSheetModel.h"
+
+#include "features/money/BalanceReturnIntent.h"
+#include "features/money/BalanceReturnRules.h"
+#include "features/money/DepositRules.h"
+#include "localization/L.h"
+#include "localization/WalletLocalization.h"
+#include "model/WalletFormat.h"
+#include "model/WalletUser.h"
+#include "platform/Clock.h"
+#include "store/WalletClientError.h"
+#include "store/WalletConfirmation.h"
+#include "store/WalletFailure.h"
+#include "store/WalletPaths.h"
+#include "store/WalletStore.h"
+
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Texts and routes, made outside the coroutines (GCC mishandles literal
+// arrays in coroutine frames).
+QString amountText()
+{
+    return L("Проверьте сумму возврата.");
+}
+QString mismatchText()
+{
+    return L("Расчёт не соответствует операции. Рассчитайте сумму снова.");
+}
+QString staleText()
+{
+    return L("Расчёт устарел. Рассчитайте возврат снова.");
+}
+QString quoteRoute()
+{
+    return u"/v1/return-quote"_s;
+}
+QString returnsRoute()
+{
+    return u"/v1/returns"_s;
+}
+QJsonObject submission(const QString &key, const QString &quoteId)
+{
+    return {{u"idempotency"_s, key}, {u"quoteId"_s, quoteId}, {u"consent"_s, u"wallet-return-v1"_s}};
+}
+
+// Removes the owner's intent when it is still the one sent with key.
+void forgetIntent(const QString &owner, const QString &key)
+{
+    const std::optional<BalanceReturnIntent> kept = BalanceReturnIntent::load(owner);
+    if (kept && kept->key == key)
+        BalanceReturnIntent::save(std::nullopt, owner);
+}
+} // namespace
+
+BalanceReturnSheetModel::BalanceReturnSheetModel(QObject *parent)
+    : QObject(parent)
+    , m_store(WalletStore::current())
+    , m_requestKey(BalanceReturnRules::newRequestKey())
+{
+    if (m_store) {
+        for (auto signal : {&WalletStore::snapshotChanged, &WalletStore::busyChanged, &WalletStore::runConfirmedChanged})
+            connect(m_store, signal, this, &BalanceReturnSheetModel::changed);
+        // The question closed without the destructive answer: "back".
+        connect(m_store, &WalletStore::confirmationChanged, this, [this] {
+            if (m_confirmingCancellation && !m_store->hasConfirmation()) {
+                m_confirmingCancellation = false;
+                Q_EMIT changed();
+            }
+        });
+    }
+    connect(&WalletLocalization::instance(), &WalletLocalization::languageChanged, this, &BalanceReturnSheetModel::changed);
+}
+
+BalanceReturnSheetModel::~BalanceReturnSheetModel() = default;
+
+bool BalanceReturnSheetModel::busy() const
+{
+    return m_store && m_store->busy();
+}
+
+bool BalanceReturnSheetModel::runConfirmed() const
+{
+    return m_store && m_store->runConfirmed();
+}
+
+QString BalanceReturnSheetModel::owner() const
+{
+    return m_store && m_store->user() ? m_store->user()->id : QString();
+}
+
+void BalanceReturnSheetModel::open(const QString &returnID)
+{
+    m_restoreJob.cancel();
+    m_pollJob.cancel();
+    m_amount.clear();
+    m_addresses.clear();
+    m_quote.reset();
+    m_result.reset();
+    m_requestKey = BalanceReturnRules::newRequestKey();
+    m_submitted = false;
+    m_addressAsset.clear();
+    m_destination = u"auto"_s;
+    m_confirmingCancellation = false;
+    m_cancellationID.reset();
+    Q_EMIT changed();
+    m_restoreJob.start([this, returnID](CancelToken token) { return restore(token, returnID); }, this);
+}
+
+void BalanceReturnSheetModel::close()
+{
+    m_restoreJob.cancel();
+    m_pollJob.cancel();
+    m_confirmingCancellation = false;
+    Q_EMIT changed();
+}
+
+// --- the form -------------------------------------------------------------
+
+QVariantList BalanceReturnSheetModel::recent() const
+{
+    return m_store ? BalanceReturnRules::recentReturns(m_store->snapshot().balanceReturns.value_or(QList<BalanceReturn>())) : QVariantList();
+}
+
+QVariantList BalanceReturnSheetModel::destinationChoices() const
+{
+    return GlassChoice::toVariantList(BalanceReturnRules::destinationChoices(m_store ? m_store->snapshot().returnOptions : std::nullopt));
+}
+
+QVariantList BalanceReturnSheetModel::otherRoutes() const
+{
+    return BalanceReturnRules::otherRoutes(m_store ? m_store->snapshot().returnOptions : std::nullopt);
+}
+
+QString BalanceReturnSheetModel::amountPlaceholder() const
+{
+    return WalletFormat::money(m_store ? m_store->snapshot().returnableBalance.value_or(0) : 0);
+}
+
+bool BalanceReturnSheetModel::showAddress() const
+{
+    return m_store && !m_store->snapshot().returnCryptoAssets.value_or(QList<CryptoAsset>()).isEmpty();
+}
+
+QVariantList BalanceReturnSheetModel::addressChoices() const
+{
+    return GlassChoice::toVariantList(
+        DepositRules::assetChoices(m_store ? m_store->snapshot().returnCryptoAssets.value_or(QList<CryptoAsset>()) : QList<CryptoAsset>()));
+}
+
+void BalanceReturnSheetModel::dropQuote()
+{
+    if (!m_submitted)
+        m_quote.reset();
+}
+
+void BalanceReturnSheetModel::setDestination(const QString &destination)
+{
+    if (destination == m_destination)
+        return;
+    m_destination = destination;
+    dropQuote();
+    Q_EMIT changed();
+}
+
+void BalanceReturnSheetModel::setAmount(const QString &amount)
+{
+    if (amount == m_amount)
+        return;
+    m_amount = amount;
+    dropQuote();
+    Q_EMIT changed();
+}
+
+void BalanceReturnSheetModel::setAddressAsset(const QString &code)
+{
+    if (code == m_addressAsset)
+        return;
+    m_addressAsset = code;
+    dropQuote();
+    Q_EMIT changed();
+}
+
+void BalanceReturnSheetModel::setAddress(const QString &text)
+{
+    m_addresses.insert(m_addressAsset, text);
+    m_quote.reset();
+    Q_EMIT changed();
+}
+
+QVariantMap BalanceReturnSheetModel::quoteBreakdown() const
+{
+    return m_quote ? BalanceReturnRules::breakdown(*m_quote) : QVariantMap();
+}
+
+QString BalanceReturnSheetModel::confirmTitle() const
+{
+    return m_submitted ? L("Повторить проверку") : L("Подтвердить возврат");
+}
+
+void BalanceReturnSheetModel::requestQuote()
+{
+    if (m_store)
+        m_store->perform([self = QPointer(this)]() { return quoteJob(self); });
+}
+
+QCoro::Task<void> BalanceReturnSheetModel::quoteJob(QPointer<BalanceReturnSheetModel> self)
+{
+    if (!self || !self->m_store)
+        co_return;
+    WalletStore *store = self->m_store;
+    const std::optional<qint64> kopecks = WalletFormat::amount(self->m_amount, maximumKopecks);
+    if (!kopecks || *kopecks < 100)
+        throw WalletClientError::message(amountText());
+    const QString destination = self->m_destination;
+    QJsonObject addresses;
+    for (auto it = self->m_addresses.cbegin(); it != self->m_addresses.cend(); ++it)
+        addresses.insert(it.key(), it.value());
+    const QJsonObject body{{u"amount"_s, *kopecks}, {u"cryptoAddresses"_s, addresses}, {u"destination"_s, destination}};
+    const BalanceReturn answer = co_await store->request<BalanceReturn>(quoteRoute(), u"POST"_s, body);
+    if (!self)
+        co_return;
+    // The inputs moved on while the service answered: the answer is for
+    // something else now.
+    if (WalletFormat::amount(self->m_amount, maximumKopecks) != kopecks || self->m_destination != destination)
+        co_return;
+    if (!answer.validQuote(*kopecks, destination, Clock::instance().wallSeconds()))
+        throw WalletClientError::message(mismatchText());
+    self->m_quote = answer;
+    Q_EMIT self->changed();
+}
+
+// --- the submission -------------------------------------------------------
+
+void BalanceReturnSheetModel::submit()
+{
+    if (!m_store || !m_quote)
+        return;
+    m_store->perform([self = QPointer(this), quote = *m_quote]() { return submitJob(self, quote); });
+}
+
+QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheetModel> self, BalanceReturn quote)
+{
+    if (!self || !self->m_store)
+        co_return;
+    QPointer<WalletStore> store = self->m_store;
+    const QString owner = self->owner();
+    if (!self->m_submitted) {
+        const std::optional<qint64> kopecks = WalletFormat::amount(self->m_amount, maximumKopecks);
+        if (!kopecks || !quote.validQuote(*kopecks, self->m_destination, Clock::instance().wallSeconds()))
+            throw WalletClientError::message(staleText());
+    }
+    const QString key = self->m_requestKey;
+    BalanceReturnIntent::save(BalanceReturnIntent{key, quote, self->m_destination}, owner);
+    self->m_submitted = true;
+    Q_EMIT self->changed();
+
+    std::optional<BalanceReturn> created;
+    std::exception_ptr failure;
+    try {
+        created = co_await store->request<BalanceReturn>(returnsRoute(), u"POST"_s, submission(key, quote.id));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // A definite refusal will not change by sending it again: the
+        // intent goes and the form is usable for a new request. Anything
+        // that may not have reached the service keeps it for the retry.
+        if (WalletFailure::of(failure).isDefiniteRefusal()) {
+            try {
+                forgetIntent(owner, key);
+            } catch (...) {
+            }
+            if (self && self->m_requestKey == key) {
+                self->m_submitted = false;
+                self->m_quote.reset();
+                self->m_requestKey = BalanceReturnRules::newRequestKey();
+                Q_EMIT self->changed();
+            }
+        }
+        std::rethrow_exception(failure);
+    }
+    if (self)
+        self->setResult(*created);
+    // The return exists whether or not the sheet is still there.
+    forgetIntent(owner, key);
+    if (store)
+        co_await store->refresh();
+}
+
+// --- the status -----------------------------------------------------------
+
+std::optional<BalanceReturn> BalanceReturnSheetModel::shown() const
+{
+    if (!m_result)
+        return std::nullopt;
+    if (m_store && m_store->snapshot().balanceReturns) {
+        for (const BalanceReturn &item : *m_store->snapshot().balanceReturns) {
+            if (item.id == m_result->id)
+                return item;
+        }
+    }
+    return m_result;
+}
+
+bool BalanceReturnSheetModel::listed(const QString &id) const
+{
+    if (!m_store || !m_store->snapshot().balanceReturns)
+        return false;
+    for (const BalanceReturn &item : *m_store->snapshot().balanceReturns) {
+        if (item.id == id)
+            return true;
+    }
+    return false;
+}
+
+QString BalanceReturnSheetModel::resultId() const
+{
+    const auto item = shown();
+    return item ? item->id : QString();
+}
+
+QString BalanceReturnSheetModel::statusText() const
+{
+    const auto item = shown();
+    return item ? item->statusText() : QString();
+}
+
+QString BalanceReturnSheetModel::cancellationReason() const
+{
+    const auto item = shown();
+    return item && item->cancellation && item->cancellation->reason ? L(*item->cancellation->reason) : QString();
+}
+
+QVariantMap BalanceReturnSheetModel::resultBreakdown() const
+{
+    const auto item = shown();
+    return item ? BalanceReturnRules::breakdown(*item) : QVariantMap();
+}
+
+bool BalanceReturnSheetModel::canCancel() const
+{
+    const auto item = shown();
+    return item && BalanceReturnRules::cancellable(*item);
+}
+
+void BalanceReturnSheetModel::setResult(const BalanceReturn &item)
+{
+    const bool restart = !m_result || m_result->id != item.id;
+    m_result = item;
+    Q_EMIT changed();
+    if (restart) {
+        const QString id = item.id;
+        m_pollJob.start([this, id](CancelToken token) { return poll(token, id); }, this);
+    }
+}
+
+void BalanceReturnSheetModel::chooseRecent(const QString &id)
+{
+    if (!m_store || !m_store->snapshot().balanceReturns)
+        return;
+    for (const BalanceReturn &item : *m_store->snapshot().balanceReturns) {
+        if (item.id == id) {
+            setResult(item);
+            return;
+        }
+    }
+}
+
+void BalanceReturnSheetModel::refreshStatus()
+{
+    if (m_store && m_result)
+        m_store->perform([self = QPointer(this), id = resultId()]() { return refreshJob(self, id); });
+}
+
+QCoro::Task<void> BalanceReturnSheetModel::refreshJob(QPointer<BalanceReturnSheetModel> self, QString id)
+{
+    if (!self || !self->m_store)
+        co_return;
+    QPointer<WalletStore> store = self->m_store;
+    const BalanceReturn answer = co_await store->request<BalanceReturn>(WalletPaths::balanceReturn(id), u"GET"_s);
+    if (self)
+        self->setResult(answer);
+    if (store)
+        co_await store->refresh();
+}
+
+void BalanceReturnSheetModel::askCancellation()
+{
+    if (!m_result || !m_store)
+        return;
+    m_cancellationID = resultId();
+    m_confirmingCancellation = true;
+    Q_EMIT changed();
+    m_store->setConfirmation(WalletConfirmation::make(
+        Lraw("Отменить возврат?"),
+        Lraw("До отправки выплаты средства вернутся в Dodazu. Если выплата уже отправлена, отмена возможна только после подтверждения платёжного сервиса."),
+        Lraw("Отменить возврат"), true, [self = QPointer(this)] {
+            if (self)
+                self->answerCancellation(true);
+        }));
+}
+
+void BalanceReturnSheetModel::answerCancellation(bool cancel)
+{
+    m_confirmingCancellation = false;
+    Q_EMIT changed();
+    if (!cancel || !m_cancellationID || !m_store)
+        return;
+    m_store->perform([self = QPointer(this), id = *m_cancellationID]() { return cancelJob(self, id); });
+}
+
+QCoro::Task<void> BalanceReturnSheetModel::cancelJob(QPointer<BalanceReturnSheetModel> self, QString id)
+{
+    if (!self || !self->m_store)
+        co_return;
+    QPointer<WalletStore> store = self->m_store;
+    const BalanceReturn answer = co_await store->request<BalanceReturn>(WalletPaths::balanceReturnCancel(id), u"POST"_s, QJsonObject());
+    if (self)
+        self->setResult(answer);
+    if (store)
+        co_await store->refresh();
+}
+
+void BalanceReturnSheetModel::reconfirm()
+{
+    if (!m_store)
+        return;
+    m_store->setShowReturn(false);
+    m_store->setReauthRequested(true);
+}
+
+// --- the background jobs --------------------------------------------------
+
+QCoro::Task<void> BalanceReturnSheetModel::poll(CancelToken token, QString id)
+{
+    while (true) {
+        try {
+            co_await cancellableSleep(pollIntervalMs, token);
+        } catch (...) {
+            co_return;
+        }
+        if (token.isCancelled() || !m_store)
+            co_return;
+        if (!m_store->applicationActive() || listed(id))
+            continue;
+        std::optional<BalanceReturn> answer;
+        try {
+            answer = co_await m_store->request<BalanceReturn>(WalletPaths::balanceReturn(id), u"GET"_s, std::nullopt, {}, true, {}, token);
+        } catch (...) {
+            co_return; // silent: the shown return stays as it was
+        }
+        if (token.isCancelled())
+            co_return;
+        setResult(*answer);
+    }
+}
+
+QCoro::Task<void> BalanceReturnSheetModel::restore(CancelToken token, QString returnID)
+{
+    if (!m_store)
+        co_return;
+    WalletStore *store = m_store;
+    try {
+        if (!returnID.isEmpty()) {
+            const BalanceReturn answer = co_await store->request<BalanceReturn>(WalletPaths::balanceReturn(returnID), u"GET"_s, std::nullopt, {},
+                                                                                true, {}, token);
+            token.check();
+            setResult(answer);
+            co_return;
+        }
+        const std::optional<BalanceReturnIntent> intent = BalanceReturnIntent::load(owner());
+        if (!intent)
+            co_return;
+        m_quote = intent->quote;
+        m_requestKey = intent->key;
+        m_submitted = true;
+        m_destination = intent->destination.value_or(u"auto"_s);
+        m_amount = DepositRules::plainRoubles(intent->quote.amount);
+        Q_EMIT changed();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (token.isCancelled() || WalletFailure::of(failure).isCancellation())
+            co_return;
+        store->setError(WalletClientError::customerMessage(failure));
+    }
+}

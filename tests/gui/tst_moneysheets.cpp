@@ -1,0 +1,284 @@
+// ctest: run-serial (window focus, clipboard)
+#include "QmlTestSupport.h"
+#include "StoreRig.h"
+#include "StoreWriter.h"
+#include "TestEnvironment.h"
+
+#include "features/money/BalanceReturnSheetModel.h"
+#include "features/money/DepositSheetModel.h"
+#include "localization/L.h"
+#include "localization/WalletLocalization.h"
+#include "platform/Motion.h"
+#include "store/WalletStore.h"
+#include "ui/kit/KitClipboard.h"
+
+#include <QAccessible>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <ZXing/ReadBarcode.h>
+#include <ZXing/TextUtfEncoding.h>
+
+using namespace Qt::StringLiterals;
+
+// The deposit and balance-return sheets in a window over the real store and
+// the service double, in Russian and Arabic: each face of both sheets, the
+// crypto invoice with its copy button and QR code, with no QML warning and
+// with what assistive technology reads. Screenshots go to
+// WALLET_ARTIFACTS_DIR.
+namespace {
+
+const QByteArray kHarness = R"(
+import QtQuick
+import QtQuick.Window
+import Wallet
+
+Window {
+    id: window
+    width: 1100
+    height: 960
+    visible: true
+    color: Theme.canvas
+    LayoutMirroring.enabled: WalletLocalization.isRTL
+    LayoutMirroring.childrenInherit: true
+
+    CryptoInvoiceCard {
+        objectName: "invoice"
+        x: 40; y: 40; width: 640
+        operation: WalletStore.payment
+    }
+    DepositSheet {
+        objectName: "depositSheet"
+        presented: WalletStore.showDeposit
+        onDismissed: WalletStore.showDeposit = false
+    }
+    BalanceReturnSheet {
+        objectName: "returnSheet"
+        presented: WalletStore.showReturn
+        onDismissed: WalletStore.showReturn = false
+    }
+    SheetHost {}
+}
+)";
+
+// The text of the QR code drawn in the window's picture over the item.
+QString decodeQr(QQuickWindow *window, QQuickItem *item)
+{
+    const QImage shot = window->grabWindow().convertToFormat(QImage::Format_Grayscale8);
+    const qreal ratio = shot.devicePixelRatio();
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QImage part = shot.copy(QRect((box.topLeft() * ratio).toPoint(), (box.size() * ratio).toSize()).adjusted(-16, -16, 16, 16));
+    const ZXing::ImageView view(part.constBits(), part.width(), part.height(), ZXing::ImageFormat::Lum, int(part.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    return result.isValid() ? QString::fromStdString(ZXing::TextUtfEncoding::ToUtf8(result.text())) : QString();
+}
+
+} // namespace
+
+class MoneySheetsWindowTest : public QObject
+{
+    Q_OBJECT
+    StoreRig m_rig;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    QQuickItem *find(const QString &name) const { return findItem(m_window->contentItem(), name); }
+    DepositSheetModel *deposit() const { return find(u"depositSheet"_s)->property("model").value<DepositSheetModel *>(); }
+    BalanceReturnSheetModel *returns() const { return find(u"returnSheet"_s)->property("model").value<BalanceReturnSheetModel *>(); }
+
+    void open()
+    {
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        prepareEngine(*m_engine);
+        m_engine->loadData(kHarness);
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().value(0));
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void startDemo()
+    {
+        m_rig.signedInAccount();
+        m_rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, QJsonObject{{u"preset"_s, u"demo"_s}}}}}});
+        m_rig.confirmRun(false);
+        QVERIFY(m_rig.startStore());
+        m_rig.store().stop();
+        m_rig.store().setEmail(u"anna@example.com"_s);
+        StoreWriter(m_rig.store()).setRunConfirmed(true);
+        m_rig.service.clearRequests();
+    }
+
+    void finish()
+    {
+        m_rig.settle();
+        QTRY_VERIFY(!m_rig.store().busy());
+        m_rig.settle();
+        QTest::qWait(250); // the sheets' motion
+    }
+
+    void click(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        QVERIFY2(item && isShown(item), qPrintable(name));
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    // What a screen reader hears of a named control.
+    QString accessibleName(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return face ? face->text(QAccessible::Name) : QString();
+    }
+
+    void shoot(const QString &name)
+    {
+        QVERIFY(!saveScreenshot(m_window, name).isEmpty());
+    }
+
+    static void useLanguage(const QString &code)
+    {
+        setInterfaceLanguage(code);
+        WalletLocalization::instance().select(code);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_rig.open());
+        Motion::instance().setReduceMotion(true);
+    }
+
+    void init() { m_rig.reset(); }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        m_window = nullptr;
+        QTest::qWait(20);
+        useLanguage(u"ru"_s);
+    }
+
+    void depositSheetFaces_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("ru") << u"ru"_s;
+        QTest::newRow("ar") << u"ar"_s;
+    }
+    void depositSheetFaces()
+    {
+        QFETCH(QString, language);
+        WarningGuard guard;
+        useLanguage(language);
+        startDemo();
+        open();
+        m_rig.store().setShowDeposit(true);
+        QTRY_VERIFY(isShown(find(u"sheet-deposit"_s)));
+        QVERIFY(isShown(find(u"previewChecking"_s)));
+        QCOMPARE(accessibleName(u"depositMain"_s), L("Рассчитать сумму"));
+        shoot(u"deposit-checking-"_s + language);
+        m_rig.drive(DepositSheetModel::previewPauseMs);
+        QTRY_VERIFY(find(u"depositMain"_s)->isEnabled());
+        click(u"depositMain"_s);
+        finish();
+        QTRY_VERIFY(isShown(find(u"quoteSummary"_s)));
+        QVERIFY(isShown(find(u"depositBreakdown"_s)));
+        QCOMPARE(accessibleName(u"depositMain"_s), L("Перейти к оплате"));
+        shoot(u"deposit-quote-"_s + language);
+        click(u"editAmount"_s);
+        QTRY_VERIFY(isShown(find(u"previewBlock"_s)));
+
+        // Stripe in dollars: the preview shows what reaches the balance.
+        deposit()->setMethod(u"stripe"_s);
+        deposit()->chooseCurrency(u"USD"_s);
+        deposit()->setAmount(u"50"_s);
+        m_rig.drive(DepositSheetModel::previewPauseMs);
+        QTRY_VERIFY(isShown(find(u"previewBlock"_s)));
+        shoot(u"deposit-usd-preview-"_s + language);
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+    }
+
+    void cryptoInvoiceCopiesAndShowsTheAddress()
+    {
+        WarningGuard guard;
+        useLanguage(u"ru"_s);
+        startDemo();
+        open();
+        m_rig.store().setShowDeposit(true);
+        QTRY_VERIFY(isShown(find(u"sheet-deposit"_s)));
+        deposit()->setAmount(u"3000"_s);
+        deposit()->setMethod(u"crypto"_s);
+        QTRY_VERIFY(isShown(find(u"depositCoin"_s)));
+        QTRY_COMPARE(deposit()->coin(), u"usdttrc20"_s); // the picker settled on the first coin
+        m_rig.drive(DepositSheetModel::previewPauseMs);
+        QTRY_VERIFY(deposit()->mainEnabled());
+        shoot(u"deposit-crypto-preview-ru"_s);
+        deposit()->confirm();
+        finish();
+        QVERIFY(deposit()->hasQuote());
+        shoot(u"deposit-crypto-quote-ru"_s);
+        deposit()->confirm();
+        finish();
+        QVERIFY(!m_rig.store().showDeposit()); // the order closed the sheet
+        QVERIFY(m_rig.store().payment() && m_rig.store().payment()->crypto);
+        const QString address = m_rig.store().payment()->crypto->address;
+        QTRY_VERIFY(isShown(find(u"invoiceQr"_s)));
+        QTest::qWait(100);
+        shoot(u"crypto-invoice-ru"_s);
+        click(u"copyAddress"_s);
+        QCOMPARE(KitClipboard::text(), address);
+        QCOMPARE(decodeQr(m_window, find(u"qrCode"_s)), address);
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+    }
+
+    void returnSheetFaces_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("ru") << u"ru"_s;
+        QTest::newRow("ar") << u"ar"_s;
+    }
+    void returnSheetFaces()
+    {
+        QFETCH(QString, language);
+        WarningGuard guard;
+        useLanguage(language);
+        startDemo();
+        open();
+        m_rig.store().setShowReturn(true);
+        QTRY_VERIFY(isShown(find(u"sheet-return"_s)));
+        QVERIFY(isShown(find(u"returnForm"_s)));
+        QVERIFY(isShown(find(u"recentReturns"_s)));
+        QVERIFY(isShown(find(u"otherRoutes"_s)));
+        shoot(u"return-form-"_s + language);
+
+        // Typed from the keyboard into the amount field.
+        QQuickItem *amount = find(u"returnAmount"_s)->property("input").value<QQuickItem *>();
+        amount->forceActiveFocus();
+        for (const char key : {'1', '0', '0', '0'})
+            QTest::keyClick(m_window, key);
+        QCOMPARE(returns()->amount(), u"1000"_s);
+        click(u"returnQuote"_s);
+        finish();
+        QTRY_VERIFY(isShown(find(u"quoteBreakdown"_s)));
+        click(u"quoteBreakdownChannelsToggle"_s);
+        QTest::qWait(50);
+        shoot(u"return-quote-"_s + language);
+        QCOMPARE(accessibleName(u"returnConfirm"_s), L("Подтвердить возврат"));
+        click(u"returnConfirm"_s);
+        finish();
+        QTRY_VERIFY(isShown(find(u"returnStatus"_s)));
+        QVERIFY(isShown(find(u"returnCancel"_s)));
+        QCOMPARE(find(u"returnId"_s)->property("text").toString(), returns()->resultId());
+        shoot(u"return-status-"_s + language);
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(MoneySheetsWindowTest)
+#include "tst_moneysheets.moc"

@@ -1,0 +1,273 @@
+// ctest: run-serial (window focus)
+// The plans page with its checkout sheet and benefits calculator, and the
+// feedback sheet, in a real window over the store and the service double,
+// in Russian and Arabic: no QML warning, the states a customer sees, the
+// buttons pressed as a screen reader presses them. Screenshots go to
+// WALLET_ARTIFACTS_DIR.
+#include "QmlTestSupport.h"
+#include "StoreRig.h"
+#include "features/account/FeedbackViewModel.h"
+#include "features/plans/PlansViewModel.h"
+#include "localization/L.h"
+#include "localization/WalletLocalization.h"
+#include "platform/AppEvents.h"
+#include "platform/Motion.h"
+#include "store/WalletStore.h"
+
+#include <QAccessible>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kHarness = R"(
+import QtQuick
+import QtQuick.Window
+import Wallet
+
+Window {
+    width: 1100
+    height: 1000
+    visible: true
+    color: Theme.canvas
+    LayoutMirroring.enabled: WalletLocalization.isRTL
+    LayoutMirroring.childrenInherit: true
+
+    Flickable {
+        objectName: "scroller"
+        anchors.fill: parent
+        contentHeight: page.implicitHeight + 56
+        PlansView {
+            id: page
+            objectName: "page"
+            x: 28
+            y: 28
+            width: parent.width - 56
+        }
+    }
+    FeedbackView {
+        objectName: "feedback"
+        onDismissed: presented = false
+    }
+    SheetHost {}
+}
+)";
+
+QJsonObject asset(const QString &code, const QString &network)
+{
+    return {{u"code"_s, code}, {u"name"_s, u"Tether USD"_s}, {u"network"_s, network}, {u"decimals"_s, 6}};
+}
+
+} // namespace
+
+class PlansViewTest : public QObject
+{
+    Q_OBJECT
+    StoreRig m_rig;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    QQuickItem *find(const QString &name) const { return findItem(m_window->contentItem(), name); }
+    PlansViewModel *plans() const { return find(u"page"_s)->property("model").value<PlansViewModel *>(); }
+    QQuickItem *feedbackItem() const
+    {
+        for (QObject *object : m_engine->rootObjects().value(0)->findChildren<QObject *>(u"feedback"_s))
+            if (auto *item = qobject_cast<QQuickItem *>(object))
+                return item;
+        return nullptr;
+    }
+    FeedbackViewModel *feedback() const { return feedbackItem()->property("model").value<FeedbackViewModel *>(); }
+
+    // Presses a control as assistive technology does.
+    void press(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        QVERIFY2(item, qPrintable(name));
+        QVERIFY2(isShown(item), qPrintable(name));
+        QVERIFY2(item->isEnabled(), qPrintable(name));
+        QAccessibleInterface *access = QAccessible::queryAccessibleInterface(item);
+        QVERIFY(access && access->actionInterface());
+        access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+
+    bool finished()
+    {
+        const bool done = QTest::qWaitFor([&] { return !m_rig.store().busy(); }, 15000);
+        m_rig.settle();
+        QTest::qWait(50);
+        return done;
+    }
+
+    void signIn(const QJsonObject &members)
+    {
+        m_rig.clock.setWall(double(QDateTime::currentSecsSinceEpoch()));
+        m_rig.signedInAccount();
+        QJsonObject wallet{{u"preset"_s, u"new"_s}};
+        for (auto it = members.begin(); it != members.end(); ++it)
+            wallet.insert(it.key(), it.value());
+        m_rig.service.control("POST", u"/__double/seed"_s, {{u"wallet"_s, QJsonObject{{u"u1"_s, wallet}}}});
+        QVERIFY(m_rig.startStore());
+        m_rig.store().stop();
+        m_rig.service.clearRequests();
+    }
+
+    void open(const QString &language)
+    {
+        WalletLocalization::instance().select(language);
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        prepareEngine(*m_engine);
+        m_engine->loadData(kHarness);
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().value(0));
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void scrollTo(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        QQuickItem *scroller = find(u"scroller"_s);
+        const QPointF at = item->mapToItem(scroller->property("contentItem").value<QQuickItem *>(), QPointF(0, 0));
+        scroller->setProperty("contentY", std::max(0.0, at.y() - 40));
+        QTest::qWait(30);
+    }
+
+    void close()
+    {
+        m_engine.reset();
+        m_window = nullptr;
+        QTest::qWait(20);
+        WalletLocalization::instance().select(u"ru"_s);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Motion::instance().setReduceMotion(true);
+        QVERIFY(m_rig.open());
+    }
+    void init() { m_rig.reset(); }
+    void cleanup() { close(); }
+
+    void litePage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("ru") << u"ru"_s;
+        QTest::newRow("ar") << u"ar"_s;
+    }
+
+    void litePage()
+    {
+        QFETCH(QString, language);
+        WarningGuard guard;
+        const double now = double(QDateTime::currentSecsSinceEpoch());
+        signIn({{u"plan"_s, u"lite"_s}, {u"expires"_s, now + 17 * 86400}, {u"periodUsed"_s, 1'250'000}, {u"dayUsed"_s, 250'000}});
+        open(language);
+        QVERIFY(isShown(find(u"planUsage"_s)));
+        QQuickItem *bar = find(u"planUsageBar"_s);
+        QCOMPARE(find(u"planUsageFill"_s)->width(), bar->width()); // over the limit: full
+        QVERIFY(!find(u"planButton_lite"_s)->isEnabled());
+        QVERIFY(!find(u"planButton_ultra"_s)->isEnabled());
+        QCOMPARE(find(u"planButton_lite"_s)->property("text").toString(), L("Ваш тариф"));
+        QVERIFY(!isShown(find(u"plansPaymentsNote"_s)));
+        QVERIFY(!saveScreenshot(m_window, u"plans-lite-"_s + language).isEmpty());
+
+        scrollTo(u"benefitsCalculate"_s);
+        press(u"benefitsCalculate"_s);
+        QVERIFY(finished());
+        QVERIFY(isShown(find(u"benefitsRow_ultra"_s)));
+        QVERIFY(!saveScreenshot(m_window, u"plans-benefits-"_s + language).isEmpty());
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+    }
+
+    void checkout_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("ru") << u"ru"_s;
+        QTest::newRow("ar") << u"ar"_s;
+    }
+
+    void checkout()
+    {
+        QFETCH(QString, language);
+        WarningGuard guard;
+        signIn({{u"cryptoAssets"_s, QJsonArray{asset(u"usdttrc20"_s, u"TRON"_s), asset(u"usdterc20"_s, u"Ethereum"_s)}}});
+        open(language);
+        QVERIFY(!saveScreenshot(m_window, u"plans-standard-"_s + language).isEmpty());
+        press(u"planButton_lite"_s);
+        QTRY_VERIFY(isShown(find(u"sheet-subscription"_s)));
+        QVERIFY(isShown(find(u"payFromWallet"_s)));
+        QVERIFY(!saveScreenshot(m_window, u"checkout-"_s + language).isEmpty());
+
+        press(u"paymentChoice_crypto"_s);
+        QTRY_VERIFY(isShown(find(u"cryptoAsset_usdttrc20"_s)));
+        press(u"cryptoAsset_usdttrc20"_s);
+        QCOMPARE(plans()->payCurrency(), u"usdttrc20"_s);
+        QCOMPARE(find(u"checkoutPrimary"_s)->property("text").toString(), L("Рассчитать сумму"));
+        press(u"checkoutPrimary"_s);
+        QVERIFY(finished());
+        QTRY_VERIFY(isShown(find(u"checkoutEstimate"_s)));
+        QCOMPARE(find(u"checkoutPrimary"_s)->property("text").toString(), L("Подключить на 30 дней"));
+        QVERIFY(m_rig.requestsTo(u"/v1/subscriptions"_s).isEmpty());
+        QVERIFY(!saveScreenshot(m_window, u"checkout-crypto-"_s + language).isEmpty());
+
+        // The lock closes the sheet; it stays closed.
+        AppEvents::instance().postAppLocked();
+        QTRY_VERIFY(!isShown(find(u"sheet-subscription"_s)));
+        QTest::qWait(100);
+        QVERIFY(!plans()->checkoutOpen());
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+    }
+
+    void feedbackSheet_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("ru") << u"ru"_s;
+        QTest::newRow("ar") << u"ar"_s;
+    }
+
+    void feedbackSheet()
+    {
+        QFETCH(QString, language);
+        WarningGuard guard;
+        signIn({});
+        open(language);
+        feedbackItem()->setProperty("presented", true);
+        QTRY_VERIFY(isShown(find(u"sheet-feedback"_s)));
+        QVERIFY(!find(u"feedbackSend"_s)->isEnabled());
+        QQuickItem *editor = find(u"feedbackMessage"_s);
+        editor->setProperty("text", QString(10, u' '));
+        QVERIFY(!find(u"feedbackSend"_s)->isEnabled());
+        editor->setProperty("text", QString(6000, u'я'));
+        QCOMPARE(editor->property("text").toString().size(), 5000);
+        QCOMPARE(feedback()->message().size(), 5000);
+        editor->setProperty("text", u"Не приходит код на почту, проверьте пожалуйста"_s);
+        QVERIFY(find(u"feedbackSend"_s)->isEnabled());
+        press(u"feedbackKind_suggestion"_s);
+        QCOMPARE(feedback()->kind(), u"suggestion"_s);
+        QVERIFY(!saveScreenshot(m_window, u"feedback-"_s + language).isEmpty());
+
+        press(u"feedbackSend"_s);
+        QVERIFY(finished());
+        QTRY_VERIFY(isShown(find(u"feedbackReceipt"_s)));
+        QVERIFY(!isShown(find(u"feedbackSend"_s)));
+        QCOMPARE(find(u"feedbackClose"_s)->property("text").toString(), L("Готово"));
+        QVERIFY(!saveScreenshot(m_window, u"feedback-receipt-"_s + language).isEmpty());
+
+        // Closed and shown again: an empty form.
+        press(u"feedbackClose"_s);
+        QTRY_VERIFY(!feedbackItem()->property("presented").toBool());
+        feedbackItem()->setProperty("presented", true);
+        QTRY_VERIFY(isShown(find(u"feedbackForm"_s)));
+        QCOMPARE(find(u"feedbackMessage"_s)->property("text").toString(), QString());
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(PlansViewTest)
+#include "tst_plansview.moc"

@@ -1,0 +1,558 @@
+#include "StoreRig.h"
+#include "StoreWriter.h"
+#include "TaskRunner.h"
+#include "TestEnvironment.h"
+
+#include "features/money/BalanceReturnIntent.h"
+#include "features/money/BalanceReturnSheetModel.h"
+#include "features/money/DepositSheetModel.h"
+#include "localization/L.h"
+#include "localization/WalletLocalization.h"
+#include "model/WalletFormat.h"
+#include "store/WalletStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// The deposit and balance-return sheets' models against the service double:
+// what they send, what they accept, and what survives a lost answer or a
+// restart.
+class MoneySheetsTest : public QObject
+{
+    Q_OBJECT
+    StoreRig rig;
+
+    WalletStore &store() { return rig.store(); }
+
+    void startDemo(const QJsonObject &wallet = {})
+    {
+        rig.signedInAccount();
+        QJsonObject seed = wallet;
+        seed.insert(u"preset"_s, u"demo"_s);
+        rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, seed}}}});
+        rig.confirmRun(false);
+        QVERIFY(rig.startStore());
+        store().setEmail(u"anna@example.com"_s);
+        StoreWriter(store()).setRunConfirmed(true);
+        rig.service.clearRequests();
+    }
+
+    // Runs what perform() started to its end.
+    void finish()
+    {
+        rig.settle();
+        QTRY_VERIFY(!store().busy());
+        rig.settle();
+    }
+
+    void program(const QString &path, int status, const QByteArray &body, bool drop = false, int times = 1)
+    {
+        ServiceDouble::Answer answer;
+        answer.path = path;
+        answer.method = u"POST"_s;
+        answer.status = status;
+        answer.body = body;
+        answer.drop = drop;
+        answer.times = times;
+        rig.service.program(answer);
+    }
+
+    // Types the text one character at a time, 100 ms apart.
+    void type(DepositSheetModel &vm, const QString &text)
+    {
+        for (qsizetype i = 1; i <= text.size(); ++i) {
+            vm.setAmount(text.left(i));
+            rig.drive(100);
+        }
+    }
+
+    void quoteDeposit(DepositSheetModel &vm)
+    {
+        rig.drive(DepositSheetModel::previewPauseMs);
+        QVERIFY(vm.hasPreview());
+        QVERIFY(vm.mainEnabled());
+        vm.confirm();
+        finish();
+        QVERIFY2(vm.hasQuote(), qPrintable(store().error()));
+    }
+
+    QJsonObject intents()
+    {
+        return QJsonDocument::fromJson(rig.secrets.items.value(u"balanceReturnIntents"_s)).object();
+    }
+
+    // Deposit operations in the account state.
+    int deposits()
+    {
+        int count = 0;
+        for (const WalletOperation &operation : store().snapshot().transactions)
+            count += operation.kind == u"deposit"_s;
+        return count;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(rig.open());
+        setInterfaceLanguage(u"ru"_s);
+        WalletLocalization::instance().select(u"ru"_s);
+    }
+    void init()
+    {
+        rig.reset();
+        setInterfaceLanguage(u"ru"_s);
+        WalletLocalization::instance().select(u"ru"_s);
+        // Tests move the wall clock past quotes' expiry: back to the double's time.
+        rig.clock.setWall(double(QDateTime::currentSecsSinceEpoch()));
+    }
+
+    void depositPreviewsOnceThenQuotesAndOrders()
+    {
+        startDemo();
+        DepositSheetModel vm;
+        vm.open();
+        QCOMPARE(vm.mainTitle(), L("Рассчитать сумму"));
+        QVERIFY(!vm.mainEnabled());
+        vm.setAmount(QString());
+        type(vm, u"1000"_s);
+        QVERIFY(vm.checking());
+        QVERIFY(rig.requestsTo(u"/v1/deposit-preview"_s).isEmpty());
+        rig.drive(DepositSheetModel::previewPauseMs);
+        const auto previews = rig.requestsTo(u"/v1/deposit-preview"_s);
+        QCOMPARE(previews.size(), 1);
+        QCOMPARE(previews[0].json().toObject(),
+                 (QJsonObject{{u"inputAmount"_s, u"1000"_s}, {u"inputCurrency"_s, u"RUB"_s}, {u"method"_s, u"sbp"_s}}));
+        QVERIFY(vm.hasPreview());
+        QVERIFY(!vm.checking());
+        QVERIFY(vm.mainEnabled());
+
+        vm.confirm();
+        finish();
+        QVERIFY2(vm.hasQuote(), qPrintable(store().error()));
+        QCOMPARE(vm.mainTitle(), L("Перейти к оплате"));
+        const QVariantList rows = vm.breakdown().value(u"rows"_s).toList();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].toMap().value(u"value"_s).toString(), WalletFormat::money(100000));
+        QCOMPARE(rows[1].toMap().value(u"value"_s).toString(), WalletFormat::money(1000));
+        QCOMPARE(rows[2].toMap().value(u"value"_s).toString(), WalletFormat::money(101000));
+        QCOMPARE(WalletFormat::money(101000).replace(QChar(0xA0), u' '), u"1 010 ₽"_s);
+
+        store().navigation()->open(WalletNavigation::Sheet::deposit);
+        vm.confirm();
+        finish();
+        const auto orders = rig.requestsTo(u"/v1/deposits"_s);
+        QCOMPARE(orders.size(), 1);
+        const QJsonObject body = orders[0].json().toObject();
+        QCOMPARE(body.value(u"amount"_s), QJsonValue(100000));
+        QCOMPARE(body.value(u"quoteId"_s).toString(), vm.quote()->id);
+        QCOMPARE(body.value(u"method"_s).toString(), u"sbp"_s);
+        QVERIFY(!body.value(u"idempotency"_s).toString().isEmpty());
+        QVERIFY(!body.contains(u"payCurrency"_s));
+        QVERIFY(store().payment());
+        QCOMPARE(store().payment()->amount, 100000);
+        QVERIFY(!store().showDeposit());
+    }
+
+    void answersThatDoNotMatchAreRefused()
+    {
+        startDemo();
+        DepositSheetModel vm;
+        vm.open();
+        // A preview whose fee is off shows the mismatch in place of the preview.
+        const QByteArray wrongFee = R"({"id":"","kind":"wallet_deposit","amount":100000,"total":101100,"serviceFee":1100,
+            "expires":4000000000,"method":"sbp","inputAmount":"1000","inputCurrency":"RUB","payable":true})";
+        program(u"/v1/deposit-preview"_s, 200, wrongFee);
+        rig.drive(DepositSheetModel::previewPauseMs);
+        QCOMPARE(vm.previewState(), u"error"_s);
+        QCOMPARE(vm.previewError(), L("Расчёт не соответствует операции. Рассчитайте сумму снова."));
+        QVERIFY(!vm.mainEnabled());
+
+        // A fresh edit previews again; a quote with a wrong fee orders nothing.
+        vm.setAmount(u"100"_s);
+        vm.setAmount(u"1000"_s);
+        rig.drive(DepositSheetModel::previewPauseMs);
+        QVERIFY(vm.hasPreview());
+        QByteArray wrongQuote = wrongFee;
+        wrongQuote.replace(R"("id":"")", R"("id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301")");
+        program(u"/v1/deposit-quote"_s, 200, wrongQuote);
+        vm.confirm();
+        finish();
+        QVERIFY(!vm.hasQuote());
+        QCOMPARE(store().error(), L("Расчёт не соответствует операции. Рассчитайте сумму снова."));
+        QVERIFY(rig.requestsTo(u"/v1/deposits"_s).isEmpty());
+    }
+
+    void heldQuoteThatExpiredGoesBackToTheForm()
+    {
+        startDemo();
+        DepositSheetModel vm;
+        vm.open();
+        quoteDeposit(vm);
+        rig.clock.setWall(rig.clock.wallSeconds() + 301);
+        vm.confirm();
+        finish();
+        QVERIFY(!vm.hasQuote());
+        QVERIFY(store().error().isEmpty());
+        QVERIFY(rig.requestsTo(u"/v1/deposits"_s).isEmpty());
+        QCOMPARE(vm.mainTitle(), L("Рассчитать сумму"));
+    }
+
+    void lostDepositAnswerResendsTheFirstKeyAfterARestart()
+    {
+        startDemo();
+        const int before = deposits();
+        {
+            DepositSheetModel vm;
+            vm.open();
+            quoteDeposit(vm);
+            program(u"/v1/deposits"_s, 200, {}, true);
+            vm.confirm();
+            finish();
+            QVERIFY(!store().payment());
+            QVERIFY(!store().error().isEmpty());
+        }
+        rig.relaunch();
+        QVERIFY(rig.startStore());
+        StoreWriter(store()).setRunConfirmed(true);
+        DepositSheetModel vm;
+        vm.open();
+        quoteDeposit(vm);
+        vm.confirm();
+        finish();
+        const auto orders = rig.requestsTo(u"/v1/deposits"_s);
+        QCOMPARE(orders.size(), 2);
+        QCOMPARE(orders[1].json(), orders[0].json());
+        QVERIFY(store().payment());
+        QCOMPARE(deposits(), before + 1);
+    }
+
+    void cryptoDepositCarriesTheCoinAndGetsAnInvoice()
+    {
+        startDemo();
+        DepositSheetModel vm;
+        vm.open();
+        vm.setAmount(u"3000"_s);
+        vm.setMethod(u"crypto"_s);
+        QCOMPARE(vm.denomination(), u"RUB"_s);
+        rig.drive(DepositSheetModel::previewPauseMs);
+        QVERIFY(rig.requestsTo(u"/v1/deposit-preview"_s).isEmpty()); // no coin yet
+        vm.setCoin(u"usdttrc20"_s);
+        QCOMPARE(vm.currencyChoices().first().toMap().value(u"title"_s).toString(), u"USDT"_s);
+        quoteDeposit(vm);
+        QVERIFY(!vm.breakdown().value(u"estimate"_s).toString().isEmpty());
+        vm.confirm();
+        finish();
+        const auto orders = rig.requestsTo(u"/v1/deposits"_s);
+        QCOMPARE(orders.size(), 1);
+        QCOMPARE(orders[0].json()[u"payCurrency"_s].toString(), u"usdttrc20"_s);
+        QVERIFY(store().payment());
+        QVERIFY(store().payment()->crypto);
+        QVERIFY(!store().payment()->crypto->address.isEmpty());
+    }
+
+    void directModeOrdersTheTypedRoubles_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("ordered"); // 0: refused with the range text
+        QTest::newRow("50") << u"50"_s << qint64(0);
+        QTest::newRow("100") << u"100"_s << qint64(10000);
+        QTest::newRow("15000") << u"15000"_s << qint64(1500000);
+        QTest::newRow("15000.01") << u"15000.01"_s << qint64(0);
+    }
+    void directModeOrdersTheTypedRoubles()
+    {
+        QFETCH(QString, typed);
+        QFETCH(qint64, ordered);
+        startDemo(QJsonObject{{u"walletServiceFeeBps"_s, 0}});
+        DepositSheetModel vm;
+        vm.open();
+        QVERIFY(!vm.feeMode());
+        QCOMPARE(vm.mainTitle(), L("Перейти к оплате"));
+        vm.setAmount(typed);
+        vm.confirm();
+        finish();
+        QVERIFY(rig.requestsTo(u"/v1/deposit-preview"_s).isEmpty());
+        const auto orders = rig.requestsTo(u"/v1/deposits"_s);
+        if (ordered == 0) {
+            QVERIFY(orders.isEmpty());
+            QCOMPARE(store().error(), L("Введите сумму от 100 до 15 000 ₽."));
+        } else {
+            QCOMPARE(orders.size(), 1);
+            QCOMPARE(orders[0].json()[u"amount"_s].toInteger(), ordered);
+            QVERIFY(!orders[0].json().toObject().contains(u"quoteId"_s));
+        }
+    }
+
+    // --- balance returns ---
+
+    void returnQuotesSubmitsAndForgetsTheIntent()
+    {
+        startDemo();
+        BalanceReturnSheetModel vm;
+        vm.open(QString());
+        rig.settle();
+        vm.setAmount(u"1000"_s);
+        vm.requestQuote();
+        finish();
+        QVERIFY2(vm.hasQuote(), qPrintable(store().error()));
+        const auto quotes = rig.requestsTo(u"/v1/return-quote"_s);
+        QCOMPARE(quotes.size(), 1);
+        QCOMPARE(quotes[0].body, QByteArray(R"({"amount":100000,"cryptoAddresses":{},"destination":"auto"})"));
+        const QVariantList rows = vm.quoteBreakdown().value(u"rows"_s).toList();
+        QCOMPARE(rows[0].toMap().value(u"title"_s).toString(), L("Спишем с Dodazu"));
+        QCOMPARE(rows[0].toMap().value(u"value"_s).toString().replace(QChar(0xA0), u' '), u"1 000 ₽"_s);
+        QCOMPARE(rows[1].toMap().value(u"value"_s).toString().replace(QChar(0xA0), u' '), u"10 ₽"_s);
+        QCOMPARE(rows[2].toMap().value(u"value"_s).toString().replace(QChar(0xA0), u' '), u"990 ₽"_s);
+        QCOMPARE(vm.confirmTitle(), L("Подтвердить возврат"));
+
+        vm.submit();
+        finish();
+        const auto sent = rig.requestsTo(u"/v1/returns"_s);
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject body = sent[0].json().toObject();
+        QCOMPARE(body.value(u"consent"_s).toString(), u"wallet-return-v1"_s);
+        QCOMPARE(body.value(u"quoteId"_s).toString(), vm.quote()->id);
+        QCOMPARE(body.value(u"idempotency"_s).toString(), vm.requestKey());
+        QVERIFY(vm.hasResult());
+        QVERIFY(!vm.resultId().isEmpty());
+        QCOMPARE(vm.resultBreakdown().value(u"rows"_s).toList()[0].toMap().value(u"title"_s).toString(), L("Сумма заявки"));
+        QVERIFY(rig.secrets.items.contains(u"balanceReturnIntents"_s));
+        QVERIFY(intents().isEmpty());
+    }
+
+    void changedInputsDropTheQuoteAndItsLateAnswer()
+    {
+        startDemo();
+        BalanceReturnSheetModel vm;
+        vm.open(QString());
+        rig.settle();
+        vm.setAmount(u"500"_s);
+        ServiceDouble::Answer slow;
+        slow.path = u"/v1/return-quote"_s;
+        slow.hold = true;
+        slow.delayMs = 400;
+        slow.times = 1;
+        rig.service.program(slow);
+        vm.requestQuote();
+        QTRY_VERIFY(store().busy());
+        QTest::qWait(100);
+        vm.setAmount(u"600"_s); // before the answer arrives
+        finish();
+        QVERIFY(!vm.hasQuote());
+        QVERIFY(store().error().isEmpty());
+
+        vm.requestQuote();
+        finish();
+        QVERIFY(vm.hasQuote());
+        vm.setAmount(u"600,00"_s); // same kopecks: a change of the text still drops it
+        QVERIFY(!vm.hasQuote());
+    }
+
+    void amountsOutsideTheLimitsSendNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("0,99") << u"0,99"_s;
+        QTest::newRow("15000,01") << u"15000,01"_s;
+        QTest::newRow("1,234") << u"1,234"_s;
+        QTest::newRow("empty") << QString();
+    }
+    void amountsOutsideTheLimitsSendNothing()
+    {
+        QFETCH(QString, typed);
+        startDemo();
+        BalanceReturnSheetModel vm;
+        vm.open(QString());
+        vm.setAmount(typed);
+        vm.requestQuote();
+        finish();
+        QCOMPARE(store().error(), L("Проверьте сумму возврата."));
+        QVERIFY(rig.requestsTo(u"/v1/return-quote"_s).isEmpty());
+    }
+
+    void droppedSubmissionIsResentWithTheSameKeyAfterARestart()
+    {
+        startDemo();
+        QString key;
+        {
+            BalanceReturnSheetModel vm;
+            vm.open(QString());
+            rig.settle();
+            vm.setAmount(u"1000.05"_s);
+            vm.requestQuote();
+            finish();
+            QVERIFY(vm.hasQuote());
+            program(u"/v1/returns"_s, 200, {}, true);
+            vm.submit();
+            finish();
+            QVERIFY(!vm.hasResult());
+            QVERIFY(vm.submitted());
+            QVERIFY(!vm.inputsEnabled());
+            QCOMPARE(vm.confirmTitle(), L("Повторить проверку"));
+            key = vm.requestKey();
+            QCOMPARE(intents().value(u"u1"_s).toObject().value(u"key"_s).toString(), key);
+        }
+        rig.relaunch();
+        QVERIFY(rig.startStore());
+        StoreWriter(store()).setRunConfirmed(true);
+        rig.clock.setWall(rig.clock.wallSeconds() + 3600); // the quote has expired meanwhile
+        BalanceReturnSheetModel vm;
+        vm.open(QString());
+        rig.settle();
+        QVERIFY(vm.submitted());
+        QCOMPARE(vm.amount(), u"1000.05"_s);
+        QCOMPARE(vm.destination(), u"auto"_s);
+        QVERIFY(!vm.inputsEnabled());
+        QVERIFY(!vm.quoteEnabled());
+        QCOMPARE(vm.confirmTitle(), L("Повторить проверку"));
+        rig.service.clearRequests();
+        vm.submit();
+        finish();
+        const auto sent = rig.requestsTo(u"/v1/returns"_s);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].json()[u"idempotency"_s].toString(), key);
+        QVERIFY2(vm.hasResult(), qPrintable(store().error()));
+        QVERIFY(intents().isEmpty());
+    }
+
+    void refusalClearsTheIntentAndFreesTheForm()
+    {
+        startDemo();
+        BalanceReturnSheetModel vm;
+        vm.open(QString());
+        rig.settle();
+        vm.setAmount(u"1000"_s);
+        vm.requestQuote();
+        finish();
+        const QString firstKey = vm.requestKey();
+        program(u"/v1/returns"_s, 400, R"({"error":"Сумма больше доступной к возврату.","code":"amount_exceeds_returnable"})");
+        vm.submit();
+        finish();
+        QCOMPARE(store().error(), u"Сумма больше доступной к возврату."_s);
+        QVERIFY(intents().isEmpty());
+        QVERIFY(!vm.submitted());
+        QVERIFY(!vm.hasQuote());
+        QVERIFY(vm.inputsEnabled());
+        QVERIFY(vm.requestKey() != firstKey);
+    }
+
+    void serverFailureKeepsTheIntent()
+    {
+        startDemo();
+        BalanceReturnSheetModel vm;
+        vm.open(QString());
+        rig.settle();
+        vm.setAmount(u"1000"_s);
+        vm.requestQuote();
+        finish();
+        program(u"/v1/returns"_s, 503, R"({"error":"Сервис занят.","code":"busy"})");
+        vm.submit();
+        finish();
+        QVERIFY(vm.submitted());
+        QCOMPARE(intents().value(u"u1"_s).toObject().value(u"key"_s).toString(), vm.requestKey());
+    }
+
+    void unlistedReturnIsPolledEveryFourSecondsWhileActive()
+    {
+        startDemo();
+        rig.service.control("POST", u"/__double/returns/listing"_s, QJsonObject{{u"account"_s, u"u1"_s}, {u"newReturns"_s, false}});
+        store().stop();
+        BalanceReturnSheetModel vm;
+        vm.open(QString());
+        rig.settle();
+        vm.setAmount(u"1000"_s);
+        vm.requestQuote();
+        finish();
+        vm.submit();
+        finish();
+        QVERIFY(vm.hasResult());
+        const QString path = u"/v1/returns/"_s + vm.resultId();
+        rig.service.clearRequests();
+        rig.drive(3900);
+        QCOMPARE(rig.requestsTo(path).size(), 0);
+        rig.drive(100);
+        QCOMPARE(rig.requestsTo(path).size(), 1);
+        rig.drive(8000);
+        QCOMPARE(rig.requestsTo(path).size(), 3);
+
+        store().setApplicationActive(false);
+        rig.settle();
+        rig.service.clearRequests();
+        rig.drive(8000);
+        QCOMPARE(rig.requestsTo(path).size(), 0);
+        store().setApplicationActive(true);
+        rig.settle();
+
+        // Listed in the state: the state's copy is shown, nothing is asked.
+        rig.service.control("POST", u"/__double/returns/listing"_s,
+                            QJsonObject{{u"account"_s, u"u1"_s}, {u"id"_s, vm.resultId()}, {u"listed"_s, true}});
+        Pending<void> refreshed(store().refresh());
+        QVERIFY(refreshed.wait());
+        rig.service.clearRequests();
+        rig.drive(8000);
+        QCOMPARE(rig.requestsTo(path).size(), 0);
+
+        vm.close();
+        rig.service.control("POST", u"/__double/returns/listing"_s,
+                            QJsonObject{{u"account"_s, u"u1"_s}, {u"id"_s, vm.resultId()}, {u"listed"_s, false}});
+        QVERIFY(Pending<void>(store().refresh()).wait());
+        rig.drive(8000);
+        QCOMPARE(rig.requestsTo(path).size(), 0);
+    }
+
+    void nullStatusAnswerKeepsTheShownReturn()
+    {
+        startDemo();
+        BalanceReturnSheetModel vm;
+        const QString id = store().snapshot().balanceReturns->first().id;
+        vm.open(id);
+        rig.settle();
+        QVERIFY(vm.hasResult());
+        QCOMPARE(vm.resultId(), id);
+        const QString shown = vm.statusText();
+        ServiceDouble::Answer null;
+        null.path = u"/v1/returns/"_s + id;
+        null.method = u"GET"_s;
+        null.body = "null";
+        rig.service.program(null);
+        vm.refreshStatus();
+        finish();
+        QVERIFY(!store().error().isEmpty());
+        QVERIFY(vm.hasResult());
+        QCOMPARE(vm.resultId(), id);
+        QCOMPARE(vm.statusText(), shown);
+    }
+
+    void cancellationGoesThroughTheQuestion()
+    {
+        startDemo();
+        BalanceReturnSheetModel vm;
+        const BalanceReturn waiting = store().snapshot().balanceReturns->first();
+        QVERIFY(waiting.cancellation && waiting.cancellation->canRequest);
+        vm.open(waiting.id);
+        rig.settle();
+        QVERIFY(vm.canCancel());
+        vm.askCancellation();
+        QVERIFY(vm.confirmingCancellation());
+        QVERIFY(store().hasConfirmation());
+        // "Back" sends nothing.
+        store().cancelConfirmation(store().confirmation()->id);
+        QVERIFY(!vm.confirmingCancellation());
+        finish();
+        QVERIFY(rig.requestsTo(u"/v1/returns/"_s + waiting.id + u"/cancel"_s).isEmpty());
+
+        vm.askCancellation();
+        store().confirmNotice(store().confirmation()->id);
+        finish();
+        const auto cancels = rig.requestsTo(u"/v1/returns/"_s + waiting.id + u"/cancel"_s);
+        QCOMPARE(cancels.size(), 1);
+        QCOMPARE(cancels[0].body, QByteArray("{}"));
+        QVERIFY(!vm.canCancel());
+        QVERIFY(!vm.cancellationReason().isEmpty());
+    }
+};
+
+QTEST_MAIN(MoneySheetsTest)
+#include "tst_moneysheets.moc"

@@ -1,0 +1,359 @@
+#include "QrDecode.h"
+#include "StoreRig.h"
+#include "TaskRunner.h"
+
+#include "features/steam/PaymentQrCode.h"
+#include "features/steam/PaymentSheetModel.h"
+#include "features/steam/SteamLoginsModel.h"
+#include "features/steam/SteamTopUpModel.h"
+#include "localization/L.h"
+#include "localization/WalletLocalization.h"
+#include "platform/Clock.h"
+#include "store/WalletStore.h"
+
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString queuedOrder = u"3f6d2a9c-5b1e-4c7d-9a08-000000000002"_s;
+
+// Stands in for the system browser.
+class Browser : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+} // namespace
+
+// The Steam page, the payment sheet and the saved logins over the real store
+// and the double: what is sent, what comes back and what the models show.
+class SteamFlowTest : public QObject
+{
+    Q_OBJECT
+    StoreRig rig;
+    Browser browser;
+
+    WalletStore &store() { return rig.store(); }
+
+    void startDemo(bool queue = true)
+    {
+        rig.signedInAccount();
+        QJsonObject wallet{{u"preset"_s, u"demo"_s}};
+        if (!queue)
+            wallet.insert(u"deferredAvailable"_s, false);
+        rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, wallet}}}});
+        QVERIFY(rig.startStore());
+        QVERIFY(store().paymentsAvailable());
+        store().setEmail(u"anna@example.com"_s);
+        rig.service.clearRequests();
+    }
+
+    // Runs the model's action through the store to its end.
+    void finish()
+    {
+        rig.settle();
+        QTRY_VERIFY_WITH_TIMEOUT(!store().busy(), 10000);
+        rig.settle();
+    }
+
+    void confirm()
+    {
+        QVERIFY(store().confirmation());
+        store().confirmNotice(store().confirmation()->id);
+        finish();
+    }
+
+    // A quote for the form as it stands; the confirmation is up.
+    void quote(SteamTopUpModel &model)
+    {
+        model.requestQuote();
+        finish();
+        QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
+        QVERIFY(model.showingQuote());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        WalletLocalization::instance().select(u"ru"_s);
+        QVERIFY(rig.open());
+        QDesktopServices::setUrlHandler(u"https"_s, &browser, "open");
+    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(u"https"_s); }
+    void init()
+    {
+        rig.reset();
+        browser.opened.clear();
+    }
+
+    void quoteIsAskedForExactlyTheForm()
+    {
+        startDemo();
+        SteamTopUpModel model(&store());
+        model.appear();
+        QCOMPARE(model.login(), u"gabe_newell"_s);
+        QCOMPARE(model.amount(), u"1000"_s);
+        QCOMPARE(model.method(), u"sbp"_s);
+        QCOMPARE(model.amountTitle(), L("Зачислить в Steam, {0}", u"RUB"_s));
+        QVERIFY(model.chips().value(1).toMap().value(u"selected"_s).toBool());
+
+        // Below the smallest top-up: the limit text, nothing sent.
+        model.setAmount(u"99,99"_s);
+        model.requestQuote();
+        finish();
+        QCOMPARE(store().error(), L("Проверьте сумму и допустимый лимит пополнения."));
+        QVERIFY(rig.requestsTo(u"/v1/quote"_s).isEmpty());
+        store().setError(QString());
+
+        model.setAmount(u"1 000"_s);
+        quote(model);
+        const auto sent = rig.requestsTo(u"/v1/quote"_s);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].json().toObject(),
+                 (QJsonObject{{u"login"_s, u"gabe_newell"_s}, {u"amount"_s, 100000}, {u"method"_s, u"sbp"_s},
+                              {u"useBonus"_s, false}, {u"deferred"_s, true}, {u"promoCode"_s, QString()}}));
+        // The demo account offers the queue.
+        QVERIFY(model.showDeferredNote());
+        QVERIFY(model.quoteDeferred());
+        QCOMPARE(model.quoteAmount(), 100000);
+        QVERIFY(!model.confirmed());
+        QVERIFY(!model.orderEnabled());
+        QVERIFY(model.orderTitle().startsWith(L("Перейти к оплате") + u" · "_s));
+
+        // A queued top-up is ordered with the queue consent.
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        const auto orders = rig.requestsTo(u"/v1/orders"_s);
+        QCOMPARE(orders.size(), 1);
+        QCOMPARE(orders[0].json().toObject().value(u"deferredConsent"_s).toString(), u"deferred-v1"_s);
+    }
+
+    void orderOpensThePaymentAndSettles()
+    {
+        startDemo(false);
+        SteamTopUpModel model(&store());
+        model.appear();
+        quote(model);
+        model.setConfirmed(true);
+        // A double click makes one order.
+        model.order();
+        model.order();
+        finish();
+        const auto orders = rig.requestsTo(u"/v1/orders"_s);
+        QCOMPARE(orders.size(), 1);
+        const QJsonObject body = orders[0].json().toObject();
+        QCOMPARE(body.keys(), (QStringList{u"email"_s, u"idempotency"_s, u"quoteId"_s}));
+        QCOMPARE(body.value(u"email"_s).toString(), u"anna@example.com"_s);
+        QVERIFY(QRegularExpression(u"^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_s)
+                    .match(body.value(u"idempotency"_s).toString()).hasMatch());
+        QVERIFY(!model.showingQuote());
+
+        // The payment sheet: its QR code reads back as the payment link,
+        // and "Открыть оплату" hands exactly that link to the browser.
+        QVERIFY(store().payment());
+        const WalletOperation placed = *store().payment();
+        PaymentSheetModel sheet(&store());
+        sheet.setOperationID(placed.id);
+        QVERIFY(sheet.available());
+        QCOMPARE(sheet.paymentForm(), u"link"_s);
+        QVERIFY(placed.paymentURL.startsWith(u"https://"_s));
+        QCOMPARE(sheet.qrText(), placed.paymentURL);
+        QCOMPARE(decodeQrModules(PaymentQrCode::image(sheet.qrText())), placed.paymentURL);
+        sheet.open();
+        QCOMPARE(browser.opened, (QList<QUrl>{QUrl(placed.paymentURL)}));
+        QCOMPARE(sheet.stages().value(0).toMap().value(u"symbol"_s).toString(), u"circle.inset.filled"_s);
+
+        // Paid at the double: the stages run to "Выполнено".
+        rig.service.control("POST", u"/__double/orders/paid"_s, {{u"account"_s, u"u1"_s}, {u"id"_s, placed.id}});
+        QVERIFY(runTask(store().refresh()).succeeded());
+        QCOMPARE(PaymentRules_stage(sheet), 1);
+        rig.service.advanceClock(90);
+        sheet.refresh();
+        finish();
+        QCOMPARE(sheet.operation()->status, u"COMPLETED"_s);
+        for (const QVariant &stage : sheet.stages())
+            QCOMPARE(stage.toMap().value(u"symbol"_s).toString(), u"checkmark.circle.fill"_s);
+        QCOMPARE(sheet.stages().value(3).toMap().value(u"title"_s).toString(), L("Выполнено"));
+        QVERIFY(!sheet.showCancel());
+        QCOMPARE(sheet.paymentForm(), QString());
+    }
+
+    void linkOnAnotherHostShowsNoCode()
+    {
+        startDemo();
+        WalletOperation foreign = store().snapshot().transactions.first();
+        foreign.id = u"foreign-1"_s;
+        foreign.status = u"PAYMENT_PENDING"_s;
+        foreign.paymentURL = u"https://pay.evil.example/checkout/1"_s;
+        store().setPayment(foreign);
+        PaymentSheetModel sheet(&store());
+        sheet.setOperationID(foreign.id);
+        QCOMPARE(sheet.paymentForm(), u"link"_s);
+        QCOMPARE(sheet.qrText(), QString());
+        sheet.open();
+        QVERIFY(browser.opened.isEmpty());
+        QCOMPARE(store().error(), u"Безопасная ссылка оплаты пока не получена. Обновите статус."_s);
+    }
+
+    void delayNoticeTurnsWithinFifteenSeconds()
+    {
+        startDemo();
+        WalletOperation paid = store().snapshot().transactions.first();
+        paid.id = u"paid-1"_s;
+        paid.kind = u"steam"_s;
+        paid.status = u"TOPUP_PROCESSING"_s;
+        paid.deferred = false;
+        paid.supportAvailable = false;
+        paid.paidAt = Clock::instance().wallSeconds() - 3590;
+        store().setPayment(paid);
+        PaymentSheetModel sheet(&store());
+        sheet.setOperationID(paid.id);
+        QCOMPARE(sheet.delayText(), L("Оплата получена, пополнение обрабатывается. Дождитесь подтверждения — не оплачивайте повторно."));
+        QVERIFY(!sheet.delaySupport());
+        // The hour passes while the sheet is open: no poll needed.
+        rig.drive(16000);
+        QCOMPARE(sheet.delayText(), L("Пополнение задерживается. Мы ожидаем его выполнения; точный срок пока неизвестен. Не оплачивайте повторно — свяжитесь с поддержкой."));
+        QVERIFY(sheet.delaySupport());
+    }
+
+    void cancellingAnUnpaidOrderAsksFirst()
+    {
+        startDemo();
+        SteamTopUpModel model(&store());
+        model.appear();
+        quote(model);
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        PaymentSheetModel sheet(&store());
+        sheet.setOperationID(store().payment()->id);
+        sheet.cancel();
+        QCOMPARE(store().confirmation()->message,
+                 u"Не оплачивайте этот заказ. Сначала проверим платёж: если он уже прошёл, отмена не выполнится."_s);
+        QVERIFY(rig.requestsTo(u"/v1/orders/"_s + sheet.operationID() + u"/cancel"_s).isEmpty());
+        confirm();
+        QCOMPARE(rig.requestsTo(u"/v1/orders/"_s + sheet.operationID() + u"/cancel"_s).size(), 1);
+        QCOMPARE(sheet.statusText(), L("Отменено"));
+        QVERIFY(!sheet.showCancel());
+    }
+
+    void queuedOrderCountsDownAndCancelsItsWait()
+    {
+        startDemo();
+        PaymentSheetModel sheet(&store());
+        sheet.setOperationID(queuedOrder);
+        QVERIFY(sheet.showQueue());
+        QVERIFY(!sheet.showProgress());
+        QVERIFY(!sheet.showStages());
+        QCOMPARE(sheet.delayText(), QString());
+        QCOMPARE(sheet.queuePlace(), u"#2"_s);
+        // Paid 880 s before the seed: the guide time is over.
+        QCOMPARE(sheet.queueCountdown(), QString());
+        QCOMPARE(sheet.queueText(), L("Нужно чуть больше времени. Заказ остаётся в очереди. Мы сообщим о результате, как только он будет готов."));
+        QCOMPARE(sheet.cancellationNote(), L("Заказ ещё можно отменить."));
+        sheet.cancel();
+        QVERIFY(store().confirmation()->message.startsWith(u"После отмены ожидания"_s));
+        confirm();
+        QCOMPARE(rig.requestsTo(u"/v1/orders/"_s + queuedOrder + u"/cancel-queue"_s).size(), 1);
+        QCOMPARE(sheet.operation()->status, u"REFUNDED"_s);
+    }
+
+    void lostBalanceOrderIsOfferedAgainUnderTheSameKey()
+    {
+        startDemo();
+        const qint64 before = store().snapshot().balance;
+        SteamTopUpModel model(&store());
+        model.appear();
+        model.setMethod(u"wallet"_s);
+        QVERIFY(!model.showEmail());
+        quote(model);
+        QVERIFY(model.orderTitle().startsWith(L("Списать с Dodazu")));
+        const QString quoteId = model.quote()->id;
+        ServiceDouble::Answer lost;
+        lost.path = u"/v1/orders"_s;
+        lost.method = u"POST"_s;
+        lost.status = 502;
+        lost.body = R"({"error":"Bad gateway","code":"bad_gateway"})";
+        lost.times = 1;
+        rig.service.program(lost);
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        QVERIFY(!store().error().isEmpty());
+        // The same quote is on offer again, ready to be sent once more.
+        QVERIFY(model.showingQuote());
+        QCOMPARE(model.quote()->id, quoteId);
+        QVERIFY(model.orderEnabled());
+        store().setError(QString());
+        model.order();
+        finish();
+        QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
+        const auto orders = rig.requestsTo(u"/v1/orders"_s);
+        QCOMPARE(orders.size(), 2);
+        QCOMPARE(orders[0].json(), orders[1].json());
+        QCOMPARE(rig.requestsTo(u"/v1/quote"_s).size(), 1);
+        // One order: the balance paid for it once.
+        QCOMPARE(store().snapshot().balance, before - model.quoteTotal());
+        QCOMPARE(store().payment()->status, u"PAID"_s);
+        QVERIFY(store().payment()->paymentURL.isEmpty());
+    }
+
+    void savedLogins()
+    {
+        startDemo();
+        SteamLoginsModel logins(&store());
+        QCOMPARE(logins.cards().size(), 2);
+        QCOMPARE(logins.cards().value(1).toMap().value(u"statusText"_s).toString(),
+                 L("Логин сохранён · проверка не выполнена"));
+        logins.setLogin(u" \t"_s);
+        QVERIFY(!logins.canSave());
+        logins.setLogin(u" Бро "_s);
+        QVERIFY(logins.canSave());
+        store().setShowAccount(true);
+        logins.save();
+        finish();
+        const auto added = rig.requestsTo(u"/v1/accounts"_s);
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added[0].json().toObject(), (QJsonObject{{u"login"_s, u" Бро "_s}, {u"name"_s, QString()}}));
+        QCOMPARE(store().toast(), L("Логин сохранён"));
+        QVERIFY(!store().showAccount());
+        QCOMPARE(logins.cards().size(), 3);
+
+        logins.askDelete(u"little brother"_s);
+        QCOMPARE(store().confirmation()->title, u"Удалить сохранённый логин?"_s);
+        confirm();
+        const auto removed = rig.requestsTo(u"/v1/accounts/little%20brother"_s);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed[0].method, u"DELETE"_s);
+        QCOMPARE(logins.cards().size(), 2);
+
+        // "Пополнить": the Steam page opens with this login.
+        SteamTopUpModel page(&store());
+        page.appear();
+        logins.topUp(u" Бро "_s);
+        QCOMPARE(store().section(), Section::steam);
+        QCOMPARE(page.login(), u" Бро "_s);
+        QCOMPARE(store().requestedSteamLogin(), QString());
+    }
+
+private:
+    static int PaymentRules_stage(PaymentSheetModel &sheet)
+    {
+        int done = 0;
+        for (const QVariant &stage : sheet.stages())
+            done += stage.toMap().value(u"symbol"_s).toString() == u"checkmark.circle.fill"_s;
+        return done;
+    }
+};
+
+QTEST_MAIN(SteamFlowTest)
+#include "tst_steamflow.moc"
