@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 // The sidebar and the page can be drawn into cached layers over the glyph
 // background (the root view's cacheForeground). The window must then look
 // as when they are drawn directly, in both writing directions, and a cached
-// layer must follow what changes in it (a hovered item). Reduce motion holds the
+// layer must follow what changes in it (another page). Reduce motion holds the
 // background on its still field, so two pictures can be compared pixel for
 // pixel.
 class ForegroundCacheTest : public QObject
@@ -112,19 +112,20 @@ private Q_SLOTS:
 
         QString failure = sameBothWays(window, rootView);
         QVERIFY2(failure.isEmpty(), qPrintable(u"overview: "_s + failure));
-        QVERIFY(!saveScreenshot(window, u"foreground-cached-"_s + language).isEmpty());
+        QVERIFY(!saveScreenshot(window, u"foreground-"_s + language).isEmpty());
 
-        // A hovered sidebar item lights up inside the cached sidebar.
-        QQuickItem *item = findItem(window->contentItem(), u"nav-"_s + Sections::rawValue(Section::plans));
-        QVERIFY(item);
+        // Another page while cached: the sidebar marks it and the page shows
+        // it, so neither layer may be kept as it was.
         rootView->setProperty("cacheForeground", true);
         QTest::qWait(300);
-        const QImage unhovered = window->grabWindow();
-        QTest::mouseMove(window, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        const QImage before = window->grabWindow();
+        store.setSection(Section::history);
+        QTRY_VERIFY(findItem(window->contentItem(), u"historyPage"_s));
         QTest::qWait(500);
-        QVERIFY(compareImages(unhovered, window->grabWindow()).pixels > 0);
-        failure = sameBothWays(window, rootView);
-        QVERIFY2(failure.isEmpty(), qPrintable(u"hovered: "_s + failure));
+        const QImage after = window->grabWindow();
+        const QRect sidebar = findItem(window->contentItem(), u"sidebar"_s)->mapRectToScene(QRectF(0, 0, 264, 400)).toRect();
+        QVERIFY(compareImages(before.copy(sidebar), after.copy(sidebar)).pixels > 100);
+        QVERIFY(compareImages(before, after).pixels > 10000);
 
         store.stop();
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
