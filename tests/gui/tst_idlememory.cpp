@@ -48,14 +48,17 @@ int reportPeak()
     return 0;
 }
 
-// The yardstick: a Qt Quick window of the application's size with one
-// shader effect and a line of text, nothing of ours.
+// The yardstick: a Qt Quick window with one shader effect and a line of
+// text, nothing of ours, as large as the application's window (which fills
+// the screen's usable area once it opens): buffers of the window grow with
+// its size.
 int minimalWindow()
 {
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData("import QtQuick\n"
-                      "Window { width: 1280; height: 860; visible: true; color: \"#05070d\"\n"
+                      "Window { width: Screen.desktopAvailableWidth; height: Screen.desktopAvailableHeight\n"
+                      "  visible: true; color: \"#05070d\"\n"
                       "  ShaderEffect { anchors.fill: parent\n"
                       "    property real radius: 24\n"
                       "    property color startColor: \"#123a8c\"\n"
