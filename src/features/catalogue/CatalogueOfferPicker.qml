@@ -23,6 +23,8 @@ ColumnLayout {
     // other picker of its row grows with it.
     GridLayout {
         Layout.fillWidth: true
+        // The list below takes the free height, never the pickers.
+        Layout.fillHeight: false
         columns: 2
         rowSpacing: 8
         columnSpacing: 8

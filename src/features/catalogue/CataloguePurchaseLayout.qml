@@ -35,9 +35,7 @@ RowLayout {
         color: Theme.line
     }
 
-    // Exactly 290: long texts of the offers (Arabic) never squeeze it.
     ColumnLayout {
-        Layout.minimumWidth: 290
         Layout.preferredWidth: 290
         Layout.maximumWidth: 290
         Layout.fillHeight: true
