@@ -23,6 +23,7 @@ const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
         {S::deposit, u"deposit"_s, page("features/money/DepositSheet.qml"), {}},
         {S::balanceReturn, u"return"_s, page("features/money/BalanceReturnSheet.qml"), {}},
         {S::account, u"account"_s, page("features/steam/AddAccountSheet.qml"), {}},
+        {S::catalogueProduct, u"product"_s, page("features/catalogue/CatalogueDetailsSheet.qml"), {}, Layer::Modal, false},
         {S::reauth, u"reauth"_s, page("features/security/FullConfirmationSheet.qml"), {}, Layer::Modal, false},
         {S::signIn, u"signIn"_s, page("features/security/SignInView.qml"), {}, Layer::Modal, false},
         {S::pinOffer, u"pinOffer"_s, page("features/security/PinOfferSheet.qml"), {}, Layer::View, false},
@@ -135,6 +136,12 @@ QVariant WalletNavigation::argument(Sheet sheet) const
             return entry.argument;
     }
     return {};
+}
+
+QVariant WalletNavigation::argumentOf(const QString &name) const
+{
+    const std::optional<Sheet> sheet = sheetNamed(name);
+    return sheet ? argument(*sheet) : QVariant();
 }
 
 QList<WalletNavigation::Sheet> WalletNavigation::openSheets() const
