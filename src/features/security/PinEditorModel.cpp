@@ -152,8 +152,14 @@ QCoro::Task<void> PinEditorModel::submitJob(QPointer<PinEditorModel> self, Edito
     try {
         if (mode == Editor::Remove)
             co_await store->removeSessionPin(current);
-        else
-            co_await store->setSessionPin(pin, mode == Editor::Change ? std::optional(current) : std::nullopt);
+        else {
+            // A named value: GCC 12 destroys a conditional's temporary twice
+            // when it is an argument inside a co_await.
+            std::optional<QString> previous;
+            if (mode == Editor::Change)
+                previous = current;
+            co_await store->setSessionPin(pin, previous);
+        }
     } catch (...) {
         if (self) {
             self->m_current.clear();
