@@ -65,6 +65,19 @@ QString PaymentRules::stageTitle(int index)
     }
 }
 
+QString PaymentRules::stageReading(StageLook look)
+{
+    switch (look) {
+    case StageLook::Done:
+        return L("этап пройден");
+    case StageLook::Current:
+        return L("текущий этап");
+    case StageLook::Ahead:
+        break;
+    }
+    return L("следующий этап");
+}
+
 QString PaymentRules::activityMessage(const QString &code)
 {
     if (code == u"wallet_restored"_s)

@@ -6,7 +6,7 @@ import Wallet
 RowLayout {
     id: strip
 
-    // [{title, symbol, active}]
+    // [{title, symbol, active, reading}]
     property var stages: []
 
     objectName: "paymentStages"
@@ -32,6 +32,7 @@ RowLayout {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: modelData.title
+                Accessible.description: modelData.reading
                 font.pixelSize: 14
                 color: modelData.active ? Theme.blue : Theme.muted
             }
