@@ -25,8 +25,8 @@ WalletPlainButton {
     Accessible.role: Accessible.PageTab
     // Controls report themselves as buttons on Qt 6.4 whatever the role:
     // the page on show reads as the checked one.
-    Accessible.checkable: true
-    Accessible.checked: selected
+    oneOfSeveral: true
+    isChosen: selected
 
     onClicked: WalletStore.section = section
 
