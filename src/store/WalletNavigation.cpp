@@ -24,6 +24,7 @@ const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
         {S::deposit, u"deposit"_s, page("features/money/DepositSheet.qml"), {}},
         {S::balanceReturn, u"return"_s, page("features/money/BalanceReturnSheet.qml"), {}},
         {S::account, u"account"_s, page("features/steam/AddAccountSheet.qml"), {}},
+        {S::catalogueProduct, u"product"_s, page("features/catalogue/CatalogueDetailsSheet.qml"), {}, Layer::Modal, false},
         {S::reauth, u"reauth"_s, placeholder, {{u"symbol"_s, u"lock"_s}}, Layer::Modal, false},
         {S::signIn, u"signIn"_s, placeholder, {{u"symbol"_s, u"person.crop.circle"_s}}, Layer::Modal, false},
         {S::pinOffer, u"pinOffer"_s, placeholder, {{u"symbol"_s, u"lock"_s}}, Layer::View, false},
@@ -136,6 +137,12 @@ QVariant WalletNavigation::argument(Sheet sheet) const
             return entry.argument;
     }
     return {};
+}
+
+QVariant WalletNavigation::argumentOf(const QString &name) const
+{
+    const std::optional<Sheet> sheet = sheetNamed(name);
+    return sheet ? argument(*sheet) : QVariant();
 }
 
 QList<WalletNavigation::Sheet> WalletNavigation::openSheets() const

@@ -39,6 +39,7 @@ public:
         deposit,
         balanceReturn,
         account,
+        catalogueProduct,
         reauth,
         signIn,
         pinOffer,
@@ -106,6 +107,8 @@ public:
     bool isOpen(Sheet sheet) const;
     // The argument the open sheet was given; invalid when closed or given none.
     QVariant argument(Sheet sheet) const;
+    // The same by the sheet's name, for its page (read again on sheetChanged).
+    Q_INVOKABLE QVariant argumentOf(const QString &name) const;
     // Bottom to top.
     const QList<Entry> &stack() const { return m_stack; }
     QList<Sheet> openSheets() const;

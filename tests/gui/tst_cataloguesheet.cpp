@@ -48,11 +48,18 @@ Window {
     property bool paymentShown: false
 
     CatalogueView {
+        id: catalogue
         objectName: "page"
         x: 28
         y: 44
         width: parent.width - 56
         height: parent.height - 72
+    }
+    // The product sheet as the root view makes it from the page table.
+    CatalogueDetailsSheet {
+        presented: WalletNavigation.openSheets.indexOf("product") >= 0
+        closable: !WalletStore.busy
+        onDismissed: catalogue.model.closeSelection()
     }
     PlaceholderSheet {
         name: "payment"; symbol: "creditcard"

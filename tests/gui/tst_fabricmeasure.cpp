@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 
 #include "localization/WalletLocalization.h"
+#include "model/Section.h"
 #include "platform/Motion.h"
 #include "platform/SecretBackend.h"
 #include "platform/UserDefaults.h"
@@ -14,9 +15,9 @@
 #include "ui/fabric/WalletFabric.h"
 #include "ui/tour/WalletTour.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -25,10 +26,13 @@
 
 using namespace Qt::StringLiterals;
 
-// Ten seconds of the application's idle dashboard (signed in against the
-// service double, the tour already seen) on the GPU path: the background
-// keeps within its frame cap, and the process's CPU time is printed; with
-// reduce motion it draws nothing at all.
+// The application's idle dashboard (signed in against the service double,
+// the tour already seen) on the GPU path, with its foreground drawn directly
+// and cached, against a window with the background alone: frames of the
+// background and of the window per second and the process's CPU time per
+// second and per frame are printed (a busy machine must not fail it); the
+// background keeps within its frame cap, and with reduce motion it draws
+// nothing at all.
 class FabricMeasureTest : public QObject
 {
     Q_OBJECT
@@ -47,10 +51,31 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { SecureStore::setBackend(nullptr); }
 
+    // The yardstick: a window of the same size with the background alone.
+    void bareBackground()
+    {
+        QQmlEngine engine;
+        prepareEngine(engine);
+        QQmlComponent component(&engine,
+                                QUrl::fromLocalFile(QStringLiteral(WALLET_SOURCE_DIR "/tests/gui/qml/FabricWindow.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *fabric = root->property("fabric").value<WalletFabric *>();
+        QVERIFY(fabric && fabric->gpu());
+        QVERIFY(waitForFrames(fabric, 5));
+        const IdleFigures bare = measureIdle(window, fabric, 8000);
+        qInfo().noquote() << bare.describe(u"window with the background alone"_s);
+        qInfo("load average %s", qPrintable(loadAverage()));
+        QVERIFY(bare.backgroundFrames > 0);
+    }
+
     void idleDashboard()
     {
         SeededCustomer anna;
-        anna.confirmRun = false;
         seedSignedInCustomer(service, secrets, anna);
         UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
 
@@ -74,35 +99,50 @@ private Q_SLOTS:
         QVERIFY(waitForFrames(fabric, 5));
         QTest::qWait(1500); // the dashboard's entrance is over
 
+        // The same run measures the window with its foreground drawn directly
+        // and cached, so that both see the same load of the machine.
+        auto *rootView = findItem(window->contentItem(), u"rootView"_s);
+        QVERIFY(rootView);
         const int cap = fabric->frameRate();
-        int frames = fabric->framesDrawn();
-        double cpu = processCpuSeconds();
-        QElapsedTimer timer;
-        timer.start();
-        QTest::qWait(10000);
-        double seconds = double(timer.elapsed()) / 1000.0;
-        frames = fabric->framesDrawn() - frames;
-        cpu = processCpuSeconds() - cpu;
-        qInfo("idle dashboard, GPU background: %d frames in %.2f s = %.1f fps (cap %d fps, idle throttle 40 fps); "
-              "process CPU time %.2f s (%.0f %% of one core)",
-              frames, seconds, frames / seconds, cap, cpu, 100.0 * cpu / seconds);
-        QVERIFY(frames > 0);
-        QVERIFY(frames <= cap * seconds + 1);
+        qInfo("load average %s", qPrintable(loadAverage()));
+        rootView->setProperty("cacheForeground", false);
+        QTest::qWait(500);
+        const IdleFigures direct = measureIdle(window, fabric, 8000);
+        qInfo().noquote() << direct.describe(u"idle dashboard, foreground drawn directly"_s);
+        rootView->setProperty("cacheForeground", true);
+        QTest::qWait(500);
+        const IdleFigures cached = measureIdle(window, fabric, 8000);
+        qInfo().noquote() << cached.describe(u"idle dashboard, foreground cached"_s);
+        qInfo("cap %d fps; per window frame the cached foreground costs %.2f of the direct one; load average %s", cap,
+              direct.cpuPerFrameMs() > 0 ? cached.cpuPerFrameMs() / direct.cpuPerFrameMs() : 0.0,
+              qPrintable(loadAverage()));
+        QVERIFY(cached.backgroundFrames > 0);
+        QVERIFY(cached.backgroundFrames <= cap * cached.seconds + 1);
         // The pointer is still: at most one frame per 0.025 s.
-        QVERIFY(frames <= seconds / 0.025 + 1);
+        QVERIFY(cached.backgroundFrames <= cached.seconds / 0.025 + 1);
         QVERIFY(!saveScreenshot(window, QStringLiteral("fabric-idle-dashboard")).isEmpty());
+
+        // The overview's banner illustration sways in the page, so its layer
+        // is drawn anew with every frame; the history page holds still.
+        store.setSection(Section::history);
+        QTRY_VERIFY(findItem(window->contentItem(), u"historyPage"_s));
+        QTest::qWait(1500);
+        rootView->setProperty("cacheForeground", false);
+        QTest::qWait(500);
+        const IdleFigures historyDirect = measureIdle(window, fabric, 6000);
+        qInfo().noquote() << historyDirect.describe(u"history page, foreground drawn directly"_s);
+        rootView->setProperty("cacheForeground", true);
+        QTest::qWait(500);
+        const IdleFigures historyCached = measureIdle(window, fabric, 6000);
+        qInfo().noquote() << historyCached.describe(u"history page, foreground cached"_s);
+        qInfo("load average %s", qPrintable(loadAverage()));
+        QVERIFY(!saveScreenshot(window, QStringLiteral("fabric-idle-history")).isEmpty());
 
         Motion::instance().setReduceMotion(true);
         QTest::qWait(200); // the one still frame
-        frames = fabric->framesDrawn();
-        cpu = processCpuSeconds();
-        timer.restart();
-        QTest::qWait(3000);
-        seconds = double(timer.elapsed()) / 1000.0;
-        frames = fabric->framesDrawn() - frames;
-        cpu = processCpuSeconds() - cpu;
-        qInfo("reduce motion: %d frames in %.2f s; process CPU time %.2f s", frames, seconds, cpu);
-        QCOMPARE(frames, 0);
+        const IdleFigures still = measureIdle(window, fabric, 3000);
+        qInfo().noquote() << still.describe(u"reduce motion"_s);
+        QCOMPARE(still.backgroundFrames, 0);
         Motion::instance().setReduceMotion(false);
         store.stop();
     }

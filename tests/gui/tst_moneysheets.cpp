@@ -275,6 +275,14 @@ private Q_SLOTS:
         QTRY_VERIFY(isShown(find(u"returnStatus"_s)));
         QVERIFY(isShown(find(u"returnCancel"_s)));
         QCOMPARE(find(u"returnId"_s)->property("text").toString(), returns()->resultId());
+        // The service's step log, drawn as the payment sheet draws it: a new
+        // return has its amount reserved and waits for the provider.
+        QQuickItem *progress = find(u"returnProgress"_s);
+        QVERIFY(isShown(progress));
+        QCOMPARE(findItem(progress, u"transactionMessage"_s)->property("text").toString(),
+                 L("Сумма зарезервирована для возврата. Повторный запрос не нужен."));
+        QVERIFY(isShown(findItem(progress, u"transactionStep_3"_s)));
+        QVERIFY(!findItem(progress, u"transactionStep_4"_s));
         shoot(u"return-status-"_s + language);
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }

@@ -204,14 +204,20 @@ private Q_SLOTS:
         QVERIFY(isShown(find(u"payFromWallet"_s)));
         QVERIFY(!saveScreenshot(m_window, u"checkout-"_s + language).isEmpty());
 
+        // The money sheets' asset picker: it settles on the first coin, and
+        // another is chosen from its list.
         press(u"paymentChoice_crypto"_s);
-        QTRY_VERIFY(isShown(find(u"cryptoAsset_usdttrc20"_s)));
-        press(u"cryptoAsset_usdttrc20"_s);
-        QCOMPARE(plans()->payCurrency(), u"usdttrc20"_s);
+        QTRY_VERIFY(isShown(find(u"checkoutAssets"_s)));
+        QTRY_COMPARE(plans()->payCurrency(), u"usdttrc20"_s);
+        press(u"checkoutAssets"_s);
+        QTRY_VERIFY(isShown(find(u"choice_usdterc20"_s)));
+        press(u"choice_usdterc20"_s);
+        QTRY_COMPARE(plans()->payCurrency(), u"usdterc20"_s);
         QCOMPARE(find(u"checkoutPrimary"_s)->property("text").toString(), L("Рассчитать сумму"));
         press(u"checkoutPrimary"_s);
         QVERIFY(finished());
         QTRY_VERIFY(isShown(find(u"checkoutEstimate"_s)));
+        QCOMPARE(m_rig.requestsTo(u"/v1/subscription-quote"_s).value(0).json()[u"payCurrency"_s].toString(), u"usdterc20"_s);
         QCOMPARE(find(u"checkoutPrimary"_s)->property("text").toString(), L("Подключить на 30 дней"));
         QVERIFY(m_rig.requestsTo(u"/v1/subscriptions"_s).isEmpty());
         QVERIFY(!saveScreenshot(m_window, u"checkout-crypto-"_s + language).isEmpty());

@@ -7,6 +7,7 @@
 #include "features/catalogue/CatalogueDetailsViewModel.h"
 #include "features/catalogue/CatalogueViewModel.h"
 #include "localization/L.h"
+#include "store/WalletNavigation.h"
 #include "store/WalletStore.h"
 
 #include <QJsonArray>
@@ -21,6 +22,8 @@ QJsonObject bodyOf(const ServiceDouble::Request &request)
 {
     return request.json().toObject();
 }
+
+constexpr auto productSheet = WalletNavigation::Sheet::catalogueProduct;
 
 QString unavailable()
 {
@@ -156,9 +159,15 @@ private Q_SLOTS:
         QCOMPARE(details->foundText(), L("Найдено: {0} из {1}", details->state().details.offers.size(),
                                          details->state().details.offers.size()));
 
-        // An answer for another product opens nothing.
-        page().closeSelection();
+        // The product is a sheet of the navigation, given its model; the
+        // sheet's own close (the navigation's) closes the product.
+        WalletNavigation &navigation = *m_rig.store().navigation();
+        QCOMPARE(navigation.openSheets(), QList{productSheet});
+        QCOMPARE(navigation.argument(productSheet).value<QObject *>(), static_cast<QObject *>(details));
+        navigation.close(productSheet);
         QVERIFY(!page().details());
+
+        // An answer for another product opens nothing.
         answer(u"/v1/catalogue/offers"_s, 200,
                QJsonDocument(QJsonObject{{u"family"_s, u"cards"_s}, {u"category"_s, u"other"_s}, {u"name"_s, u"X"_s},
                                          {u"note"_s, QString()}, {u"fields"_s, QJsonArray()}, {u"offers"_s, QJsonArray()},
@@ -166,6 +175,13 @@ private Q_SLOTS:
                    .toJson(QJsonDocument::Compact));
         QVERIFY(!open(u"Netflix"_s));
         QCOMPARE(m_rig.store().error(), unavailable());
+        QVERIFY(!navigation.isOpen(productSheet));
+
+        // The page going closes its product's sheet.
+        QVERIFY(open(u"Steam Gift Card"_s));
+        QVERIFY(navigation.isOpen(productSheet));
+        m_page.reset();
+        QVERIFY(!navigation.isOpen(productSheet));
     }
 
     void searchResultsOpenEveryRegion()
@@ -375,6 +391,7 @@ private Q_SLOTS:
         // The sheet closed, the payment sheet's operation is the order and
         // the balance is lower by the total.
         QVERIFY(!page().details());
+        QCOMPARE(m_rig.store().navigation()->openSheets(), QList{WalletNavigation::Sheet::payment});
         QVERIFY(m_rig.store().payment());
         QCOMPARE(m_rig.store().payment()->kind, u"catalog"_s);
         QCOMPARE(m_rig.store().snapshot().balanceAvailable.value_or(-1), balance - total);
@@ -439,6 +456,7 @@ private Q_SLOTS:
         QVERIFY(open(u"Steam Gift Card"_s));
         Q_EMIT m_rig.store().sessionLocked();
         QVERIFY(!page().details());
+        QVERIFY(!m_rig.store().navigation()->isOpen(productSheet));
 
         // Signing out while a product opens: no sheet and no message.
         hold(u"/v1/catalogue/offers"_s, 800);
@@ -452,6 +470,7 @@ private Q_SLOTS:
         QTest::qWait(900);
         m_rig.settle();
         QVERIFY(!page().details());
+        QVERIFY(!m_rig.store().navigation()->isOpen(productSheet));
         QVERIFY(m_rig.store().error().isEmpty());
     }
 

@@ -4,6 +4,7 @@
 #include "StoreRig.h"
 
 #include "features/account/HistoryExport.h"
+#include "features/account/HistoryViewModel.h"
 #include "localization/L.h"
 #include "store/WalletPaths.h"
 #include "store/WalletStore.h"
@@ -147,6 +148,41 @@ private Q_SLOTS:
         QCOMPARE(store().error(), u"История временно недоступна"_s);
         QVERIFY(store().toast() != L("История экспортирована"));
         QCOMPARE(entries(dir.path()), QStringList{});
+    }
+
+    // The page's export takes the kind and the search of its start: a new
+    // choice while the first page is on its way changes nothing in the file.
+    void aChoiceMadeDuringTheExportLeavesTheFileAlone()
+    {
+        startWithHistory();
+        HistoryViewModel vm;
+        vm.setStore(&store());
+        vm.appear();
+        vm.setFilter(u"steam"_s);
+        QVERIFY(QTest::qWaitFor([&] { rig.settle(); return !vm.loading() && vm.total() > 100; }, 10000));
+        QTemporaryDir dir;
+        const QString quiet = dir.filePath(u"quiet.csv"_s);
+        chooser.queueChosen({quiet});
+        vm.exportCsv();
+        QVERIFY(QTest::qWaitFor([this] { return !store().busy(); }, 20000));
+        QVERIFY(dataLines(quiet).size() > 100);
+
+        ServiceDouble::Answer slow;
+        slow.path = u"/v1/history?activities=1&page=1&kind=steam&before="_s + WalletPaths::moment(rig.clock.wallSeconds());
+        slow.method = u"GET"_s;
+        slow.hold = true;
+        slow.delayMs = 800;
+        rig.service.program(slow);
+        const QString busy = dir.filePath(u"busy.csv"_s);
+        chooser.queueChosen({busy});
+        vm.exportCsv();
+        QTest::qWait(200);
+        vm.setFilter(u"all"_s);
+        vm.setQuery(u"игрок"_s);
+        QVERIFY(QTest::qWaitFor([this] { return !store().busy(); }, 20000));
+        QCOMPARE(store().error(), QString());
+        QCOMPARE(dataLines(busy), dataLines(quiet));
+        vm.disappear();
     }
 
     void aCancelledChooserDoesNothing()

@@ -6,6 +6,7 @@
 #include "features/money/BalanceReturnIntent.h"
 #include "features/money/BalanceReturnSheetModel.h"
 #include "features/money/DepositSheetModel.h"
+#include "features/steam/PaymentRules.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "model/WalletFormat.h"
@@ -153,6 +154,7 @@ private Q_SLOTS:
         QVERIFY(!body.contains(u"payCurrency"_s));
         QVERIFY(store().payment());
         QCOMPARE(store().payment()->amount, 100000);
+        QCOMPARE(PaymentRules::amountText(*store().payment()).replace(QChar(0xA0), u' '), u"+1 000 ₽"_s);
         QVERIFY(!store().showDeposit());
     }
 

@@ -2,7 +2,12 @@
 
 #include "ui/fabric/WalletFabric.h"
 
+#include <QFile>
+#include <QQuickWindow>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 #include <sys/resource.h>
 
@@ -40,4 +45,68 @@ double processCpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+QString IdleFigures::describe(const QString &label) const
+{
+    return QStringLiteral("%1: background %2 fps, window %3 fps; CPU %4 % of one core, %5 ms per window frame "
+                          "(%6 frames in %7 s)")
+        .arg(label)
+        .arg(backgroundFrames / seconds, 0, 'f', 1)
+        .arg(windowFrames / seconds, 0, 'f', 1)
+        .arg(100.0 * cpuSeconds / seconds, 0, 'f', 0)
+        .arg(cpuPerFrameMs(), 0, 'f', 1)
+        .arg(windowFrames)
+        .arg(seconds, 0, 'f', 2);
+}
+
+IdleFigures measureIdle(QQuickWindow *window, const WalletFabric *fabric, int ms)
+{
+    // frameSwapped comes from the render thread.
+    auto swapped = std::make_shared<std::atomic<int>>(0);
+    const QMetaObject::Connection connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [swapped] { swapped->fetch_add(1); }, Qt::DirectConnection);
+    IdleFigures figures;
+    const int frames = fabric->framesDrawn();
+    const double cpu = processCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    QTest::qWait(ms);
+    figures.seconds = double(timer.elapsed()) / 1000.0;
+    figures.cpuSeconds = processCpuSeconds() - cpu;
+    figures.backgroundFrames = fabric->framesDrawn() - frames;
+    QObject::disconnect(connection);
+    figures.windowFrames = swapped->load();
+    return figures;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return QString::fromLatin1(fields.mid(0, 3).join(", "));
+}
+
+ImageDifference compareImages(const QImage &a, const QImage &b)
+{
+    ImageDifference difference;
+    const QImage left = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage right = b.convertToFormat(QImage::Format_ARGB32);
+    if (left.size() != right.size())
+        return {left.width() * left.height(), 255};
+    for (int y = 0; y < left.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(left.constScanLine(y));
+        const auto *q = reinterpret_cast<const QRgb *>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x) {
+            if (p[x] == q[x])
+                continue;
+            ++difference.pixels;
+            const int largest = std::max({std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                                          std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
+            difference.largest = std::max(difference.largest, largest);
+        }
+    }
+    return difference;
 }

@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <QRect>
+#include <QString>
 
+class QQuickWindow;
 class WalletFabric;
 
 // Helpers for tests of the glyph background.
@@ -16,3 +18,29 @@ int inkPixels(const QImage &image, const QRect &area);
 bool waitForFrames(const WalletFabric *fabric, int n, int timeoutMs = 5000);
 // User plus system CPU time of this process, in seconds.
 double processCpuSeconds();
+
+// What a stretch of idle time cost: frames of the background (accepted by its
+// gate), frames the window swapped, and the process's CPU time.
+struct IdleFigures {
+    int backgroundFrames = 0;
+    int windowFrames = 0;
+    double seconds = 0;
+    double cpuSeconds = 0;
+
+    double cpuPerFrameMs() const { return windowFrames > 0 ? 1000.0 * cpuSeconds / windowFrames : 0; }
+    // One line: fps of the background and of the window, CPU per second and
+    // per window frame.
+    QString describe(const QString &label) const;
+};
+// Lets the window idle for ms milliseconds and counts.
+IdleFigures measureIdle(QQuickWindow *window, const WalletFabric *fabric, int ms);
+// The machine's load averages, as uptime prints them.
+QString loadAverage();
+
+// How far two pictures of the same size differ: pixels with any channel
+// apart, and the largest difference of one channel.
+struct ImageDifference {
+    int pixels = 0;
+    int largest = 0;
+};
+ImageDifference compareImages(const QImage &a, const QImage &b);

@@ -19,8 +19,12 @@ ColumnLayout {
         onEdited: text => picker.details.offerSearch = text
     }
 
+    // Two equal columns; a long choice wraps onto a second line, and the
+    // other picker of its row grows with it.
     GridLayout {
         Layout.fillWidth: true
+        // The list below takes the free height, never the pickers.
+        Layout.fillHeight: false
         columns: 2
         rowSpacing: 8
         columnSpacing: 8
@@ -29,8 +33,10 @@ ColumnLayout {
             objectName: "catalogueRegionFilter"
             visible: picker.details.showRegionFilter
             compact: true
+            titleLines: 2
             Layout.minimumWidth: 10
             Layout.preferredWidth: 100
+            Layout.fillHeight: true
             title: L.t("Регион")
             choices: picker.details.regionFilterChoices
             selection: picker.details.filterRegion
@@ -40,8 +46,10 @@ ColumnLayout {
             objectName: "catalogueUnitFilter"
             visible: picker.details.showUnitFilter
             compact: true
+            titleLines: 2
             Layout.minimumWidth: 10
             Layout.preferredWidth: 100
+            Layout.fillHeight: true
             title: L.t("Валюта")
             choices: picker.details.unitFilterChoices
             selection: picker.details.filterUnit
@@ -50,8 +58,10 @@ ColumnLayout {
         GlassChoicePicker {
             objectName: "catalogueSort"
             compact: true
+            titleLines: 2
             Layout.minimumWidth: 10
             Layout.preferredWidth: 100
+            Layout.fillHeight: true
             title: L.t("Порядок")
             choices: picker.details.sortChoices
             selection: picker.details.sort
@@ -60,8 +70,10 @@ ColumnLayout {
         GlassChoicePicker {
             objectName: "catalogueStock"
             compact: true
+            titleLines: 2
             Layout.minimumWidth: 10
             Layout.preferredWidth: 100
+            Layout.fillHeight: true
             title: L.t("Наличие")
             choices: picker.details.stockChoices
             selection: picker.details.filterStock

@@ -25,10 +25,6 @@ Item {
         Component.onCompleted: appear()
     }
 
-    CatalogueDetailsSheet {
-        catalogue: vm
-    }
-
     // Every card has the same height: the name keeps room for three lines.
     FontMetrics {
         id: nameMetrics

@@ -31,6 +31,14 @@ CatalogueViewModel::CatalogueViewModel(QObject *parent)
         connect(store, &WalletStore::browsingAsGuestChanged, this, &CatalogueViewModel::signedInChanged);
         // The application lock closes an open product.
         connect(store, &WalletStore::sessionLocked, this, [this] { setSelection(std::nullopt); });
+        // The product sheet closed by its own means (or with every sheet)
+        // closes the product.
+        m_navigation = store->navigation();
+        connect(m_navigation, &WalletNavigation::sheetChanged, this, [this](WalletNavigation::Sheet sheet) {
+            if (sheet == WalletNavigation::Sheet::catalogueProduct && m_selection
+                && !m_navigation->isOpen(WalletNavigation::Sheet::catalogueProduct))
+                setSelection(std::nullopt);
+        });
     }
     connect(&WalletLocalization::instance(), &WalletLocalization::languageChanged, this, [this] {
         m_products.relabel();
@@ -40,7 +48,13 @@ CatalogueViewModel::CatalogueViewModel(QObject *parent)
     connect(&Motion::instance(), &Motion::reduceMotionChanged, this, &CatalogueViewModel::railChanged);
 }
 
-CatalogueViewModel::~CatalogueViewModel() = default;
+CatalogueViewModel::~CatalogueViewModel()
+{
+    // The page goes: its product's sheet goes with it.
+    if (m_details && m_navigation
+        && m_navigation->argument(WalletNavigation::Sheet::catalogueProduct).value<QObject *>() == m_details)
+        m_navigation->close(WalletNavigation::Sheet::catalogueProduct);
+}
 
 void CatalogueViewModel::setPlaystation(bool playstation)
 {
@@ -411,6 +425,12 @@ void CatalogueViewModel::setSelection(std::optional<CatalogueSelection> selectio
         connect(m_details, &CatalogueDetailsViewModel::closeRequested, this, &CatalogueViewModel::closeSelection);
     }
     Q_EMIT selectionChanged();
+    if (m_navigation) {
+        if (m_details)
+            m_navigation->open(WalletNavigation::Sheet::catalogueProduct, QVariant::fromValue<QObject *>(m_details));
+        else
+            m_navigation->close(WalletNavigation::Sheet::catalogueProduct);
+    }
 }
 
 void CatalogueViewModel::refreshProducts()

@@ -5,8 +5,10 @@
 #include "features/catalogue/CatalogueProductModel.h"
 #include "features/catalogue/CatalogueRecords.h"
 #include "platform/Cancellation.h"
+#include "store/WalletNavigation.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QUuid>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -177,6 +179,8 @@ private:
     CatalogueIndex m_index;
     std::optional<CatalogueSelection> m_selection;
     CatalogueDetailsViewModel *m_details = nullptr;
+    // The product sheet is a sheet of the navigation, given m_details.
+    QPointer<WalletNavigation> m_navigation;
     std::optional<CatalogueIndex> m_completeIndex;
     QString m_completeFamily;
     QString m_completeOwner;

@@ -193,6 +193,15 @@ WalletSheet {
                     horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                 }
+                TransactionProgress {
+                    objectName: "returnProgress"
+                    visible: vm.showProgress
+                    Layout.fillWidth: true
+                    steps: vm.progress.steps || []
+                    message: vm.progress.message || ""
+                    failed: vm.progress.failed === true
+                    checked: vm.progress.checked || ""
+                }
                 ReturnBreakdown {
                     objectName: "resultBreakdown"
                     model: vm.resultBreakdown

@@ -3,6 +3,7 @@
 #include "features/money/BalanceReturnIntent.h"
 #include "features/money/BalanceReturnRules.h"
 #include "features/money/DepositRules.h"
+#include "features/payment/TransactionSteps.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "model/WalletFormat.h"
@@ -338,6 +339,18 @@ QVariantMap BalanceReturnSheetModel::resultBreakdown() const
 {
     const auto item = shown();
     return item ? BalanceReturnRules::breakdown(*item) : QVariantMap();
+}
+
+bool BalanceReturnSheetModel::showProgress() const
+{
+    const auto item = shown();
+    return item && item->activity;
+}
+
+QVariantMap BalanceReturnSheetModel::progress() const
+{
+    const auto item = shown();
+    return item && item->activity ? TransactionSteps::view(*item->activity) : QVariantMap();
 }
 
 bool BalanceReturnSheetModel::canCancel() const

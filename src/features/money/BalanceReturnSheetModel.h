@@ -53,6 +53,10 @@ class BalanceReturnSheetModel : public QObject
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(QString cancellationReason READ cancellationReason NOTIFY changed)
     Q_PROPERTY(QVariantMap resultBreakdown READ resultBreakdown NOTIFY changed)
+    // The service's step log of the shown return, as the payment sheet draws
+    // it: {steps, message, failed, checked}; empty without an activity.
+    Q_PROPERTY(bool showProgress READ showProgress NOTIFY changed)
+    Q_PROPERTY(QVariantMap progress READ progress NOTIFY changed)
     Q_PROPERTY(bool canCancel READ canCancel NOTIFY changed)
     Q_PROPERTY(bool cancelEnabled READ cancelEnabled NOTIFY changed)
     Q_PROPERTY(bool confirmingCancellation READ confirmingCancellation NOTIFY changed)
@@ -96,6 +100,8 @@ public:
     QString statusText() const;
     QString cancellationReason() const;
     QVariantMap resultBreakdown() const;
+    bool showProgress() const;
+    QVariantMap progress() const;
     bool canCancel() const;
     bool cancelEnabled() const { return !busy() && runConfirmed(); }
     bool confirmingCancellation() const { return m_confirmingCancellation; }

@@ -1,6 +1,7 @@
 #include "features/plans/PlansViewModel.h"
 
 #include "features/money/Checkout.h"
+#include "features/money/DepositRules.h"
 #include "features/plans/WalletPlans.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -9,6 +10,7 @@
 #include "platform/Clock.h"
 #include "store/WalletClientError.h"
 #include "store/WalletStore.h"
+#include "ui/kit/GlassChoice.h"
 
 #include <algorithm>
 
@@ -194,18 +196,11 @@ void PlansViewModel::setPayCurrency(const QString &currency)
     Q_EMIT changed();
 }
 
-QVariantList PlansViewModel::cryptoAssets() const
+QVariantList PlansViewModel::assetChoices() const
 {
-    QVariantList out;
     if (!m_store)
-        return out;
-    for (const CryptoAsset &asset : m_store->snapshot().cryptoAssets.value_or(QList<CryptoAsset>())) {
-        out.append(QVariantMap{{u"code"_s, asset.code},
-                               {u"name"_s, asset.name},
-                               {u"network"_s, asset.network},
-                               {u"symbol"_s, CryptoAsset::symbol(asset.code)}});
-    }
-    return out;
+        return {};
+    return GlassChoice::toVariantList(DepositRules::assetChoices(m_store->snapshot().cryptoAssets.value_or(QList<CryptoAsset>())));
 }
 
 QString PlansViewModel::estimateText() const

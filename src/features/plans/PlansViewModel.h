@@ -46,8 +46,8 @@ class PlansViewModel : public QObject
     Q_PROPERTY(bool cryptoAvailable READ cryptoAvailable NOTIFY changed)
     Q_PROPERTY(QString paymentMethod READ paymentMethod WRITE setPaymentMethod NOTIFY changed)
     Q_PROPERTY(QString payCurrency READ payCurrency WRITE setPayCurrency NOTIFY changed)
-    // [{code, name, network, symbol}] of the snapshot's coins.
-    Q_PROPERTY(QVariantList cryptoAssets READ cryptoAssets NOTIFY changed)
+    // The snapshot's coins as choices of the money sheets' asset picker.
+    Q_PROPERTY(QVariantList assetChoices READ assetChoices NOTIFY changed)
     Q_PROPERTY(bool showCryptoPicker READ showCryptoPicker NOTIFY changed)
     Q_PROPERTY(bool hasQuote READ hasQuote NOTIFY changed)
     Q_PROPERTY(QString estimateText READ estimateText NOTIFY changed)
@@ -85,7 +85,7 @@ public:
     void setPaymentMethod(const QString &method);
     QString payCurrency() const { return m_payCurrency; }
     void setPayCurrency(const QString &currency);
-    QVariantList cryptoAssets() const;
+    QVariantList assetChoices() const;
     bool showCryptoPicker() const { return m_paymentMethod == QLatin1String("crypto"); }
     bool hasQuote() const { return m_cryptoQuote.has_value(); }
     const std::optional<DepositQuote> &cryptoQuote() const { return m_cryptoQuote; }

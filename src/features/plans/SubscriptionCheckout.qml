@@ -9,8 +9,6 @@ WalletSheet {
     id: sheet
 
     required property PlansViewModel model
-    // The coin choice, given `assets`, `selection` and activated(code).
-    property Component assetPicker: CryptoAssetStandIn {}
 
     presented: model.checkoutOpen
     closable: true
@@ -75,22 +73,13 @@ WalletSheet {
                     onEdited: (text) => sheet.model.email = text
                 }
 
-                Loader {
-                    id: assetLoader
+                CryptoAssetPicker {
                     objectName: "checkoutAssets"
-                    active: sheet.model.showCryptoPicker
-                    visible: active
-                    sourceComponent: sheet.assetPicker
-                    Layout.fillWidth: true
-                    onLoaded: {
-                        item.assets = Qt.binding(() => sheet.model.cryptoAssets)
-                        item.selection = Qt.binding(() => sheet.model.payCurrency)
-                    }
-                    Connections {
-                        target: assetLoader.item
-                        ignoreUnknownSignals: true
-                        function onActivated(code) { sheet.model.payCurrency = code }
-                    }
+                    visible: sheet.model.showCryptoPicker
+                    enabled: !sheet.model.busy
+                    choices: sheet.model.assetChoices
+                    selection: sheet.model.payCurrency
+                    onActivated: (code) => sheet.model.payCurrency = code
                 }
 
                 ColumnLayout {

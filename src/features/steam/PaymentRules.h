@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/payment/TransactionSteps.h"
 #include "model/TransactionActivity.h"
 #include "model/WalletOperation.h"
 
@@ -24,20 +25,11 @@ enum class StageLook { Done, Current, Ahead };
 StageLook stageLook(int index, int reached);
 QString stageTitle(int index);
 
-// Table A and table B of the step log (looked up).
-QString activityMessage(const QString &code);
-QString stepTitle(const QString &code);
-// One drawn row per step, in the service's order: a code that repeats is
-// another row, never a merge.
-struct StepRow
-{
-    QString title;
-    QString symbol;
-    enum class Tone { Ink, Muted, Blue, Green, Red } symbolTone = Tone::Blue, titleTone = Tone::Ink;
-    QString note;           // the time, "В обработке" or ""
-    Tone noteTone = Tone::Muted;
-};
-QList<StepRow> stepRows(const TransactionActivity &activity);
+// The step log's rules, shared with the status of a balance return.
+using TransactionSteps::activityMessage;
+using TransactionSteps::stepTitle;
+using TransactionSteps::StepRow;
+using TransactionSteps::stepRows;
 
 // The whole seconds left of the ten-minute guide time, 0…600; none without
 // a usable payment time or a usable now.

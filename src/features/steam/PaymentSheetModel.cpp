@@ -1,5 +1,6 @@
 #include "features/steam/PaymentSheetModel.h"
 
+#include "features/payment/TransactionSteps.h"
 #include "features/steam/PaymentRules.h"
 #include "localization/L.h"
 #include "localization/WalletLanguage.h"
@@ -16,25 +17,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QString toneName(PaymentRules::StepRow::Tone tone)
-{
-    using Tone = PaymentRules::StepRow::Tone;
-    switch (tone) {
-    case Tone::Ink:
-        return u"ink"_s;
-    case Tone::Muted:
-        return u"muted"_s;
-    case Tone::Blue:
-        return u"blue"_s;
-    case Tone::Green:
-        return u"green"_s;
-    case Tone::Red:
-        return u"red"_s;
-    }
-    return u"ink"_s;
-}
-} // namespace
 
 PaymentSheetModel::PaymentSheetModel(QObject *parent)
     : PaymentSheetModel(WalletStore::current(), parent)
@@ -204,37 +186,26 @@ bool PaymentSheetModel::showProgress() const
 
 QVariantList PaymentSheetModel::steps() const
 {
-    QVariantList out;
     const auto op = operation();
-    if (!op || !op->activity)
-        return out;
-    for (const PaymentRules::StepRow &row : PaymentRules::stepRows(*op->activity)) {
-        out.append(QVariantMap{{u"title"_s, row.title},
-                               {u"symbol"_s, row.symbol},
-                               {u"symbolTone"_s, toneName(row.symbolTone)},
-                               {u"titleTone"_s, toneName(row.titleTone)},
-                               {u"note"_s, row.note},
-                               {u"noteTone"_s, toneName(row.noteTone)}});
-    }
-    return out;
+    return op && op->activity ? TransactionSteps::stepList(*op->activity) : QVariantList();
 }
 
 QString PaymentSheetModel::activityMessage() const
 {
     const auto op = operation();
-    return op && op->activity ? PaymentRules::activityMessage(op->activity->code) : QString();
+    return op && op->activity ? TransactionSteps::activityMessage(op->activity->code) : QString();
 }
 
 bool PaymentSheetModel::activityFailed() const
 {
     const auto op = operation();
-    return op && op->activity && op->activity->code == u"restored"_s;
+    return op && op->activity && TransactionSteps::failed(*op->activity);
 }
 
 QString PaymentSheetModel::checkedText() const
 {
     const auto op = operation();
-    return op && op->activity ? L("Проверено: {0}", WalletFormat::date(op->activity->updatedAt)) : QString();
+    return op && op->activity ? TransactionSteps::checkedText(*op->activity) : QString();
 }
 
 QString PaymentSheetModel::paymentForm() const

@@ -17,6 +17,8 @@ WalletPlainButton {
     property string selection
     property var choices: []
     property bool compact: false
+    // Lines the choice's title may take before it is elided.
+    property int titleLines: 1
     readonly property bool showing: sheet.presented
     signal activated(string id)
 
@@ -54,6 +56,8 @@ WalletPlainButton {
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
                 color: Theme.ink
+                wrapMode: root.titleLines > 1 ? Text.Wrap : Text.NoWrap
+                maximumLineCount: root.titleLines
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }

@@ -1,10 +1,12 @@
 #include "ui/kit/KitFonts.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QResource>
 
 KitFonts *KitFonts::create(QQmlEngine *, QJSEngine *)
 {
@@ -20,6 +22,18 @@ static void initFontResource()
     Q_INIT_RESOURCE(wallet_fonts);
 }
 
+// The bytes of a built-in font file. Stored uncompressed, they are used
+// where they lie in the program (the resource stays loaded for the life of
+// the process); otherwise they are read into memory.
+static QByteArray fontData(const QString &path)
+{
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size()));
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 int KitFonts::registerAll()
 {
     static const int registered = [] {
@@ -28,7 +42,7 @@ int KitFonts::registerAll()
         QDirIterator it(QStringLiteral(":/fonts"), QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (it.fileInfo().isFile() && QFontDatabase::addApplicationFont(path) >= 0)
+            if (it.fileInfo().isFile() && QFontDatabase::addApplicationFontFromData(fontData(path)) >= 0)
                 ++count;
         }
         if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {

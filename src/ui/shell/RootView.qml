@@ -40,6 +40,15 @@ Item {
     // The page on show; the store notifies every write of its section, the
     // page changes only with the value.
     readonly property int shownSection: WalletStore.section
+    // On, the sidebar and the page (with the fade over the background) are
+    // drawn into textures that are redrawn only when something in them
+    // changes, so that a frame of the glyph background costs the background
+    // and two textured quads. Off for now: the overview's swaying banner
+    // illustration dirties the page texture on every frame, so it costs more
+    // than it saves there, and blending through the texture rounds a few
+    // channel steps apart from direct drawing (gui_tst_fabricmeasure prints
+    // both ways, gui_tst_foregroundcache compares them).
+    property bool cacheForeground: false
 
     RootViewModel {
         id: vm
@@ -99,6 +108,7 @@ Item {
                         Layout.preferredWidth: 264
                         Layout.fillHeight: true
                         z: 1
+                        layer.enabled: root.cacheForeground
                         version: vm.version
                         build: vm.build
                         WalletAssembly.block: WalletAssembly.Sidebar
@@ -122,75 +132,83 @@ Item {
                             allowsMotion: !WalletStore.isStarting
                             Accessible.ignored: true
                         }
-                        Rectangle {
-                            anchors.fill: parent
-                            gradient: Gradient {
-                                GradientStop { position: 0; color: Theme.fade(Theme.canvas, 0.06) }
-                                GradientStop { position: 1; color: Theme.fade(Theme.canvas, 0.33) }
-                            }
-                        }
                         HoverHandler {
                             onPointChanged: tracker.location = point.position
                             onHoveredChanged: if (!hovered) tracker.park()
                         }
 
-                        Flickable {
-                            id: page
-                            objectName: "page"
+                        // Everything over the background, cached as one layer.
+                        Item {
+                            objectName: "pageForeground"
                             anchors.fill: parent
-                            contentWidth: width
-                            contentHeight: pageColumn.height + root.topInset + 28
-                            boundsBehavior: Flickable.StopAtBounds
-                            onContentYChanged: FabricFrameRate.noteScroll()
+                            layer.enabled: root.cacheForeground
 
-                            Column {
-                                id: pageColumn
-                                width: Math.min(1160, page.width - 56)
-                                x: Math.round((page.width - width) / 2)
-                                y: root.topInset
+                            Rectangle {
+                                anchors.fill: parent
+                                gradient: Gradient {
+                                    GradientStop { position: 0; color: Theme.fade(Theme.canvas, 0.06) }
+                                    GradientStop { position: 1; color: Theme.fade(Theme.canvas, 0.33) }
+                                }
+                            }
 
-                                // One page at a time; a new section makes a new page
-                                // (and its entrance) and starts at the top.
-                                Repeater {
-                                    model: [root.shownSection]
-                                    delegate: Item {
-                                        id: assembly
-                                        required property int modelData
-                                        property bool appeared: false
-                                        objectName: "pageAssembly"
-                                        width: pageColumn.width
-                                        height: pageLoader.item ? pageLoader.item.implicitHeight : 0
-                                        TourTarget.name: "page"
-                                        WalletAssembly.scope: true
-                                        WalletAssembly.shown: vm.dashboardVisible && appeared
+                            Flickable {
+                                id: page
+                                objectName: "page"
+                                anchors.fill: parent
+                                contentWidth: width
+                                contentHeight: pageColumn.height + root.topInset + 28
+                                boundsBehavior: Flickable.StopAtBounds
+                                onContentYChanged: FabricFrameRate.noteScroll()
 
-                                        Timer {
-                                            interval: 0
-                                            running: true
-                                            onTriggered: assembly.appeared = true
-                                        }
-                                        Component.onCompleted: page.contentY = 0
+                                Column {
+                                    id: pageColumn
+                                    width: Math.min(1160, page.width - 56)
+                                    x: Math.round((page.width - width) / 2)
+                                    y: root.topInset
 
-                                        // The section's page from the page table.
-                                        Loader {
-                                            id: pageLoader
-                                            width: parent.width
-                                            Component.onCompleted: setSource(vm.pageOf(assembly.modelData),
-                                                                             Object.assign({ width: pageLoader.width },
-                                                                                           vm.pagePropertiesOf(assembly.modelData)))
-                                            onLoaded: {
-                                                item.width = Qt.binding(() => pageLoader.width)
-                                                // A page that scrolls by itself is exactly the height on show.
-                                                if (item.scrollsItself === true)
-                                                    item.implicitHeight = Qt.binding(() => page.height - root.topInset - 28)
+                                    // One page at a time; a new section makes a new page
+                                    // (and its entrance) and starts at the top.
+                                    Repeater {
+                                        model: [root.shownSection]
+                                        delegate: Item {
+                                            id: assembly
+                                            required property int modelData
+                                            property bool appeared: false
+                                            objectName: "pageAssembly"
+                                            width: pageColumn.width
+                                            height: pageLoader.item ? pageLoader.item.implicitHeight : 0
+                                            TourTarget.name: "page"
+                                            WalletAssembly.scope: true
+                                            WalletAssembly.shown: vm.dashboardVisible && appeared
+
+                                            Timer {
+                                                interval: 0
+                                                running: true
+                                                onTriggered: assembly.appeared = true
                                             }
-                                        }
-                                        Connections {
-                                            target: pageLoader.item
-                                            ignoreUnknownSignals: true
-                                            function onReplayTour() {
-                                                root.tour.begin(vm.userId, WalletStore.section)
-                                                root.tour.showStepSection()
+                                            Component.onCompleted: page.contentY = 0
+
+                                            // The section's page from the page table.
+                                            Loader {
+                                                id: pageLoader
+                                                width: parent.width
+                                                Component.onCompleted: setSource(vm.pageOf(assembly.modelData),
+                                                                                 Object.assign({ width: pageLoader.width },
+                                                                                               vm.pagePropertiesOf(assembly.modelData)))
+                                                onLoaded: {
+                                                    item.width = Qt.binding(() => pageLoader.width)
+                                                    // A page that scrolls by itself is exactly the height on show.
+                                                    if (item.scrollsItself === true)
+                                                        item.implicitHeight = Qt.binding(() => page.height - root.topInset - 28)
+                                                }
+                                            }
+                                            Connections {
+                                                target: pageLoader.item
+                                                ignoreUnknownSignals: true
+                                                function onReplayTour() {
+                                                    root.tour.begin(vm.userId, WalletStore.section)
+                                                    root.tour.showStepSection()
+                                                }
                                             }
                                         }
                                     }

@@ -1,0 +1,136 @@
+// ctest: run-serial (window focus, timing)
+#include "FabricTestSupport.h"
+#include "QmlTestSupport.h"
+#include "SignedInCustomer.h"
+#include "ServiceDouble.h"
+#include "TestEnvironment.h"
+
+#include "localization/WalletLocalization.h"
+#include "model/Section.h"
+#include "platform/Motion.h"
+#include "platform/SecretBackend.h"
+#include "platform/UserDefaults.h"
+#include "store/SecureStore.h"
+#include "store/WalletStore.h"
+#include "ui/tour/WalletTour.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The sidebar and the page can be drawn into cached layers over the glyph
+// background (the root view's cacheForeground). The window must then look
+// as when they are drawn directly, in both writing directions, and a cached
+// layer must follow what changes in it (another page). Reduce motion holds the
+// background on its still field, so two pictures can be compared pixel for
+// pixel.
+class ForegroundCacheTest : public QObject
+{
+    Q_OBJECT
+
+    ServiceDouble service;
+    MemorySecretBackend secrets;
+
+    // Both ways of drawing, one after the other, from the same state.
+    static QString sameBothWays(QQuickWindow *window, QQuickItem *rootView)
+    {
+        rootView->setProperty("cacheForeground", true);
+        QTest::qWait(300);
+        const QImage cached = window->grabWindow();
+        rootView->setProperty("cacheForeground", false);
+        QTest::qWait(300);
+        const QImage direct = window->grabWindow();
+        if (cached.isNull() || cached.size() != direct.size())
+            return u"no picture"_s;
+        const ImageDifference difference = compareImages(cached, direct);
+        // Translucent pixels are blended into the layer first and then over
+        // the background, which rounds to 8 bits at other steps than blending
+        // each straight onto the background; several translucent surfaces
+        // over one another add up to a few steps of a channel.
+        if (difference.largest > 4) {
+            const QString dir = qEnvironmentVariable("WALLET_ARTIFACTS_DIR", QDir::tempPath());
+            cached.save(dir + u"/foreground-differs-cached.png"_s);
+            direct.save(dir + u"/foreground-differs-direct.png"_s);
+            return u"%1 pixels differ, by up to %2"_s.arg(difference.pixels).arg(difference.largest);
+        }
+        return {};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        isolateUserDefaults();
+        SecureStore::setBackend(&secrets);
+        QVERIFY(service.start());
+        service.useAsServiceBase();
+    }
+    void cleanupTestCase()
+    {
+        SecureStore::setBackend(nullptr);
+        Motion::instance().setReduceMotion(false);
+        WalletLocalization::instance().select(u"ru"_s);
+    }
+
+    void looksTheSameAsDrawnDirectly_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("ru") << u"ru"_s;
+        QTest::newRow("ar") << u"ar"_s;
+    }
+    void looksTheSameAsDrawnDirectly()
+    {
+        QFETCH(QString, language);
+        WarningGuard guard;
+        WalletLocalization::instance().select(language);
+        Motion::instance().setReduceMotion(true);
+        service.reset();
+        secrets.items.clear();
+        SeededCustomer anna;
+        seedSignedInCustomer(service, secrets, anna);
+        UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
+
+        WalletStore store;
+        QQmlApplicationEngine engine;
+        prepareEngine(engine);
+        engine.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        store.startInBackground();
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isStarting(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!findItem(window->contentItem(), u"launchScreen"_s), 5000);
+        QTest::qWait(1000);
+        QQuickItem *rootView = findItem(window->contentItem(), u"rootView"_s);
+        QVERIFY(rootView);
+
+        QString failure = sameBothWays(window, rootView);
+        QVERIFY2(failure.isEmpty(), qPrintable(u"overview: "_s + failure));
+        QVERIFY(!saveScreenshot(window, u"foreground-"_s + language).isEmpty());
+
+        // Another page while cached: the sidebar marks it and the page shows
+        // it, so neither layer may be kept as it was.
+        rootView->setProperty("cacheForeground", true);
+        QTest::qWait(300);
+        const QImage before = window->grabWindow();
+        store.setSection(Section::history);
+        QTRY_VERIFY(findItem(window->contentItem(), u"historyPage"_s));
+        QTest::qWait(500);
+        const QImage after = window->grabWindow();
+        const QRect sidebar = findItem(window->contentItem(), u"sidebar"_s)->mapRectToScene(QRectF(0, 0, 264, 400)).toRect();
+        QVERIFY(compareImages(before.copy(sidebar), after.copy(sidebar)).pixels > 100);
+        QVERIFY(compareImages(before, after).pixels > 10000);
+
+        store.stop();
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(ForegroundCacheTest)
+#include "tst_foregroundcache.moc"

@@ -1,0 +1,161 @@
+// ctest: run-serial (measures memory)
+#include "QmlTestSupport.h"
+#include "SignedInCustomer.h"
+#include "ServiceDouble.h"
+#include "TestEnvironment.h"
+
+#include "localization/WalletLocalization.h"
+#include "platform/SecretBackend.h"
+#include "platform/UserDefaults.h"
+#include "store/SecureStore.h"
+#include "store/WalletStore.h"
+#include "ui/tour/WalletTour.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Peak resident memory of this process, in kB.
+long long peakResidentKb()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Lets the window idle for a few seconds, then prints its peak.
+int reportPeak()
+{
+    QTest::qWait(3000);
+    std::printf("peak-resident-kb %lld\n", peakResidentKb());
+    std::fflush(stdout);
+    return 0;
+}
+
+// The yardstick: a Qt Quick window with one shader effect and a line of
+// text, nothing of ours, as large as the application's window (which fills
+// the screen's usable area once it opens): buffers of the window grow with
+// its size.
+int minimalWindow()
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\n"
+                      "Window { width: Screen.desktopAvailableWidth; height: Screen.desktopAvailableHeight\n"
+                      "  visible: true; color: \"#05070d\"\n"
+                      "  ShaderEffect { anchors.fill: parent\n"
+                      "    property real radius: 24\n"
+                      "    property color startColor: \"#123a8c\"\n"
+                      "    property color endColor: \"#05070d\"\n"
+                      "    property point startPoint: Qt.point(0, 0)\n"
+                      "    property point endPoint: Qt.point(1, 1)\n"
+                      "    property size itemSize: Qt.size(width, height)\n"
+                      "    fragmentShader: \"qrc:/qt/qml/Wallet/ui/kit/shaders/roundedgradient.frag.qsb\" }\n"
+                      "  Text { anchors.centerIn: parent; text: \"Hello\"; color: \"white\"; font.pixelSize: 24 } }\n",
+                      QUrl(u"qrc:/minimal.qml"_s));
+    std::unique_ptr<QObject> root(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (!window || !QTest::qWaitForWindowExposed(window))
+        return 1;
+    return reportPeak();
+}
+
+// The application's signed-in dashboard against the service double, the
+// tour already seen, as the idle CPU measurement shows it.
+int dashboard()
+{
+    isolateUserDefaults();
+    MemorySecretBackend secrets;
+    SecureStore::setBackend(&secrets);
+    ServiceDouble service;
+    if (!service.start())
+        return 1;
+    service.useAsServiceBase();
+    WalletLocalization::instance().select(u"ru"_s);
+    SeededCustomer anna;
+    seedSignedInCustomer(service, secrets, anna);
+    UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
+
+    int result = 1;
+    {
+        WalletStore store;
+        QQmlApplicationEngine engine;
+        prepareEngine(engine);
+        engine.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        if (window && QTest::qWaitForWindowExposed(window)) {
+            window->requestActivate();
+            store.startInBackground();
+            const bool shown = QTest::qWaitFor(
+                [&] { return !store.isStarting() && !findItem(window->contentItem(), u"launchScreen"_s); }, 20000);
+            if (shown)
+                result = reportPeak();
+        }
+        store.stop();
+    }
+    SecureStore::setBackend(nullptr);
+    return result;
+}
+
+long long childPeak(const QString &which)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {u"--measure"_s, which});
+    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        return -1;
+    const QByteArray out = child.readAllStandardOutput();
+    const int at = out.indexOf("peak-resident-kb ");
+    return at < 0 ? -1 : out.mid(at + 17).split('\n').first().trimmed().toLongLong();
+}
+
+} // namespace
+
+// Peak resident memory of the idle dashboard against a minimal Qt Quick
+// window with one shader effect, each in a process of its own started from
+// this program. Printed, not judged: the figures belong in the notes.
+class IdleMemoryTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void dashboardAgainstMinimalWindow()
+    {
+        const long long minimal = childPeak(u"minimal"_s);
+        const long long wallet = childPeak(u"dashboard"_s);
+        QVERIFY2(minimal > 0, "the minimal window did not report");
+        QVERIFY2(wallet > 0, "the dashboard did not report");
+        qInfo("peak resident memory: idle dashboard %.1f MB, minimal window with one shader effect %.1f MB (x%.2f)",
+              wallet / 1024.0, minimal / 1024.0, double(wallet) / double(minimal));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--measure") == 0) {
+        QGuiApplication app(argc, argv);
+        if (qstrcmp(argv[2], "minimal") == 0)
+            return minimalWindow();
+        return dashboard();
+    }
+    QCoreApplication app(argc, argv);
+    IdleMemoryTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_idlememory.moc"
