@@ -59,10 +59,8 @@ WalletPlainButton {
         KitText {
             id: label
             decorative: true
-            text: {
-                WalletLocalization.language
-                return Sections.title(item.section)
-            }
+            // Through L.t, so the title follows a change of language.
+            text: L.t(Sections.rawValue(item.section))
             font.pixelSize: 16
             font.weight: item.selected ? Font.DemiBold : Font.Medium
             color: item.tone
