@@ -13,6 +13,19 @@ Int pow10(int exponent)
     return out;
 }
 
+// The decimal digits of a number that is not negative, eighteen at a time.
+QString decimalDigits(Int value)
+{
+    const Int chunk = pow10(18);
+    QString out;
+    do {
+        const QString part = QString::number(Int(value % chunk).convert_to<quint64>());
+        value /= chunk;
+        out.prepend(value == 0 ? part : part.rightJustified(18, QLatin1Char('0')));
+    } while (value != 0);
+    return out;
+}
+
 // numerator ÷ denominator to the nearest integer, halves away from zero.
 Int divideRounded(const Int &numerator, const Int &denominator)
 {
@@ -86,15 +99,15 @@ QString ExactDecimal::toFixedString(int places) const
     const ExactDecimal r = rounded(places);
     Int units = r.m_units * pow10(places - r.m_scale);
     const bool negative = units < 0;
-    std::string digits = Int(abs(units)).str();
+    QString digits = decimalDigits(Int(abs(units)));
     if (places > 0) {
-        if (digits.size() <= size_t(places))
-            digits.insert(0, size_t(places) + 1 - digits.size(), '0');
-        digits.insert(digits.size() - size_t(places), 1, '.');
+        if (digits.size() <= places)
+            digits = digits.rightJustified(places + 1, QLatin1Char('0'));
+        digits.insert(digits.size() - places, QLatin1Char('.'));
     }
     if (negative)
-        digits.insert(0, 1, '-');
-    return QString::fromStdString(digits);
+        digits.prepend(QLatin1Char('-'));
+    return digits;
 }
 
 QString ExactDecimal::toPlainString() const

@@ -147,18 +147,15 @@ QString formatted(double value, bool percent, bool fractional)
 QString money(qint64 kopecks)
 {
     // Exact: the kopecks as a decimal text, so large amounts never pass
-    // through a double.
+    // through a double. Unsigned, the magnitude of the smallest qint64 fits.
     const bool fractional = kopecks % 100 != 0;
-    const boost::multiprecision::cpp_int whole = boost::multiprecision::cpp_int(kopecks);
-    std::string digits = (whole < 0 ? -whole : whole).str();
-    if (digits.size() < 3)
-        digits.insert(0, 3 - digits.size(), '0');
-    digits.insert(digits.size() - 2, ".");
-    if (kopecks < 0)
-        digits.insert(0, "-");
+    const quint64 magnitude = kopecks < 0 ? 0 - quint64(kopecks) : quint64(kopecks);
+    const QByteArray digits = (kopecks < 0 ? QByteArrayLiteral("-") : QByteArray())
+            + QByteArray::number(magnitude / 100) + '.'
+            + QByteArray::number(magnitude % 100).rightJustified(2, '0');
     return format(moneyStyle(fractional),
                   [&digits](const icu::number::LocalizedNumberFormatter &f, UErrorCode &status) {
-                      return f.formatDecimal(icu::StringPiece(digits), status);
+                      return f.formatDecimal(icu::StringPiece(digits.constData(), int32_t(digits.size())), status);
                   });
 }
 

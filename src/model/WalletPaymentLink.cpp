@@ -212,10 +212,9 @@ std::optional<QUrl> url(const QString &link, const QString &endpoint, const QStr
     if (c.hasUserInfo)
         return std::nullopt;
 
-    const std::optional<Components> base = parse(endpoint);
-    const std::optional<QString> baseHost = base ? base->host : std::nullopt;
-    const std::optional<int> basePort = base ? base->port : std::nullopt;
-    const bool ownCheckout = c.host == baseHost && c.port == basePort && c.path.startsWith(QLatin1String("/checkout/"));
+    // An endpoint that does not parse has neither host nor port.
+    const Components base = parse(endpoint).value_or(Components{});
+    const bool ownCheckout = c.host == base.host && c.port == base.port && c.path.startsWith(QLatin1String("/checkout/"));
     const bool sandbox = mode == QLatin1String("sandbox");
 
     if (ownCheckout && sandbox) {

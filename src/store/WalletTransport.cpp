@@ -1,10 +1,9 @@
 #include "store/WalletTransport.h"
 
 #include "platform/Clock.h"
+#include "platform/NoCookieJar.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkProxy>
 
 #include <memory>
@@ -43,17 +42,6 @@ TransportError::Kind TransportError::kindOf(QNetworkReply::NetworkError code)
 }
 
 namespace {
-
-// Keeps no cookie and sends none, whatever the service sets.
-class NothingKeptCookieJar final : public QNetworkCookieJar
-{
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-    bool insertCookie(const QNetworkCookie &) override { return false; }
-    bool updateCookie(const QNetworkCookie &) override { return false; }
-};
 
 // Failures Qt reports for an HTTP answer that did arrive (4xx, 5xx): the
 // answer is the result. Network-layer errors (the connection broke, even
@@ -195,7 +183,7 @@ namespace WalletTransport {
 QNetworkAccessManager *makeSession(QObject *parent)
 {
     auto *session = new QNetworkAccessManager(parent);
-    session->setCookieJar(new NothingKeptCookieJar(session));
+    session->setCookieJar(new NoCookieJar(session));
     session->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     session->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     session->setAutoDeleteReplies(false);

@@ -6,6 +6,8 @@
 #include "update/UpdateFeed.h"
 #include "update/UpdateRelaunch.h"
 
+#include "platform/NoCookieJar.h"
+
 #include "buildsettings.h"
 
 #include <QCoreApplication>
@@ -13,8 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QStandardPaths>
 #include <QTimer>
@@ -32,18 +32,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Requests of the engine keep no cookies and send none.
-class NoCookies final : public QNetworkCookieJar
-{
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-};
-
 // A whole request may take a minute; half that without data is a time-out.
 constexpr int requestLimitMs = 60'000;
 constexpr int silenceLimitMs = 35'000;
+
+// Why a finished answer cannot be used (a transport error or a status other
+// than 200), or nothing when it can.
+QString refusal(QNetworkReply *reply)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        return reply->errorString();
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        return u"HTTP status "_s + reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString();
+    return {};
+}
 
 } // namespace
 
@@ -90,7 +92,7 @@ bool BundleUpdateEngine::start(QString *error)
         return true;
     m_started = true;
     m_network = new QNetworkAccessManager(this);
-    m_network->setCookieJar(new NoCookies(m_network));
+    m_network->setCookieJar(new NoCookieJar(m_network));
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     // What an earlier run left half done goes first.
     BundleSwap::removeLeftovers(m_settings.bundle);
@@ -175,12 +177,8 @@ void BundleUpdateEngine::feedArrived(quint64 session)
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(u"feed: "_s + reply->errorString());
-        return;
-    }
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
-        fail(u"feed: HTTP status "_s + reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString());
+    if (const QString why = refusal(reply); !why.isEmpty()) {
+        fail(u"feed: "_s + why);
         return;
     }
     m_feed += reply->readAll();
@@ -315,12 +313,8 @@ void BundleUpdateEngine::downloadFinished(quint64 session)
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(u"download: "_s + reply->errorString());
-        return;
-    }
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
-        fail(u"download: HTTP status "_s + reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString());
+    if (const QString why = refusal(reply); !why.isEmpty()) {
+        fail(u"download: "_s + why);
         return;
     }
     if (m_written != m_item->length) {

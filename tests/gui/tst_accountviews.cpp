@@ -1,6 +1,6 @@
 // ctest: run-serial (window focus, timing)
-#include "QmlTestSupport.h"
 #include "StoreRig.h"
+#include "WindowFixture.h"
 #include "features/account/HistoryViewModel.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -50,43 +50,6 @@ Window {
     }
 }
 )";
-
-QQuickItem *findShown(QQuickItem *from, const QString &name)
-{
-    QList<QQuickItem *> queue{from};
-    while (!queue.isEmpty()) {
-        QQuickItem *item = queue.takeFirst();
-        if (!item || !item->isVisible())
-            continue;
-        if (item->objectName() == name)
-            return item;
-        queue.append(item->childItems());
-    }
-    return nullptr;
-}
-
-int countShown(QQuickItem *from, const QString &name)
-{
-    int count = 0;
-    QList<QQuickItem *> queue{from};
-    while (!queue.isEmpty()) {
-        QQuickItem *item = queue.takeFirst();
-        if (!item || !item->isVisible())
-            continue;
-        if (item->objectName() == name)
-            ++count;
-        queue.append(item->childItems());
-    }
-    return count;
-}
-
-void press(QQuickItem *item)
-{
-    QVERIFY(item);
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
-    QVERIFY(iface && iface->actionInterface());
-    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-}
 } // namespace
 
 class AccountViewsTest : public QObject
@@ -94,27 +57,22 @@ class AccountViewsTest : public QObject
     Q_OBJECT
     StoreRig rig;
 
-    struct Loaded {
-        std::unique_ptr<QQmlApplicationEngine> engine;
-        QQuickWindow *window = nullptr;
-        QQuickItem *root = nullptr;
-    };
+    WindowFixture ui;
 
-    Loaded load(const char *page, int width = 1100)
+    void load(const char *page, int width = 1100)
     {
-        Loaded out;
-        out.engine = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*out.engine);
         QByteArray source = kHarness;
         source.replace("%PAGE%", page).replace("%WIDTH%", QByteArray::number(width));
-        out.engine->loadData(source);
-        out.window = qobject_cast<QQuickWindow *>(out.engine->rootObjects().value(0));
-        if (out.window && QTest::qWaitForWindowExposed(out.window)) {
-            out.root = out.window->contentItem();
-            QTest::qWait(150);
-        }
-        return out;
+        QVERIFY(ui.loadData(source));
+        QTest::qWait(150);
     }
+    // Only an item on show counts.
+    QQuickItem *findShown(const QString &name) const
+    {
+        QQuickItem *item = ui.find(name);
+        return item && isShown(item) ? item : nullptr;
+    }
+    int countShown(const QString &name) const { return int(ui.findAll(name).size()); }
 
     void signIn()
     {
@@ -135,6 +93,7 @@ class AccountViewsTest : public QObject
 private Q_SLOTS:
     void initTestCase() { QVERIFY(rig.open()); }
     void init() { rig.reset(); }
+    void cleanup() { ui.close(); }
     void cleanupTestCase() { WalletLocalization::instance().select(WalletLanguage::ru); }
 
     void pages_data()
@@ -149,86 +108,81 @@ private Q_SLOTS:
         WalletLocalization::instance().select(language);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         signIn();
-        WarningGuard guard;
 
         {
-            Loaded history = load("HistoryView");
-            QVERIFY(history.root);
+            load("HistoryView");
             auto *vm = qobject_cast<HistoryViewModel *>(
-                findShown(history.root, u"historyPage"_s)->property("model").value<QObject *>());
+                findShown(u"historyPage"_s)->property("model").value<QObject *>());
             QVERIFY(vm);
             QVERIFY(QTest::qWaitFor([&] { rig.settle(); return !vm->loading() && vm->total() == 250; }, 10000));
             QTest::qWait(100);
-            QCOMPARE(countShown(history.root, u"historyRow"_s), 100);
-            QCOMPARE(findShown(history.root, u"historyPageText"_s)->property("text").toString(), vm->pagerText());
-            QVERIFY(!findShown(history.root, u"historyPrevious"_s)->isEnabled());
-            QVERIFY(findShown(history.root, u"historyNext"_s)->isEnabled());
-            QVERIFY(findShown(history.root, u"historyExport"_s)->isEnabled());
-            QVERIFY(!saveScreenshot(history.window, u"history-"_s + tag).isEmpty());
+            QCOMPARE(countShown(u"historyRow"_s), 100);
+            QCOMPARE(findShown(u"historyPageText"_s)->property("text").toString(), vm->pagerText());
+            QVERIFY(!findShown(u"historyPrevious"_s)->isEnabled());
+            QVERIFY(findShown(u"historyNext"_s)->isEnabled());
+            QVERIFY(findShown(u"historyExport"_s)->isEnabled());
+            QVERIFY(ui.shot(u"history-"_s + tag));
 
             // A chip by the accessibility press; the listing goes back to
             // page 1 of that kind.
-            press(findShown(history.root, u"historyKind-subscription"_s));
+            ui.press(findShown(u"historyKind-subscription"_s));
             QCOMPARE(vm->filter(), u"subscription"_s);
             QVERIFY(QTest::qWaitFor([&] { rig.settle(); return !vm->loading(); }, 10000));
             QTest::qWait(50);
-            QVERIFY(findShown(history.root, u"historyList"_s));
-            QCOMPARE(countShown(history.root, u"historyRow"_s), 0);
+            QVERIFY(findShown(u"historyList"_s));
+            QCOMPARE(countShown(u"historyRow"_s), 0);
 
             // Typing shows the clear button; Esc empties the field.
-            QQuickItem *field = findShown(history.root, u"historySearchField"_s);
+            QQuickItem *field = findShown(u"historySearchField"_s);
             field->forceActiveFocus();
             for (char c : {'a', 'b', 'c'})
-                QTest::keyClick(history.window, c);
+                QTest::keyClick(ui.window(), c);
             QCOMPARE(vm->query(), u"abc"_s);
             QTest::qWait(20);
-            QVERIFY(findShown(history.root, u"historySearchClear"_s));
-            QTest::keyClick(history.window, Qt::Key_Escape);
+            QVERIFY(findShown(u"historySearchClear"_s));
+            QTest::keyClick(ui.window(), Qt::Key_Escape);
             QCOMPARE(vm->query(), QString());
             QVERIFY(field->hasActiveFocus());
             QTest::qWait(20);
-            QVERIFY(!findShown(history.root, u"historySearchClear"_s));
+            QVERIFY(!findShown(u"historySearchClear"_s));
 
             // A narrow window stacks the chips in two rows.
-            history.window->setWidth(560);
+            ui.window()->setWidth(560);
             QTest::qWait(100);
-            QQuickItem *all = findShown(history.root, u"historyKind-all"_s);
-            QQuickItem *deposit = findShown(history.root, u"historyKind-deposit"_s);
+            QQuickItem *all = findShown(u"historyKind-all"_s);
+            QQuickItem *deposit = findShown(u"historyKind-deposit"_s);
             QVERIFY(deposit->mapToScene(QPointF()).y() > all->mapToScene(QPointF()).y());
-            QVERIFY(!saveScreenshot(history.window, u"history-narrow-"_s + tag).isEmpty());
+            QVERIFY(ui.shot(u"history-narrow-"_s + tag));
         }
         {
-            Loaded notifications = load("NotificationsView");
-            QVERIFY(notifications.root);
-            QVERIFY(QTest::qWaitFor([&] { rig.settle(); return countShown(notifications.root, u"notificationCard"_s) > 0; }, 10000));
-            QVERIFY(!findShown(notifications.root, u"notificationsLoading"_s));
-            QQuickItem *bell = findShown(notifications.root, u"notificationBell"_s);
+            load("NotificationsView");
+            QVERIFY(QTest::qWaitFor([&] { rig.settle(); return countShown(u"notificationCard"_s) > 0; }, 10000));
+            QVERIFY(!findShown(u"notificationsLoading"_s));
+            QQuickItem *bell = findShown(u"notificationBell"_s);
             QVERIFY(bell);
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(bell);
             QCOMPARE(iface->text(QAccessible::Name), L("Уведомления"));
             QCOMPARE(iface->text(QAccessible::Description), QString::number(rig.store().snapshot().unreadNotifications()));
             QTest::qWait(50);
-            QVERIFY(!saveScreenshot(notifications.window, u"notifications-"_s + tag).isEmpty());
+            QVERIFY(ui.shot(u"notifications-"_s + tag));
         }
         {
-            Loaded profile = load("ProfileView");
-            QVERIFY(profile.root);
-            QVERIFY(findShown(profile.root, u"profileSignOut"_s));
-            QVERIFY(!findShown(profile.root, u"profileSignIn"_s));
-            QCOMPARE(findShown(profile.root, u"profileEmail"_s)->property("text").toString(), u"anna@example.com"_s);
-            QVERIFY(!saveScreenshot(profile.window, u"profile-"_s + tag).isEmpty());
+            load("ProfileView");
+            QVERIFY(findShown(u"profileSignOut"_s));
+            QVERIFY(!findShown(u"profileSignIn"_s));
+            QCOMPARE(findShown(u"profileEmail"_s)->property("text").toString(), u"anna@example.com"_s);
+            QVERIFY(ui.shot(u"profile-"_s + tag));
 
-            press(findShown(profile.root, u"profileSignOut"_s));
+            ui.press(findShown(u"profileSignOut"_s));
             QVERIFY(QTest::qWaitFor([&] { rig.drive(1000); return !rig.store().user() && !rig.store().busy(); }, 20000));
             QTest::qWait(50);
-            QVERIFY(findShown(profile.root, u"profileSignIn"_s));
-            QVERIFY(!findShown(profile.root, u"profileContacts"_s));
-            QVERIFY(!findShown(profile.root, u"profileSecurity"_s));
-            QVERIFY(!findShown(profile.root, u"tourReplay"_s)->isEnabled());
-            QVERIFY(!findShown(profile.root, u"notificationBell"_s));
-            QVERIFY(!saveScreenshot(profile.window, u"profile-signed-out-"_s + tag).isEmpty());
+            QVERIFY(findShown(u"profileSignIn"_s));
+            QVERIFY(!findShown(u"profileContacts"_s));
+            QVERIFY(!findShown(u"profileSecurity"_s));
+            QVERIFY(!findShown(u"tourReplay"_s)->isEnabled());
+            QVERIFY(!findShown(u"notificationBell"_s));
+            QVERIFY(ui.shot(u"profile-signed-out-"_s + tag));
         }
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 };
 

@@ -1,7 +1,7 @@
 // ctest: run-serial (window focus, timing)
-#include "QmlTestSupport.h"
 #include "StoreRig.h"
 #include "TestEnvironment.h"
+#include "WindowFixture.h"
 #include "features/catalogue/CatalogueCoverImage.h"
 #include "features/catalogue/CatalogueImagePipeline.h"
 #include "features/catalogue/CatalogueViewModel.h"
@@ -103,30 +103,23 @@ class CatalogueViewTest : public QObject
 {
     Q_OBJECT
     StoreRig m_rig;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow *m_window = nullptr;
+    WindowFixture m_ui;
 
-    QQuickItem *page() const { return findItem(m_window->contentItem(), u"page"_s); }
+    QQuickItem *page() const { return m_ui.find(u"page"_s); }
     CatalogueViewModel *model() const { return page()->property("model").value<CatalogueViewModel *>(); }
     QQuickItem *grid() const { return page()->property("grid").value<QQuickItem *>(); }
-    QQuickItem *find(const QString &name) const { return findItem(m_window->contentItem(), name); }
+    QQuickItem *find(const QString &name) const { return m_ui.find(name); }
 
     void open(bool playstation = false, int width = 1016)
     {
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*m_engine);
         QByteArray harness = kHarness;
         harness.replace("%WIDTH%", QByteArray::number(width)).replace("%PLAYSTATION%", playstation ? "true" : "false");
-        m_engine->loadData(harness);
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().value(0));
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(m_ui.loadData(harness));
     }
 
     void close()
     {
-        m_engine.reset();
-        m_window = nullptr;
+        m_ui.close();
         QTest::qWait(20);
     }
 
@@ -138,13 +131,7 @@ class CatalogueViewTest : public QObject
         m_rig.service.clearRequests();
     }
 
-    // Clicks the middle of an item.
-    void click(QQuickItem *item)
-    {
-        QVERIFY(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
+    void click(QQuickItem *item) { m_ui.click(item); }
 
     QList<ServiceDouble::Request> coverRequests()
     {
@@ -181,11 +168,6 @@ class CatalogueViewTest : public QObject
         WalletLocalization::instance().select(code);
     }
 
-    void checkNoWarnings(const WarningGuard &guard)
-    {
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -220,7 +202,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         QFETCH(bool, playstation);
-        WarningGuard guard;
+        m_ui.watch();
         useLanguage(language);
         QVERIFY(m_rig.startStore()); // nobody signed in
         m_rig.store().stop();
@@ -236,8 +218,7 @@ private Q_SLOTS:
         QCOMPARE(signIn->property("text").toString(), L("Войти в Dodazu"));
         QVERIFY(!isShown(find(u"catalogueSearch"_s)));
         QTest::qWait(300);
-        QVERIFY(!saveScreenshot(m_window, u"catalogue-signed-out-"_s + language + (playstation ? u"-ps"_s : QString()))
-                     .isEmpty());
+        QVERIFY(m_ui.shot(u"catalogue-signed-out-"_s + language + (playstation ? u"-ps"_s : QString())));
 
         // A tab only selects itself; the sign-in button asks for the sheet.
         click(find(u"familyTab-keys"_s));
@@ -247,7 +228,7 @@ private Q_SLOTS:
         QVERIFY(m_rig.store().showSignIn());
         m_rig.settle();
         QVERIFY(m_rig.requestsTo(u"/v1/catalogue/items"_s).isEmpty());
-        checkNoWarnings(guard);
+        m_ui.checkWarnings();
     }
 
     void signedIn_data()
@@ -259,7 +240,7 @@ private Q_SLOTS:
     void signedIn()
     {
         QFETCH(QString, language);
-        WarningGuard guard;
+        m_ui.watch();
         useLanguage(language);
         signIn();
         // The list answers late, so the loading card shows.
@@ -275,7 +256,7 @@ private Q_SLOTS:
         QAccessibleInterface *loadingText = QAccessible::queryAccessibleInterface(loading);
         QVERIFY(loadingText);
         QCOMPARE(loadingText->text(QAccessible::Name), L("Загружаем каталог…"));
-        QVERIFY(!saveScreenshot(m_window, u"catalogue-loading-"_s + language).isEmpty());
+        QVERIFY(m_ui.shot(u"catalogue-loading-"_s + language));
 
         QVERIFY(gridShown());
         QElapsedTimer sinceGrid;
@@ -297,7 +278,7 @@ private Q_SLOTS:
                  QJsonObject({{u"family"_s, u"cards"_s}, {u"search"_s, QString()}, {u"playstation"_s, false}}));
         QVERIFY(coversShown());
         QTest::qWait(300);
-        QVERIFY(!saveScreenshot(m_window, u"catalogue-grid-"_s + language).isEmpty());
+        QVERIFY(m_ui.shot(u"catalogue-grid-"_s + language));
 
         // The brand rail: "Все", Apple, Airbnb…; Apple keeps its cards.
         QCOMPARE(find(u"brandChip-0"_s)->property("text").toString(), L("Все"));
@@ -307,13 +288,13 @@ private Q_SLOTS:
         QTRY_COMPARE(grid()->property("count").toInt(), 3);
         QVERIFY(find(u"brandChip-1"_s)->property("selected").toBool());
         QVERIFY(coversShown());
-        QVERIFY(!saveScreenshot(m_window, u"catalogue-apple-"_s + language).isEmpty());
+        QVERIFY(m_ui.shot(u"catalogue-apple-"_s + language));
 
         // Typing sends nothing; "Найти" sends the text as typed.
         QQuickItem *field = find(u"catalogueSearch"_s)->property("input").value<QQuickItem *>();
         field->forceActiveFocus();
         for (const char key : {' ', 'N', 'e', 't'})
-            QTest::keyClick(m_window, key);
+            QTest::keyClick(m_ui.window(), key);
         QCOMPARE(model()->search(), u" Net"_s);
         m_rig.settle();
         QCOMPARE(m_rig.requestsTo(u"/v1/catalogue/items"_s).size(), 1);
@@ -321,12 +302,12 @@ private Q_SLOTS:
         QTRY_COMPARE(m_rig.requestsTo(u"/v1/catalogue/items"_s).size(), 2);
         QCOMPARE(m_rig.requestsTo(u"/v1/catalogue/items"_s)[1].json()[u"search"_s].toString(), u" Net"_s);
         QTRY_VERIFY(!model()->loading());
-        checkNoWarnings(guard);
+        m_ui.checkWarnings();
     }
 
     void coverKinds()
     {
-        WarningGuard guard;
+        m_ui.watch();
         signIn();
         const QJsonObject faults = m_rig.service.control("GET", u"/__double/catalogue/covers"_s).toObject();
         QJsonArray items;
@@ -364,16 +345,16 @@ private Q_SLOTS:
             QVERIFY2(!request.path.contains(hex.toUpper()), qPrintable(request.target));
             QVERIFY(!request.path.startsWith(faults[u"redirectTarget"_s].toString()));
         }
-        QVERIFY(!saveScreenshot(m_window, u"catalogue-cover-kinds-end"_s).isEmpty());
+        QVERIFY(m_ui.shot(u"catalogue-cover-kinds-end"_s));
         grid()->setProperty("contentY", grid()->property("originY").toReal() + 400);
         QTest::qWait(300);
-        QVERIFY(!saveScreenshot(m_window, u"catalogue-cover-kinds"_s).isEmpty());
-        checkNoWarnings(guard);
+        QVERIFY(m_ui.shot(u"catalogue-cover-kinds"_s));
+        m_ui.checkWarnings();
     }
 
     void lazyGridKeepsMemoryBounded()
     {
-        WarningGuard guard;
+        m_ui.watch();
         signIn();
         open();
         QVERIFY(gridShown());
@@ -401,13 +382,13 @@ private Q_SLOTS:
         QVERIFY(mostCost <= 64 * 1024 * 1024);
         // The last card was reached.
         QVERIFY(grid()->property("atYEnd").toBool());
-        QVERIFY(!saveScreenshot(m_window, u"catalogue-keys-end"_s).isEmpty());
-        checkNoWarnings(guard);
+        QVERIFY(m_ui.shot(u"catalogue-keys-end"_s));
+        m_ui.checkWarnings();
     }
 
     void resizedCoverKeepsItsPicture()
     {
-        WarningGuard guard;
+        m_ui.watch();
         signIn();
         open();
         QVERIFY(gridShown());
@@ -420,16 +401,16 @@ private Q_SLOTS:
         // Whether the picture was on show the moment the larger box was asked for.
         bool keptWhileLoading = false;
         connect(cover, &CatalogueCoverImage::requestChanged, this, [&] { keptWhileLoading = cover->hasImage(); });
-        m_window->setWidth(1400);
+        m_ui.window()->setWidth(1400);
         QTRY_VERIFY(cover->request() != before);
         QVERIFY(keptWhileLoading);
         QTRY_VERIFY(cover->hasImage());
-        checkNoWarnings(guard);
+        m_ui.checkWarnings();
     }
 
     void restartTakesCoversFromDisk()
     {
-        WarningGuard guard;
+        m_ui.watch();
         signIn();
         open();
         QVERIFY(gridShown());
@@ -447,7 +428,7 @@ private Q_SLOTS:
         QVERIFY(gridShown());
         QVERIFY(coversShown());
         QVERIFY(coverRequests().isEmpty());
-        checkNoWarnings(guard);
+        m_ui.checkWarnings();
     }
 
     void narrowWindowRail_data()
@@ -459,7 +440,7 @@ private Q_SLOTS:
     void narrowWindowRail()
     {
         QFETCH(QString, language);
-        WarningGuard guard;
+        m_ui.watch();
         const bool rtl = language == u"ar"_s;
         useLanguage(language);
         Motion::instance().setReduceMotion(true);
@@ -478,7 +459,7 @@ private Q_SLOTS:
         QCOMPARE(more->property("symbol").toString(), rtl ? u"chevron.left"_s : u"chevron.right"_s);
         QAccessibleInterface *moreText = QAccessible::queryAccessibleInterface(more);
         QCOMPARE(moreText->text(QAccessible::Name), L("Другие категории"));
-        QVERIFY(!saveScreenshot(m_window, u"catalogue-narrow-"_s + language).isEmpty());
+        QVERIFY(m_ui.shot(u"catalogue-narrow-"_s + language));
 
         click(more);
         // At the end the button goes and the rail takes its room.
@@ -490,14 +471,14 @@ private Q_SLOTS:
         QQuickItem *last = find(u"familyTab-premium"_s);
         const QRectF box = last->mapRectToItem(rail, QRectF(0, 0, last->width(), last->height()));
         QVERIFY(box.left() >= -1 && box.right() <= rail->width() + 1);
-        QVERIFY(!saveScreenshot(m_window, u"catalogue-narrow-moved-"_s + language).isEmpty());
+        QVERIFY(m_ui.shot(u"catalogue-narrow-moved-"_s + language));
         Motion::instance().setReduceMotion(false);
-        checkNoWarnings(guard);
+        m_ui.checkWarnings();
     }
 
     void assistiveTechnologyAndKeyboard()
     {
-        WarningGuard guard;
+        m_ui.watch();
         // As with a screen reader: controls answer accessible actions.
         QAccessible::setActive(true);
         signIn();
@@ -528,10 +509,10 @@ private Q_SLOTS:
         cards->forceActiveFocus();
         QTRY_COMPARE(grid()->property("currentCard").toInt(), 0);
         const int columns = grid()->property("columns").toInt();
-        QTest::keyClick(m_window, Qt::Key_Down);
+        QTest::keyClick(m_ui.window(), Qt::Key_Down);
         QCOMPARE(grid()->property("currentCard").toInt(), columns);
         QVERIFY(cards->hasActiveFocus());
-        QTest::keyClick(m_window, Qt::Key_End);
+        QTest::keyClick(m_ui.window(), Qt::Key_End);
         const int last = grid()->property("count").toInt() - 1;
         QCOMPARE(grid()->property("currentCard").toInt(), last);
         QTRY_VERIFY(!cardsOnShow(grid()).isEmpty());
@@ -539,7 +520,7 @@ private Q_SLOTS:
         for (QQuickItem *shown : cardsOnShow(grid()))
             lastShown = lastShown || shown->property("current").toBool();
         QVERIFY(lastShown);
-        checkNoWarnings(guard);
+        m_ui.checkWarnings();
     }
 };
 

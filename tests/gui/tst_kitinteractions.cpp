@@ -1,6 +1,6 @@
 // ctest: run-serial
-#include "QmlTestSupport.h"
 #include "TestEnvironment.h"
+#include "WindowFixture.h"
 
 #include "platform/AppEvents.h"
 #include "platform/Motion.h"
@@ -8,7 +8,6 @@
 #include "ui/kit/WalletSheets.h"
 
 #include <QQuickItem>
-#include <QQuickView>
 #include <QtTest>
 
 // The kit's interactions in a real window: sheets and their three ways to
@@ -19,27 +18,12 @@ class KitInteractionsTest : public QObject
     Q_OBJECT
 
     WalletStore *m_store = nullptr;
-    QQuickView *m_view = nullptr;
-    WarningGuard *m_guard = nullptr;
+    WindowFixture m_ui;
 
-    // Breadth first: the sheet's own items before those of sheets nested in it.
-    static QQuickItem *findVisual(QQuickItem *from, const QString &name)
-    {
-        QList<QQuickItem *> queue{from};
-        while (!queue.isEmpty()) {
-            QQuickItem *item = queue.takeFirst();
-            if (!item)
-                continue;
-            if (item->objectName() == name)
-                return item;
-            queue.append(item->childItems());
-        }
-        return nullptr;
-    }
-    QQuickItem *root() const { return m_view->rootObject(); }
+    QQuickItem *root() const { return qobject_cast<QQuickItem *>(m_ui.rootObject()); }
     QQuickItem *item(const char *name) const
     {
-        QQuickItem *found = findVisual(m_view->contentItem(), QString::fromLatin1(name));
+        QQuickItem *found = m_ui.find(QString::fromLatin1(name));
         if (!found)
             qWarning("no item %s", name);
         return found;
@@ -48,7 +32,8 @@ class KitInteractionsTest : public QObject
     // elsewhere in the scene).
     QQuickItem *inTop(const char *name) const
     {
-        QQuickItem *found = findVisual(WalletSheets::instance().top(), QString::fromLatin1(name));
+        // Breadth first: the sheet's own items before those of sheets nested in it.
+        QQuickItem *found = m_ui.find(QString::fromLatin1(name), WalletSheets::instance().top());
         if (!found)
             qWarning("no item %s in the top sheet", name);
         return found;
@@ -70,18 +55,17 @@ class KitInteractionsTest : public QObject
     void click(QQuickItem *i) { click(centre(i)); }
     void click(QPoint p)
     {
-        QTest::mouseClick(m_view, Qt::LeftButton, {}, p);
+        m_ui.clickAt(p);
         QTest::qWait(20);
     }
     void type(const QString &text)
     {
-        for (const QChar c : text)
-            QTest::keyClick(m_view, c.toLatin1());
+        m_ui.type(text);
         QTest::qWait(20);
     }
     void key(Qt::Key k)
     {
-        QTest::keyClick(m_view, k);
+        QTest::keyClick(m_ui.window(), k);
         QTest::qWait(20);
     }
     QRectF sceneRect(QQuickItem *i) const { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); }
@@ -94,7 +78,7 @@ class KitInteractionsTest : public QObject
         click(reveal(item("openDeposit")));
         QVERIFY(presented("depositSheet"));
     }
-    void shot(const QString &name) { QVERIFY(!saveScreenshot(m_view, name).isEmpty()); }
+    void shot(const QString &name) { m_ui.shot(name); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -106,26 +90,17 @@ private Q_SLOTS:
     void init()
     {
         Motion::instance().setReduceMotion(true);
+        m_ui.watch();
         m_store = new WalletStore;
-        m_guard = new WarningGuard;
-        m_view = new QQuickView;
-        prepareEngine(*m_view->engine());
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->resize(1440, 900);
-        m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Wallet/ui/kit/KitGallery.qml")));
-        QCOMPARE(m_view->status(), QQuickView::Ready);
-        m_view->show();
-        m_view->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_view));
+        QVERIFY(m_ui.loadItem(QUrl(QStringLiteral("qrc:/qt/qml/Wallet/ui/kit/KitGallery.qml")), QSize(1440, 900)));
+        QVERIFY(m_ui.activate());
     }
     void cleanup()
     {
-        delete m_view;
-        const QStringList warnings = m_guard->warnings();
-        delete m_guard;
+        m_ui.close();
         delete m_store;
+        m_store = nullptr;
         Motion::instance().setReduceMotion(false);
-        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
     void sheetClosesThreeWays()
@@ -155,7 +130,7 @@ private Q_SLOTS:
         click(QPoint(int(r.left()) + 6, int(r.bottom()) - 6)); // empty space of the sheet
         click(inTop("sheetAmountField"));
         QVERIFY(presented("depositSheet"));
-        QTest::mouseClick(m_view, Qt::RightButton, {}, QPoint(20, 20));
+        QTest::mouseClick(m_ui.window(), Qt::RightButton, {}, QPoint(20, 20));
         QVERIFY(presented("depositSheet"));
     }
 
@@ -312,7 +287,7 @@ private Q_SLOTS:
         m_store->setToast(QStringLiteral("Логин сохранён"));
         QTRY_VERIFY(item("noticeToast") && item("noticeToast")->isVisible());
         shot(QStringLiteral("kit-notice-toast"));
-        click(reveal(findVisual(item("paymentPicker"), QStringLiteral("paymentChoice_stripe"))));
+        click(reveal(m_ui.find(QStringLiteral("paymentChoice_stripe"), item("paymentPicker"))));
         QCOMPARE(root()->property("method").toString(), QStringLiteral("stripe"));
         openDeposit();
         click(QPoint(20, 20));
@@ -353,15 +328,15 @@ private Q_SLOTS:
     {
         QQuickItem *button = item("primaryRest");
         Motion::instance().setReduceMotion(false);
-        QTest::mouseMove(m_view, centre(button));
+        QTest::mouseMove(m_ui.window(), centre(button));
         QTRY_VERIFY(button->property("hovered").toBool());
         QTRY_COMPARE(button->property("glow").toDouble(), 0.055);
         shot(QStringLiteral("kit-button-hover"));
         QQuickItem *disabled = item("primaryDisabled");
-        QTest::mouseMove(m_view, centre(disabled));
+        QTest::mouseMove(m_ui.window(), centre(disabled));
         QTRY_COMPARE(button->property("glow").toDouble(), 0.0);
         QCOMPARE(disabled->property("glow").toDouble(), 0.0);
-        QTest::mouseMove(m_view, QPoint(5, 5));
+        QTest::mouseMove(m_ui.window(), QPoint(5, 5));
     }
 };
 

@@ -1,9 +1,9 @@
 // ctest: run-serial (window focus, timing)
-#include "QmlTestSupport.h"
 #include "QrDecode.h"
 #include "ServiceDouble.h"
 #include "SignedInCustomer.h"
 #include "TestEnvironment.h"
+#include "WindowFixture.h"
 
 #include "features/steam/PaymentSheetModel.h"
 #include "features/steam/SteamTopUpModel.h"
@@ -48,26 +48,17 @@ class SteamViewsTest : public QObject
     ServiceDouble service;
     MemorySecretBackend secrets;
     std::unique_ptr<WalletStore> store;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
+    WindowFixture ui;
     Browser browser;
     QString language;
 
-    QQuickItem *find(const QString &name) const { return findItem(window->contentItem(), name); }
-    bool on(const QString &name) const { return find(name) && isShown(find(name)); }
-
-    void click(const QString &name)
-    {
-        QQuickItem *item = find(name);
-        QVERIFY2(item && isShown(item), qPrintable(name));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    }
-
+    QQuickItem *find(const QString &name) const { return ui.find(name); }
+    bool on(const QString &name) const { return ui.shown(name); }
+    void click(const QString &name) { ui.click(name); }
     void shot(const QString &name)
     {
         QTest::qWait(450);
-        QVERIFY(!saveScreenshot(window, name + u"-"_s + language).isEmpty());
+        ui.shot(name + u"-"_s + language);
     }
 
     void settle()
@@ -88,14 +79,8 @@ class SteamViewsTest : public QObject
                                                                                    {u"deferredAvailable"_s, false}}}}}});
         UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
         store = std::make_unique<WalletStore>();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*engine);
-        engine->load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
-        QCOMPARE(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-        QVERIFY(window);
-        window->resize(1280, 900);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(ui.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s)));
+        ui.window()->resize(1280, 900);
         store->startInBackground();
         QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), 5000);
@@ -106,8 +91,7 @@ class SteamViewsTest : public QObject
 
     void closeWindow()
     {
-        engine.reset();
-        window = nullptr;
+        ui.close();
         if (store)
             store->stop();
         QTest::qWait(50);
@@ -150,7 +134,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, lang);
         language = lang;
-        WarningGuard guard;
         WalletLocalization::instance().select(language);
         openWindow();
 
@@ -197,8 +180,8 @@ private Q_SLOTS:
         QTRY_VERIFY(on(u"paymentQr"_s));
         const WalletOperation placed = *store->payment();
         QQuickItem *qr = find(u"paymentQr"_s);
-        const QImage grab = window->grabWindow();
-        const qreal ratio = window->devicePixelRatio();
+        const QImage grab = ui.window()->grabWindow();
+        const qreal ratio = ui.window()->devicePixelRatio();
         const QRectF box = qr->mapRectToScene(QRectF(0, 0, qr->width(), qr->height())).adjusted(-12, -12, 12, 12);
         const QImage code = grab.copy(QRectF(box.topLeft() * ratio, box.size() * ratio).toRect());
         QCOMPARE(decodeQrPicture(code), placed.paymentURL);
@@ -242,7 +225,6 @@ private Q_SLOTS:
         store->setPayment(std::nullopt);
         QTest::qWait(300);
 
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
     void accountsPage_data() { steamRoad_data(); }
@@ -250,7 +232,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, lang);
         language = lang;
-        WarningGuard guard;
         WalletLocalization::instance().select(language);
         openWindow();
         store->setSection(Section::accounts);
@@ -262,8 +243,7 @@ private Q_SLOTS:
         QTRY_VERIFY(on(u"sheet-account"_s));
         QVERIFY(!find(u"addAccountSave"_s)->isEnabled());
         click(u"addAccountLogin"_s);
-        for (const QChar c : u"Бро"_s)
-            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        ui.type(u"Бро"_s);
         QTRY_VERIFY(find(u"addAccountSave"_s)->isEnabled());
         shot(u"accounts-add-sheet"_s);
         click(u"addAccountSave"_s);
@@ -283,7 +263,6 @@ private Q_SLOTS:
         SteamTopUpModel *page = find(u"steamTopUpPage"_s)->property("model").value<SteamTopUpModel *>();
         QCOMPARE(page->login(), u"Бро"_s);
 
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 };
 

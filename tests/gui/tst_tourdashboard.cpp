@@ -1,9 +1,9 @@
 // ctest: run-serial (window focus, timing)
 #include "FakeClock.h"
-#include "QmlTestSupport.h"
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
+#include "WindowFixture.h"
 
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -40,13 +40,12 @@ class TourDashboardGuiTest : public QObject
     ServiceDouble service;
     MemorySecretBackend secrets;
     std::unique_ptr<WalletStore> store;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    WindowFixture ui;
     std::unique_ptr<FakeClock> clock;
-    QQuickWindow *window = nullptr;
     WalletTour *tour = nullptr;
     TourOverlayFrame *overlay = nullptr;
 
-    QQuickItem *find(const QString &name) const { return findItem(window->contentItem(), name); }
+    QQuickItem *find(const QString &name) const { return ui.find(name); }
 
     static bool shown(QQuickItem *item) { return isShown(item); }
     static bool inside(QQuickItem *item, QQuickItem *ancestor)
@@ -138,9 +137,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        engine.reset();
+        ui.close();
         clock.reset();
-        window = nullptr;
         if (store)
             store->stop();
         QTest::qWait(50);
@@ -149,7 +147,7 @@ private Q_SLOTS:
 
     void walksAllStepsOverTheDashboard()
     {
-        WarningGuard guard;
+        ui.watch();
         // A signed-in customer with a PIN, this run confirmed, the tour not
         // seen yet.
         SeededCustomer anna;
@@ -158,15 +156,8 @@ private Q_SLOTS:
         UserDefaults::standard().remove(WalletTour::key(u"u1"_s));
 
         store = std::make_unique<WalletStore>();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*engine);
-        engine->load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
-        QCOMPARE(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(ui.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s)));
+        QVERIFY(ui.activate());
         store->startInBackground();
 
         // The tour starts by itself once the dashboard takes clicks.
@@ -196,9 +187,9 @@ private Q_SLOTS:
             if (pictured.contains(target)) {
                 QTest::qWait(300); // the overlay's own fade
                 const QString name = u"tourdashboard-%1-%2"_s.arg(index + 1, 2, 10, QLatin1Char('0')).arg(target);
-                QVERIFY(!saveScreenshot(window, name).isEmpty());
+                QVERIFY(ui.shot(name));
             }
-            QTest::keyClick(window, Qt::Key_Return);
+            QTest::keyClick(ui.window(), Qt::Key_Return);
         }
         QVERIFY(!tour->running());
         QCOMPARE(store->section(), Section::home);
@@ -208,17 +199,15 @@ private Q_SLOTS:
         // The profile's button shows it again and it returns to the profile.
         store->setSection(Section::settings);
         QTRY_VERIFY(find(u"tourReplay"_s) && shown(find(u"tourReplay"_s)));
-        QQuickItem *replay = find(u"tourReplay"_s);
         QTest::qWait(50);
-        QTest::mouseClick(window, Qt::LeftButton, {},
-                          replay->mapToScene(QPointF(replay->width() / 2, replay->height() / 2)).toPoint());
+        QVERIFY(ui.click(u"tourReplay"_s));
         QVERIFY(tour->running());
         QCOMPARE(tour->index(), 0);
         QCOMPARE(store->section(), Section::home);
-        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(ui.window(), Qt::Key_Escape);
         QVERIFY(!tour->running());
         QCOMPARE(store->section(), Section::settings);
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        ui.checkWarnings();
     }
 };
 

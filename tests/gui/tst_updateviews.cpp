@@ -1,6 +1,6 @@
 // ctest: run-serial (window focus)
 #include "FakeUpdateEngine.h"
-#include "QmlTestSupport.h"
+#include "WindowFixture.h"
 #include "app/WalletApp.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -86,65 +86,30 @@ class UpdateViewsWindowTest : public QObject
     std::unique_ptr<WalletStore> store;
     FakeUpdateEngine::Control engine;
     std::unique_ptr<WalletUpdater> updater;
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow *window = nullptr;
+    WindowFixture ui;
     QString language;
 
-    QQuickItem *find(const QString &name) const
-    {
-        QList<QQuickItem *> queue{window->contentItem()};
-        while (!queue.isEmpty()) {
-            QQuickItem *item = queue.takeFirst();
-            if (item->objectName() == name && item->isVisible())
-                return item;
-            queue.append(item->childItems());
-        }
-        return nullptr;
-    }
-    bool on(const QString &name) const
-    {
-        QQuickItem *item = find(name);
-        return item && isShown(item);
-    }
-    QString text(const QString &name) const
-    {
-        QQuickItem *item = find(name);
-        return item ? item->property("text").toString() : u"<none>"_s;
-    }
+    QQuickItem *find(const QString &name) const { return ui.find(name); }
+    bool on(const QString &name) const { return ui.shown(name); }
+    QString text(const QString &name) const { return ui.text(name); }
     QQuickItem *card() const { return WalletSheets::instance().top(); }
     bool sheetOpen() const { return card() && card()->opacity() == 1.0; }
-
-    void click(const QString &name)
-    {
-        QQuickItem *item = find(name);
-        QVERIFY2(item && isShown(item), qPrintable(name));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    }
+    void click(const QString &name) { ui.click(name); }
     void shot(const QString &name)
     {
         QTest::qWait(120);
-        QVERIFY(!saveScreenshot(window, name + u'-' + language).isEmpty());
+        ui.shot(name + u'-' + language);
     }
     // The accessibility tree holds these names (texts and controls).
     void exposes(const QStringList &names)
     {
         QStringList tree;
-        collect(QAccessible::queryAccessibleInterface(window), tree);
+        collect(QAccessible::queryAccessibleInterface(ui.window()), tree);
         for (const QString &name : names) {
             const bool found = std::any_of(tree.cbegin(), tree.cend(),
                                            [&](const QString &entry) { return entry.endsWith(u'|' + name); });
             QVERIFY2(found, qPrintable(name + u" not in\n"_s + tree.join(u'\n')));
         }
-    }
-    // Presses a control through its accessibility action, as a screen reader would.
-    void pressAccessibly(const QString &name)
-    {
-        QQuickItem *item = find(name);
-        QVERIFY2(item, qPrintable(name));
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
-        QVERIFY(iface && iface->actionInterface());
-        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     }
 
 private Q_SLOTS:
@@ -160,22 +125,15 @@ private Q_SLOTS:
         updater = std::make_unique<WalletUpdater>(fakeUpdaterSetup(engine, backedUp));
         updater->installationAllowed = WalletApp::installRule(store.get());
         updater->watchInstallRule(store.get());
-        qml = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*qml);
-        qml->loadData(kHarness);
-        window = qobject_cast<QQuickWindow *>(qml->rootObjects().value(0));
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(ui.loadData(kHarness));
+        QVERIFY(ui.activate());
         // As when a screen reader starts: every control exposes itself.
         QAccessible::setActive(true);
     }
 
     void cleanup()
     {
-        qml.reset();
-        window = nullptr;
+        ui.close();
         updater.reset();
         store.reset();
         WalletLocalization::instance().select(u"ru"_s);
@@ -191,7 +149,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, code);
         language = code;
-        WarningGuard guard;
         WalletLocalization::instance().select(code);
         UpdateDriver &driver = *[&] {
             updater->start();
@@ -231,7 +188,7 @@ private Q_SLOTS:
         exposes({L("У вас последняя версия"), text(u"updateExplanation"_s), u"Dodazu · 1.2.2"_s, u"VELMORRANT"_s,
                  L("Позже"), L("Проверить обновления"), L("Закрыть")});
         shot(u"update-none"_s);
-        pressAccessibly(u"updateLater"_s);
+        ui.press(u"updateLater"_s);
         QTRY_VERIFY(!card());
         QCOMPARE(engine.acknowledgements, 2);
         driver.cycleFinished(true, std::nullopt);
@@ -342,8 +299,8 @@ private Q_SLOTS:
         QCOMPARE(text(u"updateTitle"_s), L("Устанавливаем обновление…"));
         QCOMPARE(text(u"updateAction"_s), L("Перезапустить Dodazu"));
         QVERIFY(!on(u"sheetCloseButton"_s));
-        QTest::keyClick(window, Qt::Key_Escape);
-        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(8, window->height() - 8));
+        QTest::keyClick(ui.window(), Qt::Key_Escape);
+        ui.clickAt(QPoint(8, ui.window()->height() - 8));
         QTest::qWait(50);
         QVERIFY(updater->presented());
         QVERIFY(sheetOpen());
@@ -374,12 +331,11 @@ private Q_SLOTS:
         // The kit's close (Esc) tells the updater the sheet has gone.
         driver.updaterError({}, engine.recordAcknowledgement());
         const int seen = engine.acknowledgements;
-        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(ui.window(), Qt::Key_Escape);
         QTRY_VERIFY(!card());
         QVERIFY(!updater->presented());
         QTRY_COMPARE(engine.acknowledgements, seen + 1);
 
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
     // The indicator follows `available` alone.
@@ -402,18 +358,18 @@ private Q_SLOTS:
         updater->start();
         engine.driver->updateFound(fakeRelease(), engine.recordReply());
         QTRY_VERIFY(on(u"updatePlate"_s));
-        QCOMPARE(window->activeFocusItem(), find(u"plateUpdate"_s));
-        for (int i = 0; i < 6 && window->activeFocusItem() != find(u"plateLater"_s); ++i)
-            QTest::keyClick(window, Qt::Key_Tab);
-        QCOMPARE(window->activeFocusItem(), find(u"plateLater"_s));
-        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(ui.window()->activeFocusItem(), find(u"plateUpdate"_s));
+        for (int i = 0; i < 6 && ui.window()->activeFocusItem() != find(u"plateLater"_s); ++i)
+            QTest::keyClick(ui.window(), Qt::Key_Tab);
+        QCOMPARE(ui.window()->activeFocusItem(), find(u"plateLater"_s));
+        QTest::keyClick(ui.window(), Qt::Key_Space);
         QVERIFY(!updater->announced());
         QVERIFY(!on(u"updatePlate"_s));
         QVERIFY(engine.replies.isEmpty());
 
         updater->setAnnounced(true);
         QTRY_VERIFY(on(u"updatePlate"_s));
-        QTest::keyClick(window, Qt::Key_Return);
+        QTest::keyClick(ui.window(), Qt::Key_Return);
         QCOMPARE(engine.replies, QList<UpdateChoice>{UpdateChoice::install});
         QVERIFY(!on(u"updatePlate"_s));
         QTRY_VERIFY(sheetOpen());

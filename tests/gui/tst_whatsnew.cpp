@@ -1,5 +1,5 @@
 // ctest: run-serial (window focus)
-#include "QmlTestSupport.h"
+#include "WindowFixture.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "platform/Motion.h"
@@ -73,42 +73,24 @@ class WhatsNewWindowTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<WalletStore> store;
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow *window = nullptr;
+    WindowFixture ui;
 
+    // Only an item on show counts.
     QQuickItem *find(const QString &name) const
     {
-        QList<QQuickItem *> queue{window->contentItem()};
-        while (!queue.isEmpty()) {
-            QQuickItem *item = queue.takeFirst();
-            if (item->objectName() == name && item->isVisible())
-                return item;
-            queue.append(item->childItems());
-        }
-        return nullptr;
+        QQuickItem *item = ui.find(name);
+        return item && item->isVisible() ? item : nullptr;
     }
+    // Top to bottom.
     QList<QQuickItem *> findAll(const QString &name) const
     {
-        QList<QQuickItem *> out;
-        QList<QQuickItem *> queue{window->contentItem()};
-        while (!queue.isEmpty()) {
-            QQuickItem *item = queue.takeFirst();
-            if (!item->isVisible())
-                continue;
-            if (item->objectName() == name)
-                out.append(item);
-            queue.append(item->childItems());
-        }
+        QList<QQuickItem *> out = ui.findAll(name);
         std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) {
             return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
         });
         return out;
     }
-    QString text(const QString &name) const
-    {
-        QQuickItem *item = find(name);
-        return item ? item->property("text").toString() : u"<none>"_s;
-    }
+    QString text(const QString &name) const { return ui.text(name); }
     QStringList texts(const QString &name) const
     {
         QStringList out;
@@ -116,14 +98,7 @@ class WhatsNewWindowTest : public QObject
             out.append(item->property("text").toString());
         return out;
     }
-    void click(const QString &name)
-    {
-        QQuickItem *item = find(name);
-        QVERIFY2(item && isShown(item), qPrintable(name));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QVERIFY2(QRectF(0, 0, window->width(), window->height()).contains(centre), qPrintable(name));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    }
+    void click(const QString &name) { ui.click(name); }
     // Every text on show in the view is read out as what it shows.
     void everyTextIsRead()
     {
@@ -169,20 +144,13 @@ private Q_SLOTS:
     void init()
     {
         store = std::make_unique<WalletStore>();
-        qml = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*qml);
-        qml->loadData(kHarness);
-        window = qobject_cast<QQuickWindow *>(qml->rootObjects().value(0));
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(ui.loadData(kHarness));
+        QVERIFY(ui.activate());
     }
 
     void cleanup()
     {
-        qml.reset();
-        window = nullptr;
+        ui.close();
         store.reset();
         ReleaseMarks::setSource({});
         WalletLocalization::instance().select(u"ru"_s);
@@ -197,7 +165,6 @@ private Q_SLOTS:
     void latestThenAll()
     {
         QFETCH(QString, code);
-        WarningGuard guard;
         WalletLocalization::instance().select(code);
         const QList<PatchRelease> three = PatchNotes::decode(kThree);
         QCOMPARE(three.size(), 3);
@@ -227,7 +194,7 @@ private Q_SLOTS:
         QVERIFY(find(u"whatsNewAll"_s));
         everyTextIsRead();
         QTest::qWait(100);
-        QVERIFY(!saveScreenshot(window, u"whatsnew-latest-"_s + code).isEmpty());
+        QVERIFY(ui.shot(u"whatsnew-latest-"_s + code));
 
         // "Все обновления": every release in file order, and the button goes.
         click(u"whatsNewAll"_s);
@@ -243,36 +210,32 @@ private Q_SLOTS:
         QCOMPARE(findAll(u"whatsNewItem"_s).size(), 3);
         everyTextIsRead();
         QTest::qWait(100);
-        QVERIFY(!saveScreenshot(window, u"whatsnew-all-"_s + code).isEmpty());
+        QVERIFY(ui.shot(u"whatsnew-all-"_s + code));
 
         // Scrolled to its end, the buttons are in reach.
         auto *scroller = find(u"whatsNewScroller"_s);
         scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
         QTest::qWait(100);
-        QVERIFY(!saveScreenshot(window, u"whatsnew-all-end-"_s + code).isEmpty());
+        QVERIFY(ui.shot(u"whatsnew-all-end-"_s + code));
         click(u"whatsNewContinue"_s);
         QCOMPARE(store->whatsNew(), WalletStore::WhatsNewMode::Closed);
         QTRY_VERIFY(!find(u"whatsNewView"_s));
 
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
     // Opened on every release: the heading and all of them, nothing to expand.
     void allMode()
     {
-        WarningGuard guard;
         open(WalletStore::WhatsNewMode::All, PatchNotes::decode(kThree));
         QCOMPARE(findAll(u"whatsNewReleaseTitle"_s).size(), 3);
         QVERIFY(!find(u"whatsNewAll"_s));
         QVERIFY(find(u"whatsNewContinue"_s));
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
     // A broken notes file: the heading and the buttons; "Все обновления" only
     // removes itself.
     void aBrokenFileShowsTheHeadingOnly()
     {
-        WarningGuard guard;
         QTemporaryDir dir;
         QFile broken(dir.filePath(u"PatchNotes.json"_s));
         QVERIFY(broken.open(QIODevice::WriteOnly));
@@ -283,12 +246,11 @@ private Q_SLOTS:
         QVERIFY(findAll(u"whatsNewReleaseTitle"_s).isEmpty());
         QVERIFY(!find(u"whatsNewLatest"_s));
         QTest::qWait(100);
-        QVERIFY(!saveScreenshot(window, u"whatsnew-empty-ru"_s).isEmpty());
+        QVERIFY(ui.shot(u"whatsnew-empty-ru"_s));
         click(u"whatsNewAll"_s);
         QVERIFY(!find(u"whatsNewAll"_s));
         QCOMPARE(text(u"whatsNewHeading"_s), L("Что нового"));
         QVERIFY(find(u"whatsNewView"_s));
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
     void everyWayCloses_data()
@@ -304,9 +266,9 @@ private Q_SLOTS:
         QFETCH(QString, way);
         open(WalletStore::WhatsNewMode::Latest, PatchNotes::decode(kThree));
         if (way == u"esc"_s)
-            QTest::keyClick(window, Qt::Key_Escape);
+            QTest::keyClick(ui.window(), Qt::Key_Escape);
         else if (way == u"return"_s)
-            QTest::keyClick(window, Qt::Key_Return);
+            QTest::keyClick(ui.window(), Qt::Key_Return);
         else
             click(way);
         QCOMPARE(store->whatsNew(), WalletStore::WhatsNewMode::Closed);

@@ -80,6 +80,25 @@ class MoneySheetsTest : public QObject
         QVERIFY2(vm.hasQuote(), qPrintable(store().error()));
     }
 
+    // The return form opened empty, the amount typed and quoted.
+    void quoteReturn(BalanceReturnSheetModel &vm, const QString &amount)
+    {
+        vm.open(QString());
+        rig.settle();
+        vm.setAmount(amount);
+        vm.requestQuote();
+        finish();
+        QVERIFY2(vm.hasQuote(), qPrintable(store().error()));
+    }
+
+    // The application again over the same keyring and double, its run confirmed.
+    void restart()
+    {
+        rig.relaunch();
+        QVERIFY(rig.startStore());
+        StoreWriter(store()).setRunConfirmed(true);
+    }
+
     QJsonObject intents()
     {
         return QJsonDocument::fromJson(rig.secrets.items.value(u"balanceReturnIntents"_s)).object();
@@ -216,9 +235,7 @@ private Q_SLOTS:
             QVERIFY(!store().payment());
             QVERIFY(!store().error().isEmpty());
         }
-        rig.relaunch();
-        QVERIFY(rig.startStore());
-        StoreWriter(store()).setRunConfirmed(true);
+        restart();
         DepositSheetModel vm;
         vm.open();
         quoteDeposit(vm);
@@ -294,12 +311,7 @@ private Q_SLOTS:
     {
         startDemo();
         BalanceReturnSheetModel vm;
-        vm.open(QString());
-        rig.settle();
-        vm.setAmount(u"1000"_s);
-        vm.requestQuote();
-        finish();
-        QVERIFY2(vm.hasQuote(), qPrintable(store().error()));
+        quoteReturn(vm, u"1000"_s);
         const auto quotes = rig.requestsTo(u"/v1/return-quote"_s);
         QCOMPARE(quotes.size(), 1);
         QCOMPARE(quotes[0].body, QByteArray(R"({"amount":100000,"cryptoAddresses":{},"destination":"auto"})"));
@@ -380,12 +392,7 @@ private Q_SLOTS:
         QString key;
         {
             BalanceReturnSheetModel vm;
-            vm.open(QString());
-            rig.settle();
-            vm.setAmount(u"1000.05"_s);
-            vm.requestQuote();
-            finish();
-            QVERIFY(vm.hasQuote());
+            quoteReturn(vm, u"1000.05"_s);
             program(u"/v1/returns"_s, 200, {}, true);
             vm.submit();
             finish();
@@ -396,9 +403,7 @@ private Q_SLOTS:
             key = vm.requestKey();
             QCOMPARE(intents().value(u"u1"_s).toObject().value(u"key"_s).toString(), key);
         }
-        rig.relaunch();
-        QVERIFY(rig.startStore());
-        StoreWriter(store()).setRunConfirmed(true);
+        restart();
         rig.clock.setWall(rig.clock.wallSeconds() + 3600); // the quote has expired meanwhile
         BalanceReturnSheetModel vm;
         vm.open(QString());
@@ -423,11 +428,7 @@ private Q_SLOTS:
     {
         startDemo();
         BalanceReturnSheetModel vm;
-        vm.open(QString());
-        rig.settle();
-        vm.setAmount(u"1000"_s);
-        vm.requestQuote();
-        finish();
+        quoteReturn(vm, u"1000"_s);
         const QString firstKey = vm.requestKey();
         program(u"/v1/returns"_s, 400, R"({"error":"Сумма больше доступной к возврату.","code":"amount_exceeds_returnable"})");
         vm.submit();
@@ -444,11 +445,7 @@ private Q_SLOTS:
     {
         startDemo();
         BalanceReturnSheetModel vm;
-        vm.open(QString());
-        rig.settle();
-        vm.setAmount(u"1000"_s);
-        vm.requestQuote();
-        finish();
+        quoteReturn(vm, u"1000"_s);
         program(u"/v1/returns"_s, 503, R"({"error":"Сервис занят.","code":"busy"})");
         vm.submit();
         finish();
@@ -462,11 +459,7 @@ private Q_SLOTS:
         rig.service.control("POST", u"/__double/returns/listing"_s, QJsonObject{{u"account"_s, u"u1"_s}, {u"newReturns"_s, false}});
         store().stop();
         BalanceReturnSheetModel vm;
-        vm.open(QString());
-        rig.settle();
-        vm.setAmount(u"1000"_s);
-        vm.requestQuote();
-        finish();
+        quoteReturn(vm, u"1000"_s);
         vm.submit();
         finish();
         QVERIFY(vm.hasResult());

@@ -1,3 +1,4 @@
+#include "DoubleClient.h"
 #include "ServiceDouble.h"
 
 #include <QJsonArray>
@@ -16,57 +17,28 @@ class ServiceDoubleTest : public QObject
     Q_OBJECT
 
     ServiceDouble m_service;
+    DoubleClient m_client{m_service};
+    // For requests that overlap: the client waits for each answer.
     QNetworkAccessManager m_manager;
 
-    struct Answer {
-        int status = 0;
-        QNetworkReply::NetworkError error = QNetworkReply::NoError;
-        QByteArray body;
-        QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
-        QHash<QByteArray, QByteArray> headers;
-    };
-
-    Answer send(const QByteArray &method, const QString &target, const QList<QPair<QByteArray, QByteArray>> &headers = {}, const QByteArray &body = {})
-    {
-        QNetworkRequest request(QUrl(m_service.baseUrl() + target, QUrl::StrictMode));
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        for (const auto &[name, value] : headers)
-            request.setRawHeader(name, value);
-        QNetworkReply *reply = m_manager.sendCustomRequest(request, method, body);
-        QSignalSpy finished(reply, &QNetworkReply::finished);
-        if (!reply->isFinished())
-            finished.wait(10000);
-        Answer answer;
-        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        answer.error = reply->error();
-        answer.body = reply->readAll();
-        for (const auto &pair : reply->rawHeaderPairs())
-            answer.headers.insert(pair.first.toLower(), pair.second);
-        reply->deleteLater();
-        return answer;
-    }
-
-    static QByteArray runId() { return QByteArray(64, 'a'); }
-
-    static QList<QPair<QByteArray, QByteArray>> signedIn(const QByteArray &token = "token-1")
-    {
-        return {{"Authorization", "Bearer " + token}, {"X-Dodazu-Run-ID", runId()}, {"Content-Type", "application/json"}};
-    }
+    using Answer = DoubleClient::Answer;
+    static QByteArray runId() { return DoubleClient::runId(); }
+    static DoubleClient::Headers signedIn(const QByteArray &token = "token-1") { return DoubleClient::signedIn(token); }
 
     static QByteArray orderBody(const QString &key, const QString &quote = u"q-1"_s, const QString &email = u"anna@example.com"_s)
     {
         return QJsonDocument(QJsonObject{{u"quoteId"_s, quote}, {u"email"_s, email}, {u"idempotency"_s, key}}).toJson(QJsonDocument::Compact);
     }
 
-    Answer order(const QByteArray &body, const QByteArray &token = "token-1") { return send("POST", u"/v1/orders"_s, signedIn(token), body); }
+    Answer order(const QByteArray &body, const QByteArray &token = "token-1") { return m_client.postRaw(u"/v1/orders"_s, body, token); }
 
-    static QString idOf(const Answer &answer) { return QJsonDocument::fromJson(answer.body).object().value(u"id"_s).toString(); }
-    static QString codeOf(const Answer &answer) { return QJsonDocument::fromJson(answer.body).object().value(u"code"_s).toString(); }
+    static QString idOf(const Answer &answer) { return answer.object().value(u"id"_s).toString(); }
+    static QString codeOf(const Answer &answer) { return answer.code(); }
 
     // How many Steam orders the account has.
     int steamOrders(const QByteArray &token = "token-1")
     {
-        const Answer listing = send("GET", u"/v1/history?page=1&kind=steam"_s, signedIn(token));
+        const Answer listing = m_client.get(u"/v1/history?page=1&kind=steam"_s, token);
         return QJsonDocument::fromJson(listing.body).object().value(u"total"_s).toInt(-1);
     }
 
@@ -83,7 +55,7 @@ private Q_SLOTS:
 
     void recordsWhatItReceives()
     {
-        send("POST", u"/auth/me?x=%D0%96&y=1"_s, {{"X-Probe", "one"}, {"Content-Type", "application/json"}}, R"({"a":1})");
+        m_client.send("POST", u"/auth/me?x=%D0%96&y=1"_s, {{"X-Probe", "one"}, {"Content-Type", "application/json"}}, R"({"a":1})");
         const auto sent = m_service.requests();
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].method, u"POST"_s);
@@ -119,7 +91,7 @@ private Q_SLOTS:
         QList<QPair<QByteArray, QByteArray>> headers{{"Authorization", authorization}};
         if (!run.isEmpty())
             headers.append({"X-Dodazu-Run-ID", run});
-        const Answer answer = send("GET", u"/auth/me"_s, headers);
+        const Answer answer = m_client.send("GET", u"/auth/me"_s, headers);
         QCOMPARE(answer.status, status);
         const QJsonObject body = QJsonDocument::fromJson(answer.body).object();
         if (status == 200) {
@@ -133,12 +105,12 @@ private Q_SLOTS:
     void localBaseWithoutRunId()
     {
         m_service.setRequireRunId(false);
-        QCOMPARE(send("GET", u"/auth/me"_s, {{"Authorization", "Bearer token-1"}}).status, 200);
+        QCOMPARE(m_client.send("GET", u"/auth/me"_s, {{"Authorization", "Bearer token-1"}}).status, 200);
     }
 
     void unknownPathIsAnErrorObject()
     {
-        const Answer answer = send("GET", u"/v1/nothing-here"_s, {{"X-Dodazu-Run-ID", runId()}});
+        const Answer answer = m_client.send("GET", u"/v1/nothing-here"_s, {{"X-Dodazu-Run-ID", runId()}});
         QCOMPARE(answer.status, 404);
         QCOMPARE(QJsonDocument::fromJson(answer.body).object().value(u"code"_s).toString(), u"not_found"_s);
     }
@@ -153,21 +125,21 @@ private Q_SLOTS:
         redirect.times = 1;
         m_service.program(redirect);
 
-        Answer first = send("GET", u"/auth/me"_s);
+        Answer first = m_client.send("GET", u"/auth/me"_s);
         QCOMPARE(first.status, 302);
         QCOMPARE(first.body, QByteArray("moved"));
         QCOMPARE(first.header("Location"), QByteArray("/elsewhere"));
         QCOMPARE(first.header("Set-Cookie"), QByteArray("sid=1; Path=/"));
         // Used up: the double answers by itself again.
-        QCOMPARE(send("GET", u"/auth/me"_s).status, 401);
+        QCOMPARE(m_client.send("GET", u"/auth/me"_s).status, 401);
 
         ServiceDouble::Answer withQuery;
         withQuery.path = u"/v1/state?activities=1"_s;
         withQuery.status = 299;
         withQuery.body = "{}";
         m_service.program(withQuery);
-        QCOMPARE(send("GET", u"/v1/state?activities=1"_s).status, 299);
-        QCOMPARE(send("GET", u"/v1/state?activities=2"_s).status, 401); // the double's own answer: not signed in
+        QCOMPARE(m_client.send("GET", u"/v1/state?activities=1"_s).status, 299);
+        QCOMPARE(m_client.send("GET", u"/v1/state?activities=2"_s).status, 401); // the double's own answer: not signed in
         QCOMPARE(m_service.requests().size(), 4); // answered or not, all recorded
     }
 
@@ -177,7 +149,7 @@ private Q_SLOTS:
         drop.path = u"/auth/me"_s;
         drop.drop = true;
         m_service.program(drop);
-        QCOMPARE(send("POST", u"/auth/me"_s).error, QNetworkReply::RemoteHostClosedError);
+        QCOMPARE(m_client.send("POST", u"/auth/me"_s).error, QNetworkReply::RemoteHostClosedError);
         QCOMPARE(m_service.requests().size(), 1); // the head went out: nothing is sent again
         m_service.clearAnswers();
 
@@ -188,7 +160,7 @@ private Q_SLOTS:
         m_service.program(slow);
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(send("GET", u"/slow"_s).status, 200);
+        QCOMPARE(m_client.send("GET", u"/slow"_s).status, 200);
         QVERIFY(timer.elapsed() >= 290);
     }
 
@@ -248,8 +220,8 @@ private Q_SLOTS:
     {
         const Answer first = order(orderBody(u"K-1"_s));
         const QString id = idOf(first);
-        QCOMPARE(send("POST", u"/v1/orders/%1/cancel"_s.arg(id), signedIn(), "{}").status, 200);
-        const Answer now = send("GET", u"/v1/orders/"_s + id, signedIn());
+        QCOMPARE(m_client.send("POST", u"/v1/orders/%1/cancel"_s.arg(id), signedIn(), "{}").status, 200);
+        const Answer now = m_client.send("GET", u"/v1/orders/"_s + id, signedIn());
         QCOMPARE(QJsonDocument::fromJson(now.body).object().value(u"status"_s).toString(), u"CANCELLED"_s);
 
         const Answer again = order(orderBody(u"K-1"_s));

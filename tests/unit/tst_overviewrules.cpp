@@ -173,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(rig.store.showReturn());
         QVERIFY(!rig.store.payment());
 
-        for (const QString kind : {QStringLiteral("steam"), QStringLiteral("catalog"), QStringLiteral("subscription"), QStringLiteral("deposit")}) {
+        for (const QString &kind : {QStringLiteral("steam"), QStringLiteral("catalog"), QStringLiteral("subscription"), QStringLiteral("deposit")}) {
             const WalletOperation op = operation(kind, 100, 200);
             OperationRowStyle::activate(rig.store, op);
             QCOMPARE(rig.store.payment(), std::optional(op));

@@ -1,14 +1,13 @@
 #include "features/catalogue/CatalogueImagePipeline.h"
 
 #include "platform/Clock.h"
+#include "platform/NoCookieJar.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkDiskCache>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -34,17 +33,6 @@ struct CatalogueImagePipeline::Load
 };
 
 namespace {
-
-// Covers are public media: nothing is kept or sent.
-class NoCookies final : public QNetworkCookieJar
-{
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-    bool insertCookie(const QNetworkCookie &) override { return false; }
-    bool updateCookie(const QNetworkCookie &) override { return false; }
-};
 
 // Makes the folder and its missing parents. The folder and every parent
 // made here are owner-only.
@@ -82,7 +70,8 @@ CatalogueImagePipeline::CatalogueImagePipeline(const QString &cacheFolder, QObje
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
 {
-    m_network->setCookieJar(new NoCookies(m_network));
+    // Covers are public media: no cookie is kept or sent.
+    m_network->setCookieJar(new NoCookieJar(m_network));
     m_network->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_network->setAutoDeleteReplies(false);

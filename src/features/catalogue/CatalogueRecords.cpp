@@ -2,15 +2,25 @@
 
 #include "model/Json.h"
 
+namespace {
+// What an item of the listing and an offer of its details both carry.
+template<typename Record>
+Record namedRecord(const Json::Reader &r)
+{
+    Record record;
+    record.id = r.text("id");
+    record.name = r.text("name");
+    record.region = r.text("region");
+    record.note = r.text("note");
+    return record;
+}
+} // namespace
+
 CatalogueItem CatalogueItem::fromJson(const QJsonValue &value)
 {
     const Json::Reader r(value, "CatalogueItem");
-    CatalogueItem item;
-    item.id = r.text("id");
-    item.name = r.text("name");
-    item.region = r.text("region");
+    CatalogueItem item = namedRecord<CatalogueItem>(r);
     item.platform = r.optionalText("platform");
-    item.note = r.text("note");
     item.cover = r.optionalText("cover");
     return item;
 }
@@ -34,15 +44,11 @@ CataloguePrice CataloguePrice::fromJson(const QJsonValue &value)
 CatalogueOffer CatalogueOffer::fromJson(const QJsonValue &value)
 {
     const Json::Reader r(value, "CatalogueOffer");
-    CatalogueOffer offer;
-    offer.id = r.text("id");
-    offer.name = r.text("name");
-    offer.region = r.text("region");
+    CatalogueOffer offer = namedRecord<CatalogueOffer>(r);
     offer.quantityMin = r.integer("quantityMin");
     offer.quantityMax = r.integer("quantityMax");
     offer.available = r.flag("available");
     offer.price = r.optionalRecord<CataloguePrice>("price");
-    offer.note = r.text("note");
     offer.deliveryMinutes = r.optionalInteger("deliveryMinutes");
     return offer;
 }

@@ -65,6 +65,19 @@ QString PaymentRules::stageTitle(int index)
     }
 }
 
+QString PaymentRules::stageReading(StageLook look)
+{
+    switch (look) {
+    case StageLook::Done:
+        return L("этап пройден");
+    case StageLook::Current:
+        return L("текущий этап");
+    case StageLook::Ahead:
+        break;
+    }
+    return L("следующий этап");
+}
+
 std::optional<int> PaymentRules::queueRemaining(std::optional<double> paidAt, double now)
 {
     if (!paidAt || !std::isfinite(*paidAt) || *paidAt <= 0 || !std::isfinite(now))

@@ -24,6 +24,9 @@ int stageReached(const QString &status);
 enum class StageLook { Done, Current, Ahead };
 StageLook stageLook(int index, int reached);
 QString stageTitle(int index);
+// What a screen reader says of a stage beside its title; the strip shows it
+// by colour and symbol only.
+QString stageReading(StageLook look);
 
 // The step log's rules, shared with the status of a balance return.
 using TransactionSteps::activityMessage;

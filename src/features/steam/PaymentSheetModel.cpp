@@ -173,7 +173,8 @@ QVariantList PaymentSheetModel::stages() const
             symbol = u"circle.inset.filled"_s;
         out.append(QVariantMap{{u"title"_s, PaymentRules::stageTitle(i)},
                                {u"symbol"_s, symbol},
-                               {u"active"_s, look != PaymentRules::StageLook::Ahead}});
+                               {u"active"_s, look != PaymentRules::StageLook::Ahead},
+                               {u"reading"_s, PaymentRules::stageReading(look)}});
     }
     return out;
 }

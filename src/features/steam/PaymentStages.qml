@@ -6,7 +6,7 @@ import Wallet
 RowLayout {
     id: strip
 
-    // [{title, symbol, active}]
+    // [{title, symbol, active, reading}]
     property var stages: []
 
     objectName: "paymentStages"
@@ -15,6 +15,7 @@ RowLayout {
     Repeater {
         model: strip.stages
         RowLayout {
+            id: stage
             required property var modelData
             required property int index
             objectName: "paymentStage_" + index
@@ -32,6 +33,7 @@ RowLayout {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: modelData.title
+                Accessible.description: stage.modelData.reading
                 font.pixelSize: 14
                 color: modelData.active ? Theme.blue : Theme.muted
             }

@@ -122,7 +122,6 @@ ColumnLayout {
                             required property var modelData
                             objectName: "steamChip_" + modelData.digits
                             text: modelData.label
-                            checkable: false
                             font.pixelSize: 15
                             font.weight: Font.Medium
                             leftPadding: 14
@@ -130,8 +129,8 @@ ColumnLayout {
                             topPadding: 9
                             bottomPadding: 9
                             color: modelData.selected ? Theme.blue : Theme.muted
-                            Accessible.checkable: true
-                            Accessible.checked: modelData.selected
+                            oneOfSeveral: true
+                            isChosen: modelData.selected
                             background: Rectangle {
                                 radius: height / 2
                                 color: modelData.selected ? Theme.fade(Theme.blue, 0.1) : Theme.canvas
@@ -174,8 +173,8 @@ ColumnLayout {
                                 topPadding: 15
                                 bottomPadding: 15
                                 color: selected ? Theme.blue : Theme.muted
-                                Accessible.checkable: true
-                                Accessible.checked: selected
+                                oneOfSeveral: true
+                                isChosen: selected
                                 background: Rectangle {
                                     radius: 13
                                     color: methodButton.selected ? Theme.fade(Theme.blue, 0.08) : Theme.canvas

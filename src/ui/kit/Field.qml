@@ -93,7 +93,9 @@ ColumnLayout {
             background: null
             Accessible.name: root.title !== "" ? root.title : root.placeholder
             Accessible.description: root.title !== "" ? root.placeholder : ""
-            onTextEdited: root.edited(text)
+            // Typed, or set by assistive technology (which writes the text
+            // without an edit of its own): both reach the caller.
+            onTextChanged: if (text !== root.value) root.edited(text)
             onAccepted: root.accepted()
         }
     }

@@ -20,6 +20,19 @@ T.Button {
     // Raised brightness while hovered; animated with the hover.
     property real glow: response.brightness
 
+    // One choice of several (a page tab, a chip, a payment method):
+    // `oneOfSeveral` set, `isChosen` while it is the chosen one. It reads
+    // out as checked through the control's own checked state, since the
+    // control writes that state over Accessible.checked when it completes
+    // and when a screen reader comes on. A click leaves the choosing to the
+    // click handler.
+    property bool oneOfSeveral: false
+    property bool isChosen: false
+
+    checkable: oneOfSeveral
+    checked: isChosen
+    onToggled: if (oneOfSeveral) checked = Qt.binding(() => control.isChosen)
+
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
     opacity: response.opacity

@@ -30,10 +30,7 @@ ColumnLayout {
     spacing: 28
 
     PageHeading {
-        title: {
-            WalletLocalization.language
-            return Sections.title(page.section)
-        }
+        title: L.t(Sections.rawValue(page.section))
         WalletAssembly.block: WalletAssembly.Introduction
     }
 

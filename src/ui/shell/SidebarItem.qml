@@ -25,8 +25,8 @@ WalletPlainButton {
     Accessible.role: Accessible.PageTab
     // Controls report themselves as buttons on Qt 6.4 whatever the role:
     // the page on show reads as the checked one.
-    Accessible.checkable: true
-    Accessible.checked: selected
+    oneOfSeveral: true
+    isChosen: selected
 
     onClicked: WalletStore.section = section
 
@@ -59,10 +59,8 @@ WalletPlainButton {
         KitText {
             id: label
             decorative: true
-            text: {
-                WalletLocalization.language
-                return Sections.title(item.section)
-            }
+            // Through L.t, so the title follows a change of language.
+            text: L.t(Sections.rawValue(item.section))
             font.pixelSize: 16
             font.weight: item.selected ? Font.DemiBold : Font.Medium
             color: item.tone

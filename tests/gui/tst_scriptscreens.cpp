@@ -1,0 +1,186 @@
+// ctest: run-serial (window focus, timing)
+#include "QmlTestSupport.h"
+#include "SignedInCustomer.h"
+#include "ServiceDouble.h"
+#include "TestEnvironment.h"
+
+#include "localization/WalletLocalization.h"
+#include "model/Section.h"
+#include "platform/Motion.h"
+#include "platform/SecretBackend.h"
+#include "platform/UserDefaults.h"
+#include "store/SecureStore.h"
+#include "store/WalletNavigation.h"
+#include "store/WalletStore.h"
+#include "ui/tour/WalletTour.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The signed-in window in the scripts whose texts run longest or draw least
+// like Latin (German, Japanese, Hindi, Thai) and in two right-to-left ones
+// (Hebrew, Persian): every section page and every sheet of the navigation's
+// page table opens without a warning, the window mirrors where it should, and
+// with WALLET_SCREENSHOTS set each one is saved as
+// <WALLET_ARTIFACTS_DIR>/scripts-<language>-<page>.png for review.
+class ScriptScreensTest : public QObject
+{
+    Q_OBJECT
+
+    ServiceDouble service;
+    MemorySecretBackend secrets;
+    std::unique_ptr<WalletStore> store;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+    bool shots = false;
+
+    QQuickItem *find(const QString &name) const { return findItem(window->contentItem(), name); }
+
+    // The loaded page of the section on show.
+    QQuickItem *sectionPage() const
+    {
+        QQuickItem *assembly = find(u"pageAssembly"_s);
+        if (!assembly)
+            return nullptr;
+        for (QQuickItem *child : assembly->childItems()) {
+            if (child->inherits("QQuickLoader"))
+                return child->property("item").value<QQuickItem *>();
+        }
+        return nullptr;
+    }
+
+    void shoot(const QString &language, const QString &name)
+    {
+        if (!shots)
+            return;
+        // Covers, rates and lists the page asked for arrive; then the picture.
+        QTest::qWait(700);
+        QVERIFY(!saveScreenshot(window, u"scripts-"_s + language + u'-' + name).isEmpty());
+    }
+
+    // A payment the customer still has to make, from the account's records.
+    std::optional<WalletOperation> openPayment() const
+    {
+        for (const WalletOperation &op : store->snapshot().transactions) {
+            if (op.status == u"PAYMENT_PENDING"_s && !op.paymentURL.isEmpty())
+                return op;
+        }
+        return std::nullopt;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        isolateUserDefaults();
+        shots = qEnvironmentVariableIsSet("WALLET_SCREENSHOTS");
+        // Entrances and fades end at once: the pictures show the settled page.
+        Motion::instance().setReduceMotion(true);
+        SecureStore::setBackend(&secrets);
+        QVERIFY(service.start());
+        service.useAsServiceBase();
+        SeededCustomer anna;
+        anna.pin = u"2580"_s;
+        seedSignedInCustomer(service, secrets, anna);
+        UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
+        WalletLocalization::instance().select(u"de"_s);
+
+        WarningGuard guard;
+        store = std::make_unique<WalletStore>();
+        engine = std::make_unique<QQmlApplicationEngine>();
+        prepareEngine(*engine);
+        engine->load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
+        QCOMPARE(engine->rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        store->startInBackground();
+        QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), 5000);
+        QVERIFY(store->user());
+        QVERIFY(openPayment());
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+    }
+
+    void cleanupTestCase()
+    {
+        engine.reset();
+        window = nullptr;
+        if (store)
+            store->stop();
+        QTest::qWait(50);
+        store.reset();
+        SecureStore::setBackend(nullptr);
+        WalletLocalization::instance().select(u"ru"_s);
+        Motion::instance().setReduceMotion(false);
+    }
+
+    void everyPageAndSheet_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *code : {"de", "ja", "hi", "th", "he", "fa"})
+            QTest::newRow(code) << QString::fromLatin1(code);
+    }
+    void everyPageAndSheet()
+    {
+        QFETCH(QString, language);
+        WarningGuard guard;
+        WalletLocalization::instance().select(language);
+        // The pointer rests in a corner, off the cards the pages make and take away.
+        QTest::mouseMove(window, QPoint(window->width() - 2, window->height() - 2));
+        const bool rtl = language == u"he"_s || language == u"fa"_s;
+        QCOMPARE(WalletLocalization::instance().isRTL(), rtl);
+
+        WalletNavigation &navigation = *store->navigation();
+        for (const WalletNavigation::SectionPage &row : WalletNavigation::sectionPages()) {
+            const QString raw = Sections::rawValue(row.section);
+            navigation.setSection(row.section);
+            QTRY_VERIFY2(sectionPage() && sectionPage()->property("width").toReal() > 0
+                             && isShown(sectionPage()),
+                         qPrintable(raw));
+            QVERIFY2(sectionPage()->height() > 0, qPrintable(raw));
+            shoot(language, u"page-"_s + QString::number(int(row.section)) + u'-'
+                      + QUrl(row.page).fileName().section(u'.', 0, 0));
+        }
+
+        // The sidebar sits on the reading side: left, or right when mirrored.
+        QQuickItem *nav = find(u"nav-"_s + Sections::rawValue(Section::home));
+        QVERIFY(nav);
+        const qreal navX = nav->mapToScene(QPointF(nav->width() / 2, 0)).x();
+        QCOMPARE(navX > window->width() / 2, rtl);
+
+        navigation.setSection(Section::home);
+        for (const WalletNavigation::SheetPage &row : WalletNavigation::sheetPages()) {
+            if (row.sheet == WalletNavigation::Sheet::payment)
+                store->setPayment(openPayment());
+            else
+                navigation.open(row.sheet);
+            QQuickItem *page = nullptr;
+            // The root view's own sheets show only when its rules want them
+            // (the PIN offer to a customer without a PIN).
+            if (row.layer == WalletNavigation::Layer::View) {
+                QTest::qWait(300);
+                if (!((page = find(u"sheet-"_s + row.name)) && isShown(page))) {
+                    navigation.close(row.sheet);
+                    continue;
+                }
+            }
+            QTRY_VERIFY2((page = find(u"sheet-"_s + row.name)) && isShown(page) && page->width() > 0,
+                         qPrintable(row.name));
+            shoot(language, u"sheet-"_s + row.name);
+            if (row.sheet == WalletNavigation::Sheet::payment)
+                store->setPayment(std::nullopt);
+            navigation.close(row.sheet);
+            QTRY_VERIFY2(!isShown(page), qPrintable(row.name));
+        }
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(ScriptScreensTest)
+#include "tst_scriptscreens.moc"

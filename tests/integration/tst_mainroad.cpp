@@ -1,0 +1,392 @@
+#include "AtSpiClient.h"
+#include "DoubleClient.h"
+#include "PrivateDisplay.h"
+#include "PrivateKeyring.h"
+#include "QrDecode.h"
+#include "ServiceDouble.h"
+
+#include "platform/UserDefaults.h"
+#include "store/SecureStore.h"
+#include "ui/tour/WalletTour.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using Node = AtSpiClient::Node;
+
+namespace {
+const QString customerId = u"u1"_s;
+const QString customerEmail = u"anna@example.com"_s;
+const QString customerToken = u"main-road-token"_s;
+constexpr int appearsWithinMs = 20000;
+} // namespace
+
+// The main road through the real program, driven as a person with a screen
+// reader would drive it: every control is found by its role and name in the
+// accessibility tree (AT-SPI) and worked through its actions, and the QR code
+// is read off the screen. The program runs on a display of its own against
+// the service double, in a session with a keyring of its own.
+//
+// Each step is one test function; after a failed step the rest are skipped.
+class MainRoadTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(display.start());
+        QVERIFY2(accessibilityBus.start(), "no session bus to serve the accessibility bus on");
+        QVERIFY(service.start());
+        service.addAccount(customerId, u"Анна Соколова"_s, customerEmail, customerToken);
+        clock.start();
+    }
+
+    void init()
+    {
+        if (broken)
+            QSKIP("an earlier step of the road failed");
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed()) {
+            broken = true;
+            qWarning().noquote() << "The program said:\n" << QString::fromLocal8Bit(app.readAll());
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(5000);
+        }
+        qInfo("the road took %lld ms", qint64(clock.elapsed()));
+    }
+
+    void signInByCode()
+    {
+        QSKIP("Signing in with a one-time code comes in front of this road once its screens are built; "
+              "until then the road starts from a seeded session.");
+    }
+
+    void startsFromASeededSession()
+    {
+        // The session as the program keeps it: the token in the keyring's
+        // "cloud" item and "cloudAccount" in the defaults; the customer has
+        // seen the tour and reads Russian.
+        SecureStore::save(customerToken, u"cloud"_s, true);
+        QVERIFY(home.isValid());
+        {
+            UserDefaults defaults(home.filePath(u"config/com.velmorrant.wallet/defaults.conf"_s));
+            defaults.setValue(u"cloudAccount"_s, true);
+            defaults.setValue(u"wallet.language"_s, u"ru"_s);
+            defaults.setValue(WalletTour::key(customerId), true);
+            defaults.sync();
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+        environment.insert(u"XDG_CACHE_HOME"_s, home.filePath(u"cache"_s));
+        environment.insert(u"WALLET_DEVELOPMENT_SERVICE_BASE"_s, service.baseUrl());
+        environment.insert(u"DISPLAY"_s, display.name());
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        // The accessibility bridge on, whatever the test session says.
+        environment.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
+        environment.remove(u"QT_ACCESSIBILITY"_s);
+        environment.remove(u"NO_AT_BRIDGE"_s);
+        // The launch's run is confirmed as a sign-in on this computer would
+        // have it. The identity, the launch's first call, is held back a
+        // moment, so that the confirmation is in before the program asks.
+        ServiceDouble::Answer identity;
+        identity.path = u"/auth/me"_s;
+        identity.method = u"GET"_s;
+        identity.hold = true;
+        identity.delayMs = 3000;
+        identity.times = 1;
+        service.program(identity);
+        app.setProcessEnvironment(environment);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(WALLET_APP_EXECUTABLE));
+        QVERIFY(app.waitForStarted(10000));
+
+        QString runId;
+        QVERIFY(QTest::qWaitFor([&] {
+            const QList<ServiceDouble::Request> asked = sent(u"GET"_s, u"/auth/me"_s);
+            if (!asked.isEmpty())
+                runId = asked.first().header(u"X-Dodazu-Run-ID"_s);
+            return !runId.isEmpty();
+        }, appearsWithinMs));
+        service.control("POST", u"/__double/runs/confirm"_s,
+                        QJsonObject{{u"account"_s, customerId}, {u"runId"_s, runId}, {u"byPin"_s, false}});
+
+        QVERIFY2(QTest::qWaitFor([&] { return ui.attach(app.processId()); }, appearsWithinMs),
+                 "the program put no window in the accessibility tree");
+        QVERIFY(appears(u"heading"_s, u"Последние операции"_s));
+        // The sidebar says which page is on show, also to a screen reader
+        // that came on after the window was made. Its items, like every
+        // choice of several, read as check boxes on this Qt.
+        Node overview;
+        QVERIFY(appears(u"check box"_s, u"Обзор"_s, &overview));
+        QVERIFY(ui.has(overview, AtSpiClient::Checked));
+    }
+
+    void opensTheSteamPage()
+    {
+        // A customer without a PIN is offered one once a session: not now.
+        Node close;
+        QVERIFY(appears(u"push button"_s, u"Закрыть"_s, &close));
+        QVERIFY(ui.press(close));
+        QVERIFY(QTest::qWaitFor([&] { return ui.find(u"push button"_s, u"Закрыть"_s).isNull(); }, appearsWithinMs));
+
+        Node steam;
+        QVERIFY(appears(u"check box"_s, u"Пополнить Steam"_s, &steam));
+        QVERIFY(ui.press(steam));
+        QVERIFY(appears(u"heading"_s, u"Куда зачислить"_s));
+        // The first saved login, 1 000 in roubles, by SBP.
+        Node login, amount, sbp;
+        QVERIFY(appears(u"push button"_s, u"Steam-аккаунт"_s, &login));
+        QCOMPARE(ui.description(login), u"Основной · gabe_newell"_s);
+        QVERIFY(appears(u"text"_s, u"Зачислить в Steam, RUB"_s, &amount));
+        QCOMPARE(ui.text(amount), u"1000"_s);
+        QVERIFY(appears(u"check box"_s, u"СБП"_s, &sbp));
+        QVERIFY2(ui.has(sbp, AtSpiClient::Checked), "the chosen method does not read as chosen");
+        // The receipt goes to the customer's address.
+        Node email;
+        QVERIFY(appears(u"text"_s, u"Email для чека"_s, &email));
+        QVERIFY(ui.setText(email, customerEmail));
+        QVERIFY(QTest::qWaitFor([&] { return ui.text(email) == customerEmail; }, appearsWithinMs));
+    }
+
+    void ordersAfterTheCheck()
+    {
+        Node calculate;
+        QVERIFY(appears(u"push button"_s, u"Рассчитать пополнение"_s, &calculate));
+        QVERIFY(ui.press(calculate));
+        QVERIFY(appears(u"heading"_s, u"Всё верно?"_s));
+        QVERIFY(appears(u"label"_s, u"gabe_newell"_s));
+        QVERIFY(appears(u"label"_s, u"1 000 ₽"_s));
+
+        const QList<ServiceDouble::Request> quotes = sent(u"POST"_s, u"/v1/quote"_s);
+        QCOMPARE(quotes.size(), 1);
+        const QJsonObject quote = quotes.first().json().toObject();
+        QCOMPARE(quote.keys(), (QStringList{u"amount"_s, u"deferred"_s, u"login"_s, u"method"_s, u"promoCode"_s, u"useBonus"_s}));
+        QCOMPARE(quote.value(u"login"_s).toString(), u"gabe_newell"_s);
+        QCOMPARE(quote.value(u"amount"_s).toInteger(), qint64(100000));
+        QCOMPARE(quote.value(u"method"_s).toString(), u"sbp"_s);
+        QCOMPARE(quote.value(u"useBonus"_s), QJsonValue(false));
+        QCOMPARE(quote.value(u"promoCode"_s).toString(), QString());
+        deferred = quote.value(u"deferred"_s).toBool();
+        total = readAfter(u"label"_s, u"К оплате"_s);
+        QVERIFY2(total.endsWith(u" ₽"_s), qPrintable(total));
+
+        // The order waits for the consent. (Qt 6.4 tells a screen reader
+        // nothing of a greyed-out control, so that cannot be read here.)
+        const auto order = [&] {
+            return ui.find([&](const Node &node) { return plain(ui.name(node)).startsWith(u"Перейти к оплате · "_s); });
+        };
+        QVERIFY(QTest::qWaitFor([&] { return !order().isNull(); }, appearsWithinMs));
+        Node consent;
+        QVERIFY(appears(
+            [&](const Node &node) {
+                return ui.role(node) == u"check box"_s && ui.name(node).startsWith(u"Логин получателя верный."_s);
+            },
+            &consent));
+        QVERIFY(ui.act(consent, u"Toggle"_s));
+        QVERIFY(QTest::qWaitFor([&] { return ui.has(consent, AtSpiClient::Checked); }, appearsWithinMs));
+        QVERIFY(ui.press(order()));
+    }
+
+    void showsTheQrOfThePaymentLink()
+    {
+        QVERIFY(appears(u"heading"_s, u"Пополнение Steam"_s));
+        QVERIFY(QTest::qWaitFor([&] { return !sent(u"POST"_s, u"/v1/orders"_s).isEmpty(); }, appearsWithinMs));
+        // The order as the service keeps it.
+        DoubleClient client(service);
+        const DoubleClient::Answer state = client.get(u"/v1/state"_s, customerToken.toUtf8());
+        QCOMPARE(state.status, 200);
+        double newest = 0;
+        for (const QJsonValue &value : state.object().value(u"transactions"_s).toArray()) {
+            const QJsonObject operation = value.toObject();
+            if (operation.value(u"kind"_s) == u"steam"_s && operation.value(u"status"_s) == u"PAYMENT_PENDING"_s
+                && operation.value(u"created"_s).toDouble() > newest) {
+                newest = operation.value(u"created"_s).toDouble();
+                orderId = operation.value(u"id"_s).toString();
+                paymentLink = operation.value(u"paymentURL"_s).toString();
+            }
+        }
+        QVERIFY2(!orderId.isEmpty() && !paymentLink.isEmpty(), state.body.constData());
+
+        QVERIFY(appears(u"label"_s, orderId));
+        QVERIFY(appears(u"label"_s, u"Ожидает оплаты"_s));
+        QCOMPARE(stages(), (QStringList{u"текущий этап"_s, u"следующий этап"_s, u"следующий этап"_s, u"следующий этап"_s}));
+        Node qr;
+        QVERIFY(appears(u"graphic"_s, u"QR"_s, &qr));
+        // Read off the screen as a phone's camera would.
+        QString decoded;
+        QRect frame;
+        QVERIFY2(QTest::qWaitFor([&] {
+                     frame = ui.extents(qr);
+                     decoded = decodeQrPicture(display.grab().copy(frame));
+                     return !decoded.isEmpty();
+                 }, appearsWithinMs),
+                 qPrintable(u"no QR code in %1,%2 %3×%4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        QCOMPARE(decoded, paymentLink);
+    }
+
+    void settlesOncePaid()
+    {
+        // The customer pays on the bank's page; the top-up then leaves the
+        // queue, if it was queued, and runs its course on the service's clock.
+        const QJsonObject order{{u"account"_s, customerId}, {u"id"_s, orderId}};
+        service.control("POST", u"/__double/orders/paid"_s, order);
+        if (deferred)
+            service.control("POST", u"/__double/orders/release"_s, order);
+        service.advanceClock(61);
+        Node refresh;
+        QVERIFY(appears(u"push button"_s, u"Обновить статус"_s, &refresh));
+        QVERIFY(ui.press(refresh));
+        QVERIFY(QTest::qWaitFor([&] { return readAfter(u"heading"_s, u"Пополнение Steam"_s) == u"Выполнено"_s; }, appearsWithinMs));
+        QCOMPARE(stages(), QStringList(4, u"этап пройден"_s));
+    }
+
+    void listsTheOperationOnTheOverview()
+    {
+        Node done, home;
+        QVERIFY(appears(u"push button"_s, u"Готово"_s, &done));
+        QVERIFY(ui.press(done));
+        QVERIFY(appears(u"check box"_s, u"Обзор"_s, &home));
+        QVERIFY(ui.press(home));
+        QVERIFY(appears(u"heading"_s, u"Последние операции"_s));
+        // The newest operation comes first.
+        Node first;
+        QVERIFY(QTest::qWaitFor([&] {
+            const QList<Node> shown = ui.showing();
+            bool below = false;
+            for (const Node &node : shown) {
+                if (below && ui.role(node) == u"push button"_s && ui.name(node) != u"Все"_s) {
+                    first = node;
+                    return ui.description(node) == u"Выполнено"_s;
+                }
+                below = below || (ui.role(node) == u"heading"_s && ui.name(node) == u"Последние операции"_s);
+            }
+            return false;
+        }, appearsWithinMs));
+        // At what it cost.
+        QCOMPARE(plain(ui.name(first)), u"Пополнение Steam, "_s + total);
+    }
+
+    void sentOneOrder()
+    {
+        const QList<ServiceDouble::Request> orders = sent(u"POST"_s, u"/v1/orders"_s);
+        QCOMPARE(orders.size(), 1);
+        const QJsonObject body = orders.first().json().toObject();
+        QStringList keys{u"email"_s, u"idempotency"_s, u"quoteId"_s};
+        if (deferred)
+            keys.prepend(u"deferredConsent"_s);
+        QCOMPARE(body.keys(), keys);
+        QCOMPARE(body.value(u"email"_s).toString(), customerEmail);
+        QVERIFY(!body.value(u"quoteId"_s).toString().isEmpty());
+        const QRegularExpression upperUuid(u"^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_s);
+        QVERIFY2(upperUuid.match(body.value(u"idempotency"_s).toString()).hasMatch(), orders.first().body.constData());
+        if (deferred)
+            QCOMPARE(body.value(u"deferredConsent"_s).toString(), u"deferred-v1"_s);
+    }
+
+private:
+    // Amounts are grouped with no-break spaces; the test writes plain ones.
+    static QString plain(QString text)
+    {
+        return text.replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
+    }
+
+    // Waits for an object on show with that role and name.
+    bool appears(const QString &role, const QString &name, Node *found = nullptr)
+    {
+        Node node;
+        const auto match = [&](const Node &candidate) {
+            return plain(ui.name(candidate)) == name && ui.role(candidate) == role;
+        };
+        const bool shown = QTest::qWaitFor([&] { return !(node = ui.find(match)).isNull(); }, appearsWithinMs);
+        if (!shown)
+            qWarning().noquote() << "No" << role << name << "among what is on show:\n" << ui.dump();
+        if (found)
+            *found = node;
+        return shown;
+    }
+
+    bool appears(const std::function<bool(const Node &)> &match, Node *found = nullptr)
+    {
+        Node node;
+        const bool shown = QTest::qWaitFor([&] { return !(node = ui.find(match)).isNull(); }, appearsWithinMs);
+        if (!shown)
+            qWarning().noquote() << "Not among what is on show:\n" << ui.dump();
+        if (found)
+            *found = node;
+        return shown;
+    }
+
+    // What is read right after an object: the value of a row, the status
+    // under a sheet's heading.
+    QString readAfter(const QString &role, const QString &name) const
+    {
+        const QList<Node> shown = ui.showing();
+        for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
+            if (ui.role(shown.at(i)) == role && ui.name(shown.at(i)) == name)
+                return plain(ui.name(shown.at(i + 1)));
+        }
+        return {};
+    }
+
+    // How the payment sheet's four stages read, in their order.
+    QStringList stages() const
+    {
+        const QStringList titles{u"Оплата"_s, u"Оплата подтверждена"_s, u"Зачисление в Steam"_s, u"Выполнено"_s};
+        QStringList out;
+        for (const Node &node : ui.showing()) {
+            // The status may read "Выполнено" too; a stage says which it is.
+            const QString reading = ui.description(node);
+            if (ui.role(node) == u"label"_s && titles.value(out.size()) == ui.name(node) && !reading.isEmpty())
+                out.append(reading);
+        }
+        return out;
+    }
+
+    QList<ServiceDouble::Request> sent(const QString &method, const QString &path)
+    {
+        QList<ServiceDouble::Request> out;
+        for (const auto &request : service.requests()) {
+            if (request.method == method && request.path == path)
+                out.append(request);
+        }
+        return out;
+    }
+
+    PrivateDisplay display;
+    AtSpiBus accessibilityBus;
+    ServiceDouble service;
+    QTemporaryDir home;
+    QProcess app;
+    AtSpiClient ui;
+    QElapsedTimer clock;
+    bool broken = false;
+    bool deferred = false;
+    QString total;
+    QString orderId;
+    QString paymentLink;
+};
+
+int main(int argc, char **argv)
+{
+    runInPrivateKeyring(argc, argv);
+    QCoreApplication app(argc, argv);
+    MainRoadTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mainroad.moc"
