@@ -165,10 +165,7 @@ class AccessibilityGuiTest : public QObject
 
         store = std::make_unique<WalletStore>();
         engine = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*engine);
-        engine->load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
-        QCOMPARE(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        window = loadMainWindow(*engine);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         store->startInBackground();

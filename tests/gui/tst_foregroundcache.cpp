@@ -97,10 +97,7 @@ private Q_SLOTS:
 
         WalletStore store;
         QQmlApplicationEngine engine;
-        prepareEngine(engine);
-        engine.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
-        QCOMPARE(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        auto *window = loadMainWindow(engine);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         store.startInBackground();

@@ -96,9 +96,7 @@ int dashboard()
     {
         WalletStore store;
         QQmlApplicationEngine engine;
-        prepareEngine(engine);
-        engine.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        auto *window = loadMainWindow(engine);
         if (window && QTest::qWaitForWindowExposed(window)) {
             window->requestActivate();
             store.startInBackground();

@@ -125,10 +125,7 @@ private Q_SLOTS:
         WalletUpdater updater;
         WalletMenuCommands commands(&store, &WalletLocalization::instance(), &updater);
         QQmlApplicationEngine engine;
-        prepareEngine(engine);
-        engine.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
-        QCOMPARE(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        auto *window = loadMainWindow(engine);
         QVERIFY(window);
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMutex>
+#include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
@@ -67,6 +68,15 @@ void prepareEngine(QQmlEngine &engine)
 {
     KitFonts::registerAll();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine)
+{
+    prepareEngine(engine);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Wallet/ui/shell/Main.qml")));
+    if (engine.rootObjects().size() != 1)
+        return nullptr;
+    return qobject_cast<QQuickWindow *>(engine.rootObjects().first());
 }
 
 QString saveScreenshot(QQuickWindow *window, const QString &name)

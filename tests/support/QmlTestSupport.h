@@ -5,6 +5,7 @@
 
 class QQuickItem;
 class QQuickWindow;
+class QQmlApplicationEngine;
 class QQmlEngine;
 
 // Collects every warning Qt prints (QML and JavaScript warnings included)
@@ -23,6 +24,10 @@ public:
 
 // Adds the import path of the static "Wallet" module to an engine.
 void prepareEngine(QQmlEngine &engine);
+
+// Prepares the engine and loads the application's main window into it; the
+// window, or nullptr when the load did not make exactly one window.
+QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine);
 
 // Saves a picture of the window as <WALLET_ARTIFACTS_DIR>/<name>.png and
 // returns the path (empty when it could not be saved).
