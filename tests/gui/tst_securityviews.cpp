@@ -79,6 +79,11 @@ class SecurityViewsTest : public QObject
         return nullptr;
     }
     bool on(const QString &name) const { return find(name) != nullptr; }
+    // The PIN's input is all but transparent under its cells: ask the window.
+    bool pinFocused() const
+    {
+        return window->activeFocusItem() && window->activeFocusItem()->objectName() == u"pinInput"_s;
+    }
     void open(const QByteArray &content)
     {
         qml = std::make_unique<QQmlApplicationEngine>();
@@ -91,10 +96,25 @@ class SecurityViewsTest : public QObject
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
     }
+    // Scrolls the nearest flickable so that the item is inside the window.
+    void reveal(QQuickItem *item)
+    {
+        for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable"))
+                continue;
+            QQuickItem *content = p->property("contentItem").value<QQuickItem *>();
+            const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+            const qreal most = qMax(0.0, p->property("contentHeight").toReal() - p->height());
+            p->setProperty("contentY", qBound(0.0, top - p->height() / 3, most));
+            QTest::qWait(50);
+            return;
+        }
+    }
     void click(const QString &name)
     {
         QQuickItem *item = find(name);
         QVERIFY2(item, qPrintable(name));
+        reveal(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
@@ -209,14 +229,14 @@ private Q_SLOTS:
         open(kConfirmation);
         QTRY_VERIFY(on(u"pinGate"_s));
         shot(u"gate"_s);
-        QTRY_VERIFY(find(u"pinInput"_s) && find(u"pinInput"_s)->hasActiveFocus());
+        QTRY_VERIFY(pinFocused());
         type(u"0000"_s);
         QVERIFY(idle());
         QTRY_VERIFY(on(u"pinAttempts"_s));
         QCOMPARE(find(u"pinAttempts"_s)->property("text").toString(), L("Неверный код. Осталось попыток: {0}", 4));
         shot(u"gate-wrong"_s);
         for (int attempt = 0; attempt < 4; ++attempt) {
-            QTRY_VERIFY(find(u"pinInput"_s) && find(u"pinInput"_s)->hasActiveFocus());
+            QTRY_VERIFY(pinFocused());
             type(u"9999"_s);
             QVERIFY(idle());
         }

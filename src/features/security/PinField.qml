@@ -29,7 +29,10 @@ ColumnLayout {
         else if (visual === "wrong" && !Motion.reduceMotion)
             shake.restart()
     }
+    // A field that appears later (its block was hidden at creation) takes the
+    // focus when it shows.
     Component.onCompleted: if (focusOnAppear) input.forceActiveFocus()
+    onVisibleChanged: if (visible && focusOnAppear) input.forceActiveFocus()
 
     KitText {
         text: root.title

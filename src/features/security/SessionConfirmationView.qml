@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Basic as C
 import Wallet
 
 // The full-window confirmation of a new launch or a locked session: the PIN
@@ -16,15 +15,18 @@ Rectangle {
 
     SessionConfirmationModel { id: model }
 
-    C.ScrollView {
+    Flickable {
         id: scroll
         anchors.fill: parent
-        contentWidth: availableWidth
-        C.ScrollBar.vertical.policy: C.ScrollBar.AlwaysOff
+        contentWidth: width
+        contentHeight: page.height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
 
         Item {
-            width: scroll.availableWidth
-            implicitHeight: Math.max(scroll.availableHeight, card.implicitHeight + 48)
+            id: page
+            width: scroll.width
+            height: Math.max(scroll.height, card.implicitHeight + 48)
 
             DarkGlassSurface {
                 id: card

@@ -155,7 +155,10 @@ QCoro::Task<WalletCredentials> WalletAuthentication::signIn(QString provider)
         finish(std::nullopt);
 
     QPointer<WalletAuthentication> self(this);
-    const std::optional<QUrl> url = co_await Callback::Awaiter{callback};
+    // A named awaiter: GCC 12 destroys a temporary one (and its shared
+    // pointer) twice when the awaited expression resumes synchronously.
+    Callback::Awaiter awaiter{callback};
+    const std::optional<QUrl> url = co_await awaiter;
     if (!url)
         throw WalletClientError::message(notFinishedText());
     if (callbackState(*url) != state)
