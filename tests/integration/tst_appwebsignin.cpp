@@ -110,7 +110,9 @@ private Q_SLOTS:
         QVERIFY(exchanges().isEmpty());
 
         QCOMPARE(handOver(home, callback), 0);
-        QVERIFY(QTest::qWaitFor([&] { return keyringToken() == u"web-token"_s; }, 20000));
+        // The exchange issues a token of its own for the new session.
+        QString token;
+        QVERIFY(QTest::qWaitFor([&] { return !(token = keyringToken()).isEmpty(); }, 20000));
         const auto sent = exchanges();
         QCOMPARE(sent.size(), 1);
         QVERIFY(!sent[0].hasHeader(u"Authorization"_s));
@@ -120,7 +122,7 @@ private Q_SLOTS:
         // Signed in: the account's state is asked for with the new token.
         const bool polled = QTest::qWaitFor([&] {
             for (const auto &request : service.requests()) {
-                if (request.path == u"/v1/state"_s && request.header(u"Authorization"_s) == u"Bearer web-token"_s)
+                if (request.path == u"/v1/state"_s && request.header(u"Authorization"_s) == u"Bearer "_s + token)
                     return true;
             }
             return false;
