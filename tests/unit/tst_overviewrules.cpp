@@ -1,3 +1,4 @@
+#include "buildsettings.h"
 #include "StoreWriter.h"
 #include "DisplayRatesFixture.h"
 #include "FakeClock.h"
@@ -709,7 +710,7 @@ private Q_SLOTS:
         banner.activate();
         QCOMPARE(rig.store.section(), Section::plans);
         QCOMPARE(opened.size(), 2);
-        QCOMPARE(opened.at(0).scheme(), QStringLiteral("https"));
+        QCOMPARE(opened.at(0), QUrl(QStringLiteral(WALLET_WEB_SITE)));
 
         QVERIFY(!HomeBannerModel::destinationUrl(QStringLiteral("not a url")));
         QVERIFY(!HomeBannerModel::destinationUrl(QStringLiteral("javascript:alert(1)")));
