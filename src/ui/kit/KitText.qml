@@ -1,4 +1,5 @@
 import QtQuick
+import Wallet
 
 // Every text a customer reads: always plain text, and exposed to assistive
 // technology as what it shows (a heading with `heading`). A text that only
@@ -10,6 +11,7 @@ Text {
     property bool heading: false
     property bool decorative: false
 
+    color: Theme.ink
     textFormat: Text.PlainText
     Accessible.role: heading ? Accessible.Heading : Accessible.StaticText
     Accessible.name: text
