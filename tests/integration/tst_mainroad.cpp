@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -71,22 +72,13 @@ private Q_SLOTS:
         qInfo("the road took %lld ms", qint64(clock.elapsed()));
     }
 
-    void signInByCode()
+    void launchesWithoutASession()
     {
-        QSKIP("Signing in with a one-time code comes in front of this road once its screens are built; "
-              "until then the road starts from a seeded session.");
-    }
-
-    void startsFromASeededSession()
-    {
-        // The session as the program keeps it: the token in the keyring's
-        // "cloud" item and "cloudAccount" in the defaults; the customer has
-        // seen the tour and reads Russian.
-        SecureStore::save(customerToken, u"cloud"_s, true);
+        // A first launch on this computer: no session yet; the customer
+        // reads Russian and has seen the tour on another device.
         QVERIFY(home.isValid());
         {
             UserDefaults defaults(home.filePath(u"config/com.velmorrant.wallet/defaults.conf"_s));
-            defaults.setValue(u"cloudAccount"_s, true);
             defaults.setValue(u"wallet.language"_s, u"ru"_s);
             defaults.setValue(WalletTour::key(customerId), true);
             defaults.sync();
@@ -101,33 +93,59 @@ private Q_SLOTS:
         environment.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
         environment.remove(u"QT_ACCESSIBILITY"_s);
         environment.remove(u"NO_AT_BRIDGE"_s);
-        // The launch's run is confirmed as a sign-in on this computer would
-        // have it. The identity, the launch's first call, is held back a
-        // moment, so that the confirmation is in before the program asks.
-        ServiceDouble::Answer identity;
-        identity.path = u"/auth/me"_s;
-        identity.method = u"GET"_s;
-        identity.hold = true;
-        identity.delayMs = 3000;
-        identity.times = 1;
-        service.program(identity);
         app.setProcessEnvironment(environment);
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(QStringLiteral(WALLET_APP_EXECUTABLE));
         QVERIFY(app.waitForStarted(10000));
 
-        QString runId;
-        QVERIFY(QTest::qWaitFor([&] {
-            const QList<ServiceDouble::Request> asked = sent(u"GET"_s, u"/auth/me"_s);
-            if (!asked.isEmpty())
-                runId = asked.first().header(u"X-Dodazu-Run-ID"_s);
-            return !runId.isEmpty();
-        }, appearsWithinMs));
-        service.control("POST", u"/__double/runs/confirm"_s,
-                        QJsonObject{{u"account"_s, customerId}, {u"runId"_s, runId}, {u"byPin"_s, false}});
-
         QVERIFY2(QTest::qWaitFor([&] { return ui.attach(app.processId()); }, appearsWithinMs),
                  "the program put no window in the accessibility tree");
+        // A guest: the header offers to sign in.
+        QVERIFY(appears(u"push button"_s, u"Войти"_s));
+    }
+
+    void signsInByCode()
+    {
+        // The dashboard takes input a moment after it shows (it fades in,
+        // and its controls read as enabled meanwhile): press until the
+        // sheet is up, as a person would.
+        Node signIn;
+        QVERIFY(appears(u"push button"_s, u"Войти"_s, &signIn));
+        const bool opened = QTest::qWaitFor([&] {
+            if (!ui.find(u"text"_s, u"Почта"_s).isNull())
+                return true;
+            ui.press(signIn);
+            return !ui.find(u"text"_s, u"Почта"_s).isNull();
+        }, appearsWithinMs);
+        QVERIFY2(opened, qPrintable(ui.dump()));
+        Node address, send;
+        QVERIFY(appears(u"text"_s, u"Почта"_s, &address));
+        QVERIFY(ui.setText(address, customerEmail));
+        QVERIFY(appears(u"push button"_s, u"Получить код"_s, &send));
+        QVERIFY(QTest::qWaitFor([&] { return ui.has(send, AtSpiClient::Enabled); }, appearsWithinMs));
+        QVERIFY(ui.press(send));
+
+        // The code as the customer's mailbox would show it.
+        QString code;
+        QVERIFY(QTest::qWaitFor([&] {
+            DoubleClient client(service);
+            const QJsonArray codes =
+                QJsonDocument::fromJson(client.send("GET", u"/__double/codes?target="_s + customerEmail).body).array();
+            code = codes.isEmpty() ? QString() : codes.last().toObject().value(u"code"_s).toString();
+            return !code.isEmpty();
+        }, appearsWithinMs));
+        const QList<ServiceDouble::Request> started = sent(u"POST"_s, u"/auth/otp/start"_s);
+        QCOMPARE(started.size(), 1);
+        QVERIFY(!started.first().hasHeader(u"Authorization"_s));
+
+        Node field, confirm;
+        QVERIFY(appears(u"text"_s, u"Код из сообщения"_s, &field));
+        QVERIFY(ui.setText(field, code));
+        QVERIFY(appears(u"push button"_s, u"Подтвердить и войти"_s, &confirm));
+        QVERIFY(QTest::qWaitFor([&] { return ui.has(confirm, AtSpiClient::Enabled); }, appearsWithinMs));
+        QVERIFY(ui.press(confirm));
+
+        QVERIFY(appears([&](const Node &node) { return plain(ui.name(node)) == u"Вы вошли в свой Dodazu"_s; }));
         QVERIFY(appears(u"heading"_s, u"Последние операции"_s));
         // The sidebar says which page is on show, also to a screen reader
         // that came on after the window was made. Its items, like every
@@ -135,6 +153,8 @@ private Q_SLOTS:
         Node overview;
         QVERIFY(appears(u"check box"_s, u"Обзор"_s, &overview));
         QVERIFY(ui.has(overview, AtSpiClient::Checked));
+        // The session is kept where the desktop keeps passwords.
+        QVERIFY(!SecureStore::read(u"cloud"_s).value_or(QString()).isEmpty());
     }
 
     void opensTheSteamPage()

@@ -18,6 +18,7 @@ public:
     void setDisplayRates(const std::optional<BalanceDisplayRates> &rates) { m_store.setDisplayRates(rates); }
     void setDisplayRatesLoading(bool loading) { m_store.setDisplayRatesLoading(loading); }
     void setConnected(bool on) { m_store.setConnected(on); }
+    void setIsStarting(bool on) { m_store.setIsStarting(on); }
     void setAppLocked(bool on) { m_store.setAppLocked(on); }
     void setVerification(const std::optional<ContactStatus> &status) { m_store.setVerification(status); }
     void setRunConfirmed(bool on) { m_store.setRunConfirmed(on); }

@@ -589,6 +589,12 @@ private Q_SLOTS:
         Rig rig;
         HeaderControlsModel header(&rig.store, &rig.defaults);
         QCOMPARE(header.profileName(), L("Войти"));
+        // Under the launch screen the header does nothing.
+        QVERIFY(!header.accountButtonsEnabled());
+        header.openProfile();
+        QVERIFY(!rig.store.showSignIn());
+        StoreWriter(rig.store).setIsStarting(false);
+        QVERIFY(header.accountButtonsEnabled());
         rig.store.setError(QStringLiteral("Ошибка"));
         header.openProfile();
         QVERIFY(rig.store.error().isEmpty());

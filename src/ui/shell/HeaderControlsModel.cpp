@@ -30,7 +30,8 @@ void HeaderControlsModel::init()
     if (!m_store)
         return;
     m_whatsNewOpen = m_store->whatsNew() != WalletStore::WhatsNewMode::Closed;
-    for (auto signal : {&WalletStore::userChanged, &WalletStore::busyChanged, &WalletStore::snapshotChanged})
+    for (auto signal : {&WalletStore::userChanged, &WalletStore::busyChanged, &WalletStore::isStartingChanged,
+                        &WalletStore::snapshotChanged})
         connect(m_store, signal, this, &HeaderControlsModel::changed);
     // Only a change from closed to open marks the releases read.
     connect(m_store, &WalletStore::whatsNewChanged, this, [this] {
@@ -70,7 +71,9 @@ QString HeaderControlsModel::profileName() const
 
 bool HeaderControlsModel::accountButtonsEnabled() const
 {
-    return !(m_store && m_store->busy());
+    // Nothing under the launch screen acts, also for a screen reader that
+    // reaches the header through it.
+    return !(m_store && (m_store->busy() || m_store->isStarting()));
 }
 
 void HeaderControlsModel::openNotifications()
@@ -87,7 +90,7 @@ void HeaderControlsModel::openWhatsNew()
 
 void HeaderControlsModel::openFeedback()
 {
-    if (!m_store || m_store->busy())
+    if (!m_store || !accountButtonsEnabled())
         return;
     if (signedIn())
         m_store->setShowFeedback(true);
@@ -97,7 +100,7 @@ void HeaderControlsModel::openFeedback()
 
 void HeaderControlsModel::openProfile()
 {
-    if (!m_store || m_store->busy())
+    if (!m_store || !accountButtonsEnabled())
         return;
     if (signedIn()) {
         m_store->setSection(Section::settings);
