@@ -42,7 +42,10 @@ icu::Locale dateLocale(const QString &identifier)
     return icu::Locale::createFromName((identifier + QStringLiteral("@calendar=gregorian")).toLatin1().constData());
 }
 
-enum class Style { Percent, Money2, Money0 };
+// The signed styles write the sign where the language puts a number's sign,
+// with the language's own direction marks (so in Hebrew and Arabic the sign
+// stays with its number inside a right-to-left line).
+enum class Style { Percent, Money2, Money0, Signed2, Signed0 };
 
 QMutex g_formatLock;
 QHash<QString, std::shared_ptr<icu::number::LocalizedNumberFormatter>> g_formatters;
@@ -62,6 +65,12 @@ std::shared_ptr<icu::number::LocalizedNumberFormatter> buildFormatter(const icu:
     case Style::Money0:
         f = f.unit(icu::CurrencyUnit(u"RUB", status)).precision(Precision::integer());
         break;
+    case Style::Signed2:
+        f = f.unit(icu::CurrencyUnit(u"RUB", status)).precision(Precision::fixedFraction(2)).sign(UNUM_SIGN_ALWAYS);
+        break;
+    case Style::Signed0:
+        f = f.unit(icu::CurrencyUnit(u"RUB", status)).precision(Precision::integer()).sign(UNUM_SIGN_ALWAYS);
+        break;
     }
     if (U_FAILURE(status))
         return nullptr;
@@ -74,7 +83,7 @@ template<typename Format>
 QString format(Style style, Format &&run)
 {
     const icu::Locale locale(currentLocaleIdentifier().toLatin1().constData());
-    static const char *const suffixes[] = {":percent", ":money2", ":money0"};
+    static const char *const suffixes[] = {":percent", ":money2", ":money0", ":signed2", ":signed0"};
     const QString key = QString::fromLatin1(locale.getName()) + QLatin1String(suffixes[int(style)]);
 
     QMutexLocker lock(&g_formatLock);
@@ -96,6 +105,23 @@ QString format(Style style, Format &&run)
 Style moneyStyle(bool fractional)
 {
     return fractional ? Style::Money2 : Style::Money0;
+}
+
+// Kopecks as the exact decimal text of roubles ("-12.05"), so large amounts
+// never pass through a double. Unsigned, the magnitude of the smallest
+// qint64 fits.
+QByteArray roubleDigits(qint64 kopecks, bool negative)
+{
+    const quint64 magnitude = kopecks < 0 ? 0 - quint64(kopecks) : quint64(kopecks);
+    return (negative ? QByteArrayLiteral("-") : QByteArray()) + QByteArray::number(magnitude / 100) + '.'
+        + QByteArray::number(magnitude % 100).rightJustified(2, '0');
+}
+
+QString formatDigits(Style style, const QByteArray &digits)
+{
+    return format(style, [&digits](const icu::number::LocalizedNumberFormatter &f, UErrorCode &status) {
+        return f.formatDecimal(icu::StringPiece(digits.constData(), int32_t(digits.size())), status);
+    });
 }
 
 QMutex g_patternLock;
@@ -146,17 +172,24 @@ QString formatted(double value, bool percent, bool fractional)
 
 QString money(qint64 kopecks)
 {
-    // Exact: the kopecks as a decimal text, so large amounts never pass
-    // through a double. Unsigned, the magnitude of the smallest qint64 fits.
+    return formatDigits(moneyStyle(kopecks % 100 != 0), roubleDigits(kopecks, kopecks < 0));
+}
+
+QString signedMoney(qint64 kopecks, QChar sign)
+{
+    if (sign != u'+' && sign != QChar(0x2212))
+        return money(kopecks);
     const bool fractional = kopecks % 100 != 0;
-    const quint64 magnitude = kopecks < 0 ? 0 - quint64(kopecks) : quint64(kopecks);
-    const QByteArray digits = (kopecks < 0 ? QByteArrayLiteral("-") : QByteArray())
-            + QByteArray::number(magnitude / 100) + '.'
-            + QByteArray::number(magnitude % 100).rightJustified(2, '0');
-    return format(moneyStyle(fractional),
-                  [&digits](const icu::number::LocalizedNumberFormatter &f, UErrorCode &status) {
-                      return f.formatDecimal(icu::StringPiece(digits.constData(), int32_t(digits.size())), status);
-                  });
+    const bool minus = sign == QChar(0x2212);
+    QString text = formatDigits(fractional ? Style::Signed2 : Style::Signed0, roubleDigits(kopecks, minus));
+    // Our minus is U+2212 in every language (the locale's marks around it
+    // stay); a zero keeps the sign it was asked for.
+    if (minus) {
+        text.replace(u'-', QChar(0x2212));
+        if (!text.contains(QChar(0x2212)))
+            text.replace(u'+', QChar(0x2212));
+    }
+    return text;
 }
 
 QString percent(double fraction)

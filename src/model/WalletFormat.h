@@ -12,6 +12,12 @@ namespace WalletFormat {
 // Kopecks as roubles in the currency format: two decimals when kopecks
 // remain, none for whole roubles.
 QString money(qint64 kopecks);
+// The magnitude of kopecks as money with a sign, "+" or "−" (U+2212),
+// placed and marked as the language writes a signed number, so that in a
+// right-to-left line the sign stays with its number ("+1 500 ₽",
+// "+RUB 1,500"; Hebrew puts a left-to-right mark before the sign). Any
+// other sign: money(kopecks).
+QString signedMoney(qint64 kopecks, QChar sign);
 // A fraction (0.039 = 3.9 %) in the percent format, at most one decimal.
 QString percent(double fraction);
 // The worker behind money and percent.

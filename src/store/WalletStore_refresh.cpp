@@ -105,6 +105,10 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
         if (changed())
             co_return;
         setUser(identity.user);
+        // A restored session without a receipt address takes the account's
+        // own, as a sign-in does, so the payment forms start filled in.
+        if (m_email.isEmpty() && !WalletUser::isPlaceholderEmail(identity.user.email))
+            setEmail(identity.user.email);
     }
 
     std::optional<WalletSnapshot> state;

@@ -471,6 +471,18 @@ private Q_SLOTS:
         for (const char digit : QByteArray("5123456789"))
             QTest::keyClick(m_window, digit);
         shot(u"recipient"_s);
+        // The recipient column keeps its width; the display currency's rate
+        // note (long in Arabic) wraps inside the offers instead of widening them.
+        QVERIFY2(player->width() >= 270, qPrintable(QString::number(player->width())));
+        QQuickItem *note = find(u"displayCurrencyRateNote"_s);
+        QVERIFY(note || language != u"ar"_s);
+        if (note) {
+            const QRectF box = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));
+            QQuickItem *offers = find(u"catalogueOffers"_s);
+            const QRectF column = offers->mapRectToScene(QRectF(0, 0, offers->width(), offers->height()));
+            QVERIFY2(box.left() >= column.left() - 1 && box.right() <= column.right() + 1,
+                     qPrintable(u"%1–%2 outside %3–%4"_s.arg(box.left()).arg(box.right()).arg(column.left()).arg(column.right())));
+        }
         click(u"catalogue-quote-action"_s);
         waitIdle();
         QVERIFY2(on(u"catalogueQueueNote"_s), qPrintable(m_rig.store().error()));

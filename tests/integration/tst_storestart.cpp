@@ -56,6 +56,36 @@ private Q_SLOTS:
         QVERIFY(!store().isStarting());
     }
 
+    // The receipt address of a restored session: an empty one takes the
+    // account's e-mail (not the social sign-in placeholder); a kept one stays.
+    void restoredSessionFillsAnEmptyReceiptAddress_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("accountEmail");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("empty: the account's") << "" << "anna@example.com" << "anna@example.com";
+        QTest::newRow("kept") << "own@example.org" << "anna@example.com" << "own@example.org";
+        QTest::newRow("placeholder") << "" << "anna@social.velmorrant.example" << "";
+    }
+    void restoredSessionFillsAnEmptyReceiptAddress()
+    {
+        QFETCH(QString, kept);
+        QFETCH(QString, accountEmail);
+        rig.service.addAccount(u"u1"_s, u"Анна"_s, accountEmail, u"token-1"_s);
+        rig.secrets.items.insert(u"cloud"_s, "token-1");
+        UserDefaults::standard().setValue(u"cloudAccount"_s, true);
+        if (!kept.isEmpty()) {
+            UserDefaults::standard().setValue(u"receiptEmail"_s, kept);
+            rig.relaunch(); // the store reads it when made
+        }
+        rig.answerState({});
+        Pending<void> started(store().start());
+        rig.drive(100);
+        QVERIFY(store().connected());
+        QTEST(store().email(), "email");
+        QTEST(UserDefaults::standard().string(u"receiptEmail"_s), "email");
+    }
+
     void legacyConnectionShowsItsTextAndPollsNothing()
     {
         UserDefaults::standard().setValue(u"serverURL"_s, u"https://old.example"_s);

@@ -6,9 +6,27 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <unicode/ubidi.h>
+
 namespace {
 const QString nbsp(QChar(0x00A0));
 const QString rlm(QChar(0x200F));
+const QString lrm(QChar(0x200E));
+const QString minus(QChar(0x2212));
+
+// The text as a right-to-left line shows it, left to right, marks removed.
+QString shownRightToLeft(const QString &text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UBiDi *bidi = ubidi_open();
+    ubidi_setPara(bidi, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), UBIDI_RTL, nullptr, &status);
+    QString out(text.size(), QChar());
+    const int32_t length = ubidi_writeReordered(bidi, reinterpret_cast<UChar *>(out.data()), int32_t(out.size()),
+                                                UBIDI_REMOVE_BIDI_CONTROLS, &status);
+    ubidi_close(bidi);
+    // ICU keeps the Arabic letter mark in its output.
+    return U_SUCCESS(status) ? out.left(length).remove(QChar(0x061C)) : QString();
+}
 const QString alm(QChar(0x061C));
 const QString narrowNbsp(QChar(0x202F));
 } // namespace
@@ -45,6 +63,43 @@ private Q_SLOTS:
         QFETCH(qint64, kopecks);
         setInterfaceLanguage(language);
         QTEST(WalletFormat::money(kopecks), "text");
+    }
+
+    // A signed amount in a right-to-left line: the sign stays with its
+    // number (Hebrew's European digits read left to right, so the sign goes
+    // on their left; Arabic's own digits take it on their right, read first).
+    void signedMoney_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("kopecks");
+        QTest::addColumn<QString>("sign");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shownRightToLeft"); // empty: a left-to-right language
+        QTest::newRow("ru plus") << "ru" << qint64(150000) << "+" << "+1" + nbsp + "500" + nbsp + "₽" << "";
+        QTest::newRow("ru minus, kopecks") << "ru" << qint64(150) << minus << minus + "1,50" + nbsp + "₽" << "";
+        QTest::newRow("ru minus zero") << "ru" << qint64(0) << minus << minus + "0" + nbsp + "₽" << "";
+        QTest::newRow("ru no sign") << "ru" << qint64(150000) << "" << "1" + nbsp + "500" + nbsp + "₽" << "";
+        QTest::newRow("en plus") << "en" << qint64(150000) << "+" << "+RUB" + nbsp + "1,500" << "";
+        QTest::newRow("he plus") << "he" << qint64(500000) << "+"
+            << rlm + lrm + "+5,000" + nbsp + rlm + "RUB" << "RUB" + nbsp + "+5,000";
+        QTest::newRow("he minus") << "he" << qint64(150050) << minus
+            << rlm + lrm + minus + "1,500.50" + nbsp + rlm + "RUB" << "RUB" + nbsp + minus + "1,500.50";
+        QTest::newRow("ar plus") << "ar" << qint64(150000) << "+"
+            << alm + "+" + rlm + "١٬٥٠٠" + nbsp + "RUB" << "RUB" + nbsp + "١٬٥٠٠+";
+        QTest::newRow("fa minus") << "fa" << qint64(150000) << minus
+            << lrm + minus + lrm + "RUB" + nbsp + "۱٬۵۰۰" << minus + "RUB" + nbsp + "۱٬۵۰۰";
+    }
+    void signedMoney()
+    {
+        QFETCH(QString, language);
+        QFETCH(qint64, kopecks);
+        QFETCH(QString, sign);
+        QFETCH(QString, shownRightToLeft);
+        setInterfaceLanguage(language);
+        const QString text = WalletFormat::signedMoney(kopecks, sign.isEmpty() ? QChar() : sign.front());
+        QTEST(text, "text");
+        if (!shownRightToLeft.isEmpty())
+            QCOMPARE(::shownRightToLeft(text), shownRightToLeft);
     }
 
     void percent_data()

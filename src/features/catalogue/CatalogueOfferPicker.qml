@@ -93,7 +93,14 @@ ColumnLayout {
             color: Theme.muted
         }
         Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
-        DisplayCurrencyPicker { Layout.alignment: Qt.AlignTop }
+        // Given only what the count leaves, the rate note wraps rather than
+        // running past the offers.
+        DisplayCurrencyPicker {
+            Layout.alignment: Qt.AlignTop
+            Layout.fillWidth: true
+            Layout.minimumWidth: Math.min(implicitWidth, 160)
+            Layout.maximumWidth: implicitWidth
+        }
     }
 
     ListView {

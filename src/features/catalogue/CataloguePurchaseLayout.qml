@@ -21,9 +21,13 @@ RowLayout {
 
     spacing: 16
 
+    // The offers take what the recipient column leaves, however wide their
+    // own content (a long note or name) would make them: a preferred width
+    // of their content would share the shortfall with the inputs.
     ColumnLayout {
         id: offersColumn
         Layout.fillWidth: true
+        Layout.preferredWidth: 0
         Layout.fillHeight: true
         Layout.alignment: Qt.AlignTop
         spacing: 10

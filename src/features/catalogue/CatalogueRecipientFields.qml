@@ -31,66 +31,86 @@ ColumnLayout {
         color: Theme.systemOrange
     }
 
-    ColumnLayout {
+    // The chosen offer's rows sit directly in this layout, not in a nested
+    // one: a nested layout keeps stale positions when a note's height
+    // changes while its column is being sized (Qt 6.4).
+    Column {
         visible: fields.details.showOffer
         Layout.fillWidth: true
+        spacing: 4
+        KitText {
+            objectName: "catalogueOfferName"
+            width: parent.width
+            horizontalAlignment: Text.AlignLeft
+            text: fields.details.offerName
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            color: Theme.ink
+            wrapMode: Text.Wrap
+        }
+        KitText {
+            id: offerRegion
+            width: parent.width
+            visible: offerRegion.text !== ""
+            horizontalAlignment: Text.AlignLeft
+            text: fields.details.offerRegion
+            font.pixelSize: 14
+            color: Theme.blue
+            wrapMode: Text.Wrap
+        }
+    }
+
+    CatalogueCompactField {
+        id: quantityField
+        objectName: "catalogueQuantity"
+        visible: fields.details.showOffer
+        label: fields.details.quantityLabel
+        value: fields.details.quantity
+        onEdited: text => fields.details.quantity = text
+        onFocusedChanged: if (focused) fields.reveal(quantityField)
+    }
+    Note {
+        id: rangeNote
+        visible: fields.details.showOffer && rangeNote.text !== ""
+        text: fields.details.rangeText
+    }
+
+    Column {
+        visible: fields.details.showOffer && recipientRows.count > 0
+        Layout.fillWidth: true
         spacing: 12
-
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 4
-            KitText {
-                objectName: "catalogueOfferName"
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignLeft
-                text: fields.details.offerName
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-                color: Theme.ink
-                wrapMode: Text.Wrap
-            }
-            Note {
-                text: fields.details.offerRegion
-                color: Theme.blue
-            }
-        }
-
-        CatalogueCompactField {
-            id: quantityField
-            objectName: "catalogueQuantity"
-            label: fields.details.quantityLabel
-            value: fields.details.quantity
-            onEdited: text => fields.details.quantity = text
-            onFocusedChanged: if (focused) fields.reveal(quantityField)
-        }
-        Note { text: fields.details.rangeText }
-
         Repeater {
+            id: recipientRows
             model: fields.details.fields
             delegate: CatalogueCompactField {
                 id: recipientField
                 required property var modelData
                 objectName: "catalogueField-" + modelData.id
+                width: parent ? parent.width : 0
                 label: modelData.name
                 value: modelData.value
                 onEdited: text => fields.details.setInput(modelData.id, text)
                 onFocusedChanged: if (focused) fields.reveal(recipientField)
             }
         }
+    }
 
-        GlassChoicePicker {
-            id: countryPicker
-            objectName: "catalogueCountry"
-            visible: fields.details.showCountry
-            compact: true
-            title: L.t("Страна активации")
-            choices: fields.details.countryChoices
-            selection: fields.details.country
-            onActivated: id => fields.details.country = id
-            onActiveFocusChanged: if (activeFocus) fields.reveal(countryPicker)
-        }
+    GlassChoicePicker {
+        id: countryPicker
+        objectName: "catalogueCountry"
+        visible: fields.details.showOffer && fields.details.showCountry
+        compact: true
+        title: L.t("Страна активации")
+        choices: fields.details.countryChoices
+        selection: fields.details.country
+        onActivated: id => fields.details.country = id
+        onActiveFocusChanged: if (activeFocus) fields.reveal(countryPicker)
+    }
 
-        Note { text: fields.details.offerNote }
+    Note {
+        id: offerNote
+        visible: fields.details.showOffer && offerNote.text !== ""
+        text: fields.details.offerNote
     }
 
     Note { text: fields.details.productNote }

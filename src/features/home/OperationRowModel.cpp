@@ -20,7 +20,7 @@ OperationRowStyle OperationRowStyle::of(const WalletOperation &operation)
 QString OperationRowStyle::amountText(const WalletOperation &operation)
 {
     const OperationRowStyle style = of(operation);
-    return style.sign + WalletFormat::money(style.shownAmount);
+    return WalletFormat::signedMoney(style.shownAmount, style.sign.isEmpty() ? QChar() : style.sign.front());
 }
 
 QString OperationRowStyle::detailLine(const WalletOperation &operation, bool compact)

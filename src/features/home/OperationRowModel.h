@@ -23,7 +23,7 @@ struct OperationRowStyle
     // The table by kind (exact, case-sensitive): "steam", "deposit",
     // "return", and every other kind alike.
     static OperationRowStyle of(const WalletOperation &operation);
-    // The sign followed by the money text of the shown amount.
+    // The shown amount with its sign (WalletFormat::signedMoney).
     static QString amountText(const WalletOperation &operation);
     // Compact: the status label. Full: the login (or "Dodazu") · the date.
     static QString detailLine(const WalletOperation &operation, bool compact);

@@ -128,7 +128,7 @@ QString PaymentRules::refusedWarning(const WalletOperation &op)
 QString PaymentRules::amountText(const WalletOperation &op)
 {
     if (op.kind == u"deposit"_s)
-        return u"+"_s + WalletFormat::money(op.amount);
+        return WalletFormat::signedMoney(op.amount, u'+');
     return WalletFormat::money(op.total);
 }
 
