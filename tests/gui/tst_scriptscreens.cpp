@@ -28,7 +28,8 @@ using namespace Qt::StringLiterals;
 // (Hebrew, Persian): every section page and every sheet of the navigation's
 // page table opens without a warning, the window mirrors where it should, and
 // with WALLET_SCREENSHOTS set each one is saved as
-// <WALLET_ARTIFACTS_DIR>/scripts-<language>-<page>.png for review.
+// <WALLET_ARTIFACTS_DIR>/scripts-<language>-<page>.png for review. Also the
+// catalogue card's tooltip when the section changes under a resting pointer.
 class ScriptScreensTest : public QObject
 {
     Q_OBJECT
@@ -115,6 +116,43 @@ private Q_SLOTS:
         SecureStore::setBackend(nullptr);
         WalletLocalization::instance().select(u"ru"_s);
         Motion::instance().setReduceMotion(false);
+    }
+
+    // A catalogue card's tooltip opens once the pointer has rested on the
+    // card for half a second; a page change around that moment (the section
+    // changes under the resting pointer) leaves no warning.
+    void cardTooltipUnderAPageChange_data()
+    {
+        QTest::addColumn<int>("restMs");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("rested: shown") << 700 << true;
+        for (int rest : {430, 450, 470, 490})
+            QTest::newRow(qPrintable(u"page changes at %1 ms"_s.arg(rest))) << rest << false;
+    }
+    void cardTooltipUnderAPageChange()
+    {
+        QFETCH(int, restMs);
+        QFETCH(bool, shown);
+        WarningGuard guard;
+        WalletNavigation &navigation = *store->navigation();
+        navigation.setSection(Section::catalogue);
+        QTRY_VERIFY_WITH_TIMEOUT(find(u"catalogueCard"_s) && isShown(find(u"catalogueCard"_s)), 10000);
+        QQuickItem *card = find(u"catalogueCard"_s);
+        QTest::mouseMove(window, QPoint(2, 2));
+        QTest::mouseMove(window, card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
+        QTRY_VERIFY(card->property("hovered").toBool());
+        QTest::qWait(restMs);
+        if (shown) {
+            const auto tips = card->findChildren<QObject *>();
+            QVERIFY(std::any_of(tips.cbegin(), tips.cend(), [](QObject *o) {
+                return o->inherits("QQuickToolTip") && o->property("visible").toBool();
+            }));
+        }
+        navigation.setSection(Section::playstation);
+        QTest::qWait(600);
+        QTest::mouseMove(window, QPoint(window->width() - 2, window->height() - 2));
+        navigation.setSection(Section::home);
+        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
     void everyPageAndSheet_data()

@@ -114,14 +114,19 @@ T.AbstractButton {
         }
     }
 
-    // Made only while hovered: a card the grid is taking away has no
-    // window to open it in. The tooltip's own binding drops its delayed
-    // opening the moment the window goes, before the loader takes it away.
+    // The tooltip: made only while the pointer rests on a card on show in a
+    // window, and shown after half a second of rest (PointerRest says why
+    // not by the tooltip's own delay).
+    PointerRest {
+        id: rest
+        resting: card.hovered && card.visible && card.Window.window !== null
+    }
     Loader {
-        active: card.hovered && card.Window.window !== null
+        active: rest.resting
         sourceComponent: KitToolTip {
             parent: card
-            visible: card.hovered && card.Window.window !== null
+            delay: 0
+            visible: rest.resting && rest.due
             text: card.help
         }
     }
