@@ -214,6 +214,10 @@ private Q_SLOTS:
         QTRY_VERIFY(on(u"verificationCode"_s));
         QVERIFY(!find(u"verificationConfirm"_s)->isEnabled());
         shot(u"signin-code"_s);
+        // The form's texts follow a change of language at once.
+        WalletLocalization::instance().select(u"de"_s);
+        QTRY_COMPARE(find(u"verificationTarget"_s)->property("title").toString(), L("Почта"));
+        QVERIFY(L("Почта") != u"Почта"_s);
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 

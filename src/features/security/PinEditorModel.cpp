@@ -1,6 +1,7 @@
 #include "features/security/PinEditorModel.h"
 
 #include "localization/L.h"
+#include "localization/WalletLocalization.h"
 #include "store/WalletStore.h"
 
 using namespace Qt::StringLiterals;
@@ -32,6 +33,8 @@ PinEditorModel::PinEditorModel(WalletStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
+    // Texts made here follow the interface language.
+    connect(&WalletLocalization::instance(), &WalletLocalization::languageChanged, this, &PinEditorModel::changed);
     if (store)
         connect(store, &WalletStore::busyChanged, this, &PinEditorModel::changed);
 }

@@ -1,6 +1,7 @@
 #include "features/security/SecurityCenterModel.h"
 
 #include "localization/L.h"
+#include "localization/WalletLocalization.h"
 #include "model/WalletFormat.h"
 #include "platform/AppEvents.h"
 #include "platform/UserDefaults.h"
@@ -36,6 +37,8 @@ SecurityCenterModel::SecurityCenterModel(WalletStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
+    // Texts made here follow the interface language.
+    connect(&WalletLocalization::instance(), &WalletLocalization::languageChanged, this, &SecurityCenterModel::changed);
     connect(&AppEvents::instance(), &AppEvents::appLocked, this, &SecurityCenterModel::closeOnLock);
     if (!store)
         return;

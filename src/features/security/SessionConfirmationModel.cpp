@@ -1,6 +1,7 @@
 #include "features/security/SessionConfirmationModel.h"
 
 #include "localization/L.h"
+#include "localization/WalletLocalization.h"
 #include "features/security/ConfirmedContact.h"
 #include "platform/Cancellation.h"
 #include "platform/Motion.h"
@@ -18,6 +19,8 @@ SessionConfirmationModel::SessionConfirmationModel(WalletStore *store, QObject *
     : QObject(parent)
     , m_store(store)
 {
+    // Texts made here follow the interface language.
+    connect(&WalletLocalization::instance(), &WalletLocalization::languageChanged, this, &SessionConfirmationModel::changed);
     if (!store)
         return;
     for (auto signal : {&WalletStore::busyChanged, &WalletStore::verificationChanged, &WalletStore::userChanged})

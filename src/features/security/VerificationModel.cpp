@@ -2,6 +2,7 @@
 
 #include "features/security/WalletAuthentication.h"
 #include "localization/L.h"
+#include "localization/WalletLocalization.h"
 #include "model/ContactStatus.h"
 #include "model/WalletCredentials.h"
 #include "model/WalletFormat.h"
@@ -58,6 +59,8 @@ VerificationModel::VerificationModel(WalletStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
+    // Texts made here follow the interface language.
+    connect(&WalletLocalization::instance(), &WalletLocalization::languageChanged, this, &VerificationModel::changed);
     if (!store)
         return;
     connect(store, &WalletStore::busyChanged, this, &VerificationModel::changed);
