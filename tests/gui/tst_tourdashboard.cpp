@@ -129,11 +129,20 @@ class TourDashboardGuiTest : public QObject
         QVERIFY2(corner || !card.intersects(overlay->hole()), qPrintable(step.target));
     }
 
-    // Lets a settle wait pass on the fake clock, and a frame or two.
+    // Lets a settle wait pass on the fake clock (the checks that follow wait
+    // for what the frames bring).
     void settle(int ms = 700)
     {
         clock->advance(ms);
-        QTest::qWait(30);
+        QCoreApplication::processEvents();
+    }
+
+    // Before a picture: the card has slid into its place and the page's
+    // entrance has played.
+    void waitForRest()
+    {
+        QTRY_COMPARE(cardRect().topLeft(), QPointF(overlay->cardX(), overlay->cardY()));
+        QVERIFY(ui.waitForStill());
     }
 
     QQuickItem *page() const { return find(u"page"_s); }
@@ -249,14 +258,12 @@ private Q_SLOTS:
 
         const QStringList pictured = {u"balance"_s, u"funds"_s, u"steam"_s, u"feedback"_s, u"tour-replay"_s};
         for (int index = 0; index < 13; ++index) {
-            if (index > 0) {
-                clock->advance(700);
-                QTest::qWait(30);
-            }
+            if (index > 0)
+                settle();
             checkStep(index);
             const QString target = WalletTourStep::all().at(index).target;
             if (pictured.contains(target)) {
-                QTest::qWait(300); // the overlay's own fade
+                waitForRest();
                 const QString name = u"tourdashboard-%1-%2"_s.arg(index + 1, 2, 10, QLatin1Char('0')).arg(target);
                 QVERIFY(ui.shot(name));
             }
@@ -270,7 +277,7 @@ private Q_SLOTS:
         // The profile's button shows it again and it returns to the profile.
         store->setSection(Section::settings);
         QTRY_VERIFY(find(u"tourReplay"_s) && shown(find(u"tourReplay"_s)));
-        QTest::qWait(50);
+        QVERIFY(ui.waitForStill());
         QVERIFY(ui.click(u"tourReplay"_s));
         QVERIFY(tour->running());
         QCOMPARE(tour->index(), 0);
@@ -417,7 +424,7 @@ private Q_SLOTS:
         QQuickItem *next = find(u"tourNext"_s);
         QVERIFY(skip && next);
         QVERIFY(skip->mapToScene(QPointF()).x() > next->mapToScene(QPointF()).x());
-        QTest::qWait(300); // the overlay's own fade
+        waitForRest();
         QVERIFY(ui.shot(u"tourdashboard-02-balance-ar"_s));
         WalletLocalization::instance().select(u"ru"_s);
         QCOMPARE(overlay->title(), u"Ваш баланс"_s);
