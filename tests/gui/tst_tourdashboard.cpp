@@ -130,11 +130,16 @@ class TourDashboardGuiTest : public QObject
     }
 
     // Lets a settle wait pass on the fake clock (the checks that follow wait
-    // for what the frames bring).
+    // for what the frames bring). A key press that reaches the tour only
+    // after the clock moved settles on its own time, a little later; the
+    // exact times are checked with the clock alone.
     void settle(int ms = 700)
     {
         clock->advance(ms);
-        QCoreApplication::processEvents();
+        for (int step = 0; step < 20 && overlay && overlay->running() && !overlay->settled(); ++step) {
+            QTest::qWait(5);
+            clock->advance(50);
+        }
     }
 
     // Before a picture: the card has slid into its place and the page's
@@ -324,11 +329,14 @@ private Q_SLOTS:
     {
         ensureDashboard();
         store->setSection(Section::settings);
+        // The profile has replaced the overview and come to rest.
+        QTRY_VERIFY(ui.shown(u"profilePage"_s) && !find(u"overviewPage"_s));
+        QVERIFY(ui.waitForStill());
         QQuickItem *replay = nullptr;
         QTRY_VERIFY((replay = find(u"tourReplay"_s)) && isShown(replay));
         QTRY_VERIFY(page()->property("contentHeight").toReal() > page()->height());
         page()->setProperty("contentY", page()->property("contentHeight").toReal() - page()->height());
-        QVERIFY(ui.waitForStill());
+        QVERIFY(ui.waitForFrame());
         QVERIFY(ui.click(replay));
         QVERIFY(tour->running());
         QCOMPARE(tour->index(), 0);
