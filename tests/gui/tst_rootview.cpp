@@ -63,8 +63,10 @@ class RootViewGuiTest : public QObject
         if (clock)
             clock->advance(1000);
         QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), 5000);
-        // The launch screen has left and the blocks have played their entrance.
+        // The launch screen has left, the overview is on show and its blocks
+        // have played their entrance.
         QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), 5000);
+        QTRY_VERIFY(ui.shown(u"overviewPage"_s));
         QVERIFY(ui.waitForStill());
     }
 
