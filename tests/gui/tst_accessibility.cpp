@@ -174,7 +174,8 @@ class AccessibilityGuiTest : public QObject
         QObject *model = find(u"rootView"_s)->property("model").value<QObject *>();
         QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), 5000);
-        // The dashboard's entrance has played.
+        // The overview is on show and the dashboard's entrance has played.
+        QTRY_VERIFY(ui.shown(u"overviewPage"_s));
         QVERIFY(ui.waitForStill());
         QVERIFY(store->user());
     }

@@ -128,7 +128,8 @@ private Q_SLOTS:
         QVERIFY(model);
         QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(!ui.find(u"launchScreen"_s), 8000);
-        // The dashboard's entrance has played.
+        // The overview is on show and the dashboard's entrance has played.
+        QTRY_VERIFY(ui.shown(u"overviewPage"_s));
         QVERIFY(ui.waitForStill());
 
         // Both last lines of the sidebar lie inside the window and inside
