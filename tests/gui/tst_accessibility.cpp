@@ -1,8 +1,8 @@
 // ctest: run-serial (window focus, timing)
-#include "QmlTestSupport.h"
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
+#include "WindowFixture.h"
 
 #include "localization/WalletLocalization.h"
 #include "model/Section.h"
@@ -17,10 +17,7 @@
 #include "ui/tour/WalletTour.h"
 
 #include <QAccessible>
-#include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -116,16 +113,23 @@ class AccessibilityGuiTest : public QObject
     ServiceDouble service;
     MemorySecretBackend secrets;
     std::unique_ptr<WalletStore> store;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
+    WindowFixture ui;
 
-    QQuickItem *find(const QString &objectName) const { return findItem(window->contentItem(), objectName); }
+    QQuickWindow *window() const { return ui.window(); }
+    QQuickItem *find(const QString &objectName) const { return ui.find(objectName); }
+
+    // The top sheet has faded in.
+    void waitForSheet()
+    {
+        QTRY_VERIFY(WalletSheets::instance().top());
+        QTRY_COMPARE(WalletSheets::instance().top()->opacity(), 1.0);
+    }
 
     // The shown nodes of that name (and role, unless NoRole).
     QList<Node *> nodes(const QString &wanted, QAccessible::Role role = QAccessible::NoRole) const
     {
         QList<Node *> out;
-        for (Node *node : shownNodes(window)) {
+        for (Node *node : shownNodes(window())) {
             if (name(node) == wanted && (role == QAccessible::NoRole || node->role() == role))
                 out.append(node);
         }
@@ -164,16 +168,15 @@ class AccessibilityGuiTest : public QObject
         UserDefaults::standard().setValue(WalletTour::key(anna.id), true); // no tour
 
         store = std::make_unique<WalletStore>();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        window = loadMainWindow(*engine);
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(ui.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s)));
         store->startInBackground();
         QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), 15000);
         QObject *model = find(u"rootView"_s)->property("model").value<QObject *>();
         QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), 5000);
-        QTest::qWait(600);
+        // The overview is on show and the dashboard's entrance has played.
+        QTRY_VERIFY(ui.shown(u"overviewPage"_s));
+        QVERIFY(ui.waitForStill());
         QVERIFY(store->user());
     }
 
@@ -206,11 +209,11 @@ class AccessibilityGuiTest : public QObject
             for (QQuickItem *child : item->childItems())
                 visit(child);
         };
-        visit(window->contentItem());
+        visit(window()->contentItem());
 
-        for (Node *candidate : shownNodes(window)) {
+        for (Node *candidate : shownNodes(window())) {
             if (isControl(candidate->role()) && name(candidate).trimmed().isEmpty()
-                && inside(candidate->object(), window->contentItem()) && !inside(candidate->object(), menus))
+                && inside(candidate->object(), window()->contentItem()) && !inside(candidate->object(), menus))
                 gaps.append(u"unnamed control "_s + (candidate->object() ? candidate->object()->objectName() : QString()));
         }
         QVERIFY2(gaps.isEmpty(), qPrintable(where + u":\n"_s + gaps.join(u'\n')));
@@ -236,8 +239,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        engine.reset();
-        window = nullptr;
+        ui.close();
         if (store)
             store->stop();
         QTest::qWait(50);
@@ -247,7 +249,7 @@ private Q_SLOTS:
 
     void readsTheDashboard()
     {
-        WarningGuard guard;
+        ui.watch();
         openSignedIn(u"ru"_s);
 
         // The balance, its label and the payment line.
@@ -275,27 +277,27 @@ private Q_SLOTS:
         QCOMPARE(plans->text(QAccessible::Description), u"LITE"_s);
 
         checkNothingUnread(u"dashboard"_s);
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        ui.checkWarnings();
     }
 
     void nothingUnreadInArabic()
     {
-        WarningGuard guard;
+        ui.watch();
         openSignedIn(u"ar"_s);
         checkNothingUnread(u"dashboard (ar)"_s);
         store->setSection(Section::history);
-        QTest::qWait(300);
+        QTRY_VERIFY(ui.shown(u"historyPage"_s));
+        QVERIFY(ui.waitForStill());
         checkNothingUnread(u"history (ar)"_s);
         store->setShowDeposit(true);
-        QTRY_VERIFY(WalletSheets::instance().top());
-        QTest::qWait(300);
+        waitForSheet();
         checkNothingUnread(u"sheet (ar)"_s);
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        ui.checkWarnings();
     }
 
     void pressActionsDriveTheWindow()
     {
-        WarningGuard guard;
+        ui.watch();
         openSignedIn(u"ru"_s);
 
         // "История" in the sidebar switches the section.
@@ -331,7 +333,7 @@ private Q_SLOTS:
         const QString available = store->customerMoney(store->snapshot().balanceAvailable.value_or(0));
         act(node(u"Скрыть баланс"_s, QAccessible::Button), QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(node(u"\u2022\u2022\u2022\u2022"_s, QAccessible::StaticText));
-        for (Node *shown : shownNodes(window)) {
+        for (Node *shown : shownNodes(window())) {
             for (const QString &text : {name(shown), shown->text(QAccessible::Description)})
                 QVERIFY2(!text.contains(balance) && !text.contains(available), qPrintable(text));
         }
@@ -341,24 +343,22 @@ private Q_SLOTS:
         // The focus action puts the keyboard focus where Tab would.
         QQuickItem *all = find(u"allOperationsButton"_s);
         act(node(u"Все"_s, u"allOperationsButton"_s), QAccessibleActionInterface::setFocusAction());
-        QTRY_COMPARE(window->activeFocusItem(), all);
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        QTRY_COMPARE(window()->activeFocusItem(), all);
+        ui.checkWarnings();
     }
 
     // One of each kit control kind, driven only through its node.
     void kitControlsAnswerTheirActions()
     {
-        WarningGuard guard;
         WalletLocalization::instance().select(u"ru"_s);
-        QQuickView view;
-        prepareEngine(*view.engine());
-        view.resize(420, 420);
-        view.setColor(Qt::black);
-        QQmlComponent component(view.engine());
-        component.setData(R"(
+        QVERIFY(ui.loadData(R"(
             import QtQuick
+            import QtQuick.Window
             import Wallet
+            Window {
+            width: 420; height: 420; visible: true; color: "black"
             Column {
+                objectName: "kitControls"
                 width: 420; height: 420; spacing: 8
                 property string log
                 SecondaryButton { objectName: "plain"; text: "Сохранить"; onClicked: parent.log += "c" }
@@ -370,12 +370,10 @@ private Q_SLOTS:
                 WalletCloseButton { objectName: "close"; onClicked: parent.log += "z" }
                 Field { objectName: "field"; title: "Сумма"; placeholder: "100–15 000"; width: 300 }
             }
-        )", QUrl(u"qrc:/a11y-kit.qml"_s));
-        auto *root = qobject_cast<QQuickItem *>(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        root->setParentItem(view.contentItem());
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+            }
+        )"));
+        QQuickItem *root = find(u"kitControls"_s);
+        QVERIFY(root);
         const auto nodeOf = [&](const char *objectName) {
             return QAccessible::queryAccessibleInterface(root->findChild<QQuickItem *>(QString::fromLatin1(objectName)));
         };
@@ -416,9 +414,7 @@ private Q_SLOTS:
         QCOMPARE(field->text(QAccessible::Description), u"100–15 000"_s);
         act(field, QAccessibleActionInterface::setFocusAction());
         QTRY_VERIFY(input->hasActiveFocus());
-
-        delete root;
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        ui.close();
     }
 };
 

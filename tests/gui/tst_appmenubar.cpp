@@ -1,7 +1,7 @@
 // ctest: run-serial (window focus)
 #include "StoreWriter.h"
-#include "QmlTestSupport.h"
 #include "TestEnvironment.h"
+#include "WindowFixture.h"
 
 #include "app/WalletMenuCommands.h"
 #include "localization/WalletLocalization.h"
@@ -9,10 +9,10 @@
 #include "store/WalletStore.h"
 #include "update/WalletUpdater.h"
 
-#include <QQmlApplicationEngine>
 #include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
@@ -32,12 +32,6 @@ QString shortcutOf(QQuickItem *item)
     QObject *action = item->property("action").value<QObject *>();
     return action ? action->property("shortcut").toString() : QString();
 }
-
-void click(QQuickWindow *window, QQuickItem *item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
 } // namespace
 
 // The main window's menu bar: its three menus with their items, shortcuts
@@ -54,19 +48,17 @@ private Q_SLOTS:
 
     void menusCommandsAndLanguage()
     {
-        WarningGuard guard;
+        WindowFixture ui;
+        ui.watch();
         WalletStore store;
         WalletUpdater updater;
         WalletMenuCommands commands(&store, &WalletLocalization::instance(), &updater);
         WalletLocalization::instance().select(u"ru"_s);
-        QQmlApplicationEngine engine;
-        prepareEngine(engine);
-        engine.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
-        QCOMPARE(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        QVERIFY(window);
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        // The window goes before what it shows.
+        const auto closeFirst = qScopeGuard([&] { ui.close(); });
+        QVERIFY(ui.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s)));
+        QVERIFY(ui.activate());
+        QQuickWindow *window = ui.window();
         // Made at 1280×860, it fills its screen's usable area after its
         // first frame.
         QTRY_COMPARE(window->geometry(), window->screen()->availableGeometry().marginsRemoved(window->frameMargins()));
@@ -128,7 +120,7 @@ private Q_SLOTS:
         // The open menu, drawn.
         QMetaObject::invokeMethod(walletMenu, "open");
         QTRY_VERIFY(walletMenu->property("opened").toBool());
-        QVERIFY(!saveScreenshot(window, u"menu-wallet"_s).isEmpty());
+        QVERIFY(ui.shot(u"menu-wallet"_s));
         QMetaObject::invokeMethod(walletMenu, "close");
         QTRY_VERIFY(!walletMenu->property("visible").toBool());
 
@@ -136,15 +128,15 @@ private Q_SLOTS:
         QSignalSpy checks(&updater, &WalletUpdater::checkRequested);
         QMetaObject::invokeMethod(appMenu, "open");
         QTRY_VERIFY(appMenu->property("opened").toBool());
-        click(window, itemAt(appMenu, 0));
+        QVERIFY(ui.click(itemAt(appMenu, 0)));
         QCOMPARE(checks.size(), 1);
         QVERIFY(updater.presented());
 
         // Arabic from the language menu: the texts follow, the window mirrors.
         QMetaObject::invokeMethod(languageMenu, "open");
         QTRY_VERIFY(languageMenu->property("opened").toBool());
-        QVERIFY(!saveScreenshot(window, u"menu-languages"_s).isEmpty());
-        click(window, itemAt(languageMenu, 3));
+        QVERIFY(ui.shot(u"menu-languages"_s));
+        QVERIFY(ui.click(itemAt(languageMenu, 3)));
         QCOMPARE(WalletLocalization::instance().language(), u"ar"_s);
         QCOMPARE(walletMenu->property("title").toString(), u"المحفظة"_s);
         QCOMPARE(itemAt(walletMenu, 2)->property("text").toString(), u"تحديث"_s);
@@ -158,11 +150,9 @@ private Q_SLOTS:
         QVERIFY2(appTitle->mapToScene(QPointF()).x() > window->width() / 2, "the first menu sits at the right");
         QMetaObject::invokeMethod(walletMenu, "open");
         QTRY_VERIFY(walletMenu->property("opened").toBool());
-        QVERIFY(!saveScreenshot(window, u"menu-wallet-arabic"_s).isEmpty());
+        QVERIFY(ui.shot(u"menu-wallet-arabic"_s));
         QMetaObject::invokeMethod(walletMenu, "close");
         WalletLocalization::instance().select(u"ru"_s);
-
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
     }
 };
 

@@ -1,26 +1,23 @@
 // ctest: run-serial (window focus, timing)
 #include "FabricTestSupport.h"
-#include "QmlTestSupport.h"
+#include "WindowFixture.h"
 
 #include "platform/Motion.h"
 #include "ui/fabric/WalletFabric.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QtTest>
 
-#include <memory>
 
 // The glyph background through the GPU path (Mesa under Xvfb): it draws the
 // field, reacts to the pointer, stands still with reduce motion, and lets
-// clicks through.
+// clicks through; no case may print a warning.
 class FabricGuiTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QObject> m_root;
+    WindowFixture m_ui;
+    QObject *m_root = nullptr;
     QQuickWindow *m_window = nullptr;
     WalletFabric *m_fabric = nullptr;
     WalletFabricPointer *m_tracker = nullptr;
@@ -28,16 +25,10 @@ class FabricGuiTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_engine = std::make_unique<QQmlEngine>();
-        prepareEngine(*m_engine);
-        QQmlComponent component(m_engine.get(),
-                                QUrl::fromLocalFile(QStringLiteral(WALLET_SOURCE_DIR "/tests/gui/qml/FabricWindow.qml")));
-        m_root.reset(component.create());
-        QVERIFY2(m_root, qPrintable(component.errorString()));
-        m_window = qobject_cast<QQuickWindow *>(m_root.get());
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        m_window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(m_ui.load(QUrl::fromLocalFile(QStringLiteral(WALLET_SOURCE_DIR "/tests/gui/qml/FabricWindow.qml"))));
+        QVERIFY(m_ui.activate());
+        m_root = m_ui.rootObject();
+        m_window = m_ui.window();
         m_fabric = m_root->property("fabric").value<WalletFabric *>();
         m_tracker = m_root->property("tracker").value<WalletFabricPointer *>();
         QVERIFY(m_fabric && m_tracker);
@@ -45,24 +36,23 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_root.reset();
-        m_engine.reset();
+        m_ui.close();
+        m_root = nullptr;
+        m_window = nullptr;
         Motion::instance().setReduceMotion(false);
     }
 
     void drawsOnTheGpu()
     {
-        WarningGuard guard;
         QVERIFY(m_fabric->gpu());
         QVERIFY(!m_fabric->paused());
         QVERIFY(waitForFrames(m_fabric, 10));
         const QImage image = m_window->grabWindow();
-        QVERIFY(!saveScreenshot(m_window, QStringLiteral("fabric-gpu")).isEmpty());
+        QVERIFY(m_ui.shot(QStringLiteral("fabric-gpu")));
         // Glyphs all over, in every quarter.
         for (const QRect &quarter : {QRect(0, 0, 640, 430), QRect(640, 0, 640, 430), QRect(0, 430, 640, 430),
                                      QRect(640, 430, 640, 430)})
             QVERIFY(inkPixels(image, quarter) > 500);
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
     }
 
     // The dense variant inks strongly under the pointer; moving the
@@ -81,7 +71,7 @@ private Q_SLOTS:
         QVERIFY(waitForFrames(m_fabric, 3));
         image = m_window->grabWindow();
         QVERIFY(peakBlue(image, aroundB) > peakBlue(image, aroundA) + 60);
-        QVERIFY(!saveScreenshot(m_window, QStringLiteral("fabric-gpu-dense-pointer")).isEmpty());
+        QVERIFY(m_ui.shot(QStringLiteral("fabric-gpu-dense-pointer")));
     }
 
     // Reduce motion: no more frames while nothing changes, the still field,
@@ -107,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(m_fabric->paused());
         QTest::qWait(100);
         QCOMPARE(m_window->grabWindow(), still);
-        QVERIFY(!saveScreenshot(m_window, QStringLiteral("fabric-gpu-still")).isEmpty());
+        QVERIFY(m_ui.shot(QStringLiteral("fabric-gpu-still")));
     }
 
     void clicksGoThrough()

@@ -1,13 +1,12 @@
 // ctest: run-serial
 // The file chooser on Qt Quick Dialogs in a real window: a question opens a
 // FileDialog, the customer's answer comes back as local paths.
-#include "QmlTestSupport.h"
 #include "TaskRunner.h"
+#include "WindowFixture.h"
 
 #include "platform/QuickFileChooser.h"
 
 #include <QDir>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -21,14 +20,16 @@ class FileChooserTest : public QObject
 {
     Q_OBJECT
 
+    WindowFixture m_ui;
     QQmlEngine *m_engine = nullptr;
     QQuickWindow *m_window = nullptr;
     QTemporaryDir m_home;
 
     // The dialog's own controls live in the window's overlay.
-    QQuickItem *dialogItem(const QString &name) { return findItem(m_window->contentItem(), name); }
+    QQuickItem *dialogItem(const QString &name) { return m_ui.find(name); }
 
-    // A button of the dialog by its text.
+    // A button of the dialog by its text (the dialog's buttons carry no
+    // object or accessible name of their own).
     QQuickItem *dialogButton(const QString &text, QQuickItem *from = nullptr)
     {
         if (!from)
@@ -40,12 +41,6 @@ class FileChooserTest : public QObject
                 return found;
         }
         return nullptr;
-    }
-
-    void click(QQuickItem *item)
-    {
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 
     QObject *waitForDialog(QuickFileChooser &chooser)
@@ -62,21 +57,17 @@ private Q_SLOTS:
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_DOCUMENTS_DIR", QFile::encodeName(m_home.filePath(u"Documents"_s)));
         QVERIFY(QDir(m_home.path()).mkdir(u"Documents"_s));
-        m_engine = new QQmlEngine(this);
-        prepareEngine(*m_engine);
-        QQmlComponent component(m_engine);
-        component.setData("import QtQuick\nWindow { width: 900; height: 700; visible: true; color: \"#f4f1ea\" }\n",
-                          QUrl(u"qrc:/file-chooser-test.qml"_s));
-        m_window = qobject_cast<QQuickWindow *>(component.create());
-        QVERIFY2(m_window, qPrintable(component.errorString()));
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(m_ui.loadData("import QtQuick\nWindow { width: 900; height: 700; visible: true; color: \"#f4f1ea\" }\n"));
+        m_engine = m_ui.engine();
+        m_window = m_ui.window();
     }
 
-    void cleanupTestCase() { delete m_window; }
+    // One window for all: the warnings of each case are checked after it.
+    void cleanup() { m_ui.checkWarnings(); }
+    void cleanupTestCase() { m_ui.close(); }
 
     void savingProposesTheNameAndReturnsThePath()
     {
-        WarningGuard guard;
         QuickFileChooser chooser(m_engine, m_window);
         Pending<FileChoice> asked(chooser.saveFile({u"Экспорт CSV"_s, u"Dodazu-operations.csv"_s, {u"CSV (*.csv)"_s}, u"Сохранить"_s, u"Отмена"_s}));
         QObject *dialog = waitForDialog(chooser);
@@ -94,25 +85,22 @@ private Q_SLOTS:
         // The customer types another name and presses the accept button.
         auto *name = dialogItem(u"fileNameTextField"_s);
         QVERIFY(name && isShown(name));
-        click(name);
+        QVERIFY(m_ui.click(name));
         QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
-        for (const QChar c : u"мои операции.csv"_s)
-            QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        saveScreenshot(m_window, u"file-chooser-save"_s);
+        m_ui.type(u"мои операции.csv"_s);
+        QVERIFY(m_ui.shot(u"file-chooser-save"_s));
         QVERIFY(dialogButton(u"Отмена"_s));
         QQuickItem *save = dialogButton(u"Сохранить"_s);
         QVERIFY(save);
-        click(save);
+        QVERIFY(m_ui.click(save));
         QVERIFY(asked.wait(5000));
         QCOMPARE(asked.value().outcome, FileChoice::Outcome::Chosen);
         QCOMPARE(asked.value().paths, QStringList{folder + u"/мои операции.csv"_s});
         QTRY_VERIFY(!chooser.currentDialog());
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
     void closingIsACancellation()
     {
-        WarningGuard guard;
         QuickFileChooser chooser(m_engine, m_window);
         Pending<FileChoice> asked(chooser.openFiles({u"Прикрепить"_s, {u"Images (*.png *.jpg)"_s}, true, {}, {}}));
         QObject *dialog = waitForDialog(chooser);
@@ -122,7 +110,6 @@ private Q_SLOTS:
         QVERIFY(asked.wait(5000));
         QCOMPARE(asked.value().outcome, FileChoice::Outcome::Cancelled);
         QVERIFY(asked.value().paths.isEmpty());
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
     void chosenFilesComeBackInOrder()
@@ -140,11 +127,11 @@ private Q_SLOTS:
         // The customer picks a.pdf in the list (folders and names sorted) and opens it.
         QQuickItem *first = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (first = dialogItem(u"fileDialogDelegate0"_s)) && first->height() > 0; }, 5000));
-        click(first);
-        saveScreenshot(m_window, u"file-chooser-open"_s);
+        QVERIFY(m_ui.click(first));
+        QVERIFY(m_ui.shot(u"file-chooser-open"_s));
         QQuickItem *open = dialogButton(u"Open"_s);
         QVERIFY(open);
-        click(open);
+        QVERIFY(m_ui.click(open));
         QVERIFY(asked.wait(5000));
         QCOMPARE(asked.value().outcome, FileChoice::Outcome::Chosen);
         QCOMPARE(asked.value().paths, QStringList{dir.filePath(u"a.pdf"_s)});
@@ -163,18 +150,16 @@ private Q_SLOTS:
     void callersTextsInArabic()
     {
         // The caller's texts in Arabic on the dialog's buttons.
-        WarningGuard guard;
         QuickFileChooser chooser(m_engine, m_window);
         Pending<FileChoice> asked(chooser.saveFile({u"تصدير CSV"_s, u"Dodazu-operations.csv"_s, {u"CSV (*.csv)"_s}, u"حفظ"_s, u"إلغاء"_s}));
         QVERIFY(waitForDialog(chooser));
         QQuickItem *save = dialogButton(u"حفظ"_s);
         QQuickItem *cancel = dialogButton(u"إلغاء"_s);
         QVERIFY(save && cancel);
-        saveScreenshot(m_window, u"file-chooser-save-ar"_s);
-        click(cancel);
+        QVERIFY(m_ui.shot(u"file-chooser-save-ar"_s));
+        QVERIFY(m_ui.click(cancel));
         QVERIFY(asked.wait(5000));
         QCOMPARE(asked.value().outcome, FileChoice::Outcome::Cancelled);
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
     void withoutAWindowItFails()

@@ -1,7 +1,7 @@
 // ctest: run-serial (window focus)
 #include "StoreWriter.h"
 #include "DisplayRatesFixture.h"
-#include "QmlTestSupport.h"
+#include "WindowFixture.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "platform/AppEvents.h"
@@ -10,7 +10,6 @@
 #include "store/WalletStore.h"
 
 #include <QFile>
-#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -53,45 +52,6 @@ Window {
 }
 )";
 
-QObject *findItem(QQuickItem *item, const QString &name, bool visibleOnly)
-{
-    if (visibleOnly && !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QObject *found = findItem(child, name, visibleOnly))
-            return found;
-    }
-    return nullptr;
-}
-
-// By object name, what is on show first: the item tree holds what repeaters
-// and open popups show; popups themselves are only QObject children.
-QObject *find(QQuickWindow *window, const QString &name)
-{
-    if (QObject *found = findItem(window->contentItem(), name, true))
-        return found;
-    if (QObject *found = window->findChild<QObject *>(name))
-        return found;
-    return findItem(window->contentItem(), name, false);
-}
-
-// Breadth first through the visual tree.
-QQuickItem *findVisual(QQuickItem *from, const QString &name)
-{
-    QList<QQuickItem *> queue{from};
-    while (!queue.isEmpty()) {
-        QQuickItem *item = queue.takeFirst();
-        if (!item)
-            continue;
-        if (item->objectName() == name)
-            return item;
-        queue.append(item->childItems());
-    }
-    return nullptr;
-}
-
 // The choice sheet a display-currency button owns, whether it is open, and
 // an item on its card.
 QObject *sheetOf(QObject *button)
@@ -110,24 +70,23 @@ bool isSettled(QObject *sheet)
     return isShown(sheet) && sheet->property("card").value<QQuickItem *>()->opacity() == 1.0;
 }
 
-QQuickItem *inSheet(QObject *sheet, const char *name)
+QQuickItem *card(QObject *sheet)
 {
-    return findVisual(sheet->property("card").value<QQuickItem *>(), QString::fromLatin1(name));
+    return sheet->property("card").value<QQuickItem *>();
 }
 
-void click(QQuickWindow *window, QObject *object)
-{
-    auto *item = qobject_cast<QQuickItem *>(object);
-    QVERIFY2(item, "nothing to click");
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
 } // namespace
 
 class LocalizationViewsTest : public QObject
 {
     Q_OBJECT
     WalletStore m_store;
+    WindowFixture m_ui;
+
+    QObject *find(const QString &name) const { return m_ui.findObject(name); }
+    QString text(const QString &name) const { return find(name)->property("text").toString(); }
+    bool click(QObject *object) { return m_ui.click(qobject_cast<QQuickItem *>(object)); }
+    QQuickItem *inSheet(QObject *sheet, const QString &name) const { return m_ui.find(name, card(sheet)); }
 
 private Q_SLOTS:
     void init()
@@ -139,15 +98,13 @@ private Q_SLOTS:
         StoreWriter(m_store).setDisplayRatesLoading(false);
     }
 
+    void cleanup() { m_ui.close(); }
+
     void mainWindowMirrorsForRightToLeft()
     {
-        WarningGuard guard;
-        QQmlApplicationEngine engine;
-        prepareEngine(engine);
-        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Wallet/ui/shell/Main.qml")));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-        QVERIFY(window);
-        QQmlComponent probeComponent(&engine);
+        QVERIFY(m_ui.load(QUrl(QStringLiteral("qrc:/qt/qml/Wallet/ui/shell/Main.qml"))));
+        QQuickWindow *window = m_ui.window();
+        QQmlComponent probeComponent(m_ui.engine());
         probeComponent.setData("import QtQuick\nItem { readonly property bool mirrored: LayoutMirroring.enabled }", QUrl());
         std::unique_ptr<QQuickItem> probe(qobject_cast<QQuickItem *>(probeComponent.create()));
         QVERIFY(probe);
@@ -161,67 +118,62 @@ private Q_SLOTS:
         WalletLocalization::instance().select(WalletLanguage::de);
         QCOMPARE(probe->property("mirrored").toBool(), false);
         probe.reset();
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+        m_ui.close();
     }
 
     void viewsFollowTheLanguageAndTheRates()
     {
-        WarningGuard guard;
-        QQmlApplicationEngine engine;
-        prepareEngine(engine);
-        engine.loadData(kHarness);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(m_ui.loadData(kHarness));
+        QQuickWindow *window = m_ui.window();
 
         // English, nothing chosen, no rates: roubles, the unavailable note, no approximation.
-        QCOMPARE(find(window, "title")->property("text").toString(), QStringLiteral("Choose a language"));
-        QCOMPARE(find(window, "withArgument")->property("text").toString(), QStringLiteral("Auto · USD"));
-        QCOMPARE(find(window, "displayCurrencyCode")->property("text").toString(), QStringLiteral("RUB"));
-        QCOMPARE(find(window, "displayCurrencyRateNote")->property("text").toString(),
+        QCOMPARE(text(QStringLiteral("title")), QStringLiteral("Choose a language"));
+        QCOMPARE(text(QStringLiteral("withArgument")), QStringLiteral("Auto · USD"));
+        QCOMPARE(text(QStringLiteral("displayCurrencyCode")), QStringLiteral("RUB"));
+        QCOMPARE(text(QStringLiteral("displayCurrencyRateNote")),
                  QStringLiteral("The rate is unavailable. Amounts are shown in RUB."));
-        QObject *refresh = find(window, "displayCurrencyRefresh");
+        QObject *refresh = find(QStringLiteral("displayCurrencyRefresh"));
         QVERIFY(refresh->property("visible").toBool());
         QVERIFY(refresh->property("enabled").toBool());
-        QVERIFY(!find(window, "approx")->property("visible").toBool());
+        QVERIFY(!find(QStringLiteral("approx"))->property("visible").toBool());
         QSignalSpy requests(&m_store, &WalletStore::displayRatesRequested);
-        click(window, refresh);
+        QVERIFY(click(refresh));
         QCOMPARE(requests.count(), 1);
         QCOMPARE(requests.first().at(0).toBool(), true);
         StoreWriter(m_store).setDisplayRatesLoading(true);
         QVERIFY(!refresh->property("enabled").toBool());
         QTRY_COMPARE(refresh->property("opacity").toReal(), 0.4); // dimmed while a fetch runs
         QVERIFY(QTest::qWaitFor([&] { return window->isExposed(); }));
-        QVERIFY(!saveScreenshot(window, QStringLiteral("localization-views-loading")).isEmpty());
+        QVERIFY(m_ui.shot(QStringLiteral("localization-views-loading")));
 
         // Valid rates arrive.
         StoreWriter(m_store).setDisplayRatesLoading(false);
         StoreWriter(m_store).setDisplayRates(validDisplayRates(Clock::instance().wallSeconds()));
-        QCOMPARE(find(window, "displayCurrencyCode")->property("text").toString(), QStringLiteral("USD"));
-        QCOMPARE(find(window, "approx")->property("text").toString(), QStringLiteral("≈ $16.67"));
-        QVERIFY(find(window, "approx")->property("visible").toBool());
+        QCOMPARE(text(QStringLiteral("displayCurrencyCode")), QStringLiteral("USD"));
+        QCOMPARE(text(QStringLiteral("approx")), QStringLiteral("≈ $16.67"));
+        QVERIFY(find(QStringLiteral("approx"))->property("visible").toBool());
         QVERIFY(!refresh->property("visible").toBool());
-        QVERIFY(!saveScreenshot(window, QStringLiteral("localization-views-rates")).isEmpty());
+        QVERIFY(m_ui.shot(QStringLiteral("localization-views-rates")));
 
         // The chooser opens, and choosing Arabic redraws every text and mirrors the window.
-        click(window, find(window, "languageFlagsTrigger"));
-        QTRY_VERIFY(find(window, "languageFlagsPopup")->property("opened").toBool());
-        QVERIFY(!saveScreenshot(window, QStringLiteral("language-chooser")).isEmpty());
-        click(window, find(window, "language_ar"));
-        QTRY_VERIFY(!find(window, "languageFlagsPopup")->property("visible").toBool());
+        QVERIFY(click(find(QStringLiteral("languageFlagsTrigger"))));
+        QTRY_VERIFY(find(QStringLiteral("languageFlagsPopup"))->property("opened").toBool());
+        QVERIFY(m_ui.shot(QStringLiteral("language-chooser")));
+        QVERIFY(click(find(QStringLiteral("language_ar"))));
+        QTRY_VERIFY(!find(QStringLiteral("languageFlagsPopup"))->property("visible").toBool());
         QCOMPARE(WalletLocalization::instance().language(), QStringLiteral("ar"));
         QCOMPARE(UserDefaults::standard().string(QStringLiteral("wallet.language")), QStringLiteral("ar"));
-        QCOMPARE(find(window, "title")->property("text").toString(), QStringLiteral("اختر اللغة"));
-        QCOMPARE(find(window, "withArgument")->property("text").toString(), QStringLiteral("تلقائي · USD"));
-        QCOMPARE(find(window, "displayCurrencyCode")->property("text").toString(), QStringLiteral("AED"));
-        auto *column = qobject_cast<QQuickItem *>(find(window, "column"));
+        QCOMPARE(text(QStringLiteral("title")), QStringLiteral("اختر اللغة"));
+        QCOMPARE(text(QStringLiteral("withArgument")), QStringLiteral("تلقائي · USD"));
+        QCOMPARE(text(QStringLiteral("displayCurrencyCode")), QStringLiteral("AED"));
+        auto *column = qobject_cast<QQuickItem *>(find(QStringLiteral("column")));
         QCOMPARE(column->mapToScene(QPointF(column->width(), 0)).x(), window->width() - 40.0); // laid out from the right
         // The picker's button keeps to the leading edge, above the start of its note.
-        auto *picker = qobject_cast<QQuickItem *>(find(window, "picker"));
-        auto *pickerButton = qobject_cast<QQuickItem *>(find(window, "displayCurrencyPickerButton"));
+        auto *picker = qobject_cast<QQuickItem *>(find(QStringLiteral("picker")));
+        auto *pickerButton = qobject_cast<QQuickItem *>(find(QStringLiteral("displayCurrencyPickerButton")));
         QVERIFY(pickerButton->width() < picker->width());
         QCOMPARE(pickerButton->mapToScene(QPointF(pickerButton->width(), 0)).x(), picker->mapToScene(QPointF(picker->width(), 0)).x());
-        QVERIFY(!saveScreenshot(window, QStringLiteral("localization-views-arabic")).isEmpty());
+        QVERIFY(m_ui.shot(QStringLiteral("localization-views-arabic")));
 
         // The choice outlives the view: it is on disk, a holder made afresh
         // from that file starts in Arabic, and so does the view loaded anew.
@@ -231,58 +183,52 @@ private Q_SLOTS:
             QVERIFY(file.readAll().contains("wallet.language=ar"));
             UserDefaults onDisk(UserDefaults::standard().filePath());
             QCOMPARE(WalletLocalization(onDisk, {QStringLiteral("en-US")}).language(), QStringLiteral("ar"));
-            QQmlApplicationEngine restarted;
-            prepareEngine(restarted);
-            restarted.loadData(kHarness);
-            auto *again = qobject_cast<QQuickWindow *>(restarted.rootObjects().value(0));
-            QVERIFY(again);
-            QVERIFY(QTest::qWaitForWindowExposed(again));
-            QCOMPARE(find(again, "title")->property("text").toString(), QStringLiteral("اختر اللغة"));
-            auto *laidOut = qobject_cast<QQuickItem *>(find(again, "column"));
-            QCOMPARE(laidOut->mapToScene(QPointF(laidOut->width(), 0)).x(), again->width() - 40.0);
+            // Warnings so far first: the second window's check takes them all.
+            m_ui.checkWarnings();
+            WindowFixture again;
+            QVERIFY(again.loadData(kHarness));
+            QCOMPARE(again.text(QStringLiteral("title")), QStringLiteral("اختر اللغة"));
+            QQuickItem *laidOut = again.find(QStringLiteral("column"));
+            QVERIFY(laidOut);
+            QCOMPARE(laidOut->mapToScene(QPointF(laidOut->width(), 0)).x(), again.window()->width() - 40.0);
+            again.close();
         }
 
         // Back to English through the chooser.
-        click(window, find(window, "languageFlagsTrigger"));
-        QTRY_VERIFY(find(window, "languageFlagsPopup")->property("opened").toBool());
-        click(window, find(window, "language_en"));
-        QTRY_COMPARE(find(window, "title")->property("text").toString(), QStringLiteral("Choose a language"));
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+        QVERIFY(click(find(QStringLiteral("languageFlagsTrigger"))));
+        QTRY_VERIFY(find(QStringLiteral("languageFlagsPopup"))->property("opened").toBool());
+        QVERIFY(click(find(QStringLiteral("language_en"))));
+        QTRY_COMPARE(text(QStringLiteral("title")), QStringLiteral("Choose a language"));
+        m_ui.close();
     }
 
     void choiceSheetStoresTheChoice()
     {
-        WarningGuard guard;
-        QQmlApplicationEngine engine;
-        prepareEngine(engine);
-        engine.loadData(kHarness);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(m_ui.loadData(kHarness));
+        QVERIFY(m_ui.activate());
+        QQuickWindow *window = m_ui.window();
         StoreWriter(m_store).setDisplayRates(validDisplayRates(Clock::instance().wallSeconds()));
         QSignalSpy requests(&m_store, &WalletStore::displayRatesRequested);
 
-        QObject *button = find(window, "currencyButton");
+        QObject *button = find(QStringLiteral("currencyButton"));
         QObject *sheet = sheetOf(button);
         QVERIFY(sheet);
-        click(window, button);
+        QVERIFY(click(button));
         QTRY_VERIFY(isSettled(sheet));
-        QVERIFY(!saveScreenshot(window, QStringLiteral("display-currency-sheet")).isEmpty());
+        QVERIFY(m_ui.shot(QStringLiteral("display-currency-sheet")));
 
-        click(window, inSheet(sheet, "currencyRow_KZT"));
+        QVERIFY(click(inSheet(sheet, QStringLiteral("currencyRow_KZT"))));
         QTRY_VERIFY(!isShown(sheet));
         QCOMPARE(UserDefaults::standard().string(QStringLiteral("wallet.balanceCurrency")), QStringLiteral("KZT"));
         QCOMPARE(UserDefaults::standard().string(QStringLiteral("wallet.balanceCurrencyLanguage")), QStringLiteral("en"));
         QCOMPARE(requests.count(), 1);
         QCOMPARE(requests.first().at(0).toBool(), false);
-        QCOMPARE(find(window, "displayCurrencyCode")->property("text").toString(), QStringLiteral("KZT"));
+        QCOMPARE(text(QStringLiteral("displayCurrencyCode")), QStringLiteral("KZT"));
 
         // Esc, the close button and a click outside close the sheet without
         // storing anything, and the button opens it again afterwards.
         const auto closesWithoutStoring = [&](const std::function<void()> &close) {
-            click(window, button);
+            QVERIFY(click(button));
             QTRY_VERIFY(isShown(sheet));
             close();
             QTRY_VERIFY(!isShown(sheet));
@@ -290,11 +236,11 @@ private Q_SLOTS:
             QCOMPARE(requests.count(), 1);
         };
         closesWithoutStoring([&] { QTest::keyClick(window, Qt::Key_Escape); });
-        closesWithoutStoring([&] { click(window, inSheet(sheet, "sheetCloseButton")); });
+        closesWithoutStoring([&] { QVERIFY(click(inSheet(sheet, QStringLiteral("sheetCloseButton")))); });
         closesWithoutStoring([&] { QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(8, 8)); });
         // The app lock closes it too.
         closesWithoutStoring([] { AppEvents::instance().postAppLocked(); });
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+        m_ui.close();
     }
 
     // The sheet in Russian and right to left in Arabic: the automatic row
@@ -316,50 +262,44 @@ private Q_SLOTS:
         QFETCH(bool, rightToLeft);
         WalletLocalization::instance().select(language);
         StoreWriter(m_store).setDisplayRates(validDisplayRates(Clock::instance().wallSeconds()));
-        WarningGuard guard;
-        QQmlApplicationEngine engine;
-        prepareEngine(engine);
-        engine.loadData(kHarness);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(m_ui.loadData(kHarness));
+        QVERIFY(m_ui.activate());
+        QQuickWindow *window = m_ui.window();
 
         // The chooser's grid, in the language.
-        click(window, find(window, "languageFlagsTrigger"));
-        QTRY_VERIFY(find(window, "languageFlagsPopup")->property("opened").toBool());
-        QCOMPARE(find(window, "languageFlagsTitle")->property("text").toString(), L(Lraw("Выберите язык")));
-        QVERIFY(!saveScreenshot(window, QStringLiteral("language-chooser-%1").arg(language)).isEmpty());
+        QVERIFY(click(find(QStringLiteral("languageFlagsTrigger"))));
+        QTRY_VERIFY(find(QStringLiteral("languageFlagsPopup"))->property("opened").toBool());
+        QCOMPARE(text(QStringLiteral("languageFlagsTitle")), L(Lraw("Выберите язык")));
+        QVERIFY(m_ui.shot(QStringLiteral("language-chooser-%1").arg(language)));
         QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_VERIFY(!find(window, "languageFlagsPopup")->property("visible").toBool());
+        QTRY_VERIFY(!find(QStringLiteral("languageFlagsPopup"))->property("visible").toBool());
         // The trigger toggles: a second click closes the grid again.
-        click(window, find(window, "languageFlagsTrigger"));
-        QTRY_VERIFY(find(window, "languageFlagsPopup")->property("opened").toBool());
-        click(window, find(window, "languageFlagsTrigger"));
-        QTRY_VERIFY(!find(window, "languageFlagsPopup")->property("visible").toBool());
+        QVERIFY(click(find(QStringLiteral("languageFlagsTrigger"))));
+        QTRY_VERIFY(find(QStringLiteral("languageFlagsPopup"))->property("opened").toBool());
+        QVERIFY(click(find(QStringLiteral("languageFlagsTrigger"))));
+        QTRY_VERIFY(!find(QStringLiteral("languageFlagsPopup"))->property("visible").toBool());
         QCOMPARE(WalletLocalization::instance().language(), language);
 
-        QObject *button = find(window, "currencyButton");
+        QObject *button = find(QStringLiteral("currencyButton"));
         QObject *sheet = sheetOf(button);
-        click(window, button);
+        QVERIFY(click(button));
         QTRY_VERIFY(isShown(sheet));
-        QQuickItem *automatic = inSheet(sheet, "currencyRow_auto");
+        QQuickItem *automatic = inSheet(sheet, QStringLiteral("currencyRow_auto"));
         QVERIFY(automatic);
         const QVariantList rows = sheet->property("choice").value<QObject *>()->property("rows").toList();
         QCOMPARE(rows.first().toMap().value(QStringLiteral("label")).toString(), automaticLabel);
         QVERIFY(rows.first().toMap().value(QStringLiteral("selected")).toBool());
-        QQuickItem *mark = findVisual(automatic, QStringLiteral("currencyCheck"));
+        QQuickItem *mark = m_ui.find(QStringLiteral("currencyCheck"), automatic);
         QVERIFY(mark && mark->isVisible());
         const qreal rowMiddle = automatic->mapToScene(QPointF(automatic->width() / 2, 0)).x();
         const qreal markX = mark->mapToScene(QPointF(mark->width() / 2, 0)).x();
         QCOMPARE(markX < rowMiddle, rightToLeft);
-        QVERIFY(!findVisual(inSheet(sheet, "currencyRow_USD"), QStringLiteral("currencyCheck"))->isVisible());
+        QVERIFY(!m_ui.find(QStringLiteral("currencyCheck"), inSheet(sheet, QStringLiteral("currencyRow_USD")))->isVisible());
         QTRY_VERIFY(isSettled(sheet));
-        QVERIFY(!saveScreenshot(window, QStringLiteral("display-currency-sheet-%1").arg(language)).isEmpty());
+        QVERIFY(m_ui.shot(QStringLiteral("display-currency-sheet-%1").arg(language)));
         AppEvents::instance().postAppLocked();
         QTRY_VERIFY(!isShown(sheet));
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+        m_ui.close();
     }
 };
 

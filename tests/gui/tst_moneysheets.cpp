@@ -1,8 +1,8 @@
 // ctest: run-serial (window focus, clipboard)
-#include "QmlTestSupport.h"
 #include "StoreRig.h"
 #include "StoreWriter.h"
 #include "TestEnvironment.h"
+#include "WindowFixture.h"
 
 #include "features/money/BalanceReturnSheetModel.h"
 #include "features/money/DepositSheetModel.h"
@@ -14,7 +14,6 @@
 
 #include <QAccessible>
 #include <QJsonObject>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -84,21 +83,16 @@ class MoneySheetsWindowTest : public QObject
 {
     Q_OBJECT
     StoreRig m_rig;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow *m_window = nullptr;
+    WindowFixture m_ui;
 
-    QQuickItem *find(const QString &name) const { return findItem(m_window->contentItem(), name); }
+    QQuickItem *find(const QString &name, QQuickItem *from = nullptr) const { return m_ui.find(name, from); }
+    static bool isShown(QQuickItem *item) { return item && ::isShown(item); }
     DepositSheetModel *deposit() const { return find(u"depositSheet"_s)->property("model").value<DepositSheetModel *>(); }
     BalanceReturnSheetModel *returns() const { return find(u"returnSheet"_s)->property("model").value<BalanceReturnSheetModel *>(); }
 
     void open()
     {
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*m_engine);
-        m_engine->loadData(kHarness);
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().value(0));
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(m_ui.loadData(kHarness));
     }
 
     void startDemo()
@@ -118,15 +112,14 @@ class MoneySheetsWindowTest : public QObject
         m_rig.settle();
         QTRY_VERIFY(!m_rig.store().busy());
         m_rig.settle();
-        QTest::qWait(250); // the sheets' motion
+        // The sheets' motion has ended and the new face is drawn.
+        QVERIFY(m_ui.waitForStill());
+        QVERIFY(m_ui.waitForFrame());
     }
 
     void click(const QString &name)
     {
-        QQuickItem *item = find(name);
-        QVERIFY2(item && isShown(item), qPrintable(name));
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        QVERIFY2(m_ui.click(name), qPrintable(name));
     }
 
     // What a screen reader hears of a named control.
@@ -139,7 +132,7 @@ class MoneySheetsWindowTest : public QObject
 
     void shoot(const QString &name)
     {
-        QVERIFY(!saveScreenshot(m_window, name).isEmpty());
+        QVERIFY(m_ui.shot(name));
     }
 
     static void useLanguage(const QString &code)
@@ -159,9 +152,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_engine.reset();
-        m_window = nullptr;
-        QTest::qWait(20);
+        m_ui.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         useLanguage(u"ru"_s);
     }
 
@@ -174,7 +166,7 @@ private Q_SLOTS:
     void depositSheetFaces()
     {
         QFETCH(QString, language);
-        WarningGuard guard;
+        m_ui.watch();
         useLanguage(language);
         startDemo();
         open();
@@ -201,12 +193,12 @@ private Q_SLOTS:
         m_rig.drive(DepositSheetModel::previewPauseMs);
         QTRY_VERIFY(isShown(find(u"previewBlock"_s)));
         shoot(u"deposit-usd-preview-"_s + language);
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        m_ui.checkWarnings();
     }
 
     void cryptoInvoiceCopiesAndShowsTheAddress()
     {
-        WarningGuard guard;
+        m_ui.watch();
         useLanguage(u"ru"_s);
         startDemo();
         open();
@@ -229,12 +221,12 @@ private Q_SLOTS:
         QVERIFY(m_rig.store().payment() && m_rig.store().payment()->crypto);
         const QString address = m_rig.store().payment()->crypto->address;
         QTRY_VERIFY(isShown(find(u"invoiceQr"_s)));
-        QTest::qWait(100);
+        QVERIFY(m_ui.waitForFrame());
         shoot(u"crypto-invoice-ru"_s);
         click(u"copyAddress"_s);
         QCOMPARE(KitClipboard::text(), address);
-        QCOMPARE(decodeQr(m_window, find(u"qrCode"_s)), address);
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        QCOMPARE(decodeQr(m_ui.window(), find(u"qrCode"_s)), address);
+        m_ui.checkWarnings();
     }
 
     void returnSheetFaces_data()
@@ -246,7 +238,7 @@ private Q_SLOTS:
     void returnSheetFaces()
     {
         QFETCH(QString, language);
-        WarningGuard guard;
+        m_ui.watch();
         useLanguage(language);
         startDemo();
         open();
@@ -261,13 +253,13 @@ private Q_SLOTS:
         QQuickItem *amount = find(u"returnAmount"_s)->property("input").value<QQuickItem *>();
         amount->forceActiveFocus();
         for (const char key : {'1', '0', '0', '0'})
-            QTest::keyClick(m_window, key);
+            QTest::keyClick(m_ui.window(), key);
         QCOMPARE(returns()->amount(), u"1000"_s);
         click(u"returnQuote"_s);
         finish();
         QTRY_VERIFY(isShown(find(u"quoteBreakdown"_s)));
         click(u"quoteBreakdownChannelsToggle"_s);
-        QTest::qWait(50);
+        QVERIFY(m_ui.waitForFrame());
         shoot(u"return-quote-"_s + language);
         QCOMPARE(accessibleName(u"returnConfirm"_s), L("Подтвердить возврат"));
         click(u"returnConfirm"_s);
@@ -279,12 +271,12 @@ private Q_SLOTS:
         // return has its amount reserved and waits for the provider.
         QQuickItem *progress = find(u"returnProgress"_s);
         QVERIFY(isShown(progress));
-        QCOMPARE(findItem(progress, u"transactionMessage"_s)->property("text").toString(),
+        QCOMPARE(find(u"transactionMessage"_s, progress)->property("text").toString(),
                  L("Сумма зарезервирована для возврата. Повторный запрос не нужен."));
-        QVERIFY(isShown(findItem(progress, u"transactionStep_3"_s)));
-        QVERIFY(!findItem(progress, u"transactionStep_4"_s));
+        QVERIFY(isShown(find(u"transactionStep_3"_s, progress)));
+        QVERIFY(!find(u"transactionStep_4"_s, progress));
         shoot(u"return-status-"_s + language);
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        m_ui.checkWarnings();
     }
 };
 

@@ -1,5 +1,5 @@
-#include "QmlTestSupport.h"
 #include "StoreRig.h"
+#include "WindowFixture.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "model/WalletFormat.h"
@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QPainter>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -65,47 +64,13 @@ Window {
 }
 )";
 
-QQuickItem *findVisual(QQuickItem *from, const QString &name, bool visibleOnly = true)
+// The items on show with that objectName, top to bottom.
+QList<QQuickItem *> inLayoutOrder(QList<QQuickItem *> items)
 {
-    QList<QQuickItem *> queue{from};
-    while (!queue.isEmpty()) {
-        QQuickItem *item = queue.takeFirst();
-        if (!item || (visibleOnly && !item->isVisible()))
-            continue;
-        if (item->objectName() == name)
-            return item;
-        queue.append(item->childItems());
-    }
-    return nullptr;
-}
-
-QList<QQuickItem *> findAll(QQuickItem *from, const QString &name)
-{
-    QList<QQuickItem *> out;
-    QList<QQuickItem *> queue{from};
-    while (!queue.isEmpty()) {
-        QQuickItem *item = queue.takeFirst();
-        if (!item || !item->isVisible())
-            continue;
-        if (item->objectName() == name)
-            out.append(item);
-        queue.append(item->childItems());
-    }
-    // Layout order: top to bottom.
-    std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) {
+    std::sort(items.begin(), items.end(), [](QQuickItem *a, QQuickItem *b) {
         return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
     });
-    return out;
-}
-
-QString textOf(QQuickItem *item)
-{
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
-
-QString textIn(QQuickItem *from, const QString &name)
-{
-    return textOf(findVisual(from, name));
+    return items;
 }
 } // namespace
 
@@ -114,27 +79,19 @@ class OverviewPageTest : public QObject
     Q_OBJECT
     StoreRig m_rig;
 
-    struct Loaded {
-        std::unique_ptr<QQmlApplicationEngine> engine;
-        QQuickWindow *window = nullptr;
-        QQuickItem *page = nullptr;
-    };
+    WindowFixture m_ui;
 
-    Loaded load()
+    // The page in its harness, laid out and drawn; nullptr when it did not load.
+    QQuickItem *load()
     {
-        Loaded out;
-        out.engine = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*out.engine);
-        out.engine->loadData(kHarness);
-        out.window = qobject_cast<QQuickWindow *>(out.engine->rootObjects().value(0));
-        if (out.window) {
-            if (!QTest::qWaitForWindowExposed(out.window))
-                return out;
-            out.page = findVisual(out.window->contentItem(), QStringLiteral("overviewPage"));
-            QTest::qWait(200); // layouts settle, shaders compile
-        }
-        return out;
+        if (!m_ui.loadData(kHarness))
+            return nullptr;
+        QQuickItem *page = m_ui.find(QStringLiteral("overviewPage"));
+        return page && m_ui.waitForFrame() ? page : nullptr;
     }
+    QQuickItem *find(const QString &name, QQuickItem *from = nullptr) const { return m_ui.find(name, from); }
+    bool shown(const QString &name, QQuickItem *from = nullptr) const { return m_ui.shown(name, from); }
+    QString textIn(QQuickItem *from, const QString &name) const { return m_ui.text(name, from); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -148,6 +105,8 @@ private Q_SLOTS:
         for (const char *key : {"wallet.balanceCurrency", "wallet.balanceCurrencyLanguage", "wallet.whatsNew.seen", "wallet.whatsNew.read"})
             UserDefaults::standard().remove(QString::fromLatin1(key));
     }
+
+    void cleanup() { m_ui.close(); }
 
     void cleanupTestCase()
     {
@@ -173,13 +132,10 @@ private Q_SLOTS:
         QVERIFY(store.snapshot().isLive());
         QCOMPARE(store.snapshot().balance, 1845050);
 
-        WarningGuard guard;
-        Loaded loaded = load();
-        QVERIFY(loaded.window);
-        QVERIFY(loaded.page);
+        QQuickItem *page = load();
+        QVERIFY(page);
         m_rig.drive(1000); // the card's request for display rates
-        QTest::qWait(100);
-        QQuickItem *page = loaded.page;
+        QVERIFY(m_ui.waitForFrame());
 
         // Balance: roubles in Russian; in Arabic the dirham approximation
         // with the rouble figure on record beneath it.
@@ -192,28 +148,28 @@ private Q_SLOTS:
         }
         if (language == WalletLanguage::ru)
             QCOMPARE(textIn(page, QStringLiteral("availableLine")), L("Доступно к оплате: {0}", store.customerMoney(1545050)));
-        QVERIFY(findVisual(page, QStringLiteral("availableLine")));
-        QVERIFY(findVisual(page, QStringLiteral("returnButton")));
-        QVERIFY(findVisual(page, QStringLiteral("depositButton"))->isEnabled());
+        QVERIFY(shown(QStringLiteral("availableLine"), page));
+        QVERIFY(shown(QStringLiteral("returnButton"), page));
+        QVERIFY(find(QStringLiteral("depositButton"), page)->isEnabled());
 
         // Plan and spending.
-        QQuickItem *plan = findVisual(page, QStringLiteral("planTile"));
+        QQuickItem *plan = find(QStringLiteral("planTile"), page);
         QCOMPARE(textIn(plan, QStringLiteral("tileValue")), QStringLiteral("Lite"));
-        QVERIFY(findVisual(plan, QStringLiteral("tileAction")));
-        QCOMPARE(textIn(findVisual(page, QStringLiteral("spendingTile")), QStringLiteral("tileValue")), store.customerMoney(3475000));
+        QVERIFY(shown(QStringLiteral("tileAction"), plan));
+        QCOMPARE(textIn(find(QStringLiteral("spendingTile"), page), QStringLiteral("tileValue")), store.customerMoney(3475000));
 
         // Saved logins, in the service's order.
-        const QList<QQuickItem *> logins = findAll(page, QStringLiteral("steamLogin"));
+        const QList<QQuickItem *> logins = inLayoutOrder(m_ui.findAll(QStringLiteral("steamLogin"), page));
         QCOMPARE(logins.size(), 2);
         QCOMPARE(textIn(logins.at(0), QStringLiteral("steamLoginName")), QStringLiteral("Основной"));
         QCOMPARE(textIn(logins.at(0), QStringLiteral("steamLoginLogin")), QStringLiteral("gabe_newell"));
         QCOMPARE(textIn(logins.at(1), QStringLiteral("steamLoginLogin")), QStringLiteral("little brother"));
-        QVERIFY(!findVisual(page, QStringLiteral("steamLoginsEmpty")));
+        QVERIFY(!shown(QStringLiteral("steamLoginsEmpty"), page));
 
         // The three most recent operations, compact.
         const QList<WalletOperation> operations = store.customerTransactions();
         QVERIFY(operations.size() > 3);
-        const QList<QQuickItem *> rows = findAll(page, QStringLiteral("recentOperation"));
+        const QList<QQuickItem *> rows = inLayoutOrder(m_ui.findAll(QStringLiteral("recentOperation"), page));
         QCOMPARE(rows.size(), 3);
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(textIn(rows.at(i), QStringLiteral("operationTitle")), operations.at(i).title());
@@ -222,29 +178,27 @@ private Q_SLOTS:
         }
 
         // Right to left: the web link leads from the right.
-        QQuickItem *link = findVisual(page, QStringLiteral("webVersionLink"));
-        QQuickItem *controls = findVisual(page, QStringLiteral("headerControls"));
+        QQuickItem *link = find(QStringLiteral("webVersionLink"), page);
+        QQuickItem *controls = find(QStringLiteral("headerControls"), page);
         QVERIFY(link && controls);
         const bool linkRight = link->mapToScene(QPointF()).x() > controls->mapToScene(QPointF()).x();
         QCOMPARE(linkRight, language == WalletLanguage::ar);
 
         // The banner shows its drawing beside the text at this width.
-        QVERIFY(findVisual(page, QStringLiteral("bannerArt")));
+        QVERIFY(shown(QStringLiteral("bannerArt"), page));
 
         const QString tag = language == WalletLanguage::ru ? QStringLiteral("ru") : QStringLiteral("ar");
-        QVERIFY(!saveScreenshot(loaded.window, QStringLiteral("overview-") + tag).isEmpty());
+        QVERIFY(m_ui.shot(QStringLiteral("overview-") + tag));
 
         // A tap on a row opens that operation's payment sheet.
-        QQuickItem *first = rows.at(0);
-        const QPointF centre = first->mapToScene(QPointF(first->width() / 2, first->height() / 2));
-        QTest::mouseClick(loaded.window, Qt::LeftButton, {}, centre.toPoint());
+        QVERIFY(m_ui.click(rows.at(0)));
         QVERIFY(store.payment());
         QCOMPARE(store.payment()->id, operations.at(0).id);
 
         // The next button steps through the four slides and back to the
         // first; in Russian each slide goes into one picture.
-        QQuickItem *banner = findVisual(page, QStringLiteral("homeBanner"));
-        QQuickItem *next = findVisual(page, QStringLiteral("bannerNext"));
+        QQuickItem *banner = find(QStringLiteral("homeBanner"), page);
+        QQuickItem *next = find(QStringLiteral("bannerNext"), page);
         const QRect bannerRect = banner->mapRectToScene(QRectF(0, 0, banner->width(), banner->height())).toAlignedRect();
         QImage slides(bannerRect.width(), bannerRect.height() * 4, QImage::Format_ARGB32);
         QPainter painter(&slides);
@@ -253,10 +207,12 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(textIn(page, QStringLiteral("bannerTitle")), titles.at(i));
             if (language == WalletLanguage::ru) {
-                QTest::qWait(260); // the texts fade in
-                painter.drawImage(0, bannerRect.height() * i, loaded.window->grabWindow().copy(bannerRect));
+                // The texts have faded in.
+                QTRY_COMPARE(find(QStringLiteral("bannerTexts"), banner)->opacity(), 1.0);
+                QVERIFY(m_ui.waitForFrame());
+                painter.drawImage(0, bannerRect.height() * i, m_ui.window()->grabWindow().copy(bannerRect));
             }
-            QTest::mouseClick(loaded.window, Qt::LeftButton, {}, next->mapToScene(QPointF(next->width() / 2, next->height() / 2)).toPoint());
+            QVERIFY(m_ui.click(next));
         }
         painter.end();
         QCOMPARE(textIn(page, QStringLiteral("bannerTitle")), titles.at(0));
@@ -267,30 +223,27 @@ private Q_SLOTS:
         // The narrowest page the window allows: the column rows stack and
         // the banner drops its picture.
         if (language == WalletLanguage::ru) {
-            loaded.window->setWidth(796);
-            loaded.window->setHeight(1900);
-            QTRY_VERIFY2(!findVisual(page, QStringLiteral("bannerArt")),
-                         qPrintable(QStringLiteral("window %1 page %2 banner %3").arg(loaded.window->width()).arg(page->width())
-                                        .arg(findVisual(page, QStringLiteral("homeBanner"))->width())));
-            QTest::qWait(200);
-            QQuickItem *quick = findVisual(page, QStringLiteral("quickTopUpCard"));
-            QQuickItem *balanceCard = findVisual(page, QStringLiteral("balanceCard"));
-            QVERIFY(quick->mapToScene(QPointF()).y() > balanceCard->mapToScene(QPointF()).y() + balanceCard->height() - 1);
-            QVERIFY(!saveScreenshot(loaded.window, QStringLiteral("overview-narrow-ru")).isEmpty());
+            m_ui.window()->setWidth(796);
+            m_ui.window()->setHeight(1900);
+            QTRY_VERIFY2(!shown(QStringLiteral("bannerArt"), page),
+                         qPrintable(QStringLiteral("window %1 page %2 banner %3").arg(m_ui.window()->width()).arg(page->width())
+                                        .arg(find(QStringLiteral("homeBanner"), page)->width())));
+            QQuickItem *quick = find(QStringLiteral("quickTopUpCard"), page);
+            QQuickItem *balanceCard = find(QStringLiteral("balanceCard"), page);
+            QVERIFY(quick && balanceCard);
+            QTRY_VERIFY(quick->mapToScene(QPointF()).y() > balanceCard->mapToScene(QPointF()).y() + balanceCard->height() - 1);
+            QVERIFY(m_ui.waitForFrame());
+            QVERIFY(m_ui.shot(QStringLiteral("overview-narrow-ru")));
         }
 
-        loaded.engine.reset();
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+        m_ui.close();
     }
 
     void bannerVideoLoads()
     {
         // The built-in slides carry no video: the view loads cleanly and
         // makes no player without an address.
-        WarningGuard guard;
-        QQmlApplicationEngine engine;
-        prepareEngine(engine);
-        engine.loadData(R"(
+        QVERIFY(m_ui.loadData(R"(
 import QtQuick
 import QtQuick.Window
 import Wallet
@@ -298,14 +251,11 @@ Window {
     width: 300; height: 200; visible: true; color: "black"
     WalletBannerVideo { objectName: "video"; anchors.fill: parent; active: true }
 }
-)");
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QQuickItem *video = findVisual(window->contentItem(), QStringLiteral("video"));
+)"));
+        QQuickItem *video = find(QStringLiteral("video"));
         QVERIFY(video);
         QCOMPARE(video->property("hasPlayer").toBool(), false);
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+        m_ui.close();
     }
 
     void fullOperationRows()
@@ -313,10 +263,7 @@ Window {
         // The history page's form: login (or "Dodazu") and date, and a
         // status column that is green only for a completed operation.
         WalletLocalization::instance().select(WalletLanguage::ru);
-        WarningGuard guard;
-        QQmlApplicationEngine engine;
-        prepareEngine(engine);
-        engine.loadData(R"(
+        QVERIFY(m_ui.loadData(R"(
 import QtQuick
 import QtQuick.Window
 import Wallet
@@ -329,10 +276,7 @@ Window {
         OperationRow { objectName: "returnRow" }
     }
 }
-)");
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+)"));
         WalletOperation steam;
         steam.id = QStringLiteral("s1");
         steam.kind = QStringLiteral("steam");
@@ -347,21 +291,22 @@ Window {
         ret.kind = QStringLiteral("return");
         ret.login.clear();
         ret.status = QStringLiteral("RETURN_PROCESSING");
-        QQuickItem *steamRow = findVisual(window->contentItem(), QStringLiteral("steamRow"));
-        QQuickItem *returnRow = findVisual(window->contentItem(), QStringLiteral("returnRow"));
+        QQuickItem *steamRow = find(QStringLiteral("steamRow"));
+        QQuickItem *returnRow = find(QStringLiteral("returnRow"));
+        QVERIFY(steamRow && returnRow);
         steamRow->setProperty("operation", QVariant::fromValue(steam));
         returnRow->setProperty("operation", QVariant::fromValue(ret));
-        QTest::qWait(100);
+        QVERIFY(m_ui.waitForFrame());
 
         QCOMPARE(textIn(steamRow, QStringLiteral("operationDetail")),
                  QStringLiteral("gabe_newell \u00B7 ") + WalletFormat::date(steam.created));
         QCOMPARE(textIn(returnRow, QStringLiteral("operationDetail")), QStringLiteral("Dodazu \u00B7 ") + WalletFormat::date(ret.created));
         QCOMPARE(textIn(steamRow, QStringLiteral("operationStatus")), steam.statusText());
-        QCOMPARE(findVisual(steamRow, QStringLiteral("operationStatus"))->property("color").value<QColor>().rgba(), Palette::systemGreen().rgba());
-        QCOMPARE(findVisual(returnRow, QStringLiteral("operationStatus"))->property("color").value<QColor>().rgba(), Palette::muted().rgba());
+        QCOMPARE(find(QStringLiteral("operationStatus"), steamRow)->property("color").value<QColor>().rgba(), Palette::systemGreen().rgba());
+        QCOMPARE(find(QStringLiteral("operationStatus"), returnRow)->property("color").value<QColor>().rgba(), Palette::muted().rgba());
         QCOMPARE(textIn(returnRow, QStringLiteral("operationAmount")), QString(QChar(0x2212)) + WalletFormat::money(105000));
-        QVERIFY(!saveScreenshot(window, QStringLiteral("operation-rows-full-ru")).isEmpty());
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+        QVERIFY(m_ui.shot(QStringLiteral("operation-rows-full-ru")));
+        m_ui.close();
     }
 
     void guestSeesEmptyStates()
@@ -371,32 +316,29 @@ Window {
         WalletStore &store = m_rig.store();
         QVERIFY(store.browsingAsGuest());
 
-        WarningGuard guard;
-        Loaded loaded = load();
-        QVERIFY(loaded.page);
+        QQuickItem *page = load();
+        QVERIFY(page);
         m_rig.drive(6000);
-        QQuickItem *page = loaded.page;
+        QVERIFY(m_ui.waitForFrame());
 
         QCOMPARE(textIn(page, QStringLiteral("balanceFigure")), QStringLiteral("\u2014"));
-        QCOMPARE(textIn(findVisual(page, QStringLiteral("planTile")), QStringLiteral("tileValue")), L("Стандарт"));
-        QCOMPARE(textIn(findVisual(page, QStringLiteral("spendingTile")), QStringLiteral("tileValue")), QStringLiteral("\u2014"));
-        QVERIFY(findVisual(page, QStringLiteral("steamLoginsEmpty")));
-        QVERIFY(findVisual(page, QStringLiteral("recentOperationsEmpty")));
-        QVERIFY(findVisual(page, QStringLiteral("depositButton"))->isEnabled());
-        QVERIFY(!findVisual(page, QStringLiteral("returnButton")));
-        QVERIFY(!saveScreenshot(loaded.window, QStringLiteral("overview-guest-ru")).isEmpty());
+        QCOMPARE(textIn(find(QStringLiteral("planTile"), page), QStringLiteral("tileValue")), L("Стандарт"));
+        QCOMPARE(textIn(find(QStringLiteral("spendingTile"), page), QStringLiteral("tileValue")), QStringLiteral("\u2014"));
+        QVERIFY(shown(QStringLiteral("steamLoginsEmpty"), page));
+        QVERIFY(shown(QStringLiteral("recentOperationsEmpty"), page));
+        QVERIFY(find(QStringLiteral("depositButton"), page)->isEnabled());
+        QVERIFY(!shown(QStringLiteral("returnButton"), page));
+        QVERIFY(m_ui.shot(QStringLiteral("overview-guest-ru")));
 
         // Saving a login asks to sign in first.
-        QQuickItem *save = findVisual(page, QStringLiteral("saveLoginButton"));
-        QTest::mouseClick(loaded.window, Qt::LeftButton, {}, save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
+        QVERIFY(m_ui.click(find(QStringLiteral("saveLoginButton"), page)));
         QVERIFY(store.showSignIn());
         QVERIFY(!store.showAccount());
 
         for (const auto &request : m_rig.service.requests())
             QVERIFY2(!request.path.startsWith(QStringLiteral("/v1/")), qPrintable(request.target));
 
-        loaded.engine.reset();
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+        m_ui.close();
     }
 };
 

@@ -4,8 +4,8 @@
 // in Russian and Arabic: no QML warning, the states a customer sees, the
 // buttons pressed as a screen reader presses them. Screenshots go to
 // WALLET_ARTIFACTS_DIR.
-#include "QmlTestSupport.h"
 #include "StoreRig.h"
+#include "WindowFixture.h"
 #include "features/account/FeedbackViewModel.h"
 #include "features/plans/PlansViewModel.h"
 #include "localization/L.h"
@@ -14,10 +14,8 @@
 #include "platform/Motion.h"
 #include "store/WalletStore.h"
 
-#include <QAccessible>
 #include <QDateTime>
 #include <QJsonArray>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -70,14 +68,14 @@ class PlansViewTest : public QObject
 {
     Q_OBJECT
     StoreRig m_rig;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow *m_window = nullptr;
+    WindowFixture m_ui;
 
-    QQuickItem *find(const QString &name) const { return findItem(m_window->contentItem(), name); }
+    QQuickItem *find(const QString &name) const { return m_ui.find(name); }
+    static bool isShown(QQuickItem *item) { return item && ::isShown(item); }
     PlansViewModel *plans() const { return find(u"page"_s)->property("model").value<PlansViewModel *>(); }
     QQuickItem *feedbackItem() const
     {
-        for (QObject *object : m_engine->rootObjects().value(0)->findChildren<QObject *>(u"feedback"_s))
+        for (QObject *object : m_ui.rootObject()->findChildren<QObject *>(u"feedback"_s))
             if (auto *item = qobject_cast<QQuickItem *>(object))
                 return item;
         return nullptr;
@@ -91,17 +89,14 @@ class PlansViewTest : public QObject
         QVERIFY2(item, qPrintable(name));
         QVERIFY2(isShown(item), qPrintable(name));
         QVERIFY2(item->isEnabled(), qPrintable(name));
-        QAccessibleInterface *access = QAccessible::queryAccessibleInterface(item);
-        QVERIFY(access && access->actionInterface());
-        access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(m_ui.press(item));
     }
 
     bool finished()
     {
         const bool done = QTest::qWaitFor([&] { return !m_rig.store().busy(); }, 15000);
         m_rig.settle();
-        QTest::qWait(50);
-        return done;
+        return m_ui.waitForFrame() && done;
     }
 
     void signIn(const QJsonObject &members)
@@ -120,12 +115,7 @@ class PlansViewTest : public QObject
     void open(const QString &language)
     {
         WalletLocalization::instance().select(language);
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*m_engine);
-        m_engine->loadData(kHarness);
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().value(0));
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(m_ui.loadData(kHarness));
     }
 
     void scrollTo(const QString &name)
@@ -134,14 +124,13 @@ class PlansViewTest : public QObject
         QQuickItem *scroller = find(u"scroller"_s);
         const QPointF at = item->mapToItem(scroller->property("contentItem").value<QQuickItem *>(), QPointF(0, 0));
         scroller->setProperty("contentY", std::max(0.0, at.y() - 40));
-        QTest::qWait(30);
+        QVERIFY(m_ui.waitForFrame());
     }
 
     void close()
     {
-        m_engine.reset();
-        m_window = nullptr;
-        QTest::qWait(20);
+        m_ui.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         WalletLocalization::instance().select(u"ru"_s);
     }
 
@@ -164,7 +153,7 @@ private Q_SLOTS:
     void litePage()
     {
         QFETCH(QString, language);
-        WarningGuard guard;
+        m_ui.watch();
         const double now = double(QDateTime::currentSecsSinceEpoch());
         signIn({{u"plan"_s, u"lite"_s}, {u"expires"_s, now + 17 * 86400}, {u"periodUsed"_s, 1'250'000}, {u"dayUsed"_s, 250'000}});
         open(language);
@@ -175,14 +164,14 @@ private Q_SLOTS:
         QVERIFY(!find(u"planButton_ultra"_s)->isEnabled());
         QCOMPARE(find(u"planButton_lite"_s)->property("text").toString(), L("Ваш тариф"));
         QVERIFY(!isShown(find(u"plansPaymentsNote"_s)));
-        QVERIFY(!saveScreenshot(m_window, u"plans-lite-"_s + language).isEmpty());
+        QVERIFY(m_ui.shot(u"plans-lite-"_s + language));
 
         scrollTo(u"benefitsCalculate"_s);
         press(u"benefitsCalculate"_s);
         QVERIFY(finished());
         QVERIFY(isShown(find(u"benefitsRow_ultra"_s)));
-        QVERIFY(!saveScreenshot(m_window, u"plans-benefits-"_s + language).isEmpty());
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        QVERIFY(m_ui.shot(u"plans-benefits-"_s + language));
+        m_ui.checkWarnings();
     }
 
     void checkout_data()
@@ -195,14 +184,14 @@ private Q_SLOTS:
     void checkout()
     {
         QFETCH(QString, language);
-        WarningGuard guard;
+        m_ui.watch();
         signIn({{u"cryptoAssets"_s, QJsonArray{asset(u"usdttrc20"_s, u"TRON"_s), asset(u"usdterc20"_s, u"Ethereum"_s)}}});
         open(language);
-        QVERIFY(!saveScreenshot(m_window, u"plans-standard-"_s + language).isEmpty());
+        QVERIFY(m_ui.shot(u"plans-standard-"_s + language));
         press(u"planButton_lite"_s);
         QTRY_VERIFY(isShown(find(u"sheet-subscription"_s)));
         QVERIFY(isShown(find(u"payFromWallet"_s)));
-        QVERIFY(!saveScreenshot(m_window, u"checkout-"_s + language).isEmpty());
+        QVERIFY(m_ui.shot(u"checkout-"_s + language));
 
         // The money sheets' asset picker: it settles on the first coin, and
         // another is chosen from its list.
@@ -220,14 +209,14 @@ private Q_SLOTS:
         QCOMPARE(m_rig.requestsTo(u"/v1/subscription-quote"_s).value(0).json()[u"payCurrency"_s].toString(), u"usdterc20"_s);
         QCOMPARE(find(u"checkoutPrimary"_s)->property("text").toString(), L("Подключить на 30 дней"));
         QVERIFY(m_rig.requestsTo(u"/v1/subscriptions"_s).isEmpty());
-        QVERIFY(!saveScreenshot(m_window, u"checkout-crypto-"_s + language).isEmpty());
+        QVERIFY(m_ui.shot(u"checkout-crypto-"_s + language));
 
         // The lock closes the sheet; it stays closed.
         AppEvents::instance().postAppLocked();
         QTRY_VERIFY(!isShown(find(u"sheet-subscription"_s)));
         QTest::qWait(100);
         QVERIFY(!plans()->checkoutOpen());
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        m_ui.checkWarnings();
     }
 
     void feedbackSheet_data()
@@ -240,7 +229,7 @@ private Q_SLOTS:
     void feedbackSheet()
     {
         QFETCH(QString, language);
-        WarningGuard guard;
+        m_ui.watch();
         signIn({});
         open(language);
         feedbackItem()->setProperty("presented", true);
@@ -256,14 +245,14 @@ private Q_SLOTS:
         QVERIFY(find(u"feedbackSend"_s)->isEnabled());
         press(u"feedbackKind_suggestion"_s);
         QCOMPARE(feedback()->kind(), u"suggestion"_s);
-        QVERIFY(!saveScreenshot(m_window, u"feedback-"_s + language).isEmpty());
+        QVERIFY(m_ui.shot(u"feedback-"_s + language));
 
         press(u"feedbackSend"_s);
         QVERIFY(finished());
         QTRY_VERIFY(isShown(find(u"feedbackReceipt"_s)));
         QVERIFY(!isShown(find(u"feedbackSend"_s)));
         QCOMPARE(find(u"feedbackClose"_s)->property("text").toString(), L("Готово"));
-        QVERIFY(!saveScreenshot(m_window, u"feedback-receipt-"_s + language).isEmpty());
+        QVERIFY(m_ui.shot(u"feedback-receipt-"_s + language));
 
         // Closed and shown again: an empty form.
         press(u"feedbackClose"_s);
@@ -271,7 +260,7 @@ private Q_SLOTS:
         feedbackItem()->setProperty("presented", true);
         QTRY_VERIFY(isShown(find(u"feedbackForm"_s)));
         QCOMPARE(find(u"feedbackMessage"_s)->property("text").toString(), QString());
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        m_ui.checkWarnings();
     }
 };
 

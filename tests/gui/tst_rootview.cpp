@@ -1,8 +1,9 @@
 // ctest: run-serial (window focus, timing)
-#include "QmlTestSupport.h"
+#include "FakeClock.h"
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
+#include "WindowFixture.h"
 
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -17,7 +18,6 @@
 #include "ui/tour/WalletTour.h"
 
 #include <QJsonArray>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -38,38 +38,19 @@ class RootViewGuiTest : public QObject
     ServiceDouble service;
     MemorySecretBackend secrets;
     std::unique_ptr<WalletStore> store;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    QQuickWindow *window = nullptr;
+    WindowFixture ui;
+    std::unique_ptr<FakeClock> clock;
 
-    QQuickItem *find(const QString &name) const { return findItem(window->contentItem(), name); }
+    QQuickItem *find(const QString &name) const { return ui.find(name); }
+    static bool shown(QQuickItem *item) { return item && isShown(item); }
 
-    static bool shown(QQuickItem *item) { return isShown(item); }
+    void openWindow() { QVERIFY(ui.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s))); }
 
-    void openWindow()
+    // The top sheet's own close button.
+    QQuickItem *sheetCloseButton() const
     {
-        engine = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*engine);
-        engine->load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
-        QCOMPARE(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-    }
-
-    void closeWindow()
-    {
-        engine.reset();
-        window = nullptr;
-        if (store)
-            store->stop();
-        QTest::qWait(50);
-        store.reset();
-    }
-
-    void clickItem(QQuickItem *item)
-    {
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QQuickItem *top = WalletSheets::instance().top();
+        return top ? top->findChild<QQuickItem *>(u"sheetCloseButton"_s) : nullptr;
     }
 
     // Waits out the launch and the dashboard's entrance.
@@ -78,10 +59,15 @@ class RootViewGuiTest : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), 15000);
         QObject *model = find(u"rootView"_s)->property("model").value<QObject *>();
         QVERIFY(model);
+        // On the fake clock the dashboard's own delays are moved through.
+        if (clock)
+            clock->advance(1000);
         QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), 5000);
-        // The launch screen has left and the blocks have played their entrance.
+        // The launch screen has left, the overview is on show and its blocks
+        // have played their entrance.
         QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), 5000);
-        QTest::qWait(600);
+        QTRY_VERIFY(ui.shown(u"overviewPage"_s));
+        QVERIFY(ui.waitForStill());
     }
 
 private Q_SLOTS:
@@ -102,7 +88,15 @@ private Q_SLOTS:
         for (const QString &key : {u"cloudAccount"_s, u"serverURL"_s, u"wallet.language"_s})
             defaults.remove(key);
     }
-    void cleanup() { closeWindow(); }
+    void cleanup()
+    {
+        ui.close();
+        if (store)
+            store->stop();
+        QTest::qWait(50);
+        store.reset();
+        clock.reset();
+    }
 
     void launchThenDashboard_data()
     {
@@ -113,7 +107,7 @@ private Q_SLOTS:
     void launchThenDashboard()
     {
         QFETCH(QString, language);
-        WarningGuard guard;
+        ui.watch();
         WalletLocalization::instance().select(language);
         // A signed-in customer with a PIN, this run confirmed, the tour done.
         SeededCustomer anna;
@@ -123,7 +117,6 @@ private Q_SLOTS:
 
         store = std::make_unique<WalletStore>();
         openWindow();
-        QVERIFY(window);
         QCOMPARE(WalletLocalization::instance().isRTL(), language == u"ar");
 
         // The launch screen is up from the first frame.
@@ -132,13 +125,18 @@ private Q_SLOTS:
         // The dashboard is made behind it after the first frame.
         QTRY_COMPARE(find(u"dashboardLayer"_s)->property("status").toInt(), 1); // Loader.Ready
         QVERIFY(!find(u"columns"_s)->isEnabled());
-        // Its entrance has played before the store starts.
-        QTest::qWait(1000);
+        // Its entrance has played before the store starts: the column has
+        // grown into place and the wordmark has risen.
+        QQuickItem *wordmark = find(u"VELMORRANT Dodazu"_s);
+        QVERIFY(wordmark && wordmark->parentItem());
+        QTRY_VERIFY(wordmark->parentItem()->opacity() == 1 && wordmark->parentItem()->scale() == 1);
+        QVERIFY(ui.waitForStill());
         store->startInBackground();
         QTRY_COMPARE_WITH_TIMEOUT(store->launchPhase(), WalletLaunchPhase::Phase::Syncing, 5000);
-        QTest::qWait(300);
+        // The phase line has cross-faded to the new phase.
+        QTRY_COMPARE(find(u"launchPhaseLine"_s)->opacity(), 1.0);
         QVERIFY(store->isStarting());
-        QVERIFY(!saveScreenshot(window, u"launch-"_s + language).isEmpty());
+        QVERIFY(ui.shot(u"launch-"_s + language));
 
         waitForDashboard();
         QVERIFY(store->user());
@@ -147,7 +145,7 @@ private Q_SLOTS:
         QQuickItem *overview = find(u"overviewPage"_s);
         QVERIFY(overview && shown(overview));
         QVERIFY(!shown(find(u"sessionConfirmation"_s)));
-        QVERIFY(!saveScreenshot(window, u"dashboard-"_s + language).isEmpty());
+        QVERIFY(ui.shot(u"dashboard-"_s + language));
 
         // The navigation list is laid out: each item below the one before.
         qreal lastY = -1;
@@ -166,7 +164,7 @@ private Q_SLOTS:
             const QString raw = Sections::rawValue(section);
             QQuickItem *item = find(u"nav-"_s + raw);
             QVERIFY2(item && shown(item), qPrintable(raw));
-            clickItem(item);
+            QVERIFY(ui.click(item));
             QCOMPARE(store->section(), section);
             const QString pageName = section == Section::home ? u"overviewPage"_s
                 : section == Section::catalogue ? u"cataloguePage"_s
@@ -180,19 +178,19 @@ private Q_SLOTS:
                 : u"placeholder-"_s + raw;
             QTRY_VERIFY2(find(pageName) && shown(find(pageName)), qPrintable(raw));
         }
-        QTest::qWait(500);
-        QVERIFY(!saveScreenshot(window, u"page-notifications-"_s + language).isEmpty());
+        QVERIFY(ui.waitForStill());
+        QVERIFY(ui.shot(u"page-notifications-"_s + language));
         // The plans link opens the plans page.
-        clickItem(find(u"plansLink"_s));
+        QVERIFY(ui.click(u"plansLink"_s));
         QCOMPARE(store->section(), Section::plans);
 
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        ui.checkWarnings();
         WalletLocalization::instance().select(u"ru"_s);
     }
 
     void customerWithoutPinIsOfferedOne()
     {
-        WarningGuard guard;
+        ui.watch();
         seedSignedInCustomer(service, secrets, {u"u2"_s, u"Илья"_s, u"ilya@example.com"_s, u"token-2"_s});
         store = std::make_unique<WalletStore>();
         openWindow();
@@ -203,47 +201,55 @@ private Q_SLOTS:
         QTRY_VERIFY(offer && shown(offer));
         auto *tour = find(u"rootView"_s)->property("tour").value<WalletTour *>();
         QVERIFY(tour && !tour->running());
-        QQuickItem *close = WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s);
+        QQuickItem *close = sheetCloseButton();
         QVERIFY(close);
-        clickItem(close);
+        QVERIFY(ui.click(close));
         QTRY_VERIFY(!shown(offer));
         QTRY_VERIFY(tour->running());
         QTRY_VERIFY(find(u"tourOverlay"_s) && shown(find(u"tourOverlay"_s)));
         QVERIFY(!find(u"columns"_s)->isEnabled());
         // Esc skips it and the columns take clicks again.
-        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(ui.window(), Qt::Key_Escape);
         QTRY_VERIFY(!tour->running());
         QTRY_VERIFY(find(u"columns"_s)->isEnabled());
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        ui.checkWarnings();
     }
 
     void guestSessionSendsNothingToTheAccount()
     {
-        WarningGuard guard;
+        // The launch's waits run on the fake clock, so its length is checked
+        // to the millisecond however loaded the machine is.
+        clock = std::make_unique<FakeClock>();
+        ui.watch();
         store = std::make_unique<WalletStore>();
         openWindow();
         service.clearRequests();
+        const qint64 began = clock->monotonicMs();
         store->startInBackground();
-        QTRY_VERIFY_WITH_TIMEOUT(store->browsingAsGuest(), 5000);
+        // The short settle wait, then a guest session (no token to read).
+        for (int step = 0; step < 100 && !store->browsingAsGuest(); ++step)
+            clock->advance(10);
+        QVERIFY(store->browsingAsGuest());
         // Without a known customer the launch screen stays its 3.5 s.
-        QTest::qWait(2500);
+        clock->advance(began + 3499 - clock->monotonicMs());
         QVERIFY(store->isStarting());
+        clock->advance(1);
+        QVERIFY(!store->isStarting());
         waitForDashboard();
         QVERIFY(!store->user());
         QVERIFY(shown(find(u"overviewPage"_s)));
         QVERIFY(!shown(find(u"sessionConfirmation"_s)));
         for (const auto &request : service.requests())
             QVERIFY2(!request.path.startsWith(u"/v1/"_s), qPrintable(request.target));
-        QVERIFY(!saveScreenshot(window, u"dashboard-guest"_s).isEmpty());
+        QVERIFY(ui.shot(u"dashboard-guest"_s));
 
         // A store flag opens its sheet; closing the sheet writes it back.
         store->setShowDeposit(true);
         QQuickItem *deposit = find(u"sheet-deposit"_s);
         QTRY_VERIFY(deposit && shown(deposit));
         QQuickItem *close = nullptr;
-        QTRY_VERIFY(WalletSheets::instance().top()
-                    && (close = WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s)));
-        clickItem(close);
+        QTRY_VERIFY((close = sheetCloseButton()));
+        QVERIFY(ui.click(close));
         QTRY_VERIFY(!store->showDeposit());
         QTRY_VERIFY(!shown(deposit));
         // Every sheet of the page table opens from the navigation alone, and
@@ -256,10 +262,8 @@ private Q_SLOTS:
             QQuickItem *page = nullptr;
             QTRY_VERIFY2((page = find(u"sheet-"_s + row.name)) && shown(page), qPrintable(row.name));
             QQuickItem *closeButton = nullptr;
-            QTRY_VERIFY2(WalletSheets::instance().top()
-                         && (closeButton = WalletSheets::instance().top()->findChild<QQuickItem *>(u"sheetCloseButton"_s)),
-                         qPrintable(row.name));
-            clickItem(closeButton);
+            QTRY_VERIFY2((closeButton = sheetCloseButton()), qPrintable(row.name));
+            QVERIFY2(ui.click(closeButton), qPrintable(row.name));
             QTRY_VERIFY2(!navigation.isOpen(row.sheet), qPrintable(row.name));
             QTRY_VERIFY(!shown(page));
         }
@@ -273,7 +277,7 @@ private Q_SLOTS:
         QTRY_COMPARE(store->whatsNew(), WalletStore::WhatsNewMode::Closed);
         QCOMPARE(store->whatsNew(), WalletStore::WhatsNewMode::Closed);
         QVERIFY(find(u"cornerNotices"_s)->isVisible());
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        ui.checkWarnings();
     }
 };
 

@@ -1,8 +1,8 @@
 // ctest: run-serial (window focus, timing)
-#include "QmlTestSupport.h"
 #include "ServiceDouble.h"
 #include "SignedInCustomer.h"
 #include "TestEnvironment.h"
+#include "WindowFixture.h"
 
 #include "localization/WalletLocalization.h"
 #include "platform/SecretBackend.h"
@@ -12,9 +12,9 @@
 #include "ui/tour/WalletTour.h"
 
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QtTest>
 
@@ -67,12 +67,13 @@ class SmallScreenTest : public QObject
     ServiceDouble service;
     MemorySecretBackend secrets;
 
-    static bool sidebarIsWhole(QQuickWindow *window, QQuickItem *sidebar)
+    static bool sidebarIsWhole(const WindowFixture &ui, QQuickItem *sidebar)
     {
+        QQuickWindow *window = ui.window();
         const QRectF shownArea = sidebar->mapRectToScene(QRectF(0, 0, sidebar->width(), sidebar->height()))
                                      .intersected(QRectF(QPointF(0, 0), window->size()));
         for (const QString &name : {u"updateCheck"_s, u"versionLine"_s}) {
-            QQuickItem *item = findItem(sidebar, name);
+            QQuickItem *item = ui.find(name, sidebar);
             if (!item || !isShown(item))
                 return false;
             const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -103,7 +104,8 @@ private Q_SLOTS:
     void sidebarIsWhole()
     {
         QFETCH(QString, language);
-        WarningGuard guard;
+        WindowFixture ui;
+        ui.watch();
         service.reset();
         secrets.items.clear();
         WalletLocalization::instance().select(language);
@@ -113,50 +115,47 @@ private Q_SLOTS:
         UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
 
         WalletStore store;
-        QQmlApplicationEngine engine;
-        prepareEngine(engine);
-        engine.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
-        QCOMPARE(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // The window goes before the store it shows.
+        const auto closeFirst = qScopeGuard([&] { ui.close(); });
+        QVERIFY(ui.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s)));
+        QQuickWindow *window = ui.window();
         QCOMPARE(window->screen()->size(), QSize(1366, 768));
         QTRY_COMPARE(window->geometry(), window->screen()->availableGeometry().marginsRemoved(window->frameMargins()));
 
         store.startInBackground();
         QTRY_VERIFY_WITH_TIMEOUT(!store.isStarting(), 15000);
-        QObject *model = findItem(window->contentItem(), u"rootView"_s)->property("model").value<QObject *>();
+        QObject *model = ui.find(u"rootView"_s)->property("model").value<QObject *>();
         QVERIFY(model);
         QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), 8000);
-        QTRY_VERIFY_WITH_TIMEOUT(!findItem(window->contentItem(), u"launchScreen"_s), 8000);
-        QTest::qWait(600);
-
-        QVERIFY(!saveScreenshot(window, u"small-screen-"_s + language).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!ui.find(u"launchScreen"_s), 8000);
+        // The overview is on show and the dashboard's entrance has played.
+        QTRY_VERIFY(ui.shown(u"overviewPage"_s));
+        QVERIFY(ui.waitForStill());
 
         // Both last lines of the sidebar lie inside the window and inside
         // the sidebar's own visible area, none of it scrolled away: with
         // the gaps drawn closer on this screen; with the full gaps once the
         // window is tall enough for them, and closer again when it is not.
-        QQuickItem *sidebar = findItem(window->contentItem(), u"sidebar"_s);
+        QQuickItem *sidebar = ui.find(u"sidebar"_s);
         QVERIFY(sidebar && isShown(sidebar));
         QVERIFY(sidebar->property("compact").toBool());
-        QVERIFY(sidebarIsWhole(window, sidebar));
-        QVERIFY(!saveScreenshot(window, u"small-screen-"_s + language).isEmpty());
+        QVERIFY(sidebarIsWhole(ui, sidebar));
+        QVERIFY(ui.shot(u"small-screen-"_s + language));
 
         window->resize(1366, 1000);
         QTRY_VERIFY(!sidebar->property("compact").toBool());
-        QTRY_VERIFY(sidebarIsWhole(window, sidebar));
+        QTRY_VERIFY(sidebarIsWhole(ui, sidebar));
         const qreal fullHeight = sidebar->property("fullHeight").toReal();
         QVERIFY(fullHeight > 768);
         window->resize(1366, int(fullHeight) + 34 - 20);
         QTRY_VERIFY(sidebar->property("compact").toBool());
-        QTRY_VERIFY(sidebarIsWhole(window, sidebar));
+        QTRY_VERIFY(sidebarIsWhole(ui, sidebar));
         window->resize(1366, int(fullHeight) + 34 + 20);
         QTRY_VERIFY(!sidebar->property("compact").toBool());
-        QTRY_VERIFY(sidebarIsWhole(window, sidebar));
+        QTRY_VERIFY(sidebarIsWhole(ui, sidebar));
 
         store.stop();
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        ui.checkWarnings();
         WalletLocalization::instance().select(u"ru"_s);
     }
 };

@@ -1,10 +1,8 @@
 // ctest: run-serial
-#include "QmlTestSupport.h"
+#include "WindowFixture.h"
 
 #include "ui/kit/WalletWindowChrome.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -17,34 +15,34 @@ class WindowChromeTest : public QObject
 {
     Q_OBJECT
 
-    static QQuickWindow *open(QQmlEngine &engine, QQmlComponent &component)
-    {
-        component.setData(QByteArrayLiteral("import QtQuick\nimport Wallet\n"
-                                            "Window { width: 1280; height: 860; visible: true\n"
-                                            "  WalletWindowChrome { objectName: \"chrome\"; anchors.fill: parent } }"),
-                          QUrl(QStringLiteral("qrc:/chrome-test.qml")));
-        return qobject_cast<QQuickWindow *>(component.create());
-    }
+    WindowFixture m_ui;
 
 private Q_SLOTS:
+    // The drag cases share one window; every case's warnings fail it.
+    void cleanup()
+    {
+        m_ui.onMade = nullptr;
+        m_ui.checkWarnings();
+    }
+    void cleanupTestCase() { m_ui.close(); }
+
     void fillsTheScreenOnce()
     {
-        WarningGuard guard;
-        QQmlEngine engine;
-        prepareEngine(engine);
-        QQmlComponent component(&engine);
-        std::unique_ptr<QQuickWindow> window(open(engine, component));
-        QVERIFY2(window, qPrintable(component.errorString()));
         // The first frame is drawn at the default size; the fill follows.
         QSize firstFrame;
-        connect(
-            window.get(), &QQuickWindow::frameSwapped, window.get(),
-            [&firstFrame, &window] {
-                if (firstFrame.isEmpty())
-                    firstFrame = window->size();
-            },
-            Qt::QueuedConnection);
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        m_ui.onMade = [&firstFrame](QQuickWindow *made) {
+            QObject::connect(
+                made, &QQuickWindow::frameSwapped, made,
+                [&firstFrame, made] {
+                    if (firstFrame.isEmpty())
+                        firstFrame = made->size();
+                },
+                Qt::QueuedConnection);
+        };
+        QVERIFY(m_ui.loadData("import QtQuick\nimport Wallet\n"
+                              "Window { width: 1280; height: 860; visible: true\n"
+                              "  WalletWindowChrome { objectName: \"chrome\"; anchors.fill: parent } }"));
+        QQuickWindow *window = m_ui.window();
         QCOMPARE(window->color(), WalletWindowChrome::background());
         QTRY_COMPARE(firstFrame, QSize(1280, 860));
 
@@ -58,9 +56,9 @@ private Q_SLOTS:
         QVERIFY(chrome);
         chrome->setParentItem(nullptr);
         chrome->setParentItem(window->contentItem());
-        QTest::qWait(50);
+        QVERIFY(m_ui.waitForFrame());
         QCOMPARE(window->size(), QSize(1100, 780));
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+        m_ui.close();
     }
 
     // A drag that no control takes moves the window: on empty space, or on
@@ -87,33 +85,26 @@ private Q_SLOTS:
         QFETCH(int, button);
         QFETCH(int, distance);
         QFETCH(bool, moves);
-        WarningGuard guard;
-        QQmlEngine engine;
-        prepareEngine(engine);
-        QQmlComponent component(&engine);
-        component.setData(QByteArrayLiteral(
+        if (!m_ui.find(QStringLiteral("dragChrome")))
+            QVERIFY(m_ui.loadData(QByteArrayLiteral(
                               "import QtQuick\nimport Wallet\n"
                               "Window { width: 800; height: 600; visible: true\n"
-                              "  WalletWindowChrome { objectName: \"chrome\"; anchors.fill: parent }\n"
+                              "  WalletWindowChrome { objectName: \"dragChrome\"; anchors.fill: parent }\n"
                               "  Flickable { x: 0; width: 200; height: 600; contentHeight: 300\n"
                               "    Text { text: \"Dodazu\" } }\n"
                               "  Flickable { x: 200; width: 200; height: 600; contentHeight: 2000 }\n"
-                              "  MouseArea { x: 400; width: 200; height: 200 } }"),
-                          QUrl(QStringLiteral("qrc:/chrome-drag-test.qml")));
-        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
-        QVERIFY2(window, qPrintable(component.errorString()));
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        auto *chrome = window->findChild<WalletWindowChrome *>(QStringLiteral("chrome"));
+                              "  MouseArea { x: 400; width: 200; height: 200 } }")));
+        QQuickWindow *window = m_ui.window();
+        auto *chrome = window->findChild<WalletWindowChrome *>(QStringLiteral("dragChrome"));
         QVERIFY(chrome);
         QSignalSpy dragged(chrome, &WalletWindowChrome::backgroundDragged);
 
         const auto mouseButton = Qt::MouseButton(button);
-        QTest::mousePress(window.get(), mouseButton, {}, from);
+        QTest::mousePress(window, mouseButton, {}, from);
         for (int step = 1; step <= 4; ++step)
-            QTest::mouseMove(window.get(), from + QPoint(0, distance * step / 4), 10);
-        QTest::mouseRelease(window.get(), mouseButton, {}, from + QPoint(0, distance));
+            QTest::mouseMove(window, from + QPoint(0, distance * step / 4), 10);
+        QTest::mouseRelease(window, mouseButton, {}, from + QPoint(0, distance));
         QCOMPARE(dragged.size(), moves ? 1 : 0);
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
     }
 
     void fullScreenKeepsItsFrame()

@@ -5,7 +5,11 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QVariantAnimation>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 bool fail(const QString &what)
@@ -60,6 +64,8 @@ bool WindowFixture::adopt(QObject *root)
     m_window = qobject_cast<QQuickWindow *>(root);
     if (!m_window)
         return fail(QStringLiteral("the QML did not make a window:\n") + warnings().join(QLatin1Char('\n')));
+    if (onMade)
+        onMade(m_window);
     if (!QTest::qWaitForWindowExposed(m_window))
         return fail(QStringLiteral("the window was not exposed"));
     return true;
@@ -156,6 +162,13 @@ QQuickItem *WindowFixture::find(const QString &name, QQuickItem *from) const
     return search(from, [&](QQuickItem *i) { return accessibleName(i) == name; });
 }
 
+QObject *WindowFixture::findObject(const QString &name) const
+{
+    if (QQuickItem *item = find(name))
+        return item;
+    return m_window ? m_window->findChild<QObject *>(name) : nullptr;
+}
+
 QList<QQuickItem *> WindowFixture::findAll(const QString &name, QQuickItem *from) const
 {
     QList<QQuickItem *> out;
@@ -173,15 +186,15 @@ QList<QQuickItem *> WindowFixture::findAll(const QString &name, QQuickItem *from
     return out;
 }
 
-bool WindowFixture::shown(const QString &name) const
+bool WindowFixture::shown(const QString &name, QQuickItem *from) const
 {
-    QQuickItem *item = find(name);
+    QQuickItem *item = find(name, from);
     return item && isShown(item);
 }
 
-QString WindowFixture::text(const QString &name) const
+QString WindowFixture::text(const QString &name, QQuickItem *from) const
 {
-    QQuickItem *item = find(name);
+    QQuickItem *item = find(name, from);
     return item ? item->property("text").toString() : QStringLiteral("<none>");
 }
 
@@ -191,6 +204,50 @@ QQuickItem *WindowFixture::waitFor(const QString &name, int timeoutMs)
         return find(name);
     fail(name + QStringLiteral(" did not come on show"));
     return nullptr;
+}
+
+bool WindowFixture::waitForStill(int timeoutMs)
+{
+    if (!m_window)
+        return fail(QStringLiteral("no window"));
+    // The animations belong to the items' attached objects (or the items).
+    const auto still = [this] {
+        QList<QQuickItem *> queue{m_window->contentItem()};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            // A block waiting for its turn is transparent but visible.
+            if (!item->isVisible())
+                continue;
+            for (QObject *child : item->children()) {
+                QList<QVariantAnimation *> animations = child->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly);
+                if (auto *own = qobject_cast<QVariantAnimation *>(child))
+                    animations.append(own);
+                for (QVariantAnimation *animation : animations) {
+                    if (animation->loopCount() < 0)
+                        continue;
+                    if (animation->state() != QAbstractAnimation::Stopped || animation->currentValue() != animation->endValue())
+                        return false;
+                }
+            }
+            queue.append(item->childItems());
+        }
+        return true;
+    };
+    return QTest::qWaitFor(still, timeoutMs) || fail(QStringLiteral("the window's animations did not come to rest"));
+}
+
+bool WindowFixture::waitForFrame(int timeoutMs)
+{
+    if (!m_window)
+        return fail(QStringLiteral("no window"));
+    // frameSwapped may come from the render thread.
+    auto frames = std::make_shared<std::atomic<int>>(0);
+    const QMetaObject::Connection connection = QObject::connect(
+        m_window, &QQuickWindow::frameSwapped, m_window, [frames] { ++*frames; }, Qt::DirectConnection);
+    m_window->update();
+    const bool drawn = QTest::qWaitFor([&] { return *frames > 0; }, timeoutMs);
+    QObject::disconnect(connection);
+    return drawn || fail(QStringLiteral("the window drew no frame"));
 }
 
 bool WindowFixture::click(const QString &name)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -57,6 +58,10 @@ public:
     void checkWarnings();
     QStringList warnings() const;
 
+    // Called with the window as soon as it is made, before its first frame
+    // (to watch that frame).
+    std::function<void(QQuickWindow *)> onMade;
+
     bool isOpen() const { return m_window != nullptr; }
     QQuickWindow *window() const { return m_window; }
     QQmlEngine *engine() const;
@@ -67,15 +72,25 @@ public:
     // with that objectName, else the first whose accessible name it is; an
     // item on show comes before one that is hidden. nullptr when none.
     QQuickItem *find(const QString &name, QQuickItem *from = nullptr) const;
+    // As find(), and then the window's other objects by objectName: a popup
+    // is no item of the tree, only its content is.
+    QObject *findObject(const QString &name) const;
     // The items on show with that objectName, in the order of the tree.
     QList<QQuickItem *> findAll(const QString &name, QQuickItem *from = nullptr) const;
     // There is such an item and it is on show.
-    bool shown(const QString &name) const;
+    bool shown(const QString &name, QQuickItem *from = nullptr) const;
     // Its "text" property, or "<none>" when there is no such item.
-    QString text(const QString &name) const;
+    QString text(const QString &name, QQuickItem *from = nullptr) const;
     // Wait until such an item is on show; nullptr (and a failure) when it
     // does not come.
     QQuickItem *waitFor(const QString &name, int timeoutMs = 5000);
+    // Wait until every animation the items run from C++ (the dashboard's
+    // entrance, a reveal) has reached its end; one still waiting out its
+    // delay counts as running. In place of a sleep before a picture.
+    bool waitForStill(int timeoutMs = 5000);
+    // Wait until the window has drawn a frame from now on: the layouts are
+    // polished and what changed before the call is on screen.
+    bool waitForFrame(int timeoutMs = 5000);
 
     // A left click at the centre of the item, which must be on show and
     // inside the window.
