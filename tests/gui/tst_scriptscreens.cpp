@@ -4,6 +4,7 @@
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
 
+#include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "model/Section.h"
 #include "platform/Motion.h"
@@ -170,6 +171,14 @@ private Q_SLOTS:
             QTRY_VERIFY2((page = find(u"sheet-"_s + row.name)) && isShown(page) && page->width() > 0,
                          qPrintable(row.name));
             shoot(language, u"sheet-"_s + row.name);
+            // Titles made in C++ follow the language the sheet is shown in,
+            // not the one it was first made in.
+            if (row.sheet == WalletNavigation::Sheet::deposit) {
+                QQuickItem *crypto = find(u"paymentChoice_crypto"_s);
+                QVERIFY(crypto);
+                QCOMPARE(crypto->property("contentItem").value<QQuickItem *>()->property("text").toString(),
+                         L("Криптовалюта"));
+            }
             if (row.sheet == WalletNavigation::Sheet::payment)
                 store->setPayment(std::nullopt);
             navigation.close(row.sheet);
