@@ -2,6 +2,8 @@
 
 #include "localization/L.h"
 
+#include <algorithm>
+
 namespace {
 constexpr char16_t kLeftToRightIsolate = 0x2066;
 constexpr char16_t kPopDirectionalIsolate = 0x2069;
@@ -82,7 +84,7 @@ QString LocalizationTables::text(const QString &original, WalletLanguage languag
     if (key != suffix && key.endsWith(suffix))
         return text(key.chopped(suffix.size()), language) + text(suffix, language);
     const QString filled = WalletStrings::fillPlaceholders(rawText(key, language), arguments);
-    return isRTL(language) ? WalletStrings::isolatePercentages(filled) : filled;
+    return isRTL(language) ? WalletStrings::rightToLeftBase(WalletStrings::isolatePercentages(filled)) : filled;
 }
 
 QString LocalizationTables::customerMessage(const QString &message, WalletLanguage language) const
@@ -152,6 +154,39 @@ QString fillPlaceholders(const QString &raw, const QStringList &arguments)
         }
     }
     return out;
+}
+
+QString rightToLeftBase(const QString &text)
+{
+    int isolation = 0;
+    bool latinFirst = false;
+    bool decided = false;
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            ++isolation;
+            break;
+        case QChar::DirPDI:
+            isolation = std::max(0, isolation - 1);
+            break;
+        case QChar::DirL:
+            if (!decided && isolation == 0) {
+                latinFirst = true;
+                decided = true;
+            }
+            break;
+        case QChar::DirR:
+        case QChar::DirAL:
+            if (!latinFirst)
+                return text; // already right to left
+            return QChar(char16_t(0x200F)) + text;
+        default:
+            break;
+        }
+    }
+    return text;
 }
 
 QString isolatePercentages(const QString &text)

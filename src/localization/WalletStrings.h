@@ -104,6 +104,12 @@ QString fillPlaceholders(const QString &raw, const QStringList &arguments);
 // Wraps every ASCII percentage ("7%", "12,5%") in LRI … PDI so it keeps its
 // order inside right-to-left text.
 QString isolatePercentages(const QString &text);
+// Gives a right-to-left text whose first strong letter is Latin ("SBP — 0%
+// до …", "Steam: SBP …") a right-to-left base direction with a leading RLM
+// (U+200F), so it reads and wraps as the rest of the interface; text with no
+// right-to-left letter (a name, a code) stays as it is. Letters inside
+// directional isolates do not count.
+QString rightToLeftBase(const QString &text);
 // True when text holds a letter of the basic Russian alphabet.
 bool hasCyrillic(QStringView text);
 

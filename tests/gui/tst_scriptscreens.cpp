@@ -4,6 +4,7 @@
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
 
+#include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "model/Section.h"
 #include "platform/Motion.h"
@@ -208,6 +209,28 @@ private Q_SLOTS:
             QTRY_VERIFY2((page = find(u"sheet-"_s + row.name)) && isShown(page) && page->width() > 0,
                          qPrintable(row.name));
             shoot(language, u"sheet-"_s + row.name);
+            // The payment sheet's last control is reachable: taking the
+            // keyboard focus scrolls it into the card.
+            if (row.sheet == WalletNavigation::Sheet::payment) {
+                QQuickItem *support = find(u"paymentSupport"_s);
+                QVERIFY(support);
+                QQuickItem *card = support->parentItem();
+                while (card && card->objectName() != u"sheetCard"_s)
+                    card = card->parentItem();
+                QVERIFY(card);
+                support->forceActiveFocus(Qt::TabFocusReason);
+                QTRY_VERIFY2(support->mapToItem(card, QPointF(0, support->height())).y() <= card->height(),
+                             qPrintable(language));
+                shoot(language, u"sheet-payment-end"_s);
+            }
+            // Titles made in C++ follow the language the sheet is shown in,
+            // not the one it was first made in.
+            if (row.sheet == WalletNavigation::Sheet::deposit) {
+                QQuickItem *crypto = find(u"paymentChoice_crypto"_s);
+                QVERIFY(crypto);
+                QCOMPARE(crypto->property("contentItem").value<QQuickItem *>()->property("text").toString(),
+                         L("Криптовалюта"));
+            }
             if (row.sheet == WalletNavigation::Sheet::payment)
                 store->setPayment(std::nullopt);
             navigation.close(row.sheet);

@@ -159,6 +159,11 @@ private Q_SLOTS:
         QCOMPARE(methods.at(2).title, QStringLiteral("Stripe \u00B7 USD"));
         QCOMPARE(methods.at(2).accessibleName, QStringLiteral("Stripe \u00B7 Зарубежная карта \u00B7 USD"));
         QCOMPARE(methods.at(0).title, QStringLiteral("СБП"));
+        // QML asks in the language it binds to, whatever the interface's is.
+        const QVariantList english = PaymentMethods::methods(false, true, false, false, QStringLiteral("en"));
+        QCOMPARE(english.at(1).toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Cryptocurrency"));
+        const QVariantList current = PaymentMethods::methods(false, true, false, false, QString());
+        QCOMPARE(current.at(1).toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Криптовалюта"));
     }
 
     void depositCurrencies()
@@ -227,6 +232,8 @@ private Q_SLOTS:
         QCOMPARE(links.mainSiteAccessibleName(),
                  QStringLiteral("VELMORRANT \u2014 Главный сайт \u2014 ") + links.mainSiteHost());
         QCOMPARE(links.webVersionAccessibleName(), QStringLiteral("Веб-версия \u2014 ") + links.webVersionHost());
+        QCOMPARE(links.webVersionAccessibleName(QStringLiteral("en")),
+                 QStringLiteral("Web version \u2014 ") + links.webVersionHost());
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     }

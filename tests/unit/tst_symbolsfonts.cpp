@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 // The symbol map draws every symbol the application names, and the built-in
 // fonts register once.
 class SymbolsFontsTest : public QObject
@@ -73,6 +75,27 @@ private Q_SLOTS:
             QVERIFY2(codes.contains(icon), qPrintable(name));
             QCOMPARE(codes.value(icon), uint(symbol->codepoint));
         }
+    }
+
+    // Forward and backward arrows turn round in a mirrored layout; symbols
+    // without a reading direction stay.
+    void directionalSymbols_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("mirrored");
+        QTest::addColumn<QString>("drawn");
+        QTest::newRow("forward") << u"arrow.right"_s << false << u"arrow.right"_s;
+        QTest::newRow("forward, mirrored") << u"arrow.right"_s << true << u"arrow.left"_s;
+        QTest::newRow("back, mirrored") << u"arrow.left"_s << true << u"arrow.right"_s;
+        QTest::newRow("external link, mirrored") << u"arrow.up.right"_s << true << u"arrow.up.right"_s;
+        QTest::newRow("none, mirrored") << QString() << true << QString();
+    }
+    void directionalSymbols()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, mirrored);
+        QFETCH(QString, drawn);
+        QCOMPARE(Symbols::directional(name, mirrored), drawn);
     }
 
     void fontsRegisterOnce()

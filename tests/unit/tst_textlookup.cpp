@@ -9,6 +9,8 @@
 #include <latch>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 // The lookup over a fixture resource folder: which source answers, the alias
 // map, placeholders, the plan suffix, right-to-left isolation, server texts,
 // the one-read cache of the per-language files, and the resource folder.
@@ -31,6 +33,7 @@ QByteArray catalogueJson()
         {"Только английский", QJsonArray{"Only English"}},
         {"Пустая строка", QJsonArray{}},
         {"Осталось {0} из {1}", QJsonArray{"{0} of {1} left", "剩余 {0}/{1}", "تبقى {0} من {1}"}},
+        {"{0} — тариф", QJsonArray{"{0} — plan", "{0} — 套餐", "{0} — خطة"}},
         {"Скидка {0}%", QJsonArray{"Discount {0}%", "折扣 {0}%", "خصم {0}%"}},
         {"Ключ А", QJsonArray{"Shared", "共享А", "مشترك أ"}},
         {"Ключ Б", QJsonArray{"Shared", "共享Б", "مشترك ب"}},
@@ -165,11 +168,35 @@ private Q_SLOTS:
         QCOMPARE(WalletStrings::isolatePercentages(text), expected);
     }
 
+    // A right-to-left text that starts with a Latin word gets a
+    // right-to-left base; names and texts that start right to left stay.
+    void rightToLeftBase_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString rlm(QChar(0x200F)), lri(QChar(0x2066)), pdi(QChar(0x2069));
+        QTest::newRow("latin first") << u"Steam: SBP أو البطاقة"_s << rlm + u"Steam: SBP أو البطاقة"_s;
+        QTest::newRow("arabic first") << u"رصيد Dodazu"_s << u"رصيد Dodazu"_s;
+        QTest::newRow("hebrew after digits") << u"30 יום SBP"_s << u"30 יום SBP"_s;
+        QTest::newRow("name alone") << u"PlayStation"_s << u"PlayStation"_s;
+        QTest::newRow("isolated latin first") << lri + u"x%"_s + pdi + u" خصم"_s << lri + u"x%"_s + pdi + u" خصم"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void rightToLeftBase()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(WalletStrings::rightToLeftBase(text), expected);
+    }
+
     void isolationOnlyInRightToLeftLanguages()
     {
         const QString lri(QChar(0x2066)), pdi(QChar(0x2069));
         QCOMPARE(m_tables->text("Скидка {0}%", WalletLanguage::ar, {"15"}), "خصم " + lri + "15%" + pdi);
         QCOMPARE(m_tables->text("Скидка {0}%", WalletLanguage::en, {"15"}), QStringLiteral("Discount 15%"));
+        // A login put first gives the line a right-to-left base in Arabic only.
+        QCOMPARE(m_tables->text("{0} — тариф", WalletLanguage::ar, {"gabe"}), QChar(0x200F) + u"gabe — خطة"_s);
+        QCOMPARE(m_tables->text("{0} — тариф", WalletLanguage::en, {"gabe"}), u"gabe — plan"_s);
         // Russian is looked up as the key, isolation still follows the language list.
         QCOMPARE(m_tables->text("Скидка {0}%", WalletLanguage::ru, {"15"}), QStringLiteral("Скидка 15%"));
     }

@@ -1,6 +1,6 @@
 #include "features/money/PaymentMethods.h"
 
-#include "localization/L.h"
+#include "localization/WalletStrings.h"
 
 #include <QJSEngine>
 
@@ -12,8 +12,9 @@ PaymentMethods *PaymentMethods::create(QQmlEngine *, QJSEngine *)
 }
 
 QList<PaymentMethods::Method> PaymentMethods::shown(bool stripeAvailable, bool cryptoAvailable, bool cardAvailable,
-                                                    bool walletAvailable)
+                                                    bool walletAvailable, WalletLanguage language)
 {
+    const auto L = [language](const QString &key) { return WalletStrings::text(key, language); };
     const QString dot = QStringLiteral(" \u00B7 ");
     QList<Method> out;
     const QString sbp = L("СБП");
@@ -35,10 +36,11 @@ QList<PaymentMethods::Method> PaymentMethods::shown(bool stripeAvailable, bool c
 }
 
 QVariantList PaymentMethods::methods(bool stripeAvailable, bool cryptoAvailable, bool cardAvailable,
-                                     bool walletAvailable)
+                                     bool walletAvailable, const QString &language)
 {
     QVariantList out;
-    for (const Method &m : shown(stripeAvailable, cryptoAvailable, cardAvailable, walletAvailable))
+    for (const Method &m : shown(stripeAvailable, cryptoAvailable, cardAvailable, walletAvailable,
+                                 WalletLanguages::fromCode(language).value_or(WalletLanguages::current())))
         out.append(QVariantMap{{QStringLiteral("code"), m.code},
                                {QStringLiteral("title"), m.title},
                                {QStringLiteral("accessibleName"), m.accessibleName}});

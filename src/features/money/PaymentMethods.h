@@ -1,5 +1,7 @@
 #pragma once
 
+#include "localization/WalletLanguage.h"
+
 #include <QList>
 #include <QObject>
 #include <QVariantList>
@@ -18,14 +20,17 @@ public:
 
     struct Method {
         QString code;
-        QString title;          // as shown, in the interface language
+        QString title;          // as shown, in the given language
         QString accessibleName; // as read by a screen reader
     };
-    static QList<Method> shown(bool stripeAvailable, bool cryptoAvailable, bool cardAvailable, bool walletAvailable);
+    static QList<Method> shown(bool stripeAvailable, bool cryptoAvailable, bool cardAvailable, bool walletAvailable,
+                               WalletLanguage language = WalletLanguages::current());
 
-    // [{code, title, accessibleName}] for QML.
+    // [{code, title, accessibleName}] for QML, in the language of the code
+    // (the interface language when it is no language's code). QML passes
+    // WalletLocalization.language, so the titles follow a change of language.
     Q_INVOKABLE static QVariantList methods(bool stripeAvailable, bool cryptoAvailable, bool cardAvailable,
-                                            bool walletAvailable);
+                                            bool walletAvailable, const QString &language);
 
 private:
     PaymentMethods() = default;

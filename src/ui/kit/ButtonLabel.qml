@@ -2,7 +2,8 @@ import QtQuick
 import Wallet
 
 // The face of a labelled kit button: an optional activity indicator, a
-// leading symbol, the title and a trailing symbol, centred.
+// leading symbol, the title and a trailing symbol, centred. In a mirrored
+// layout the row reads from the right and forward arrows point left.
 Item {
     id: root
 
@@ -33,7 +34,7 @@ Item {
         SymbolIcon {
             anchors.verticalCenter: parent.verticalCenter
             visible: root.symbol !== ""
-            name: root.symbol
+            name: Symbols.directional(root.symbol, root.LayoutMirroring.enabled)
             size: root.textSize
             color: root.color
         }
@@ -50,7 +51,7 @@ Item {
         SymbolIcon {
             anchors.verticalCenter: parent.verticalCenter
             visible: root.trailingSymbol !== ""
-            name: root.trailingSymbol
+            name: Symbols.directional(root.trailingSymbol, root.LayoutMirroring.enabled)
             size: root.textSize
             color: root.color
         }

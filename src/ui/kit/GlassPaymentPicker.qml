@@ -17,10 +17,8 @@ Item {
     property bool walletAvailable: false
     signal activated(string code)
 
-    readonly property var methods: {
-        WalletLocalization.language
-        return PaymentMethods.methods(stripeAvailable, cryptoAvailable, cardAvailable, walletAvailable)
-    }
+    readonly property var methods: PaymentMethods.methods(stripeAvailable, cryptoAvailable, cardAvailable,
+                                                          walletAvailable, WalletLocalization.language)
     readonly property int selectedIndex: {
         for (let i = 0; i < methods.length; ++i)
             if (methods[i].code === selection)

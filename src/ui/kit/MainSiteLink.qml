@@ -16,10 +16,7 @@ T.AbstractButton {
     implicitHeight: face.implicitHeight + 20
     Layout.fillWidth: true
     Accessible.role: Accessible.Link
-    Accessible.name: {
-        WalletLocalization.language
-        return SiteLinks.mainSiteAccessibleName()
-    }
+    Accessible.name: SiteLinks.mainSiteAccessibleName(WalletLocalization.language)
     Accessible.onPressAction: KitActions.press(control)
 
     property real lift: hovered ? 1 : 0

@@ -2,6 +2,7 @@
 
 #include "buildsettings.h"
 #include "localization/L.h"
+#include "localization/WalletStrings.h"
 
 #include <QDesktopServices>
 #include <QHostAddress>
@@ -57,13 +58,22 @@ bool SiteLinks::open(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-QString SiteLinks::mainSiteAccessibleName() const
+namespace {
+WalletLanguage languageOf(const QString &code)
 {
+    return WalletLanguages::fromCode(code).value_or(WalletLanguages::current());
+}
+} // namespace
+
+QString SiteLinks::mainSiteAccessibleName(const QString &language) const
+{
+    const auto L = [&language](const QString &key) { return WalletStrings::text(key, languageOf(language)); };
     const QString dash = QStringLiteral(" \u2014 ");
     return QStringLiteral("VELMORRANT") + dash + L("Главный сайт") + dash + mainSiteHost();
 }
 
-QString SiteLinks::webVersionAccessibleName() const
+QString SiteLinks::webVersionAccessibleName(const QString &language) const
 {
+    const auto L = [&language](const QString &key) { return WalletStrings::text(key, languageOf(language)); };
     return L("Веб-версия") + QStringLiteral(" \u2014 ") + webVersionHost();
 }

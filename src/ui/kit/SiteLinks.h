@@ -35,9 +35,11 @@ public:
     QString webVersionHost() const { return m_webVersion.host(); }
 
     // The screen-reader names: "VELMORRANT — Главный сайт — host" and
-    // "Веб-версия — host", in the interface language.
-    Q_INVOKABLE QString mainSiteAccessibleName() const;
-    Q_INVOKABLE QString webVersionAccessibleName() const;
+    // "Веб-версия — host", in the language of the code (the interface
+    // language when it is no language's code). QML passes
+    // WalletLocalization.language, so the names follow a change of language.
+    Q_INVOKABLE QString mainSiteAccessibleName(const QString &language = {}) const;
+    Q_INVOKABLE QString webVersionAccessibleName(const QString &language = {}) const;
 
     // Opens the page in the default browser; false when it was refused.
     Q_INVOKABLE bool openMainSite() const { return open(m_mainSite); }

@@ -125,6 +125,17 @@ QStringList Symbols::names()
     return out;
 }
 
+QString Symbols::directional(const QString &name, bool mirrored)
+{
+    if (!mirrored)
+        return name;
+    if (name == QLatin1String("arrow.right"))
+        return QStringLiteral("arrow.left");
+    if (name == QLatin1String("arrow.left"))
+        return QStringLiteral("arrow.right");
+    return name;
+}
+
 QVariantMap Symbols::describe(const QString &name)
 {
     const std::optional<Symbol> symbol = find(name);

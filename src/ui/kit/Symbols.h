@@ -32,6 +32,11 @@ public:
     Q_INVOKABLE static QStringList names();
     static QString fontFamily() { return QStringLiteral("Material Icons"); }
 
+    // The symbol to draw for name in a layout mirrored or not: a forward or
+    // backward arrow turns round in a right-to-left layout, every other
+    // name stays as it is.
+    Q_INVOKABLE static QString directional(const QString &name, bool mirrored);
+
     // {known, glyph, frame} for QML; an unknown name draws nothing.
     Q_INVOKABLE static QVariantMap describe(const QString &name);
 

@@ -1,8 +1,11 @@
 import QtQuick
+import QtQuick.Controls.Basic as B
 import Wallet
 
 // The money sheets' height: as tall as the content up to 680 pt, scrolling
-// (without a bar) beyond; 680 until the content has been measured.
+// beyond with a scroll bar on the trailing edge; 680 until the content has
+// been measured. The item with the keyboard focus is kept in view, so Tab
+// reaches the bottom of a content that does not fit.
 //     WalletSheetHeightLimit { PaymentContent { width: 560 } }
 Flickable {
     id: root
@@ -18,6 +21,46 @@ Flickable {
     interactive: WalletSheets.moneyScrolls(column.implicitHeight)
     boundsBehavior: Flickable.StopAtBounds
     clip: true
+
+    B.ScrollBar.vertical: B.ScrollBar {
+        objectName: "sheetScrollBar"
+        policy: root.interactive ? B.ScrollBar.AlwaysOn : B.ScrollBar.AlwaysOff
+        padding: 3
+        topPadding: 22
+        bottomPadding: 22
+        contentItem: Rectangle {
+            implicitWidth: 5
+            radius: width / 2
+            color: Theme.fade(Theme.ink, 0.35)
+        }
+        Accessible.name: L.t("Прокрутка")
+    }
+
+    // Keeps the item with the keyboard focus in view.
+    function reveal(item) {
+        if (!root.interactive || !item)
+            return
+        let inside = false
+        for (let p = item; p; p = p.parent) {
+            if (p === column) {
+                inside = true
+                break
+            }
+        }
+        if (!inside)
+            return
+        const box = item.mapToItem(column, 0, 0, item.width, item.height)
+        if (box.y - 12 < contentY)
+            contentY = Math.max(0, box.y - 12)
+        else if (box.y + box.height + 12 > contentY + height)
+            contentY = Math.min(contentHeight - height, box.y + box.height + 12 - height)
+    }
+
+    Connections {
+        target: root.Window.window
+        enabled: root.interactive
+        function onActiveFocusItemChanged() { root.reveal(root.Window.activeFocusItem) }
+    }
 
     Column {
         id: column

@@ -11,10 +11,7 @@ SecondaryButton {
     text: L.t("Веб-версия")
     symbol: "globe"
     Accessible.role: Accessible.Link
-    Accessible.name: {
-        WalletLocalization.language
-        return SiteLinks.webVersionAccessibleName()
-    }
+    Accessible.name: SiteLinks.webVersionAccessibleName(WalletLocalization.language)
     onClicked: SiteLinks.openWebVersion()
 
     KitToolTip {
