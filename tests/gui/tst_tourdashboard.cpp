@@ -335,7 +335,11 @@ private Q_SLOTS:
         QQuickItem *replay = nullptr;
         QTRY_VERIFY((replay = find(u"tourReplay"_s)) && isShown(replay));
         QTRY_VERIFY(page()->property("contentHeight").toReal() > page()->height());
-        page()->setProperty("contentY", page()->property("contentHeight").toReal() - page()->height());
+        // As far down as the page goes with the replay button still on show.
+        const qreal bottom = page()->property("contentHeight").toReal() - page()->height();
+        QQuickItem *content = page()->property("contentItem").value<QQuickItem *>();
+        const qreal replayTop = replay->mapToItem(content, QPointF(0, 0)).y();
+        page()->setProperty("contentY", qMin(bottom, replayTop - 16));
         QVERIFY(ui.waitForFrame());
         QVERIFY(ui.click(replay));
         QVERIFY(tour->running());
