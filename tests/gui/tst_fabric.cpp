@@ -3,9 +3,13 @@
 #include "WindowFixture.h"
 
 #include "platform/Motion.h"
+#include "ui/fabric/FabricAtlas.h"
+#include "ui/fabric/FabricField.h"
+#include "ui/fabric/FabricGpuLayer.h"
 #include "ui/fabric/WalletFabric.h"
 
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtTest>
 
 
@@ -98,6 +102,78 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(m_window->grabWindow(), still);
         QVERIFY(m_ui.shot(QStringLiteral("fabric-gpu-still")));
+    }
+
+    // The background draws one quad per cell; what it shows must be what the
+    // field's formula gives every pixel on its own (a program that works it
+    // out per pixel, as the background once did): the glyph of the cell the
+    // pixel lies in, grown and moved aside by the pointer, cut at the cell's
+    // and the window's edges. Rounding may move a channel by a step or two
+    // inside a glyph.
+    void perCellDrawingMatchesThePerPixelField_data()
+    {
+        QTest::addColumn<bool>("dense");
+        QTest::addColumn<QPointF>("pointer");
+        QTest::addColumn<double>("time");
+        QTest::newRow("still field") << false << FabricField::parkedPointer() << 0.0;
+        QTest::newRow("pointer, grown and moved aside") << false << QPointF(300, 200) << 123.4;
+        QTest::newRow("dense, boxes taller than cells") << true << QPointF(97, 411) << 987.6;
+    }
+    void perCellDrawingMatchesThePerPixelField()
+    {
+        QFETCH(bool, dense);
+        QFETCH(QPointF, pointer);
+        QFETCH(double, time);
+        m_ui.close();
+        QTemporaryDir dir;
+        const QString atlasFile = dir.filePath(QStringLiteral("atlas.png"));
+        QVERIFY(FabricAtlas::atlas().save(atlasFile));
+
+        WindowFixture ui;
+        QVERIFY(ui.load(QUrl::fromLocalFile(QStringLiteral(WALLET_SOURCE_DIR "/tests/gui/qml/FabricReference.qml"))));
+        ui.rootObject()->setProperty("atlasSource", QUrl::fromLocalFile(atlasFile));
+        QVERIFY(ui.activate());
+        QQuickWindow *window = ui.window();
+        QVERIFY(FabricGpuLayer::resourcesAvailable(window));
+        // An odd size, so the last column and row are cells cut by the edge.
+        window->resize(637, 431);
+        QTRY_COMPARE(window->contentItem()->width(), 637.0);
+
+        auto *layer = new FabricGpuLayer(window->contentItem());
+        layer->setSize(QSizeF(637, 431));
+        FabricFrame frame;
+        frame.time = time;
+        frame.dense = dense;
+        frame.pointer = pointer;
+        layer->setFrame(frame);
+        QTRY_VERIFY(layer->framesDrawn() > 0);
+        const QImage drawn = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(inkPixels(drawn, drawn.rect()) > 2000);
+        delete layer;
+
+        QObject *reference = ui.rootObject()->property("reference").value<QObject *>();
+        reference->setProperty("pointer", pointer);
+        reference->setProperty("time", double(float(time)));
+        reference->setProperty("cell", FabricField::cellSide(637, 431, dense));
+        reference->setProperty("dense", dense ? 1.0 : 0.0);
+        reference->setProperty("visible", true);
+        QVERIFY(ui.waitForFrame());
+        const QImage expected = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(drawn.size(), expected.size());
+
+        int largest = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            const QRgb *a = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+            const QRgb *b = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
+            for (int x = 0; x < drawn.width(); ++x) {
+                const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                        std::abs(qBlue(a[x]) - qBlue(b[x]))});
+                largest = std::max(largest, d);
+            }
+        }
+        if (largest > 2)
+            QVERIFY(ui.shot(QStringLiteral("fabric-per-pixel-reference")));
+        QVERIFY2(largest <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(largest)));
     }
 
     void clicksGoThrough()

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void idleDashboard()
     {
         SeededCustomer anna;
+        anna.pin = u"1234"_s; // no offer of a PIN over the dashboard
         seedSignedInCustomer(service, secrets, anna);
         UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
 

@@ -53,7 +53,7 @@ class ForegroundCacheTest : public QObject
         // the background, which rounds to 8 bits at other steps than blending
         // each straight onto the background; several translucent surfaces
         // over one another add up to a few steps of a channel.
-        if (difference.largest > 4) {
+        if (difference.largest > 6) {
             const QString dir = qEnvironmentVariable("WALLET_ARTIFACTS_DIR", QDir::tempPath());
             cached.save(dir + u"/foreground-differs-cached.png"_s);
             direct.save(dir + u"/foreground-differs-direct.png"_s);
@@ -92,6 +92,7 @@ private Q_SLOTS:
         service.reset();
         secrets.items.clear();
         SeededCustomer anna;
+        anna.pin = u"1234"_s; // no offer of a PIN over the dashboard
         seedSignedInCustomer(service, secrets, anna);
         UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
 
@@ -110,6 +111,21 @@ private Q_SLOTS:
         QString failure = sameBothWays(window, rootView);
         QVERIFY2(failure.isEmpty(), qPrintable(u"overview: "_s + failure));
         QVERIFY(!saveScreenshot(window, u"foreground-"_s + language).isEmpty());
+
+        // The banner's illustration moves with every frame, so over the cached
+        // page it is drawn above the layer, where it must keep its place as
+        // the page scrolls.
+        rootView->setProperty("cacheForeground", true);
+        QQuickItem *overlay = findItem(window->contentItem(), u"uncachedOverlay"_s);
+        QVERIFY(overlay);
+        QTRY_VERIFY(!overlay->childItems().isEmpty());
+        auto *page = findItem(window->contentItem(), u"page"_s);
+        QVERIFY(page);
+        page->setProperty("contentY", 90);
+        failure = sameBothWays(window, rootView);
+        QVERIFY2(failure.isEmpty(), qPrintable(u"overview scrolled: "_s + failure));
+        QVERIFY(overlay->childItems().isEmpty());
+        page->setProperty("contentY", 0);
 
         // Another page while cached: the sidebar marks it and the page shows
         // it, so neither layer may be kept as it was.

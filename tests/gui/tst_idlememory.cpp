@@ -89,6 +89,7 @@ int dashboard()
     service.useAsServiceBase();
     WalletLocalization::instance().select(u"ru"_s);
     SeededCustomer anna;
+    anna.pin = u"1234"_s; // no offer of a PIN over the dashboard
     seedSignedInCustomer(service, secrets, anna);
     UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
 

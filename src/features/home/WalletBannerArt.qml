@@ -45,16 +45,30 @@ Item {
         NumberAnimation { from: 1; to: 0; duration: 5800; easing.type: Easing.InOutQuad }
     }
 
-    Item {
-        id: board
-        width: 340
-        height: 220
-        anchors.centerIn: parent
-        scale: Math.min(art.width / 340, art.height / 220)
+    // It moves with every frame while it sways: over a cached page it is
+    // drawn above the page's layer, so the layer is not drawn anew for it.
+    UncachedContent {
+        anchors.fill: parent
+        overlay: KitHooks.uncachedOverlay
 
-        Loader {
-            anchors.fill: parent
-            sourceComponent: [deck, ribbons, mosaic, stage][Math.max(0, Math.min(3, art.style))]
+        Item {
+            // Drawn in the overlay it no longer inherits the art's own
+            // left and right.
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
+
+            Item {
+                id: board
+                width: 340
+                height: 220
+                anchors.centerIn: parent
+                scale: Math.min(art.width / 340, art.height / 220)
+
+                Loader {
+                    anchors.fill: parent
+                    sourceComponent: [deck, ribbons, mosaic, stage][Math.max(0, Math.min(3, art.style))]
+                }
+            }
         }
     }
 

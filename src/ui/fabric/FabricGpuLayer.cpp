@@ -11,6 +11,8 @@
 #include <QSGRendererInterface>
 #include <QSGTexture>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -28,11 +30,28 @@ bool shaderUsable(const QString &path)
 // Offsets in the std140 block "buf" of fabric.vert / fabric.frag.
 constexpr int offMatrix = 0;
 constexpr int offOpacity = 64;
-constexpr int offSize = 72;
-constexpr int offPointer = 80;
-constexpr int offTime = 88;
-constexpr int offCell = 92;
-constexpr int offDense = 96;
+
+// One corner of a glyph box: its place in points, its place in the atlas
+// (0 ... 1 across all six slots) and the cell's ink.
+struct GlyphVertex {
+    float x;
+    float y;
+    float u;
+    float v;
+    float ink;
+};
+
+const QSGGeometry::AttributeSet &glyphAttributes()
+{
+    static const QSGGeometry::Attribute attributes[] = {
+        QSGGeometry::Attribute::createWithAttributeType(0, 2, QSGGeometry::FloatType, QSGGeometry::PositionAttribute),
+        QSGGeometry::Attribute::createWithAttributeType(1, 2, QSGGeometry::FloatType,
+                                                        QSGGeometry::TexCoordAttribute),
+        QSGGeometry::Attribute::createWithAttributeType(2, 1, QSGGeometry::FloatType, QSGGeometry::UnknownAttribute),
+    };
+    static const QSGGeometry::AttributeSet set = {3, int(sizeof(GlyphVertex)), attributes};
+    return set;
+}
 
 class FabricMaterial : public QSGMaterial
 {
@@ -48,20 +67,11 @@ public:
     QSGMaterialShader *createShader(QSGRendererInterface::RenderMode) const override;
     int compare(const QSGMaterial *other) const override
     {
-        // Never merged with another background: each has its own uniforms.
+        // Never merged with another background.
         return this == other ? 0 : (this < other ? -1 : 1);
     }
 
-    // Written at sync (GUI thread blocked).
-    FabricFrame frame;
-    QSizeF size;
-    float cell = 22;
-    quint64 serial = 0;
     QSGTexture *atlas = nullptr;
-    // Render thread only: the pointer taken when this serial was first drawn,
-    // so a repaint caused by another item does not show a newer pointer.
-    quint64 drawnSerial = 0;
-    QPointF drawnPointer{FabricField::noPointer, FabricField::noPointer};
 };
 
 class FabricShader : public QSGMaterialShader
@@ -73,31 +83,23 @@ public:
         setShaderFileName(FragmentStage, fragmentShader);
     }
 
-    bool updateUniformData(RenderState &state, QSGMaterial *newMaterial, QSGMaterial *) override
+    bool updateUniformData(RenderState &state, QSGMaterial *, QSGMaterial *) override
     {
-        auto *m = static_cast<FabricMaterial *>(newMaterial);
-        if (m->drawnSerial != m->serial) {
-            m->drawnSerial = m->serial;
-            m->drawnPointer = m->frame.drawnPointer();
-        }
         QByteArray *buf = state.uniformData();
-        Q_ASSERT(buf->size() >= offDense + 4);
+        Q_ASSERT(buf->size() >= offOpacity + 4);
         char *data = buf->data();
+        bool changed = false;
         if (state.isMatrixDirty()) {
             const QMatrix4x4 matrix = state.combinedMatrix();
             std::memcpy(data + offMatrix, matrix.constData(), 64);
+            changed = true;
         }
         if (state.isOpacityDirty()) {
             const float opacity = state.opacity();
             std::memcpy(data + offOpacity, &opacity, 4);
+            changed = true;
         }
-        const float values[] = {float(m->size.width()), float(m->size.height()),
-                                float(m->drawnPointer.x()), float(m->drawnPointer.y()),
-                                float(m->frame.time), m->cell, m->frame.dense ? 1.0f : 0.0f};
-        std::memcpy(data + offSize, values, sizeof values);
-        static_assert(offSize + sizeof values == offDense + 4);
-        static_assert(offPointer == offSize + 8 && offTime == offPointer + 8 && offCell == offTime + 4);
-        return true;
+        return changed;
     }
 
     void updateSampledImage(RenderState &state, int binding, QSGTexture **texture, QSGMaterial *newMaterial,
@@ -128,8 +130,11 @@ class FabricNode : public QSGGeometryNode
 {
 public:
     FabricNode()
-        : m_geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 4)
+        : m_geometry(glyphAttributes(), 0, 0, QSGGeometry::UnsignedIntType)
     {
+        m_geometry.setDrawingMode(QSGGeometry::DrawTriangles);
+        m_geometry.setVertexDataPattern(QSGGeometry::StreamPattern);
+        m_geometry.setIndexDataPattern(QSGGeometry::StaticPattern);
         setGeometry(&m_geometry);
         setMaterial(&m_material);
     }
@@ -140,6 +145,50 @@ private:
     QSGGeometry m_geometry;
     FabricMaterial m_material;
 };
+
+// The quads of one frame: one per cell, the cell's 16 x 20 point glyph box
+// (grown and moved aside by the pointer) cut to the cell and to the item, so
+// every point shows what the per-point formula of the field gives it: the
+// glyph of the cell it lies in, where that cell's box covers it. Cells that
+// only begin inside the item are drawn as far as they reach. A box cut away
+// entirely leaves an empty quad.
+void fillQuads(GlyphVertex *out, int columns, int rows, QSizeF size, double cellSide, const FabricFrame &frame,
+               QPointF pointer)
+{
+    const double width = size.width();
+    const double height = size.height();
+    for (int i = 0; i < columns; ++i) {
+        const double cx = (i + 0.5) * cellSide;
+        const double cellLeft = i * cellSide;
+        const double cellRight = std::min(width, (i + 1) * cellSide);
+        for (int j = 0; j < rows; ++j, out += 4) {
+            const double cy = (j + 0.5) * cellSide;
+            const FabricField::Cell cell = FabricField::cell(cx, cy, frame.time, pointer, cellSide, frame.dense, true);
+            const double boxWidth = 16.0 * cell.scale;
+            const double boxHeight = 20.0 * cell.scale;
+            const double gx = cx + cell.offset.x();
+            const double gy = cy + cell.offset.y();
+            const double left = std::max(cellLeft, gx - boxWidth / 2);
+            const double right = std::min(cellRight, gx + boxWidth / 2);
+            const double top = std::max(j * cellSide, gy - boxHeight / 2);
+            const double bottom = std::min(std::min(height, (j + 1) * cellSide), gy + boxHeight / 2);
+            if (right <= left || bottom <= top) {
+                for (int k = 0; k < 4; ++k)
+                    out[k] = {0, 0, 0, 0, 0};
+                continue;
+            }
+            const auto u = [&](double x) {
+                return float((cell.glyph + (x - gx) / boxWidth + 0.5) / FabricField::glyphCount);
+            };
+            const auto v = [&](double y) { return float((y - gy) / boxHeight + 0.5); };
+            const float ink = float(cell.ink);
+            out[0] = {float(left), float(top), u(left), v(top), ink};
+            out[1] = {float(right), float(top), u(right), v(top), ink};
+            out[2] = {float(left), float(bottom), u(left), v(bottom), ink};
+            out[3] = {float(right), float(bottom), u(right), v(bottom), ink};
+        }
+    }
+}
 } // namespace
 
 FabricGpuLayer::FabricGpuLayer(QQuickItem *parent)
@@ -190,20 +239,36 @@ QSGNode *FabricGpuLayer::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         texture->setHorizontalWrapMode(QSGTexture::ClampToEdge);
         texture->setVerticalWrapMode(QSGTexture::ClampToEdge);
         node->material().atlas = texture;
+        m_drawnSize = QSizeF();
     }
-    FabricMaterial &m = node->material();
-    if (m.size != rect.size()) {
-        QSGGeometry::updateTexturedRectGeometry(&node->geometryData(), rect, QRectF(0, 0, 1, 1));
-        node->markDirty(QSGNode::DirtyGeometry);
+    // A frame is worked out once, when it is first drawn (the pointer is read
+    // then); a repaint caused by another item shows it unchanged.
+    if (m_synced == m_serial && m_drawnSize == rect.size())
+        return node;
+    const double cellSide = FabricField::cellSide(rect.width(), rect.height(), m_frame.dense);
+    const int columns = int(std::ceil(rect.width() / cellSide));
+    const int rows = int(std::ceil(rect.height() / cellSide));
+    QSGGeometry &geometry = node->geometryData();
+    if (geometry.vertexCount() != columns * rows * 4) {
+        geometry.allocate(columns * rows * 4, columns * rows * 6);
+        quint32 *index = geometry.indexDataAsUInt();
+        for (quint32 q = 0; q < quint32(columns * rows); ++q, index += 6) {
+            const quint32 first = q * 4;
+            index[0] = first;
+            index[1] = first + 1;
+            index[2] = first + 2;
+            index[3] = first + 2;
+            index[4] = first + 1;
+            index[5] = first + 3;
+        }
     }
-    m.size = rect.size();
-    m.cell = float(FabricField::cellSide(rect.width(), rect.height(), m_frame.dense));
-    m.frame = m_frame;
-    m.serial = m_serial;
+    fillQuads(static_cast<GlyphVertex *>(geometry.vertexData()), columns, rows, rect.size(), cellSide, m_frame,
+              m_frame.drawnPointer());
+    node->markDirty(QSGNode::DirtyGeometry);
+    m_drawnSize = rect.size();
     if (m_synced != m_serial) {
         m_synced = m_serial;
         m_framesDrawn.fetch_add(1, std::memory_order_relaxed);
     }
-    node->markDirty(QSGNode::DirtyMaterial);
     return node;
 }

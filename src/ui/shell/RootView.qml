@@ -40,15 +40,16 @@ Item {
     // The page on show; the store notifies every write of its section, the
     // page changes only with the value.
     readonly property int shownSection: WalletStore.section
-    // On, the sidebar and the page (with the fade over the background) are
+    // The sidebar and the page (with the fade over the background) are
     // drawn into textures that are redrawn only when something in them
     // changes, so that a frame of the glyph background costs the background
-    // and two textured quads. Off for now: the overview's swaying banner
-    // illustration dirties the page texture on every frame, so it costs more
-    // than it saves there, and blending through the texture rounds a few
-    // channel steps apart from direct drawing (gui_tst_fabricmeasure prints
-    // both ways, gui_tst_foregroundcache compares them).
-    property bool cacheForeground: false
+    // and two textured quads. What moves with every frame on its own (the
+    // overview's swaying banner illustration) is drawn above the page's
+    // texture (UncachedContent), or it would have the texture redrawn each
+    // frame. Blending through the texture rounds a few channel steps apart
+    // from direct drawing (gui_tst_fabricmeasure prints the cost both ways,
+    // gui_tst_foregroundcache compares the pictures).
+    property bool cacheForeground: true
 
     RootViewModel {
         id: vm
@@ -124,7 +125,9 @@ Item {
                         Layout.fillHeight: true
                         clip: true
 
-                        Rectangle { anchors.fill: parent; color: Theme.canvas }
+                        // The canvas is the window's own colour (Palette.window,
+                        // the same 8-bit colour as Theme.canvas), cleared before
+                        // every frame: no fill of its own to draw.
                         WalletFabric {
                             objectName: "fabric"
                             anchors.fill: parent
@@ -214,6 +217,18 @@ Item {
                                     }
                                 }
                             }
+                        }
+                        // Drawings that change with every frame (the banner's
+                        // illustration) are drawn here, above the cached layer.
+                        Item {
+                            id: uncachedOverlay
+                            objectName: "uncachedOverlay"
+                            anchors.fill: parent
+                        }
+                        Binding {
+                            target: KitHooks
+                            property: "uncachedOverlay"
+                            value: root.cacheForeground ? uncachedOverlay : null
                         }
                         WalletTourScroller { tour: root.tour; flickable: page }
                     }
