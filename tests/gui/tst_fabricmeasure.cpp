@@ -120,8 +120,8 @@ private Q_SLOTS:
         QVERIFY(cached.backgroundFrames <= cached.seconds / 0.025 + 1);
         QVERIFY(!saveScreenshot(window, QStringLiteral("fabric-idle-dashboard")).isEmpty());
 
-        // The overview's banner illustration sways in the page, so its layer
-        // is drawn anew with every frame; the history page holds still.
+        // The overview's banner illustration sways at the display's rate
+        // (drawn above the cached page); the history page holds still.
         store.setSection(Section::history);
         QTRY_VERIFY(findItem(window->contentItem(), u"historyPage"_s));
         QTest::qWait(1500);
