@@ -15,7 +15,12 @@
 # ccache, so a build in another folder gets the very same .gch back from the
 # cache, and with it every object. That needs the sloppiness below (set on the
 # launcher in the top-level CMakeLists.txt) and -fpch-preprocess.
-option(WALLET_PCH "Precompile the Qt and QCoro headers" ON)
+# Off by default: measured on clean builds without ccache, GCC 12 maps a
+# 190-270 MB .gch into every compile that uses it, which costs more system
+# time than it saves in parsing (the library's sources compiled slower with
+# it, each test's moc file paid seconds for nothing); the library's unity
+# batches (src/CMakeLists.txt) cut the parsing instead.
+option(WALLET_PCH "Precompile the Qt and QCoro headers" OFF)
 
 set(WALLET_CCACHE_SLOPPINESS pch_defines,time_macros,include_file_mtime,include_file_ctime)
 

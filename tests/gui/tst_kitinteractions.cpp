@@ -8,6 +8,7 @@
 #include "ui/kit/WalletSheets.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtTest>
 
 // The kit's interactions in a real window: sheets and their three ways to

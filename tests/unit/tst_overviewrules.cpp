@@ -5,6 +5,7 @@
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "model/WalletFormat.h"
+#include "platform/FramePulse.h"
 #include "platform/Motion.h"
 #include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
@@ -781,6 +782,35 @@ private Q_SLOTS:
         motion.setVisible(visible);
         QCOMPARE(motion.animating(), animating);
         Motion::instance().setReduceMotion(false);
+    }
+
+    // The illustration sways 5.8 s each way, easing in and out, sampled on
+    // the background's frames only (the window then draws no frame for it
+    // alone); it rests at once when it stops.
+    void artPoseFollowsTheBackgroundFrames()
+    {
+        BannerArtMotion motion;
+        motion.setActive(true);
+        QVERIFY(motion.animating());
+        QCOMPARE(motion.pose(), 0.0);
+        const struct {
+            qint64 ms;
+            qreal pose;
+        } steps[] = {{1450, 0.125}, {2900, 0.5}, {5800, 1.0}, {8700, 0.5}, {11600, 0.0}, {14500, 0.5}};
+        qint64 at = 0;
+        for (const auto &step : steps) {
+            const qreal before = motion.pose();
+            m_clock.advance(step.ms - at);
+            at = step.ms;
+            QCOMPARE(motion.pose(), before); // no frame, no change
+            FramePulse::instance().announce();
+            QVERIFY2(qAbs(motion.pose() - step.pose) < 1e-9, qPrintable(QString::number(step.ms)));
+        }
+        motion.setVisible(false);
+        QCOMPARE(motion.pose(), 0.0);
+        m_clock.advance(1000);
+        FramePulse::instance().announce();
+        QCOMPARE(motion.pose(), 0.0);
     }
 
     void visibleShare_data()

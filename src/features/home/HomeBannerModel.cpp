@@ -4,6 +4,7 @@
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "platform/Clock.h"
+#include "platform/FramePulse.h"
 #include "platform/Motion.h"
 #include "store/WalletService.h"
 #include "store/WalletStore.h"
@@ -204,6 +205,12 @@ BannerArtMotion::BannerArtMotion(QObject *parent)
     : QObject(parent)
 {
     connect(&Motion::instance(), &Motion::reduceMotionChanged, this, &BannerArtMotion::changed);
+    connect(this, &BannerArtMotion::changed, this, &BannerArtMotion::follow);
+    m_fallback.setInterval(kFallbackMs);
+    connect(&m_fallback, &QTimer::timeout, this, [this] {
+        if (Clock::instance().monotonicMs() - FramePulse::instance().lastMs() >= kFallbackMs)
+            sample();
+    });
 }
 
 void BannerArtMotion::setActive(bool on)
@@ -225,4 +232,42 @@ void BannerArtMotion::setVisible(bool on)
 bool BannerArtMotion::animating() const
 {
     return m_active && m_visible && !Motion::instance().reduceMotion();
+}
+
+qreal BannerArtMotion::poseAt(qint64 ms)
+{
+    const auto easeInOut = [](qreal t) { return t < 0.5 ? 2 * t * t : 1 - (2 - 2 * t) * (2 - 2 * t) / 2; };
+    const qint64 phase = ((ms % (2 * kHalfCycleMs)) + 2 * kHalfCycleMs) % (2 * kHalfCycleMs);
+    if (phase < kHalfCycleMs)
+        return easeInOut(qreal(phase) / kHalfCycleMs);
+    return 1 - easeInOut(qreal(phase - kHalfCycleMs) / kHalfCycleMs);
+}
+
+void BannerArtMotion::follow()
+{
+    const bool run = animating();
+    if (run == m_running)
+        return;
+    m_running = run;
+    if (run) {
+        m_startMs = Clock::instance().monotonicMs();
+        connect(&FramePulse::instance(), &FramePulse::frame, this, &BannerArtMotion::sample, Qt::UniqueConnection);
+        m_fallback.start();
+        return;
+    }
+    disconnect(&FramePulse::instance(), &FramePulse::frame, this, &BannerArtMotion::sample);
+    m_fallback.stop();
+    if (m_pose != 0) {
+        m_pose = 0;
+        Q_EMIT poseChanged();
+    }
+}
+
+void BannerArtMotion::sample()
+{
+    const qreal pose = poseAt(Clock::instance().monotonicMs() - m_startMs);
+    if (pose == m_pose)
+        return;
+    m_pose = pose;
+    Q_EMIT poseChanged();
 }

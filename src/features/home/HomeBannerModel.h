@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -125,7 +126,11 @@ private:
 };
 
 // WalletBannerArt's rule for moving: only while its slide is active, it lies
-// (at least 5 %) on screen and reduce motion is off.
+// (at least 5 %) on screen and reduce motion is off. Then its pose sways from
+// 0 (rest) to 1 (moved) and back, 5.8 s each way, easing in and out; else it
+// is 0. The pose is sampled on the background's frames (FramePulse), or
+// every 40 ms while the background takes none, so the swaying adds no
+// frames of the window's own.
 class BannerArtMotion : public QObject
 {
     Q_OBJECT
@@ -133,20 +138,33 @@ class BannerArtMotion : public QObject
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY changed)
     Q_PROPERTY(bool visible READ visible WRITE setVisible NOTIFY changed)
     Q_PROPERTY(bool animating READ animating NOTIFY changed)
+    Q_PROPERTY(qreal pose READ pose NOTIFY poseChanged)
 public:
     explicit BannerArtMotion(QObject *parent = nullptr);
     static constexpr int kHalfCycleMs = 5800;
+    static constexpr int kFallbackMs = 40;
 
     bool active() const { return m_active; }
     void setActive(bool on);
     bool visible() const { return m_visible; }
     void setVisible(bool on);
     bool animating() const;
+    qreal pose() const { return m_pose; }
+    // The pose ms after the swaying began.
+    static qreal poseAt(qint64 ms);
 
 Q_SIGNALS:
     void changed();
+    void poseChanged();
 
 private:
+    void follow();
+    void sample();
+
     bool m_active = false;
     bool m_visible = true;
+    bool m_running = false;
+    qint64 m_startMs = 0;
+    qreal m_pose = 0;
+    QTimer m_fallback;
 };

@@ -14,7 +14,7 @@ Item {
     property int style: 0
     property bool active: false
     // 0 in the rest pose, 1 in the moved pose.
-    property real pose: 0
+    readonly property real pose: motion.pose
 
     readonly property alias animating: motion.animating
     readonly property color sky: Qt.rgba(0.72, 0.86, 1.0, 1)
@@ -31,18 +31,11 @@ Item {
         id: motion
         active: art.active
         visible: seen.visible
-        onAnimatingChanged: if (!animating) art.pose = 0
     }
     ScrollVisibility {
         id: seen
         item: art
         threshold: 0.05
-    }
-    SequentialAnimation on pose {
-        running: motion.animating
-        loops: Animation.Infinite
-        NumberAnimation { from: 0; to: 1; duration: 5800; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 1; to: 0; duration: 5800; easing.type: Easing.InOutQuad }
     }
 
     // It moves with every frame while it sways: over a cached page it is

@@ -1,6 +1,7 @@
 #include "ui/fabric/WalletFabric.h"
 
 #include "platform/Clock.h"
+#include "platform/FramePulse.h"
 #include "platform/Motion.h"
 #include "ui/fabric/FabricCpuLayer.h"
 #include "ui/fabric/FabricFrameRate.h"
@@ -167,10 +168,13 @@ void WalletFabric::inputsChanged()
 void WalletFabric::tick()
 {
     if (m_gpu) {
-        if (m_gate.accept(now(), currentPointer(), false, FabricFrameRate::lastScroll()))
+        if (m_gate.accept(now(), currentPointer(), false, FabricFrameRate::lastScroll())) {
             m_gpu->setFrame(frameFor(m_gate.shaderTime(false), false));
+            FramePulse::instance().announce();
+        }
     } else if (m_cpu) {
         m_cpu->setFrame(frameFor(Clock::instance().wallSeconds() - referenceDate, false));
+        FramePulse::instance().announce();
     }
 }
 
