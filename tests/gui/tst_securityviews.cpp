@@ -6,6 +6,7 @@
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "platform/Motion.h"
+#include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
 
 #include <QAccessible>
@@ -99,6 +100,14 @@ class SecurityViewsTest : public QObject
             rig.drive(50);
         return !rig.store().busy();
     }
+    // The rig's reset forgets the stored language, which the texts follow,
+    // while the localization still holds the one chosen last: store it again.
+    void speak(const QString &code)
+    {
+        language = code;
+        UserDefaults::standard().setValue(u"wallet.language"_s, code);
+        WalletLocalization::instance().select(code);
+    }
     void languages()
     {
         QTest::addColumn<QString>("code");
@@ -133,8 +142,7 @@ private Q_SLOTS:
     void signInSheet()
     {
         QFETCH(QString, code);
-        language = code;
-        WalletLocalization::instance().select(code);
+        speak(code);
         rig.service.addAccount(u"u1"_s, u"Анна"_s, u"anna@example.com"_s, u"token-1"_s);
         QVERIFY(started());
         QVERIFY(open(kSignIn));
@@ -179,8 +187,7 @@ private Q_SLOTS:
     void sessionConfirmation()
     {
         QFETCH(QString, code);
-        language = code;
-        WalletLocalization::instance().select(code);
+        speak(code);
         rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
         QVERIFY(started());
         QVERIFY(open(kConfirmation));
@@ -207,8 +214,7 @@ private Q_SLOTS:
     void fullConfirmation()
     {
         QFETCH(QString, code);
-        language = code;
-        WalletLocalization::instance().select(code);
+        speak(code);
         rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
         rig.confirmRun(true);
         QVERIFY(started());
@@ -222,8 +228,7 @@ private Q_SLOTS:
     void securityCentre()
     {
         QFETCH(QString, code);
-        language = code;
-        WalletLocalization::instance().select(code);
+        speak(code);
         rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
         rig.confirmRun(false);
         rig.service.control("POST", u"/__double/sessions"_s, QJsonObject{{u"account"_s, u"u1"_s}, {u"count"_s, 10}});
