@@ -1,16 +1,16 @@
 // ctest: run-serial (window focus)
-#include "QmlTestSupport.h"
 #include "StoreRig.h"
+#include "WindowFixture.h"
 
 #include "features/security/WalletAuthentication.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "platform/Motion.h"
+#include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
 
 #include <QAccessible>
 #include <QJsonArray>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -62,71 +62,29 @@ class SecurityViewsTest : public QObject
 {
     Q_OBJECT
     StoreRig rig;
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow *window = nullptr;
+    WindowFixture ui;
     QString language;
     QList<QUrl> opened;
 
-    QQuickItem *find(const QString &name) const
-    {
-        QList<QQuickItem *> queue{window->contentItem()};
-        while (!queue.isEmpty()) {
-            QQuickItem *item = queue.takeFirst();
-            if (item->objectName() == name && isShown(item))
-                return item;
-            queue.append(item->childItems());
-        }
-        return nullptr;
-    }
-    bool on(const QString &name) const { return find(name) != nullptr; }
+    // Only an item on show counts.
+    QQuickItem *find(const QString &name) const { return ui.shown(name) ? ui.find(name) : nullptr; }
+    bool on(const QString &name) const { return ui.shown(name); }
     // The PIN's input is all but transparent under its cells: ask the window.
     bool pinFocused() const
     {
-        return window->activeFocusItem() && window->activeFocusItem()->objectName() == u"pinInput"_s;
+        QQuickItem *focus = ui.window()->activeFocusItem();
+        return focus && focus->objectName() == u"pinInput"_s;
     }
-    void open(const QByteArray &content)
+    bool open(const QByteArray &content)
     {
-        qml = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*qml);
         QByteArray harness = kHarness;
-        qml->loadData(harness.replace("%CONTENT%", content));
-        window = qobject_cast<QQuickWindow *>(qml->rootObjects().value(0));
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        return ui.loadData(harness.replace("%CONTENT%", content)) && ui.activate();
     }
-    // Scrolls the nearest flickable so that the item is inside the window.
-    void reveal(QQuickItem *item)
+    // The centre and the sheets scroll: the item is scrolled into view first.
+    bool click(const QString &name) { return ui.click(ui.reveal(name)); }
+    bool shot(const QString &name)
     {
-        for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable"))
-                continue;
-            QQuickItem *content = p->property("contentItem").value<QQuickItem *>();
-            const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
-            const qreal most = qMax(0.0, p->property("contentHeight").toReal() - p->height());
-            p->setProperty("contentY", qBound(0.0, top - p->height() / 3, most));
-            QTest::qWait(50);
-            return;
-        }
-    }
-    void click(const QString &name)
-    {
-        QQuickItem *item = find(name);
-        QVERIFY2(item, qPrintable(name));
-        reveal(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    }
-    void shot(const QString &name)
-    {
-        QTest::qWait(150);
-        QVERIFY(!saveScreenshot(window, u"security-"_s + name + u'-' + language).isEmpty());
-    }
-    void type(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(window, c.toLatin1());
+        return ui.waitForStill() && ui.waitForFrame() && ui.shot(u"security-"_s + name + u'-' + language);
     }
     // start() to its end and the first refresh with the contact status.
     bool started()
@@ -141,6 +99,14 @@ class SecurityViewsTest : public QObject
         for (int i = 0; i < 200 && rig.store().busy(); ++i)
             rig.drive(50);
         return !rig.store().busy();
+    }
+    // The rig's reset forgets the stored language, which the texts follow,
+    // while the localization still holds the one chosen last: store it again.
+    void speak(const QString &code)
+    {
+        language = code;
+        UserDefaults::standard().setValue(u"wallet.language"_s, code);
+        WalletLocalization::instance().select(code);
     }
     void languages()
     {
@@ -168,8 +134,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        qml.reset();
-        window = nullptr;
+        ui.close();
         WalletLocalization::instance().select(u"ru"_s);
     }
 
@@ -177,26 +142,24 @@ private Q_SLOTS:
     void signInSheet()
     {
         QFETCH(QString, code);
-        language = code;
-        WalletLocalization::instance().select(code);
+        speak(code);
         rig.service.addAccount(u"u1"_s, u"Анна"_s, u"anna@example.com"_s, u"token-1"_s);
         QVERIFY(started());
-        WarningGuard guard;
-        open(kSignIn);
+        QVERIFY(open(kSignIn));
         QTRY_VERIFY(on(u"sheet-signIn"_s));
         QVERIFY(!on(u"signInWaiting"_s));
-        shot(u"signin"_s);
+        QVERIFY(shot(u"signin"_s));
 
-        click(u"signInGoogle"_s);
+        QVERIFY(click(u"signInGoogle"_s));
         QTRY_VERIFY(on(u"signInWaiting"_s));
         QCOMPARE(opened.size(), 1);
         QVERIFY(!find(u"signInGuest"_s)->isEnabled());
         QVERIFY(find(u"signInCancel"_s)->isEnabled());
-        shot(u"signin-waiting"_s);
-        click(u"signInOpenBrowser"_s);
+        QVERIFY(shot(u"signin-waiting"_s));
+        QVERIFY(click(u"signInOpenBrowser"_s));
         QCOMPARE(opened.size(), 2);
         QCOMPARE(opened[1], opened[0]);
-        click(u"signInCancel"_s);
+        QVERIFY(click(u"signInCancel"_s));
         QVERIFY(idle());
         QTRY_VERIFY(on(u"signInError"_s));
         QCOMPARE(find(u"signInError"_s)->property("text").toString(),
@@ -208,104 +171,92 @@ private Q_SLOTS:
         QVERIFY(target);
         QQuickItem *input = target->property("input").value<QQuickItem *>();
         input->forceActiveFocus();
-        type(u"anna@example.com"_s);
-        click(u"verificationSend"_s);
+        ui.type(u"anna@example.com"_s);
+        QVERIFY(click(u"verificationSend"_s));
         QVERIFY(idle());
         QTRY_VERIFY(on(u"verificationCode"_s));
         QVERIFY(!find(u"verificationConfirm"_s)->isEnabled());
-        shot(u"signin-code"_s);
+        QVERIFY(shot(u"signin-code"_s));
         // The form's texts follow a change of language at once.
         WalletLocalization::instance().select(u"de"_s);
         QTRY_COMPARE(find(u"verificationTarget"_s)->property("title").toString(), L("Почта"));
         QVERIFY(L("Почта") != u"Почта"_s);
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
     void sessionConfirmation_data() { languages(); }
     void sessionConfirmation()
     {
         QFETCH(QString, code);
-        language = code;
-        WalletLocalization::instance().select(code);
+        speak(code);
         rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
         QVERIFY(started());
-        WarningGuard guard;
-        open(kConfirmation);
+        QVERIFY(open(kConfirmation));
         QTRY_VERIFY(on(u"pinGate"_s));
-        shot(u"gate"_s);
+        QVERIFY(shot(u"gate"_s));
         QTRY_VERIFY(pinFocused());
-        type(u"0000"_s);
+        ui.type(u"0000"_s);
         QVERIFY(idle());
         QTRY_VERIFY(on(u"pinAttempts"_s));
         QCOMPARE(find(u"pinAttempts"_s)->property("text").toString(), L("Неверный код. Осталось попыток: {0}", 4));
-        shot(u"gate-wrong"_s);
+        QVERIFY(shot(u"gate-wrong"_s));
         for (int attempt = 0; attempt < 4; ++attempt) {
             QTRY_VERIFY(pinFocused());
-            type(u"9999"_s);
+            ui.type(u"9999"_s);
             QVERIFY(idle());
         }
         QTRY_VERIFY(on(u"pinExhausted"_s));
         QTRY_VERIFY(on(u"verificationTarget"_s));
         QVERIFY(!find(u"verificationTarget"_s)->isEnabled());
-        shot(u"exhausted"_s);
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        QVERIFY(shot(u"exhausted"_s));
     }
 
     void fullConfirmation_data() { languages(); }
     void fullConfirmation()
     {
         QFETCH(QString, code);
-        language = code;
-        WalletLocalization::instance().select(code);
+        speak(code);
         rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
         rig.confirmRun(true);
         QVERIFY(started());
-        WarningGuard guard;
-        open(kFull);
+        QVERIFY(open(kFull));
         QTRY_VERIFY(on(u"sheet-reauth"_s));
         QVERIFY(on(u"verificationTarget"_s));
-        shot(u"reauth"_s);
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        QVERIFY(shot(u"reauth"_s));
     }
 
     void securityCentre_data() { languages(); }
     void securityCentre()
     {
         QFETCH(QString, code);
-        language = code;
-        WalletLocalization::instance().select(code);
+        speak(code);
         rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
         rig.confirmRun(false);
         rig.service.control("POST", u"/__double/sessions"_s, QJsonObject{{u"account"_s, u"u1"_s}, {u"count"_s, 10}});
         QVERIFY(started());
-        WarningGuard guard;
-        open(kCentre);
+        QVERIFY(open(kCentre));
         QTRY_VERIFY(on(u"sessionsCounter"_s));
         QCOMPARE(find(u"sessionsCounter"_s)->property("text").toString(), u"1 / 2"_s);
         QVERIFY(on(u"pinBlock"_s));
         QVERIFY(on(u"everyOpen"_s));
-        shot(u"centre"_s);
+        QVERIFY(shot(u"centre"_s));
 
-        click(u"pinChange"_s);
+        QVERIFY(click(u"pinChange"_s));
         QTRY_VERIFY(on(u"pinEditor"_s));
-        QTest::qWait(300);
-        shot(u"pin-editor"_s);
-        click(u"pinEditorSubmit"_s);
+        QVERIFY(shot(u"pin-editor"_s));
+        QVERIFY(click(u"pinEditorSubmit"_s));
         QTRY_VERIFY(on(u"pinEditorMessage"_s));
         QCOMPARE(find(u"pinEditorMessage"_s)->property("text").toString(), L("Код должен состоять из 4 цифр."));
-        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(ui.window(), Qt::Key_Escape);
         QTRY_VERIFY(!on(u"pinEditor"_s));
 
-        click(u"deleteAccount"_s);
+        QVERIFY(click(u"deleteAccount"_s));
         QTRY_VERIFY(on(u"deletionSheet"_s));
         QVERIFY(!find(u"deletionConfirm"_s)->isEnabled());
         QQuickItem *field = find(u"deletionField"_s)->property("input").value<QQuickItem *>();
         field->forceActiveFocus();
-        type(u"DELETE"_s);
+        ui.type(u"DELETE"_s);
         QTRY_VERIFY(find(u"deletionConfirm"_s)->isEnabled());
-        QTest::qWait(300);
-        shot(u"deletion"_s);
-        QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
+        QVERIFY(shot(u"deletion"_s));
     }
 };
 

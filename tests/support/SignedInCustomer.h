@@ -12,7 +12,7 @@ struct SeededCustomer {
     QString name = QStringLiteral("Анна Соколова");
     QString email = QStringLiteral("anna@example.com");
     QString token = QStringLiteral("token-1");
-    std::optional<QString> pin;
+    std::optional<QString> pin{};
     bool confirmRun = true; // this process's run confirmed on the double
 };
 

@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -42,6 +43,16 @@ QQuickItem *search(QQuickItem *from, Match matches)
         queue.append(item->childItems());
     }
     return hidden;
+}
+
+// The content position (contentX or contentY) at which a view of `extent`
+// shows [start, start + size) of its content: `now` when it shows it already,
+// else one that puts the start a third into the view, within the bounds.
+qreal scrolledTo(qreal now, qreal start, qreal size, qreal extent, qreal lowest, qreal highest)
+{
+    if (start >= now && start + size <= now + extent)
+        return now;
+    return std::clamp(start - extent / 3, lowest, std::max(lowest, highest));
 }
 } // namespace
 
@@ -248,6 +259,48 @@ bool WindowFixture::waitForFrame(int timeoutMs)
     const bool drawn = QTest::qWaitFor([&] { return *frames > 0; }, timeoutMs);
     QObject::disconnect(connection);
     return drawn || fail(QStringLiteral("the window drew no frame"));
+}
+
+QQuickItem *WindowFixture::reveal(const QString &name)
+{
+    QQuickItem *item = find(name);
+    if (!item)
+        fail(QStringLiteral("no item ") + name);
+    return item ? reveal(item) : nullptr;
+}
+
+QQuickItem *WindowFixture::reveal(QQuickItem *item)
+{
+    if (!item || !m_window) {
+        fail(QStringLiteral("nothing to reveal"));
+        return nullptr;
+    }
+    bool moved = false;
+    for (QQuickItem *view = item->parentItem(); view; view = view->parentItem()) {
+        if (!view->inherits("QQuickFlickable"))
+            continue;
+        auto *content = view->property("contentItem").value<QQuickItem *>();
+        if (!content)
+            continue;
+        // In content coordinates the view shows [contentY, contentY + height).
+        const QRectF box = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+        const auto real = [view](const char *name) { return view->property(name).toReal(); };
+        const qreal x = real("contentX");
+        const qreal y = real("contentY");
+        const qreal toX = scrolledTo(x, box.x(), box.width(), view->width(), real("originX") - real("leftMargin"),
+                                     real("originX") + real("contentWidth") + real("rightMargin") - view->width());
+        const qreal toY = scrolledTo(y, box.y(), box.height(), view->height(), real("originY") - real("topMargin"),
+                                     real("originY") + real("contentHeight") + real("bottomMargin") - view->height());
+        if (toX != x)
+            view->setProperty("contentX", toX);
+        if (toY != y)
+            view->setProperty("contentY", toY);
+        moved = moved || toX != x || toY != y;
+    }
+    // Lists make the delegates that come into view when they are polished.
+    if (moved && !waitForFrame())
+        return nullptr;
+    return item;
 }
 
 bool WindowFixture::click(const QString &name)

@@ -92,6 +92,13 @@ public:
     // polished and what changed before the call is on screen.
     bool waitForFrame(int timeoutMs = 5000);
 
+    // Scroll every Flickable around the item (the nearest first) so that
+    // the item lies inside it, as a person scrolls before a click or a
+    // picture; one already inside stays put. Returns the item, or nullptr
+    // (and a failure) when there is none.
+    QQuickItem *reveal(const QString &name);
+    QQuickItem *reveal(QQuickItem *item);
+
     // A left click at the centre of the item, which must be on show and
     // inside the window.
     bool click(const QString &name);
