@@ -16,7 +16,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const auto callbackScheme = u"velmorrantwallet"_s;
+const auto kChannelScheme = u"velmorrantwallet"_s;
 
 // The user id of the process at the other end of a connected local socket.
 std::optional<uid_t> peerUser(qintptr descriptor)
@@ -37,7 +37,7 @@ bool sameUser(const QLocalSocket &socket)
 std::optional<QUrl> callbackUrl(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().compare(callbackScheme, Qt::CaseInsensitive) != 0)
+    if (!url.isValid() || url.scheme().compare(kChannelScheme, Qt::CaseInsensitive) != 0)
         return std::nullopt;
     return url;
 }

@@ -13,7 +13,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-WalletMenuCommands *g_current = nullptr;
+WalletMenuCommands *g_currentMenuCommands = nullptr;
 }
 
 WalletMenuCommands::WalletMenuCommands(WalletStore *store, WalletLocalization *localization, WalletUpdater *updater,
@@ -23,8 +23,8 @@ WalletMenuCommands::WalletMenuCommands(WalletStore *store, WalletLocalization *l
     , m_localization(localization)
     , m_updater(updater)
 {
-    if (!g_current)
-        g_current = this;
+    if (!g_currentMenuCommands)
+        g_currentMenuCommands = this;
     if (m_store) {
         // paymentsAvailable and user both announce themselves here.
         connect(m_store, &WalletStore::sessionStateChanged, this, &WalletMenuCommands::depositEnabledChanged);
@@ -34,20 +34,20 @@ WalletMenuCommands::WalletMenuCommands(WalletStore *store, WalletLocalization *l
 
 WalletMenuCommands::~WalletMenuCommands()
 {
-    if (g_current == this)
-        g_current = nullptr;
+    if (g_currentMenuCommands == this)
+        g_currentMenuCommands = nullptr;
 }
 
 WalletMenuCommands *WalletMenuCommands::current()
 {
-    return g_current;
+    return g_currentMenuCommands;
 }
 
 WalletMenuCommands *WalletMenuCommands::create(QQmlEngine *engine, QJSEngine *)
 {
-    if (g_current) {
-        QJSEngine::setObjectOwnership(g_current, QJSEngine::CppOwnership);
-        return g_current;
+    if (g_currentMenuCommands) {
+        QJSEngine::setObjectOwnership(g_currentMenuCommands, QJSEngine::CppOwnership);
+        return g_currentMenuCommands;
     }
     // Owned by the engine that asked.
     auto *commands = new WalletMenuCommands(WalletStore::current(), &WalletLocalization::instance(),

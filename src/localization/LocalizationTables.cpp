@@ -10,7 +10,7 @@
 #include <atomic>
 
 namespace {
-std::atomic<const LocalizationTables *> g_installed{nullptr};
+std::atomic<const LocalizationTables *> g_installedTables{nullptr};
 
 std::optional<QByteArray> readWholeFile(const QString &path)
 {
@@ -178,7 +178,7 @@ bool LocalizationTables::isRTL(WalletLanguage language) const
 
 const LocalizationTables &LocalizationTables::shared()
 {
-    if (const LocalizationTables *installed = g_installed.load(std::memory_order_acquire))
+    if (const LocalizationTables *installed = g_installedTables.load(std::memory_order_acquire))
         return *installed;
     static const LocalizationTables shipped(WalletResources::directory());
     return shipped;
@@ -186,5 +186,5 @@ const LocalizationTables &LocalizationTables::shared()
 
 void LocalizationTables::install(const LocalizationTables *tables)
 {
-    g_installed.store(tables, std::memory_order_release);
+    g_installedTables.store(tables, std::memory_order_release);
 }

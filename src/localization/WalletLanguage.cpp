@@ -67,7 +67,7 @@ constexpr int kUnread = -2;
 constexpr int kNone = -1;
 std::atomic<int> g_stored{kUnread};
 std::once_flag g_watching;
-const QString kLanguageKey = QStringLiteral("wallet.language");
+const QString kStoredLanguageKey = QStringLiteral("wallet.language");
 
 int indexOf(const QString &code)
 {
@@ -86,10 +86,10 @@ void watchStoredChoice()
     std::call_once(g_watching, [] {
         UserDefaults &defaults = UserDefaults::standard();
         QObject::connect(&defaults, &UserDefaults::changed, &defaults, [](const QString &key) {
-            if (key == kLanguageKey)
-                g_stored.store(indexOf(UserDefaults::standard().string(kLanguageKey)), std::memory_order_release);
+            if (key == kStoredLanguageKey)
+                g_stored.store(indexOf(UserDefaults::standard().string(kStoredLanguageKey)), std::memory_order_release);
         });
-        g_stored.store(indexOf(defaults.string(kLanguageKey)), std::memory_order_release);
+        g_stored.store(indexOf(defaults.string(kStoredLanguageKey)), std::memory_order_release);
     });
 }
 
@@ -106,7 +106,7 @@ int readStoredChoice()
     // main thread's object must not be touched from here).
     const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
         + QStringLiteral("/com.velmorrant.wallet/defaults.conf");
-    const QVariant value = QSettings(path, QSettings::IniFormat).value(kLanguageKey);
+    const QVariant value = QSettings(path, QSettings::IniFormat).value(kStoredLanguageKey);
     const int read = indexOf(value.typeId() == QMetaType::QString ? value.toString() : QString());
     // A main-thread write that landed meanwhile wins.
     g_stored.compare_exchange_strong(stored, read, std::memory_order_acq_rel);

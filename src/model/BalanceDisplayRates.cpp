@@ -16,7 +16,7 @@ constexpr qsizetype kMaxRateLength = 48;
 const ExactDecimal kMinRate(1, 6);
 const ExactDecimal kMaxRate(10'000'000, 0);
 
-bool isDigits(QStringView text)
+bool isRateDigits(QStringView text)
 {
     for (QChar c : text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -32,7 +32,7 @@ std::optional<qint64> dayStart(const QString &date)
     if (date.size() != 10 || date[4] != QLatin1Char('-') || date[7] != QLatin1Char('-'))
         return std::nullopt;
     const QStringView text(date);
-    if (!isDigits(text.sliced(0, 4)) || !isDigits(text.sliced(5, 2)) || !isDigits(text.sliced(8, 2)))
+    if (!isRateDigits(text.sliced(0, 4)) || !isRateDigits(text.sliced(5, 2)) || !isRateDigits(text.sliced(8, 2)))
         return std::nullopt;
     const QDate day(text.sliced(0, 4).toInt(), text.sliced(5, 2).toInt(), text.sliced(8, 2).toInt());
     if (!day.isValid())

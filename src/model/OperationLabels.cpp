@@ -21,7 +21,7 @@ QString capitalizedWords(const QString &text)
     return out;
 }
 
-bool isOneOf(const QString &word, std::initializer_list<const char *> words)
+bool isOneOfWords(const QString &word, std::initializer_list<const char *> words)
 {
     for (const char *w : words) {
         if (word == QLatin1String(w))
@@ -57,13 +57,13 @@ QString WalletOperation::statusText() const
     if (mode != QLatin1String("live"))
         return L("Недоступно");
     const bool steam = kind == QLatin1String("steam");
-    if (isOneOf(status, {"PAYMENT_PENDING", "PAYMENT_CREATING"}))
+    if (isOneOfWords(status, {"PAYMENT_PENDING", "PAYMENT_CREATING"}))
         return L("Ожидает оплаты");
     if (status == QLatin1String("CRYPTO_CONFIRMING"))
         return L("Ожидаем подтверждения сети");
     if (status == QLatin1String("PAID") && isQueued())
         return L("Оплачено · в очереди");
-    if (isOneOf(status, {"PAID", "SUBMITTING", "TOPUP_PROCESSING"}))
+    if (isOneOfWords(status, {"PAID", "SUBMITTING", "TOPUP_PROCESSING"}))
         return steam ? L("Зачисляем в Steam") : L("В обработке");
     if (status == QLatin1String("COMPLETED"))
         return L("Выполнено");
@@ -75,9 +75,9 @@ QString WalletOperation::statusText() const
         return source == QLatin1String("wallet") ? L("Возвращено в Dodazu") : L("Возврат подтверждён");
     if (status == QLatin1String("PARTIALLY_REFUNDED"))
         return L("Частичный возврат подтверждён");
-    if (isOneOf(status, {"REFUND_PENDING", "REFUND_SUBMITTING", "REFUND_PROCESSING"}))
+    if (isOneOfWords(status, {"REFUND_PENDING", "REFUND_SUBMITTING", "REFUND_PROCESSING"}))
         return L("Ожидает возврата");
-    if (isOneOf(status, {"MANUAL_REVIEW", "RETURN_REVIEW", "RETURN_PARTIAL"}))
+    if (isOneOfWords(status, {"MANUAL_REVIEW", "RETURN_REVIEW", "RETURN_PARTIAL"}))
         return L("Требуется сверка");
     if (status == QLatin1String("RETURN_PROCESSING"))
         return L("Возврат обрабатывается");
@@ -91,15 +91,15 @@ QString WalletOperation::statusText() const
 
 QString WalletOperation::statusSymbol() const
 {
-    if (isOneOf(status, {"CRYPTO_CONFIRMING", "PAID", "SUBMITTING", "TOPUP_PROCESSING"}))
+    if (isOneOfWords(status, {"CRYPTO_CONFIRMING", "PAID", "SUBMITTING", "TOPUP_PROCESSING"}))
         return QStringLiteral("clock");
     if (status == QLatin1String("COMPLETED"))
         return QStringLiteral("checkmark.circle.fill");
-    if (isOneOf(status, {"FAILED", "CANCELLED"}))
+    if (isOneOfWords(status, {"FAILED", "CANCELLED"}))
         return QStringLiteral("xmark.circle");
-    if (isOneOf(status, {"CANCEL_PENDING", "REFUND_PENDING", "REFUND_SUBMITTING", "REFUND_PROCESSING"}))
+    if (isOneOfWords(status, {"CANCEL_PENDING", "REFUND_PENDING", "REFUND_SUBMITTING", "REFUND_PROCESSING"}))
         return QStringLiteral("clock.arrow.circlepath");
-    if (isOneOf(status, {"REFUNDED", "PARTIALLY_REFUNDED"}))
+    if (isOneOfWords(status, {"REFUNDED", "PARTIALLY_REFUNDED"}))
         return QStringLiteral("arrow.uturn.backward.circle.fill");
     if (status == QLatin1String("MANUAL_REVIEW"))
         return QStringLiteral("exclamationmark.triangle.fill");
@@ -110,7 +110,7 @@ QString WalletOperation::statusSymbol() const
 bool WalletOperation::showsPaymentStages() const
 {
     return kind == QLatin1String("steam") && !isQueued()
-        && isOneOf(status, {"PAYMENT_PENDING", "PAYMENT_CREATING", "PAID", "SUBMITTING", "TOPUP_PROCESSING", "COMPLETED"});
+        && isOneOfWords(status, {"PAYMENT_PENDING", "PAYMENT_CREATING", "PAID", "SUBMITTING", "TOPUP_PROCESSING", "COMPLETED"});
 }
 
 QList<BreakdownRow> WalletOperation::depositBreakdown() const
@@ -127,7 +127,7 @@ QList<BreakdownRow> WalletOperation::depositBreakdown() const
 
 bool WalletOperation::delayed(double now) const
 {
-    if (kind != QLatin1String("steam") || !isOneOf(status, {"PAID", "SUBMITTING", "TOPUP_PROCESSING"}))
+    if (kind != QLatin1String("steam") || !isOneOfWords(status, {"PAID", "SUBMITTING", "TOPUP_PROCESSING"}))
         return false;
     if (supportAvailable.value_or(false))
         return true;

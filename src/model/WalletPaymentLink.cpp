@@ -30,7 +30,7 @@ bool isAlpha(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-bool isDigit(QChar c)
+bool isLinkDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
@@ -41,7 +41,7 @@ bool allCharactersAllowed(const QString &text)
     static const QString allowed = QStringLiteral("-._~:/?#[]@!$&'()*+,;=");
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (isAlpha(c) || isDigit(c) || allowed.contains(c))
+        if (isAlpha(c) || isLinkDigit(c) || allowed.contains(c))
             continue;
         if (c == u'%' && i + 2 < text.size() && isHex(text.at(i + 1)) && isHex(text.at(i + 2))) {
             i += 2;
@@ -88,7 +88,7 @@ bool parseAuthority(const QString &authority, Components &out)
     }
     if (!portText.isEmpty()) {
         for (const QChar c : portText) {
-            if (!isDigit(c))
+            if (!isLinkDigit(c))
                 return false;
         }
         if (portText.size() > 5 || portText.toInt() > 65535)
@@ -125,7 +125,7 @@ std::optional<Components> parse(const QString &text)
         const QString scheme = rest.left(colon);
         bool valid = isAlpha(scheme.at(0));
         for (const QChar c : scheme)
-            valid = valid && (isAlpha(c) || isDigit(c) || c == u'+' || c == u'-' || c == u'.');
+            valid = valid && (isAlpha(c) || isLinkDigit(c) || c == u'+' || c == u'-' || c == u'.');
         if (!valid)
             return std::nullopt;
         out.scheme = scheme;

@@ -12,7 +12,7 @@
 Clock::~Clock() = default;
 
 namespace {
-Clock *g_installed = nullptr;
+Clock *g_installedClock = nullptr;
 
 QElapsedTimer &elapsed()
 {
@@ -35,12 +35,12 @@ quint64 g_nextId = 1;
 Clock &Clock::instance()
 {
     static SystemClock system;
-    return g_installed ? *g_installed : system;
+    return g_installedClock ? *g_installedClock : system;
 }
 
 void Clock::install(Clock *clock)
 {
-    g_installed = clock;
+    g_installedClock = clock;
 }
 
 SystemClock::SystemClock()

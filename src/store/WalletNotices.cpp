@@ -6,31 +6,31 @@
 #include <QJSEngine>
 
 namespace {
-WalletNotices *g_current = nullptr;
+WalletNotices *g_currentNotices = nullptr;
 }
 
 WalletNotices::WalletNotices(QObject *parent)
     : QObject(parent)
 {
-    g_current = this;
+    g_currentNotices = this;
 }
 
 WalletNotices::~WalletNotices()
 {
-    if (g_current == this)
-        g_current = nullptr;
+    if (g_currentNotices == this)
+        g_currentNotices = nullptr;
 }
 
 WalletNotices *WalletNotices::current()
 {
-    return g_current;
+    return g_currentNotices;
 }
 
 WalletNotices *WalletNotices::create(QQmlEngine *, QJSEngine *)
 {
-    Q_ASSERT(g_current);
-    QJSEngine::setObjectOwnership(g_current, QJSEngine::CppOwnership);
-    return g_current;
+    Q_ASSERT(g_currentNotices);
+    QJSEngine::setObjectOwnership(g_currentNotices, QJSEngine::CppOwnership);
+    return g_currentNotices;
 }
 
 void WalletNotices::announceBlocking(bool wasBlocking)

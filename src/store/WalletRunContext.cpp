@@ -28,7 +28,7 @@ bool WalletRunContext::systemRandom(unsigned char *buffer, size_t size)
 }
 
 namespace {
-std::optional<std::optional<WalletRunContext>> &overridden()
+std::optional<std::optional<WalletRunContext>> &overriddenContext()
 {
     static std::optional<std::optional<WalletRunContext>> value;
     return value;
@@ -37,8 +37,8 @@ std::optional<std::optional<WalletRunContext>> &overridden()
 
 const std::optional<WalletRunContext> &WalletRunContext::current()
 {
-    if (overridden())
-        return *overridden();
+    if (overriddenContext())
+        return *overriddenContext();
     // Made once, safely against two first readers on different threads.
     static const std::optional<WalletRunContext> value = make(&WalletRunContext::systemRandom);
     return value;
@@ -46,5 +46,5 @@ const std::optional<WalletRunContext> &WalletRunContext::current()
 
 void WalletRunContext::overrideCurrentForTests(std::optional<std::optional<WalletRunContext>> value)
 {
-    overridden() = std::move(value);
+    overriddenContext() = std::move(value);
 }

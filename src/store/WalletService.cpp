@@ -4,7 +4,7 @@
 
 namespace WalletService {
 namespace {
-QString &overridden()
+QString &overriddenBase()
 {
     static QString value;
     return value;
@@ -13,13 +13,13 @@ QString &overridden()
 
 QString base()
 {
-    const QString &value = overridden();
+    const QString &value = overriddenBase();
     return value.isEmpty() ? QStringLiteral(WALLET_SERVICE_BASE) : value;
 }
 
 void overrideBaseForTests(const QString &base)
 {
-    overridden() = base;
+    overriddenBase() = base;
 }
 
 } // namespace WalletService

@@ -3,31 +3,31 @@
 #include <QJSEngine>
 
 namespace {
-WalletStore *g_current = nullptr;
+WalletStore *g_currentStore = nullptr;
 }
 
 WalletStore::WalletStore(QObject *parent)
     : QObject(parent)
 {
-    g_current = this;
+    g_currentStore = this;
     initStoreState();
 }
 
 WalletStore::~WalletStore()
 {
-    if (g_current == this)
-        g_current = nullptr;
+    if (g_currentStore == this)
+        g_currentStore = nullptr;
 }
 
 WalletStore *WalletStore::current()
 {
-    return g_current;
+    return g_currentStore;
 }
 
 WalletStore *WalletStore::create(QQmlEngine *, QJSEngine *)
 {
     // QML never owns the store: it lives as long as whoever made it.
-    Q_ASSERT(g_current);
-    QJSEngine::setObjectOwnership(g_current, QJSEngine::CppOwnership);
-    return g_current;
+    Q_ASSERT(g_currentStore);
+    QJSEngine::setObjectOwnership(g_currentStore, QJSEngine::CppOwnership);
+    return g_currentStore;
 }

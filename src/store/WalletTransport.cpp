@@ -54,7 +54,7 @@ bool isAnswer(QNetworkReply::NetworkError code)
         || code == QNetworkReply::ProxyAuthenticationRequiredError; // 407
 }
 
-struct DeleteLater {
+struct TransportReplyDeleter {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
@@ -139,7 +139,7 @@ QCoro::Task<TransportResponse> sendOnce(QPointer<QNetworkAccessManager> session,
         QObject::disconnect(connection);
     if (!alive || !session)
         throw CancelledError(); // the session went away with the store
-    const std::unique_ptr<QNetworkReply, DeleteLater> owned(reply);
+    const std::unique_ptr<QNetworkReply, TransportReplyDeleter> owned(reply);
     if (cancelled)
         throw CancelledError();
     if (timedOut)

@@ -9,7 +9,7 @@ namespace UpdateFeed {
 
 namespace {
 
-bool isDigits(const QString &text)
+bool isBuildDigits(const QString &text)
 {
     static const QRegularExpression digits(u"^[0-9]+\\z"_s);
     return digits.match(text).hasMatch();
@@ -21,7 +21,7 @@ std::optional<UpdateItem> release(const QXmlStreamAttributes &attributes, QStrin
     static const QRegularExpression version(u"^[0-9]+\\.[0-9]+\\.[0-9]+\\z"_s);
     item.version = attributes.value(u"version"_s).toString();
     item.build = attributes.value(u"build"_s).toString();
-    if (!version.match(item.version).hasMatch() || !isDigits(item.build)) {
+    if (!version.match(item.version).hasMatch() || !isBuildDigits(item.build)) {
         error = u"release without a valid version and build"_s;
         return std::nullopt;
     }
@@ -42,7 +42,7 @@ std::optional<UpdateItem> release(const QXmlStreamAttributes &attributes, QStrin
     const QString length = attributes.value(u"length"_s).toString();
     bool ok = false;
     item.length = length.toULongLong(&ok);
-    if (!isDigits(length) || length.size() > 12 || !ok || item.length == 0 || item.length > maxArchiveSize) {
+    if (!isBuildDigits(length) || length.size() > 12 || !ok || item.length == 0 || item.length > maxArchiveSize) {
         error = u"release without a valid length"_s;
         return std::nullopt;
     }

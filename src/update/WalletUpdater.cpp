@@ -16,7 +16,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-WalletUpdater *g_current = nullptr;
+WalletUpdater *g_currentUpdater = nullptr;
 
 // Takes a stored closure out (the member becomes empty), so a call that
 // reaches back into the updater finds it gone.
@@ -48,7 +48,7 @@ WalletUpdater::WalletUpdater(Setup setup, QObject *parent)
     : QObject(parent)
     , m_setup(std::move(setup))
 {
-    g_current = this;
+    g_currentUpdater = this;
 }
 
 WalletUpdater::~WalletUpdater()
@@ -56,13 +56,13 @@ WalletUpdater::~WalletUpdater()
     m_periodic.cancel();
     // The engine's work ends before the driver it reports to.
     m_engine.reset();
-    if (g_current == this)
-        g_current = nullptr;
+    if (g_currentUpdater == this)
+        g_currentUpdater = nullptr;
 }
 
 WalletUpdater *WalletUpdater::current()
 {
-    return g_current;
+    return g_currentUpdater;
 }
 
 // --- operations ---

@@ -59,7 +59,7 @@ QPointer<CatalogueImagePipeline> &sharedInstance()
     return instance;
 }
 
-struct DeleteLater
+struct ImageReplyDeleter
 {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
@@ -338,7 +338,7 @@ QCoro::Task<std::optional<QByteArray>> CatalogueImagePipeline::download(std::sha
         QObject::disconnect(connection);
     if (!alive)
         co_return std::nullopt; // the pipeline went away
-    const std::unique_ptr<QNetworkReply, DeleteLater> owned(reply);
+    const std::unique_ptr<QNetworkReply, ImageReplyDeleter> owned(reply);
     load->reply = nullptr;
     if (refused || timedOut || load->dropped || reply->error() != QNetworkReply::NoError)
         co_return std::nullopt;

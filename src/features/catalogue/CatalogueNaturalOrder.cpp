@@ -7,7 +7,7 @@
 
 namespace {
 
-bool isDigit(QChar c)
+bool isNaturalDigit(QChar c)
 {
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
@@ -22,11 +22,11 @@ bool isGroupSeparator(QChar c)
 // A separator at i: a digit before it, exactly three digits after it.
 bool separatesDigitGroups(QStringView text, qsizetype i)
 {
-    if (i == 0 || !isGroupSeparator(text[i]) || !isDigit(text[i - 1]) || i + 3 >= text.size())
+    if (i == 0 || !isGroupSeparator(text[i]) || !isNaturalDigit(text[i - 1]) || i + 3 >= text.size())
         return false;
-    if (!isDigit(text[i + 1]) || !isDigit(text[i + 2]) || !isDigit(text[i + 3]))
+    if (!isNaturalDigit(text[i + 1]) || !isNaturalDigit(text[i + 2]) || !isNaturalDigit(text[i + 3]))
         return false;
-    return i + 4 == text.size() || !isDigit(text[i + 4]);
+    return i + 4 == text.size() || !isNaturalDigit(text[i + 4]);
 }
 
 // Whether a run reads whole as a floating-point number in the C locale (no
@@ -87,17 +87,17 @@ CatalogueNaturalKey::CatalogueNaturalKey(QStringView text)
     while (i < joined.size()) {
         Run run;
         run.start = i;
-        if (isDigit(joined[i])) {
-            while (i < joined.size() && isDigit(joined[i]))
+        if (isNaturalDigit(joined[i])) {
+            while (i < joined.size() && isNaturalDigit(joined[i]))
                 ++i;
             if (i + 1 < joined.size() && (joined[i] == QLatin1Char('.') || joined[i] == QLatin1Char(','))
-                && isDigit(joined[i + 1])) {
+                && isNaturalDigit(joined[i + 1])) {
                 ++i;
-                while (i < joined.size() && isDigit(joined[i]))
+                while (i < joined.size() && isNaturalDigit(joined[i]))
                     ++i;
             }
         } else {
-            while (i < joined.size() && !isDigit(joined[i]))
+            while (i < joined.size() && !isNaturalDigit(joined[i]))
                 ++i;
         }
         run.length = i - run.start;

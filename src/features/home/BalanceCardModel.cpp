@@ -8,7 +8,7 @@
 #include "store/WalletStore.h"
 
 namespace {
-const QString kLanguageKey = QStringLiteral("wallet.balanceCurrencyLanguage");
+const QString kCurrencyLanguageKey = QStringLiteral("wallet.balanceCurrencyLanguage");
 const QString kHiddenMoney = QStringLiteral("\u2022\u2022\u2022\u2022");
 } // namespace
 
@@ -53,7 +53,7 @@ WalletStore *BalanceCardModel::store() const
 
 void BalanceCardModel::languageJob()
 {
-    if (m_defaults->string(kLanguageKey) != m_localization->language())
+    if (m_defaults->string(kCurrencyLanguageKey) != m_localization->language())
         chooseCurrency(QStringLiteral("auto"));
     if (m_store)
         m_store->requestDisplayRates(false);

@@ -26,7 +26,7 @@ QString amountText()
 {
     return L("Проверьте сумму возврата.");
 }
-QString mismatchText()
+QString returnMismatchText()
 {
     return L("Расчёт не соответствует операции. Рассчитайте сумму снова.");
 }
@@ -34,7 +34,7 @@ QString staleText()
 {
     return L("Расчёт устарел. Рассчитайте возврат снова.");
 }
-QString quoteRoute()
+QString returnQuoteRoute()
 {
     return u"/v1/return-quote"_s;
 }
@@ -220,7 +220,7 @@ QCoro::Task<void> BalanceReturnSheetModel::quoteJob(QPointer<BalanceReturnSheetM
     for (auto it = self->m_addresses.cbegin(); it != self->m_addresses.cend(); ++it)
         addresses.insert(it.key(), it.value());
     const QJsonObject body{{u"amount"_s, *kopecks}, {u"cryptoAddresses"_s, addresses}, {u"destination"_s, destination}};
-    const BalanceReturn answer = co_await store->request<BalanceReturn>(quoteRoute(), u"POST"_s, body);
+    const BalanceReturn answer = co_await store->request<BalanceReturn>(returnQuoteRoute(), u"POST"_s, body);
     if (!self)
         co_return;
     // The inputs moved on while the service answered: the answer is for
@@ -228,7 +228,7 @@ QCoro::Task<void> BalanceReturnSheetModel::quoteJob(QPointer<BalanceReturnSheetM
     if (WalletFormat::amount(self->m_amount, maximumKopecks) != kopecks || self->m_destination != destination)
         co_return;
     if (!answer.validQuote(*kopecks, destination, Clock::instance().wallSeconds()))
-        throw WalletClientError::message(mismatchText());
+        throw WalletClientError::message(returnMismatchText());
     self->m_quote = answer;
     Q_EMIT self->changed();
 }

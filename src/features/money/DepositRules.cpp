@@ -13,7 +13,7 @@ namespace DepositRules {
 
 namespace {
 constexpr qint64 minimumKopecks = 10000;
-constexpr qint64 maximumKopecks = 1500000;
+constexpr qint64 kRulesMaximumKopecks = 1500000;
 
 bool isUuid(const QString &text)
 {
@@ -115,7 +115,7 @@ bool verify(const DepositQuote &answer, const QString &canonicalInput, const Inp
         return false;
     if (!answer.payable)
         return false;
-    if (answer.amount < minimumKopecks || answer.amount > maximumKopecks)
+    if (answer.amount < minimumKopecks || answer.amount > kRulesMaximumKopecks)
         return false;
     if (answer.kind != u"wallet_deposit"_s)
         return false;
@@ -131,7 +131,7 @@ bool verify(const DepositQuote &answer, const QString &canonicalInput, const Inp
     }
     if (in.method == u"crypto"_s && answer.payCurrency != in.coin)
         return false;
-    if (in.denomination == u"RUB"_s && WalletFormat::amount(canonicalInput, maximumKopecks) != answer.amount)
+    if (in.denomination == u"RUB"_s && WalletFormat::amount(canonicalInput, kRulesMaximumKopecks) != answer.amount)
         return false;
     if (isQuote)
         return *answer.payable && isUuid(answer.id);

@@ -12,11 +12,11 @@ using namespace Qt::StringLiterals;
 using namespace DepositRules;
 
 namespace {
-constexpr qint64 maximumKopecks = 1500000;
+constexpr qint64 kDepositMaximumKopecks = 1500000;
 
 // Texts, looked up outside the coroutines (GCC mishandles literal arrays in
 // coroutine frames).
-QString mismatchText()
+QString depositMismatchText()
 {
     return L("Расчёт не соответствует операции. Рассчитайте сумму снова.");
 }
@@ -32,7 +32,7 @@ QString previewRoute()
 {
     return u"/v1/deposit-preview"_s;
 }
-QString quoteRoute()
+QString depositQuoteRoute()
 {
     return u"/v1/deposit-quote"_s;
 }
@@ -233,7 +233,7 @@ QCoro::Task<void> DepositSheetModel::loadPreview(CancelToken token)
         m_preview = answer;
         m_previewError.reset();
     } else {
-        m_previewError = mismatchText();
+        m_previewError = depositMismatchText();
     }
     Q_EMIT changed();
 }
@@ -257,11 +257,11 @@ QCoro::Task<void> DepositSheetModel::confirmJob(QPointer<DepositSheetModel> self
 
     if (self->feeMode() && !self->m_quote) {
         const QString key = signature(asked);
-        const DepositQuote answer = co_await store->request<DepositQuote>(quoteRoute(), u"POST"_s, payload(*canonical, asked));
+        const DepositQuote answer = co_await store->request<DepositQuote>(depositQuoteRoute(), u"POST"_s, payload(*canonical, asked));
         if (!self || signature(self->m_in) != key)
             co_return;
         if (!verify(answer, *canonical, asked, true, Clock::instance().wallSeconds()))
-            throw WalletClientError::message(mismatchText());
+            throw WalletClientError::message(depositMismatchText());
         self->m_quote = answer;
         Q_EMIT self->changed();
         co_return;
@@ -279,7 +279,7 @@ QCoro::Task<void> DepositSheetModel::confirmJob(QPointer<DepositSheetModel> self
         if (asked.method == u"crypto"_s)
             fields.insert(u"payCurrency"_s, asked.coin);
     } else {
-        const std::optional<qint64> kopecks = WalletFormat::amount(*canonical, maximumKopecks);
+        const std::optional<qint64> kopecks = WalletFormat::amount(*canonical, kDepositMaximumKopecks);
         if (!kopecks || *kopecks < 10000)
             throw WalletClientError::message(rangeText());
         fields = QJsonObject{{u"amount"_s, *kopecks}, {u"method"_s, asked.method}};

@@ -20,7 +20,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString callbackScheme = u"velmorrantwallet"_s;
+const QString kSignInScheme = u"velmorrantwallet"_s;
 const QString callbackHost = u"oauth"_s;
 constexpr qint64 exchangeTimeoutMs = 60'000;
 constexpr qint64 exchangeIdleTimeoutMs = 20'000;
@@ -122,7 +122,7 @@ QString WalletAuthentication::challengeFor(const QString &verifier)
 
 std::optional<QString> WalletAuthentication::callbackState(const QUrl &url)
 {
-    if (!url.isValid() || url.scheme() != callbackScheme || url.host() != callbackHost || !url.hasQuery())
+    if (!url.isValid() || url.scheme() != kSignInScheme || url.host() != callbackHost || !url.hasQuery())
         return std::nullopt;
     const QUrlQuery query(url);
     const QStringList states = itemValues(query, u"state"_s);

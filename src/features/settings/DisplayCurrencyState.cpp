@@ -11,7 +11,7 @@
 
 namespace {
 const QString kChoiceKey = QStringLiteral("wallet.balanceCurrency");
-const QString kLanguageKey = QStringLiteral("wallet.balanceCurrencyLanguage");
+const QString kChoiceLanguageKey = QStringLiteral("wallet.balanceCurrencyLanguage");
 // Held rates age by themselves; a minute is fine enough for a two-hour window.
 constexpr qint64 kTickMs = 60'000;
 } // namespace
@@ -28,7 +28,7 @@ DisplayCurrencyState::DisplayCurrencyState(WalletStore *store, WalletLocalizatio
     }
     connect(m_localization, &WalletLocalization::languageChanged, this, &DisplayCurrencyState::update);
     connect(m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
-        if (key == kChoiceKey || key == kLanguageKey)
+        if (key == kChoiceKey || key == kChoiceLanguageKey)
             update();
     });
     m_valid = ratesValidNow();
@@ -89,7 +89,7 @@ QString DisplayCurrencyState::choice() const
 
 QString DisplayCurrencyState::savedLanguage() const
 {
-    return m_defaults->string(kLanguageKey);
+    return m_defaults->string(kChoiceLanguageKey);
 }
 
 DisplayCurrency DisplayCurrencyState::currency() const
@@ -148,7 +148,7 @@ void DisplayCurrencyState::refresh()
 void DisplayCurrencyState::choose(const QString &choice)
 {
     m_defaults->setValue(kChoiceKey, choice);
-    m_defaults->setValue(kLanguageKey, WalletLanguages::code(language()));
+    m_defaults->setValue(kChoiceLanguageKey, WalletLanguages::code(language()));
     if (m_store)
         m_store->requestDisplayRates(false);
 }

@@ -8,7 +8,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-bool isOneOf(const QString &status, std::initializer_list<const char *> values)
+bool isOneOfStatuses(const QString &status, std::initializer_list<const char *> values)
 {
     for (const char *value : values) {
         if (status == QLatin1String(value))
@@ -20,12 +20,12 @@ bool isOneOf(const QString &status, std::initializer_list<const char *> values)
 
 bool PaymentRules::awaitingPayment(const WalletOperation &op)
 {
-    return isOneOf(op.status, {"PAYMENT_CREATING", "PAYMENT_PENDING"});
+    return isOneOfStatuses(op.status, {"PAYMENT_CREATING", "PAYMENT_PENDING"});
 }
 
 bool PaymentRules::closed(const WalletOperation &op)
 {
-    return isOneOf(op.status, {"COMPLETED", "CANCELLED", "FAILED", "REFUNDED", "PARTIALLY_REFUNDED"});
+    return isOneOfStatuses(op.status, {"COMPLETED", "CANCELLED", "FAILED", "REFUNDED", "PARTIALLY_REFUNDED"});
 }
 
 bool PaymentRules::cancellable(const WalletOperation &op)
@@ -37,7 +37,7 @@ int PaymentRules::stageReached(const QString &status)
 {
     if (status == u"PAID"_s)
         return 1;
-    if (isOneOf(status, {"SUBMITTING", "TOPUP_PROCESSING"}))
+    if (isOneOfStatuses(status, {"SUBMITTING", "TOPUP_PROCESSING"}))
         return 2;
     if (status == u"COMPLETED"_s)
         return 4;
@@ -100,7 +100,7 @@ std::optional<QString> PaymentRules::cancellationStateNote(const WalletOperation
     if (op.kind == u"steam"_s || op.kind == u"catalog"_s) {
         if (op.isQueued())
             return std::nullopt;
-        if (isOneOf(op.status, {"PAID", "SUBMITTING", "TOPUP_PROCESSING"}))
+        if (isOneOfStatuses(op.status, {"PAID", "SUBMITTING", "TOPUP_PROCESSING"}))
             return Lraw("Заказ уже передан в исполнение, отменить его нельзя.");
     }
     return std::nullopt;
@@ -114,7 +114,7 @@ PaymentRules::DelayNotice PaymentRules::delayNotice(const WalletOperation &op, d
         return {L("Оплата прошла, пополнение подтверждено. Если баланс Steam ещё не обновился, подождите 5–10 минут и проверьте его снова."), false};
     if (op.delayed(t))
         return {L("Пополнение задерживается. Мы ожидаем его выполнения; точный срок пока неизвестен. Не оплачивайте повторно — свяжитесь с поддержкой."), true};
-    if (isOneOf(op.status, {"PAID", "SUBMITTING", "TOPUP_PROCESSING"}))
+    if (isOneOfStatuses(op.status, {"PAID", "SUBMITTING", "TOPUP_PROCESSING"}))
         return {L("Оплата получена, пополнение обрабатывается. Дождитесь подтверждения — не оплачивайте повторно."), false};
     return {};
 }
