@@ -6,7 +6,8 @@ import Wallet
 // beyond with a scroll bar on the trailing edge; 680 until the content has
 // been measured. The item with the keyboard focus is kept in view, so Tab
 // reaches the bottom of a content that does not fit.
-//     WalletSheetHeightLimit { PaymentContent { width: 560 } }
+//     WalletSheetHeightLimit { id: content; PaymentContent { width: 560 } }
+//     onPresentedChanged: if (presented) content.toTop()   // in the sheet
 Flickable {
     id: root
 
@@ -21,6 +22,10 @@ Flickable {
     interactive: WalletSheets.moneyScrolls(column.implicitHeight)
     boundsBehavior: Flickable.StopAtBounds
     clip: true
+    // Back to the top: a sheet shown again calls it after it has taken the
+    // focus, so it starts at its top, not where it was last left (nor at the
+    // control that had the focus then and takes it back first).
+    function toTop() { contentY = 0 }
 
     B.ScrollBar.vertical: B.ScrollBar {
         objectName: "sheetScrollBar"
