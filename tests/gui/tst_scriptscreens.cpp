@@ -1,4 +1,5 @@
 // ctest: run-serial (window focus, timing)
+#include "FakeUpdateEngine.h"
 #include "QmlTestSupport.h"
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
@@ -14,8 +15,10 @@
 #include "store/WalletNavigation.h"
 #include "store/WalletStore.h"
 #include "ui/tour/WalletTour.h"
+#include "update/WalletUpdater.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -27,7 +30,9 @@ using namespace Qt::StringLiterals;
 // The signed-in window in the scripts whose texts run longest or draw least
 // like Latin (German, Japanese, Hindi, Thai) and in two right-to-left ones
 // (Hebrew, Persian): every section page and every sheet of the navigation's
-// page table opens without a warning, the window mirrors where it should, and
+// page table opens without a warning (the root view's own two as it shows
+// them: the PIN offer, and the update sheet on a release found), the window
+// mirrors where it should, and
 // with WALLET_SCREENSHOTS set each one is saved as
 // <WALLET_ARTIFACTS_DIR>/scripts-<language>-<page>.png for review. Also the
 // catalogue card's tooltip when the section changes under a resting pointer.
@@ -38,6 +43,8 @@ class ScriptScreensTest : public QObject
     ServiceDouble service;
     MemorySecretBackend secrets;
     std::unique_ptr<WalletStore> store;
+    FakeUpdateEngine::Control updates;
+    std::unique_ptr<WalletUpdater> updater;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
     bool shots = false;
@@ -94,6 +101,8 @@ private Q_SLOTS:
 
         WarningGuard guard;
         store = std::make_unique<WalletStore>();
+        // The root view's update sheet follows the updater made before it.
+        updater = std::make_unique<WalletUpdater>(fakeUpdaterSetup(updates));
         engine = std::make_unique<QQmlApplicationEngine>();
         window = loadMainWindow(*engine);
         QVERIFY(window);
@@ -103,6 +112,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), 5000);
         QVERIFY(store->user());
         QVERIFY(openPayment());
+        updater->start();
+        QVERIFY(updates.driver);
+        updates.driver->noUpdateFound({}, updates.recordAcknowledgement());
+        updates.driver->cycleFinished(false, std::nullopt);
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
@@ -110,6 +123,7 @@ private Q_SLOTS:
     {
         engine.reset();
         window = nullptr;
+        updater.reset();
         if (store)
             store->stop();
         QTest::qWait(50);
@@ -236,6 +250,34 @@ private Q_SLOTS:
             navigation.close(row.sheet);
             QTRY_VERIFY2(!isShown(page), qPrintable(row.name));
         }
+
+        // The PIN offer, made as the root view makes it for a customer
+        // without a PIN (whom it offers one once per window).
+        QQmlComponent offerPage(engine.get());
+        offerPage.setData("import Wallet\nPinOfferSheet { presented: true }", QUrl(u"qrc:/scriptscreens/offer.qml"_s));
+        std::unique_ptr<QObject> offer(offerPage.create(qmlContext(window->contentItem())));
+        QVERIFY2(offer, qPrintable(offerPage.errorString()));
+        qobject_cast<QQuickItem *>(offer.get())->setParentItem(window->contentItem());
+        QQuickItem *offerContent = nullptr;
+        QTRY_VERIFY((offerContent = find(u"sheet-pinOffer"_s)) && isShown(offerContent) && offerContent->width() > 0);
+        shoot(language, u"sheet-pinOffer"_s);
+        offer->setProperty("presented", false);
+        QTRY_VERIFY(!isShown(offerContent));
+        offer.reset();
+
+        // The update sheet on a release found by a check the customer asked for.
+        updater->check(true);
+        updates.driver->userInitiatedCheckShown(updates.recordCancellation());
+        updates.driver->updateFound(fakeRelease(u"1.2.3"_s), updates.recordReply());
+        QQuickItem *later = nullptr;
+        QTRY_VERIFY((later = find(u"updateLater"_s)) && isShown(later) && find(u"updateSheet"_s));
+        QQuickItem *version = find(u"updateVersion"_s);
+        QVERIFY(version && isShown(version));
+        QCOMPARE(version->property("text").toString(), L("Новая версия: {0}", "1.2.3"));
+        shoot(language, u"sheet-update"_s);
+        QTest::mouseClick(window, Qt::LeftButton, {}, later->mapToScene(QPointF(later->width() / 2, later->height() / 2)).toPoint());
+        QTRY_VERIFY(!isShown(later));
+        updates.driver->cycleFinished(true, std::nullopt);
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 };
