@@ -23,6 +23,7 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -64,10 +65,29 @@ class ScriptScreensTest : public QObject
         return nullptr;
     }
 
+    // The page's blocks have faded in (the entrance of a page that waits for
+    // its data runs late on a busy machine); after 3 s the picture is taken
+    // as it is.
+    void waitForEntrance() const
+    {
+        QQuickItem *page = sectionPage();
+        if (!page)
+            return;
+        const auto entered = [page] {
+            const auto children = page->childItems();
+            return std::all_of(children.cbegin(), children.cend(),
+                               [](QQuickItem *child) { return !child->isVisible() || child->opacity() == 1.0; });
+        };
+        for (int waited = 0; waited < 3000 && !entered(); waited += 50)
+            QTest::qWait(50);
+    }
+
     void shoot(const QString &language, const QString &name)
     {
         if (!shots)
             return;
+        if (name.startsWith(u"page-"_s))
+            waitForEntrance();
         // Covers, rates and lists the page asked for arrive; then the picture.
         QTest::qWait(700);
         QVERIFY(!saveScreenshot(window, u"scripts-"_s + language + u'-' + name).isEmpty());
