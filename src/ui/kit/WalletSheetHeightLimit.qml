@@ -71,4 +71,40 @@ Flickable {
         id: column
         width: root.width
     }
+
+    // Content cut by the top or bottom edge fades into the card there
+    // instead of ending in a hard line (the card's colour: its surface under
+    // the canvas tint). Moved out of the scrolling content once made, so
+    // they stay at the edges.
+    readonly property color edgeColor: Qt.tint(Theme.surface, Theme.fade(Theme.canvas, 0.65))
+    component EdgeFade: Rectangle {
+        id: fade
+        property bool atTop: false
+        property color edge
+        z: 1
+        height: 28
+        gradient: Gradient {
+            GradientStop { position: 0; color: Theme.fade(fade.edge, fade.atTop ? 1 : 0) }
+            GradientStop { position: 1; color: Theme.fade(fade.edge, fade.atTop ? 0 : 1) }
+        }
+    }
+    EdgeFade {
+        id: topFade
+        atTop: true
+        edge: root.edgeColor
+        y: 0
+        width: root.width - 12
+        visible: root.interactive && !root.atYBeginning
+    }
+    EdgeFade {
+        id: bottomFade
+        edge: root.edgeColor
+        y: root.height - height
+        width: root.width - 12
+        visible: root.interactive && !root.atYEnd
+    }
+    Component.onCompleted: {
+        topFade.parent = root
+        bottomFade.parent = root
+    }
 }
