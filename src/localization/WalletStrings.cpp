@@ -189,6 +189,13 @@ QString rightToLeftBase(const QString &text)
     return text;
 }
 
+QString isolated(const QString &text, WalletLanguage language)
+{
+    if (text.isEmpty() || !WalletLanguages::isRTL(language))
+        return text;
+    return QChar(char16_t(0x2068)) + text + QChar(kPopDirectionalIsolate);
+}
+
 QString isolatePercentages(const QString &text)
 {
     // The same matches as "[0-9]+(?:[.,][0-9]+)?%", left to right without

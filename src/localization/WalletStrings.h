@@ -110,6 +110,11 @@ QString isolatePercentages(const QString &text);
 // right-to-left letter (a name, a code) stays as it is. Letters inside
 // directional isolates do not count.
 QString rightToLeftBase(const QString &text);
+// A name, login or code set into a line of a right-to-left language, between
+// FSI (U+2068) and PDI (U+2069), so its Latin letters neither turn the line
+// left to right nor pull the digits after it ("gabe_newell · 15 בדצמ׳");
+// unchanged in a left-to-right language.
+QString isolated(const QString &text, WalletLanguage language);
 // True when text holds a letter of the basic Russian alphabet.
 bool hasCyrillic(QStringView text);
 

@@ -45,7 +45,7 @@ icu::Locale dateLocale(const QString &identifier)
 // The signed styles write the sign where the language puts a number's sign,
 // with the language's own direction marks (so in Hebrew and Arabic the sign
 // stays with its number inside a right-to-left line).
-enum class Style { Percent, Money2, Money0, Signed2, Signed0 };
+enum class Style { Percent, Money2, Money0, Signed2, Signed0, Count };
 
 QMutex g_formatLock;
 QHash<QString, std::shared_ptr<icu::number::LocalizedNumberFormatter>> g_formatters;
@@ -71,6 +71,9 @@ std::shared_ptr<icu::number::LocalizedNumberFormatter> buildFormatter(const icu:
     case Style::Signed0:
         f = f.unit(icu::CurrencyUnit(u"RUB", status)).precision(Precision::integer()).sign(UNUM_SIGN_ALWAYS);
         break;
+    case Style::Count:
+        f = f.precision(Precision::integer()).grouping(UNUM_GROUPING_OFF);
+        break;
     }
     if (U_FAILURE(status))
         return nullptr;
@@ -83,7 +86,7 @@ template<typename Format>
 QString format(Style style, Format &&run)
 {
     const icu::Locale locale(currentLocaleIdentifier().toLatin1().constData());
-    static const char *const suffixes[] = {":percent", ":money2", ":money0", ":signed2", ":signed0"};
+    static const char *const suffixes[] = {":percent", ":money2", ":money0", ":signed2", ":signed0", ":count"};
     const QString key = QString::fromLatin1(locale.getName()) + QLatin1String(suffixes[int(style)]);
 
     QMutexLocker lock(&g_formatLock);
@@ -97,7 +100,8 @@ QString format(Style style, Format &&run)
         if (U_SUCCESS(status))
             text = fromIcu(out);
     }
-    if (text.isEmpty())
+    // A count without a formatter is written by its caller.
+    if (text.isEmpty() && style != Style::Count)
         text = style == Style::Percent ? QStringLiteral("0%") : QStringLiteral("0 ₽");
     return text;
 }
@@ -195,6 +199,14 @@ QString signedMoney(qint64 kopecks, QChar sign)
 QString percent(double fraction)
 {
     return formatted(fraction, true, true);
+}
+
+QString count(qint64 value)
+{
+    const QString text = format(Style::Count, [value](const icu::number::LocalizedNumberFormatter &f, UErrorCode &status) {
+        return f.formatInt(value, status);
+    });
+    return text.isEmpty() ? QString::number(value) : text;
 }
 
 QString date(double seconds)

@@ -20,6 +20,11 @@ QString money(qint64 kopecks);
 QString signedMoney(qint64 kopecks, QChar sign);
 // A fraction (0.039 = 3.9 %) in the percent format, at most one decimal.
 QString percent(double fraction);
+// A whole number (a count, a page, attempts left) in the digits of the
+// interface language, as its amounts are written ("1234"; "۱۲۳۴" in Persian,
+// "١٢٣٤" in Arabic), without grouping, so one line never mixes two digit
+// systems.
+QString count(qint64 value);
 // The worker behind money and percent.
 QString formatted(double value, bool percent, bool fractional);
 // Day, abbreviated month, hour (the locale's 12/24-hour cycle) and minute,

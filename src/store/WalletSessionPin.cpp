@@ -1,4 +1,5 @@
 #include "store/WalletSessionPin.h"
+#include "model/WalletFormat.h"
 
 #include "localization/L.h"
 #include "model/Json.h"
@@ -67,7 +68,7 @@ std::exception_ptr customerError(std::exception_ptr failure)
     if (what.kind == WalletFailure::Kind::Client && what.clientKind == WalletClientError::Kind::Message) {
         if (const auto left = attemptsLeft(what.text))
             return std::make_exception_ptr(WalletClientError(WalletClientError::Kind::Message,
-                                                             L("Неверный код. Осталось попыток: {0}.", *left),
+                                                             L("Неверный код. Осталось попыток: {0}.", WalletFormat::count(*left)),
                                                              what.status, what.code));
     }
     return failure;

@@ -472,6 +472,22 @@ private Q_SLOTS:
         const QRectF box = last->mapRectToItem(rail, QRectF(0, 0, last->width(), last->height()));
         QVERIFY(box.left() >= -1 && box.right() <= rail->width() + 1);
         QVERIFY(m_ui.shot(u"catalogue-narrow-moved-"_s + language));
+
+        // Brand chips past the trailing edge fade out under an arrow on that
+        // side; it brings them in, and then the way back shows on the other.
+        QQuickItem *brands = find(u"brandRail"_s);
+        QVERIFY(brands->property("contentWidth").toReal() > brands->width());
+        QQuickItem *forward = find(u"brandRailForward"_s);
+        QTRY_VERIFY(isShown(forward));
+        QVERIFY(!isShown(find(u"brandRailBack"_s)));
+        const qreal forwardX = forward->mapToItem(brands, QPointF(forward->width() / 2, 0)).x();
+        QCOMPARE(forwardX > brands->width() / 2, !rtl);
+        QCOMPARE(QAccessible::queryAccessibleInterface(forward)->text(QAccessible::Name), L("Далее"));
+        const qreal before = brands->property("contentX").toReal();
+        click(forward);
+        QTRY_VERIFY(isShown(find(u"brandRailBack"_s)));
+        QVERIFY(qAbs(brands->property("contentX").toReal() - before) > 100);
+        QVERIFY(m_ui.shot(u"catalogue-narrow-brands-"_s + language));
         Motion::instance().setReduceMotion(false);
         m_ui.checkWarnings();
     }

@@ -1,4 +1,5 @@
 // ctest: run-serial (window focus, timing)
+#include "FakeUpdateEngine.h"
 #include "QmlTestSupport.h"
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
@@ -14,12 +15,15 @@
 #include "store/WalletNavigation.h"
 #include "store/WalletStore.h"
 #include "ui/tour/WalletTour.h"
+#include "update/WalletUpdater.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -27,7 +31,9 @@ using namespace Qt::StringLiterals;
 // The signed-in window in the scripts whose texts run longest or draw least
 // like Latin (German, Japanese, Hindi, Thai) and in two right-to-left ones
 // (Hebrew, Persian): every section page and every sheet of the navigation's
-// page table opens without a warning, the window mirrors where it should, and
+// page table opens without a warning (the root view's own two as it shows
+// them: the PIN offer, and the update sheet on a release found), the window
+// mirrors where it should, and
 // with WALLET_SCREENSHOTS set each one is saved as
 // <WALLET_ARTIFACTS_DIR>/scripts-<language>-<page>.png for review. Also the
 // catalogue card's tooltip when the section changes under a resting pointer.
@@ -38,6 +44,8 @@ class ScriptScreensTest : public QObject
     ServiceDouble service;
     MemorySecretBackend secrets;
     std::unique_ptr<WalletStore> store;
+    FakeUpdateEngine::Control updates;
+    std::unique_ptr<WalletUpdater> updater;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
     bool shots = false;
@@ -57,10 +65,29 @@ class ScriptScreensTest : public QObject
         return nullptr;
     }
 
+    // The page's blocks have faded in (the entrance of a page that waits for
+    // its data runs late on a busy machine); after 3 s the picture is taken
+    // as it is.
+    void waitForEntrance() const
+    {
+        QQuickItem *page = sectionPage();
+        if (!page)
+            return;
+        const auto entered = [page] {
+            const auto children = page->childItems();
+            return std::all_of(children.cbegin(), children.cend(),
+                               [](QQuickItem *child) { return !child->isVisible() || child->opacity() == 1.0; });
+        };
+        for (int waited = 0; waited < 3000 && !entered(); waited += 50)
+            QTest::qWait(50);
+    }
+
     void shoot(const QString &language, const QString &name)
     {
         if (!shots)
             return;
+        if (name.startsWith(u"page-"_s))
+            waitForEntrance();
         // Covers, rates and lists the page asked for arrive; then the picture.
         QTest::qWait(700);
         QVERIFY(!saveScreenshot(window, u"scripts-"_s + language + u'-' + name).isEmpty());
@@ -94,6 +121,8 @@ private Q_SLOTS:
 
         WarningGuard guard;
         store = std::make_unique<WalletStore>();
+        // The root view's update sheet follows the updater made before it.
+        updater = std::make_unique<WalletUpdater>(fakeUpdaterSetup(updates));
         engine = std::make_unique<QQmlApplicationEngine>();
         window = loadMainWindow(*engine);
         QVERIFY(window);
@@ -103,6 +132,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), 5000);
         QVERIFY(store->user());
         QVERIFY(openPayment());
+        updater->start();
+        QVERIFY(updates.driver);
+        updates.driver->noUpdateFound({}, updates.recordAcknowledgement());
+        updates.driver->cycleFinished(false, std::nullopt);
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 
@@ -110,6 +143,7 @@ private Q_SLOTS:
     {
         engine.reset();
         window = nullptr;
+        updater.reset();
         if (store)
             store->stop();
         QTest::qWait(50);
@@ -236,6 +270,34 @@ private Q_SLOTS:
             navigation.close(row.sheet);
             QTRY_VERIFY2(!isShown(page), qPrintable(row.name));
         }
+
+        // The PIN offer, made as the root view makes it for a customer
+        // without a PIN (whom it offers one once per window).
+        QQmlComponent offerPage(engine.get());
+        offerPage.setData("import Wallet\nPinOfferSheet { presented: true }", QUrl(u"qrc:/scriptscreens/offer.qml"_s));
+        std::unique_ptr<QObject> offer(offerPage.create(qmlContext(window->contentItem())));
+        QVERIFY2(offer, qPrintable(offerPage.errorString()));
+        qobject_cast<QQuickItem *>(offer.get())->setParentItem(window->contentItem());
+        QQuickItem *offerContent = nullptr;
+        QTRY_VERIFY((offerContent = find(u"sheet-pinOffer"_s)) && isShown(offerContent) && offerContent->width() > 0);
+        shoot(language, u"sheet-pinOffer"_s);
+        offer->setProperty("presented", false);
+        QTRY_VERIFY(!isShown(offerContent));
+        offer.reset();
+
+        // The update sheet on a release found by a check the customer asked for.
+        updater->check(true);
+        updates.driver->userInitiatedCheckShown(updates.recordCancellation());
+        updates.driver->updateFound(fakeRelease(u"1.2.3"_s), updates.recordReply());
+        QQuickItem *later = nullptr;
+        QTRY_VERIFY((later = find(u"updateLater"_s)) && isShown(later) && find(u"updateSheet"_s));
+        QQuickItem *version = find(u"updateVersion"_s);
+        QVERIFY(version && isShown(version));
+        QCOMPARE(version->property("text").toString(), L("Новая версия: {0}", "1.2.3"));
+        shoot(language, u"sheet-update"_s);
+        QTest::mouseClick(window, Qt::LeftButton, {}, later->mapToScene(QPointF(later->width() / 2, later->height() / 2)).toPoint());
+        QTRY_VERIFY(!isShown(later));
+        updates.driver->cycleFinished(true, std::nullopt);
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }
 };

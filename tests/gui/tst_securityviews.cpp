@@ -5,6 +5,7 @@
 #include "features/security/WalletAuthentication.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
+#include "model/WalletFormat.h"
 #include "platform/Motion.h"
 #include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
@@ -197,7 +198,7 @@ private Q_SLOTS:
         ui.type(u"0000"_s);
         QVERIFY(idle());
         QTRY_VERIFY(on(u"pinAttempts"_s));
-        QCOMPARE(find(u"pinAttempts"_s)->property("text").toString(), L("Неверный код. Осталось попыток: {0}", 4));
+        QCOMPARE(find(u"pinAttempts"_s)->property("text").toString(), L("Неверный код. Осталось попыток: {0}", WalletFormat::count(4)));
         QVERIFY(shot(u"gate-wrong"_s));
         for (int attempt = 0; attempt < 4; ++attempt) {
             QTRY_VERIFY(pinFocused());

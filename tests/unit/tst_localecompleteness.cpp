@@ -67,7 +67,10 @@ QStringList problemsOf(const QString &code, const QStringList &keys, const TextM
 {
     const bool cyrillicScript = code == QLatin1String("uk") || code == QLatin1String("be") || code == QLatin1String("kk");
     const QString foreign = lettersForeignTo(code);
-    QStringList missing, stale, empty, placeholderFaults, russian;
+    QStringList missing, stale, empty, placeholderFaults, russian, gluedDanda;
+    // A danda straight after a Latin letter, digit or placeholder reads as
+    // one more letter ("Dodazu।"): a narrow no-break space sets it apart.
+    static const QRegularExpression danda(QStringLiteral("[A-Za-z0-9}%)\"\\x{201D}]\\x{0964}"));
     for (const QString &key : keys) {
         if (!texts.contains(key) && !pending.contains(key))
             missing.append(key);
@@ -93,6 +96,8 @@ QStringList problemsOf(const QString &code, const QStringList &keys, const TextM
                 || std::any_of(foreign.begin(), foreign.end(), [&](QChar c) { return text.contains(c); });
         if (leftInRussian)
             russian.append(QStringLiteral("%1 → %2").arg(key, text));
+        if (code == QLatin1String("hi") && text.contains(danda))
+            gluedDanda.append(QStringLiteral("%1 → %2").arg(key, text));
     }
     QStringList out;
     const auto report = [&](const QString &what, const QStringList &list) {
@@ -104,6 +109,7 @@ QStringList problemsOf(const QString &code, const QStringList &keys, const TextM
     report(QStringLiteral("empty texts"), empty);
     report(QStringLiteral("placeholders differ from the key"), placeholderFaults);
     report(QStringLiteral("texts left in Russian"), russian);
+    report(QStringLiteral("danda glued to a Latin word"), gluedDanda);
     return out;
 }
 
@@ -178,6 +184,8 @@ private Q_SLOTS:
                                                       << QStringList{"uk: texts left in Russian (1)"};
         QTest::newRow("russian letters in belarusian") << "be" << TextMap{{"Баланс", "Баланс"}, {"Осталось {0} дней из {1}", "Осталось {0} дней из {1}"}}
                                                        << QStringList{"be: texts left in Russian (1)"};
+        QTest::newRow("hindi danda after a latin word") << "hi" << TextMap{{"Баланс", "बैलेंस Dodazu\u0964"}, {"Осталось {0} дней из {1}", "{1} में से {0}\u202F\u0964"}}
+                                                        << QStringList{"hi: danda glued to a Latin word (1):\n    Баланс"};
         QTest::newRow("kazakh copied a sentence") << "kk" << TextMap{{"Баланс", "Баланс"}, {"Осталось {0} дней из {1}", "Осталось {0} дней из {1}"}}
                                                   << QStringList{"kk: texts left in Russian (1)"};
     }

@@ -122,6 +122,29 @@ private Q_SLOTS:
         QTEST(WalletFormat::percent(fraction), "text");
     }
 
+    // Counts are written in the digits the language writes its amounts in,
+    // ungrouped, so a line with an amount and a count keeps one digit system.
+    void count_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ru") << "ru" << qint64(12345) << "12345";
+        QTest::newRow("hi") << "hi" << qint64(3) << "3";
+        QTest::newRow("fa") << "fa" << qint64(12345) << QString::fromUtf8("۱۲۳۴۵");
+        QTest::newRow("ar") << "ar" << qint64(10) << QString::fromUtf8("١٠");
+        QTest::newRow("he") << "he" << qint64(7) << "7";
+    }
+    void count()
+    {
+        QFETCH(QString, language);
+        QFETCH(qint64, value);
+        setInterfaceLanguage(language);
+        QTEST(WalletFormat::count(value), "text");
+        // The same digits as an amount of that language.
+        QVERIFY(WalletFormat::money(100).contains(WalletFormat::count(1)));
+    }
+
     void date_data()
     {
         QTest::addColumn<QString>("language");

@@ -1,4 +1,5 @@
 #include "features/account/FeedbackViewModel.h"
+#include "model/WalletFormat.h"
 
 #include "features/account/FeedbackMessage.h"
 #include "localization/L.h"
@@ -119,7 +120,7 @@ void FeedbackViewModel::setMessage(const QString &message)
 
 QString FeedbackViewModel::counterText() const
 {
-    return L("От 10 до 5 000 символов · {0}/5 000", FeedbackMessage::graphemeCount(m_message));
+    return L("От 10 до 5 000 символов · {0}/5 000", WalletFormat::count(FeedbackMessage::graphemeCount(m_message)));
 }
 
 bool FeedbackViewModel::busy() const

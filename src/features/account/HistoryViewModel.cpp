@@ -1,4 +1,5 @@
 #include "features/account/HistoryViewModel.h"
+#include "model/WalletFormat.h"
 
 #include "features/account/AccountPages.h"
 #include "features/account/HistoryExport.h"
@@ -85,7 +86,7 @@ bool HistoryViewModel::exportEnabled() const
 
 QString HistoryViewModel::pagerText() const
 {
-    return L("Страница {0} · Всего операций: {1}", m_page, m_total);
+    return L("Страница {0} · Всего операций: {1}", WalletFormat::count(m_page), WalletFormat::count(m_total));
 }
 
 QVariantList HistoryViewModel::kinds() const

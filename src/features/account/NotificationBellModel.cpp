@@ -1,4 +1,5 @@
 #include "features/account/NotificationBellModel.h"
+#include "model/WalletFormat.h"
 
 #include "store/WalletStore.h"
 
@@ -25,7 +26,7 @@ QString NotificationBellModel::badgeText(qint64 count)
 {
     if (count < 1)
         return {};
-    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+    return count > 99 ? WalletFormat::count(99) + u'+' : WalletFormat::count(count);
 }
 
 qint64 NotificationBellModel::unread() const

@@ -125,7 +125,7 @@ void CatalogueDetailsViewModel::setFilterStock(const QString &stock)
 
 QString CatalogueDetailsViewModel::foundText() const
 {
-    return L("Найдено: {0} из {1}", m_shown.size(), m_state.details.offers.size());
+    return L("Найдено: {0} из {1}", WalletFormat::count(m_shown.size()), WalletFormat::count(m_state.details.offers.size()));
 }
 
 const CatalogueOffer *CatalogueDetailsViewModel::chosen() const
@@ -180,7 +180,8 @@ QString CatalogueDetailsViewModel::rangeText() const
     const CatalogueOffer *offer = chosen();
     if (!offer)
         return {};
-    return L("Номинал: {0}. Количество: от {1} до {2} шт.", offer->name, offer->quantityMin, offer->quantityMax);
+    return L("Номинал: {0}. Количество: от {1} до {2} шт.", offer->name, WalletFormat::count(offer->quantityMin),
+             WalletFormat::count(offer->quantityMax));
 }
 
 QVariantList CatalogueDetailsViewModel::fields() const
@@ -403,7 +404,7 @@ QCoro::Task<void> CatalogueDetailsViewModel::quoteWork(QPointer<CatalogueDetails
     const std::optional<qint64> count = CatalogueDetailsState::wholeNumber(quantity);
     if (!count || *count < offer.quantityMin || *count > offer.quantityMax)
         throw WalletClientError::message(L("Выберите количество от {0} до {1} шт. Номинал указан отдельно.",
-                                           offer.quantityMin, offer.quantityMax));
+                                           WalletFormat::count(offer.quantityMin), WalletFormat::count(offer.quantityMax)));
     const std::optional<CatalogueQuote> quote = co_await store->request<std::optional<CatalogueQuote>>(
         CatalogueOrder::quotePath.toString(), QStringLiteral("POST"),
         CatalogueOrder::quoteBody(details, offer, *count, inputs, country));

@@ -1,4 +1,6 @@
 #include "features/catalogue/CatalogueProductModel.h"
+#include "localization/WalletStrings.h"
+#include "model/WalletFormat.h"
 
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -28,10 +30,10 @@ QString CatalogueProductModel::detail(const CatalogueProductGroup &group, const 
 {
     const CatalogueItem &first = group.variants.front();
     const QString region = group.variants.size() == 1 ? CataloguePresentation::region(first.region, localeIdentifier)
-                                                      : L("Регионы: {0}", group.variants.size());
+                                                      : L("Регионы: {0}", WalletFormat::count(group.variants.size()));
     QStringList parts;
     if (first.platform && !first.platform->isEmpty())
-        parts.append(*first.platform);
+        parts.append(WalletStrings::isolated(*first.platform, WalletLanguages::current()));
     if (!region.isEmpty())
         parts.append(region);
     return parts.join(QStringLiteral(" \u00B7 "));

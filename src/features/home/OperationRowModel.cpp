@@ -1,6 +1,7 @@
 #include "features/home/OperationRowModel.h"
 
 #include "localization/WalletLocalization.h"
+#include "localization/WalletStrings.h"
 #include "model/WalletFormat.h"
 #include "store/WalletStore.h"
 #include "ui/kit/Palette.h"
@@ -28,7 +29,8 @@ QString OperationRowStyle::detailLine(const WalletOperation &operation, bool com
     if (compact)
         return operation.statusText();
     const QString where = operation.login.isEmpty() ? QStringLiteral("Dodazu") : operation.login;
-    return where + QStringLiteral(" \u00B7 ") + WalletFormat::date(operation.created);
+    return WalletStrings::isolated(where, WalletLanguages::current()) + QStringLiteral(" \u00B7 ")
+        + WalletFormat::date(operation.created);
 }
 
 bool OperationRowStyle::completed(const WalletOperation &operation)

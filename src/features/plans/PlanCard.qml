@@ -79,9 +79,12 @@ Item {
             Layout.fillWidth: true
         }
 
+        // The perks take the height a taller neighbour in the row leaves, so
+        // price and button line up across the cards.
         ColumnLayout {
             spacing: 16
             Layout.fillWidth: true
+            Layout.fillHeight: true
             Layout.minimumHeight: 156
             Layout.alignment: Qt.AlignTop
             Repeater {
@@ -90,6 +93,9 @@ Item {
                     required property string modelData
                     spacing: 8
                     Layout.fillWidth: true
+                    // A nested layout would share the spare height with the
+                    // filler below; a perk keeps its own lines.
+                    Layout.fillHeight: false
                     SymbolIcon { name: "checkmark"; color: Theme.blue; size: 15 }
                     KitText {
                         text: parent.modelData

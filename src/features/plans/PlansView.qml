@@ -52,7 +52,8 @@ ColumnLayout {
                 offer: modelData
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                Layout.alignment: Qt.AlignTop
+                // The cards of one row share the tallest one's height.
+                Layout.fillHeight: true
                 TourTarget.name: modelData.id === "lite" ? "plans" : ""
                 WalletAssembly.block: index === 0 ? WalletAssembly.Balance
                                                   : index === 1 ? WalletAssembly.Steam : WalletAssembly.Bonus

@@ -1,4 +1,5 @@
 #include "features/security/SessionConfirmationModel.h"
+#include "model/WalletFormat.h"
 
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -86,7 +87,7 @@ QString SessionConfirmationModel::attemptsText() const
 {
     if (!m_outcome || m_outcome->kind != Outcome::Kind::Wrong || m_visual == Visual::Success)
         return QString();
-    return L("Неверный код. Осталось попыток: {0}", m_outcome->attemptsLeft);
+    return L("Неверный код. Осталось попыток: {0}", WalletFormat::count(m_outcome->attemptsLeft));
 }
 
 bool SessionConfirmationModel::canUnlock() const

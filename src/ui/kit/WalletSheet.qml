@@ -168,6 +168,8 @@ Item {
 
     function sync() {
         if (presented) {
+            // Shown again, it starts at its top.
+            body.contentY = 0
             WalletSheets.present(card)
             card.forceActiveFocus()
         } else {

@@ -6,7 +6,8 @@ import Wallet
 // beyond with a scroll bar on the trailing edge; 680 until the content has
 // been measured. The item with the keyboard focus is kept in view, so Tab
 // reaches the bottom of a content that does not fit.
-//     WalletSheetHeightLimit { PaymentContent { width: 560 } }
+//     WalletSheetHeightLimit { id: content; PaymentContent { width: 560 } }
+//     onPresentedChanged: if (presented) content.toTop()   // in the sheet
 Flickable {
     id: root
 
@@ -21,6 +22,10 @@ Flickable {
     interactive: WalletSheets.moneyScrolls(column.implicitHeight)
     boundsBehavior: Flickable.StopAtBounds
     clip: true
+    // Back to the top: a sheet shown again calls it after it has taken the
+    // focus, so it starts at its top, not where it was last left (nor at the
+    // control that had the focus then and takes it back first).
+    function toTop() { contentY = 0 }
 
     B.ScrollBar.vertical: B.ScrollBar {
         objectName: "sheetScrollBar"
@@ -65,5 +70,41 @@ Flickable {
     Column {
         id: column
         width: root.width
+    }
+
+    // Content cut by the top or bottom edge fades into the card there
+    // instead of ending in a hard line (the card's colour: its surface under
+    // the canvas tint). Moved out of the scrolling content once made, so
+    // they stay at the edges.
+    readonly property color edgeColor: Qt.tint(Theme.surface, Theme.fade(Theme.canvas, 0.65))
+    component EdgeFade: Rectangle {
+        id: fade
+        property bool atTop: false
+        property color edge
+        z: 1
+        height: 28
+        gradient: Gradient {
+            GradientStop { position: 0; color: Theme.fade(fade.edge, fade.atTop ? 1 : 0) }
+            GradientStop { position: 1; color: Theme.fade(fade.edge, fade.atTop ? 0 : 1) }
+        }
+    }
+    EdgeFade {
+        id: topFade
+        atTop: true
+        edge: root.edgeColor
+        y: 0
+        width: root.width - 12
+        visible: root.interactive && !root.atYBeginning
+    }
+    EdgeFade {
+        id: bottomFade
+        edge: root.edgeColor
+        y: root.height - height
+        width: root.width - 12
+        visible: root.interactive && !root.atYEnd
+    }
+    Component.onCompleted: {
+        topFade.parent = root
+        bottomFade.parent = root
     }
 }

@@ -7,7 +7,8 @@ Rectangle {
     id: badge
 
     property int count: 0
-    readonly property string label: CountBadgeRule.text(count)
+    // Written in the digits of the interface language, so read anew on a change.
+    readonly property string label: WalletLocalization.language, CountBadgeRule.text(count)
 
     visible: label.length > 0
     anchors.top: parent.top

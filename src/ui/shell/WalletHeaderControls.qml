@@ -23,7 +23,7 @@ RowLayout {
         text: L.t("Что нового")
         symbol: "newspaper"
         font.pixelSize: 15
-        Accessible.description: CountBadgeRule.text(header.unreadReleases)
+        Accessible.description: WalletLocalization.language, CountBadgeRule.text(header.unreadReleases)
         onClicked: header.openWhatsNew()
         CountBadge { count: header.unreadReleases }
     }
