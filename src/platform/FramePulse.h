@@ -14,14 +14,8 @@ public:
     static FramePulse &instance();
 
     // A frame is about to be drawn (called on the GUI thread).
-    void announce();
-    // When the last frame was announced, on Clock's monotonic milliseconds
-    // (never: a very old time).
-    qint64 lastMs() const { return m_lastMs; }
+    void announce() { Q_EMIT frame(); }
 
 Q_SIGNALS:
     void frame();
-
-private:
-    qint64 m_lastMs = -1'000'000'000;
 };

@@ -95,12 +95,7 @@ class SecurityViewsTest : public QObject
         rig.drive(600);
         return true;
     }
-    bool idle()
-    {
-        for (int i = 0; i < 200 && rig.store().busy(); ++i)
-            rig.drive(50);
-        return !rig.store().busy();
-    }
+    bool idle() { return rig.driveWhileBusy(); }
     // The rig's reset forgets the stored language, which the texts follow,
     // while the localization still holds the one chosen last: store it again.
     void speak(const QString &code)

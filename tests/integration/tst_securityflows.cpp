@@ -54,12 +54,7 @@ class SecurityFlowsTest : public QObject
         rig.drive(600);
         return true;
     }
-    bool idle()
-    {
-        for (int i = 0; i < 200 && store().busy(); ++i)
-            rig.drive(50);
-        return !store().busy();
-    }
+    bool idle() { return rig.driveWhileBusy(); }
     QJsonArray codes() { return rig.service.control("GET", u"/__double/codes"_s).toArray(); }
     QString lastCode() { return codes().last().toObject().value(u"code"_s).toString(); }
     QString callbackFromStartPage(const QUrl &start)

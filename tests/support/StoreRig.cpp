@@ -132,6 +132,13 @@ void StoreRig::settle()
     }
 }
 
+bool StoreRig::driveWhileBusy()
+{
+    for (int i = 0; i < 200 && store().busy(); ++i)
+        drive(50);
+    return !store().busy();
+}
+
 void StoreRig::drive(qint64 ms)
 {
     settle();

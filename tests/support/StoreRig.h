@@ -59,6 +59,9 @@ public:
     void drive(qint64 ms);
     // start() to its end (launch minimum included); false when it hangs.
     bool startStore();
+    // Drives 50 ms at a time until the store's action has ended (at most
+    // 10 s of the fake clock); false when it is still busy then.
+    bool driveWhileBusy();
     // The status the double answers a request of its own with this bearer
     // token (and a run id).
     int answerStatus(const QByteArray &method, const QString &path, const QString &token);

@@ -206,11 +206,10 @@ BannerArtMotion::BannerArtMotion(QObject *parent)
 {
     connect(&Motion::instance(), &Motion::reduceMotionChanged, this, &BannerArtMotion::changed);
     connect(this, &BannerArtMotion::changed, this, &BannerArtMotion::follow);
+    // Runs out only when the background has taken no frame for that long.
+    m_fallback.setSingleShot(true);
     m_fallback.setInterval(kFallbackMs);
-    connect(&m_fallback, &QTimer::timeout, this, [this] {
-        if (Clock::instance().monotonicMs() - FramePulse::instance().lastMs() >= kFallbackMs)
-            sample();
-    });
+    connect(&m_fallback, &QTimer::timeout, this, &BannerArtMotion::sample);
 }
 
 void BannerArtMotion::setActive(bool on)
@@ -265,6 +264,7 @@ void BannerArtMotion::follow()
 
 void BannerArtMotion::sample()
 {
+    m_fallback.start();
     const qreal pose = poseAt(Clock::instance().monotonicMs() - m_startMs);
     if (pose == m_pose)
         return;
