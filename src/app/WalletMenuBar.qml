@@ -85,16 +85,11 @@ T.MenuBar {
         title: "🌐"
         symbol: "globe"
 
-        // The 30 items (with their flags) are made after the window's first
-        // frame, or when the menu is about to open, whichever comes first:
-        // they are not needed to show the window.
+        // The 30 items (with their flags) are made when the menu first opens:
+        // each language's own name in its own script would otherwise have
+        // the Chinese, Japanese, Korean, Thai and emoji fonts loaded (several
+        // megabytes resident) by a window that shows none of them.
         onAboutToShow: languageItems.active = true
-
-        Connections {
-            target: bar.Window.window
-            enabled: !languageItems.active
-            function onFrameSwapped() { languageItems.active = true }
-        }
 
         Instantiator {
             id: languageItems

@@ -92,8 +92,13 @@ private Q_SLOTS:
         }
 
         const QVariantList languages = commands.languageItems();
-        // The language items come after the first frame.
-        QTRY_COMPARE(languageMenu->property("count").toInt(), 30);
+        // The language items are made when the menu first opens.
+        QCOMPARE(languageMenu->property("count").toInt(), 0);
+        QMetaObject::invokeMethod(languageMenu, "open");
+        QTRY_VERIFY(languageMenu->property("opened").toBool());
+        QCOMPARE(languageMenu->property("count").toInt(), 30);
+        QMetaObject::invokeMethod(languageMenu, "close");
+        QTRY_VERIFY(!languageMenu->property("visible").toBool());
         for (int i = 0; i < 30; ++i)
             QCOMPARE(itemAt(languageMenu, i)->property("text").toString(), languages.at(i).toMap().value(u"title"_s).toString());
 

@@ -19,8 +19,13 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include <QHash>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+
+#include <malloc.h>
 
 using namespace Qt::StringLiterals;
 
@@ -39,11 +44,63 @@ long long peakResidentKb()
     return -1;
 }
 
-// Lets the window idle for a few seconds, then prints its peak.
+// Resident memory by mapping (kB): the heap, anonymous mappings and each
+// file by name, the largest first; then malloc's own figures and the
+// number of threads. Printed as "detail" lines, which the test passes on.
+void printBreakdown()
+{
+    QFile smaps(u"/proc/self/smaps"_s);
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    QHash<QByteArray, long long> byMapping;
+    QByteArray current;
+    long long anonymous = 0;
+    long long total = 0;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.isEmpty() || fields.first().isEmpty())
+            continue;
+        if (!fields.first().endsWith(':')) {
+            // A mapping's header: address range, rights, offset, device, inode, name.
+            current = fields.size() >= 6 ? fields.mid(5).join(' ') : QByteArray("[anon]");
+            const int slash = current.lastIndexOf('/');
+            if (slash >= 0)
+                current = current.mid(slash + 1);
+        } else if (fields.first() == "Rss:" && fields.size() >= 2) {
+            const long long kb = fields.at(1).toLongLong();
+            byMapping[current] += kb;
+            total += kb;
+        } else if (fields.first() == "Anonymous:" && fields.size() >= 2) {
+            anonymous += fields.at(1).toLongLong();
+        }
+    }
+    QList<QPair<long long, QByteArray>> sorted;
+    for (auto it = byMapping.cbegin(); it != byMapping.cend(); ++it)
+        sorted.append({it.value(), it.key()});
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::printf("detail resident %lld kB now, %lld kB anonymous\n", total, anonymous);
+    for (int i = 0; i < std::min<qsizetype>(18, sorted.size()); ++i)
+        std::printf("detail   %8lld kB %s\n", sorted.at(i).first, sorted.at(i).second.constData());
+    const struct mallinfo2 info = mallinfo2();
+    std::printf("detail malloc: %zu kB in arenas (%zu kB in use, %zu kB free), %zu kB mapped blocks\n",
+                info.arena / 1024, info.uordblks / 1024, info.fordblks / 1024, info.hblkhd / 1024);
+    QFile status(u"/proc/self/status"_s);
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Threads:"))
+                std::printf("detail threads %s\n", line.mid(8).trimmed().constData());
+        }
+    }
+}
+
+// Lets the window idle for a few seconds, then prints its peak and, when
+// WALLET_MEMORY_DETAIL is set, what the resident memory is made of.
 int reportPeak()
 {
     QTest::qWait(3000);
     std::printf("peak-resident-kb %lld\n", peakResidentKb());
+    if (qEnvironmentVariableIsSet("WALLET_MEMORY_DETAIL"))
+        printBreakdown();
     std::fflush(stdout);
     return 0;
 }
@@ -120,6 +177,10 @@ long long childPeak(const QString &which)
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
         return -1;
     const QByteArray out = child.readAllStandardOutput();
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.startsWith("detail "))
+            qInfo("%s: %s", qPrintable(which), line.mid(7).constData());
+    }
     const int at = out.indexOf("peak-resident-kb ");
     return at < 0 ? -1 : out.mid(at + 17).split('\n').first().trimmed().toLongLong();
 }

@@ -138,7 +138,6 @@ private Q_SLOTS:
         QQmlListReference menus(loader->property("item").value<QQuickItem *>(), "menus");
         QObject *walletMenu = menus.at(1);
         QObject *languageMenu = menus.at(2);
-        QTRY_COMPARE(languageMenu->property("count").toInt(), 30);
 
         const QString overview = Sections::rawValue(Section::home);
         QQuickItem *homeItem = shownItem(window->contentItem(), u"nav-"_s + overview);
@@ -156,6 +155,7 @@ private Q_SLOTS:
             // Open the menu, walk down to the item and press it.
             QMetaObject::invokeMethod(languageMenu, "open");
             QTRY_VERIFY2(languageMenu->property("opened").toBool(), qPrintable(code));
+            QCOMPARE(languageMenu->property("count").toInt(), 30);
             for (int step = 0; step <= i; ++step)
                 QTest::keyClick(window, Qt::Key_Down);
             QCOMPARE(languageMenu->property("currentIndex").toInt(), i);

@@ -71,6 +71,12 @@ Item {
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
         onClosed: chooser.dismiss()
+        // The cells are made when the grid first opens: each language's own
+        // name in its own script would otherwise have the Chinese, Japanese,
+        // Korean and Thai fonts loaded (several megabytes resident) by every
+        // page that shows the chooser closed.
+        property bool cellsWanted: false
+        onAboutToShow: cellsWanted = true
 
         background: Item {
             // The arrow towards the trigger's centre, half hidden under the
@@ -117,7 +123,7 @@ Item {
                 readonly property real cellWidth: Math.max(root.minimumColumnWidth,
                                                            (width - (columns - 1) * columnSpacing) / columns)
                 Repeater {
-                    model: chooser.languages
+                    model: popup.cellsWanted ? chooser.languages : []
                     delegate: WalletPlainButton {
                         id: cell
                         required property var modelData
