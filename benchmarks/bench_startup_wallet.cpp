@@ -3,6 +3,7 @@
 // then quits. Run by the start-up time test next to
 // startup_minimal_window.
 #include "app/WalletApp.h"
+#include "platform/RenderingSetup.h"
 #include "ui/kit/KitFonts.h"
 
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 
 int main(int argc, char *argv[])
 {
+    RenderingSetup::apply();
     QGuiApplication::setOrganizationDomain(QStringLiteral("velmorrant.com"));
     QGuiApplication::setApplicationName(QStringLiteral("com.velmorrant.wallet"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("VELMORRANT | Dodazu"));

@@ -1,5 +1,6 @@
 #include "app/WalletApp.h"
 #include "features/security/WalletAuthentication.h"
+#include "platform/RenderingSetup.h"
 #include "store/WalletService.h"
 #include "ui/kit/KitFonts.h"
 #include "update/UpdateRelaunch.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char *argv[])
 {
+    RenderingSetup::apply();
     QGuiApplication::setOrganizationDomain(QStringLiteral("velmorrant.com"));
     QGuiApplication::setApplicationName(QStringLiteral("com.velmorrant.wallet"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("VELMORRANT | Dodazu"));

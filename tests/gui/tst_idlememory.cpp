@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 
 #include "localization/WalletLocalization.h"
+#include "platform/RenderingSetup.h"
 #include "platform/SecretBackend.h"
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
@@ -189,18 +190,28 @@ long long childPeak(const QString &which)
 
 // Peak resident memory of the idle dashboard against a minimal Qt Quick
 // window with one shader effect, each in a process of its own started from
-// this program. Printed, not judged: the figures belong in the notes.
+// this program, on a first start and on a later one. Printed, not judged:
+// the figures belong in the notes.
 class IdleMemoryTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void dashboardAgainstMinimalWindow()
     {
+        // The first start of each compiles its shaders (a customer's first
+        // start after an install); every later one finds them in the
+        // shader cache, as here from the second run on.
+        const long long minimalFirst = childPeak(u"minimal"_s);
+        const long long walletFirst = childPeak(u"dashboard"_s);
         const long long minimal = childPeak(u"minimal"_s);
         const long long wallet = childPeak(u"dashboard"_s);
-        QVERIFY2(minimal > 0, "the minimal window did not report");
-        QVERIFY2(wallet > 0, "the dashboard did not report");
-        qInfo("peak resident memory: idle dashboard %.1f MB, minimal window with one shader effect %.1f MB (x%.2f)",
+        QVERIFY2(minimal > 0 && minimalFirst > 0, "the minimal window did not report");
+        QVERIFY2(wallet > 0 && walletFirst > 0, "the dashboard did not report");
+        qInfo("peak resident memory, first start (shaders compiled): idle dashboard %.1f MB, minimal window with one "
+              "shader effect %.1f MB (x%.2f)",
+              walletFirst / 1024.0, minimalFirst / 1024.0, double(walletFirst) / double(minimalFirst));
+        qInfo("peak resident memory, shaders cached: idle dashboard %.1f MB, minimal window with one shader effect "
+              "%.1f MB (x%.2f)",
               wallet / 1024.0, minimal / 1024.0, double(wallet) / double(minimal));
     }
 };
@@ -208,10 +219,13 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--measure") == 0) {
+        // The minimal window as Qt makes it; the dashboard as main() sets
+        // the process up.
+        const bool minimal = qstrcmp(argv[2], "minimal") == 0;
+        if (!minimal)
+            RenderingSetup::apply();
         QGuiApplication app(argc, argv);
-        if (qstrcmp(argv[2], "minimal") == 0)
-            return minimalWindow();
-        return dashboard();
+        return minimal ? minimalWindow() : dashboard();
     }
     QCoreApplication app(argc, argv);
     IdleMemoryTest test;

@@ -1,0 +1,38 @@
+#include "platform/RenderingSetup.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QtGlobal>
+
+#include <malloc.h>
+
+namespace RenderingSetup {
+
+bool softwareOpenGL()
+{
+    if (qEnvironmentVariableIntValue("LIBGL_ALWAYS_SOFTWARE") != 0)
+        return true;
+    const QByteArray driver = qgetenv("GALLIUM_DRIVER");
+    if (driver == "llvmpipe" || driver == "softpipe")
+        return true;
+    return QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
+}
+
+void apply()
+{
+    mallopt(M_ARENA_MAX, 2);
+    // Only llvmpipe reads it; a GPU driver ignores it.
+    if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
+        qputenv("LP_NUM_THREADS", "2");
+    if (!softwareOpenGL())
+        return;
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
+    // Drawn back to front without depth testing: the picture is the same,
+    // llvmpipe's fragment programs skip the depth work and its variants with
+    // depth states are not made.
+    if (!qEnvironmentVariableIsSet("QSG_NO_DEPTH_BUFFER"))
+        qputenv("QSG_NO_DEPTH_BUFFER", "1");
+}
+
+} // namespace RenderingSetup
