@@ -38,7 +38,7 @@ class ForegroundCacheTest : public QObject
     MemorySecretBackend secrets;
 
     // Both ways of drawing, one after the other, from the same state.
-    static QString sameBothWays(QQuickWindow *window, QQuickItem *rootView)
+    static QString sameBothWays(QQuickWindow *window, QQuickItem *rootView, int bound = 6)
     {
         rootView->setProperty("cacheForeground", true);
         QTest::qWait(300);
@@ -53,7 +53,7 @@ class ForegroundCacheTest : public QObject
         // the background, which rounds to 8 bits at other steps than blending
         // each straight onto the background; several translucent surfaces
         // over one another add up to a few steps of a channel.
-        if (difference.largest > 6) {
+        if (difference.largest > bound) {
             const QString dir = qEnvironmentVariable("WALLET_ARTIFACTS_DIR", QDir::tempPath());
             cached.save(dir + u"/foreground-differs-cached.png"_s);
             direct.save(dir + u"/foreground-differs-direct.png"_s);
@@ -139,6 +139,17 @@ private Q_SLOTS:
         const QRect sidebar = findItem(window->contentItem(), u"sidebar"_s)->mapRectToScene(QRectF(0, 0, 264, 400)).toRect();
         QVERIFY(compareImages(before.copy(sidebar), after.copy(sidebar)).pixels > 100);
         QVERIFY(compareImages(before, after).pixels > 10000);
+
+        // Every page: the layer spans the page's column and the room around
+        // it, so nothing a page draws may lie beyond that. Pages with stacked
+        // glass (the Steam page's cards in cards) round up to about 16 steps
+        // apart; a part of a page left out differs by far more.
+        for (const Section section : Sections::allCases()) {
+            store.setSection(section);
+            QTest::qWait(700);
+            failure = sameBothWays(window, rootView, 24);
+            QVERIFY2(failure.isEmpty(), qPrintable(Sections::rawValue(section) + u": "_s + failure));
+        }
 
         store.stop();
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));

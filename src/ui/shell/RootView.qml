@@ -140,24 +140,56 @@ Item {
                             onHoveredChanged: if (!hovered) tracker.park()
                         }
 
-                        // Everything over the background, cached as one layer.
-                        Item {
-                            objectName: "pageForeground"
-                            anchors.fill: parent
-                            layer.enabled: root.cacheForeground
-
+                        // The fade over the background, top to bottom; the part
+                        // beside the page's column is drawn here, the rest is in
+                        // the page's layer.
+                        Component {
+                            id: fade
                             Rectangle {
-                                anchors.fill: parent
                                 gradient: Gradient {
                                     GradientStop { position: 0; color: Theme.fade(Theme.canvas, 0.06) }
                                     GradientStop { position: 1; color: Theme.fade(Theme.canvas, 0.33) }
                                 }
                             }
+                        }
+                        Loader {
+                            width: pageForeground.x
+                            height: parent.height
+                            sourceComponent: fade
+                        }
+                        Loader {
+                            x: pageForeground.x + pageForeground.width
+                            width: parent.width - x
+                            height: parent.height
+                            sourceComponent: fade
+                        }
+
+                        // Everything over the background, cached as one layer. The
+                        // layer spans the page's column and the shadows around
+                        // it, not the empty sides of a wide window: a smaller
+                        // texture, and fewer pixels to blend every frame. The
+                        // page itself fills the whole area (it scrolls under the
+                        // pointer anywhere there).
+                        Item {
+                            id: pageForeground
+                            objectName: "pageForeground"
+                            readonly property real room: 80
+                            x: Math.max(0, pageColumn.x - room)
+                            width: Math.min(parent.width, pageColumn.x + pageColumn.width + room) - x
+                            height: parent.height
+                            layer.enabled: root.cacheForeground
+
+                            Loader {
+                                anchors.fill: parent
+                                sourceComponent: fade
+                            }
 
                             Flickable {
                                 id: page
                                 objectName: "page"
-                                anchors.fill: parent
+                                x: -pageForeground.x
+                                width: pageArea.width
+                                height: pageArea.height
                                 contentWidth: width
                                 contentHeight: pageColumn.height + root.topInset + 28
                                 boundsBehavior: Flickable.StopAtBounds
