@@ -20,7 +20,8 @@ bool softwareOpenGL()
 
 void apply()
 {
-    mallopt(M_ARENA_MAX, 2);
+    if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, 2);
     // Only llvmpipe reads it; a GPU driver ignores it.
     if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
         qputenv("LP_NUM_THREADS", "2");
