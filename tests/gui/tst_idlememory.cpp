@@ -3,6 +3,7 @@
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "localization/WalletLocalization.h"
 #include "platform/SecretBackend.h"
@@ -17,7 +18,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 #include <memory>
@@ -116,7 +117,7 @@ long long childPeak(const QString &which)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {u"--measure"_s, which});
+    child.start(WalletTestMain::program(), {u"--measure"_s, which});
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
         return -1;
     const QByteArray out = child.readAllStandardOutput();
@@ -144,7 +145,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+static int runIdleMemoryTest(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--measure") == 0) {
         QGuiApplication app(argc, argv);
@@ -156,5 +157,6 @@ int main(int argc, char **argv)
     IdleMemoryTest test;
     return QTest::qExec(&test, argc, argv);
 }
+WALLET_TEST_MAIN_FUNCTION(runIdleMemoryTest)
 
 #include "tst_idlememory.moc"
