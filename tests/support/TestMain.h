@@ -63,27 +63,29 @@ QString program();
 
 // What QTest's main macros do (qtest.h), as a registered function. The
 // application object is made as QTEST_QAPP_SETUP makes it.
-#define WALLET_TEST_APPLICATION_(Application)                                                                          \
-    Application app(argc, argv);                                                                                       \
+#define WALLET_TEST_APPLICATION_(Application)                                                                    \
+    Application app(argc, argv);                                                                                 \
     app.setAttribute(Qt::AA_Use96Dpi, true);
 
-#define WALLET_TEST_ENTRY_(TestObject, ...)                                                                            \
-    static int walletTestEntry_##TestObject(int argc, char **argv)                                                     \
-    {                                                                                                                  \
-        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                             \
-        __VA_ARGS__                                                                                                    \
-        TestObject tc;                                                                                                 \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
-    }                                                                                                                  \
-    [[maybe_unused]] static const bool walletTestAdded_##TestObject = WalletTestMain::add(__FILE__, &walletTestEntry_##TestObject);
+#define WALLET_TEST_ENTRY_(TestObject, ...)                                                                      \
+    static int walletTestEntry_##TestObject(int argc, char **argv)                                               \
+    {                                                                                                            \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                       \
+        __VA_ARGS__                                                                                              \
+        TestObject tc;                                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                               \
+        return QTest::qExec(&tc, argc, argv);                                                                    \
+    }                                                                                                            \
+    [[maybe_unused]] static const bool walletTestAdded_##TestObject =                                            \
+        WalletTestMain::add(__FILE__, &walletTestEntry_##TestObject);
 
-#define WALLET_TEST_MAIN(TestObject)                                                                                   \
-    WALLET_TEST_ENTRY_(TestObject, WALLET_TEST_APPLICATION_(WALLET_TEST_GUI_APPLICATION) WALLET_TEST_KEYPAD_NAVIGATION)
+#define WALLET_TEST_MAIN(TestObject)                                                                             \
+    WALLET_TEST_ENTRY_(TestObject,                                                                               \
+                       WALLET_TEST_APPLICATION_(WALLET_TEST_GUI_APPLICATION) WALLET_TEST_KEYPAD_NAVIGATION)
 
 #define WALLET_TEST_GUILESS_MAIN(TestObject) WALLET_TEST_ENTRY_(TestObject, WALLET_TEST_APPLICATION_(QCoreApplication))
 
 #define WALLET_TEST_APPLESS_MAIN(TestObject) WALLET_TEST_ENTRY_(TestObject)
 
-#define WALLET_TEST_MAIN_FUNCTION(function)                                                                            \
+#define WALLET_TEST_MAIN_FUNCTION(function)                                                                      \
     [[maybe_unused]] static const bool walletTestAdded_##function = WalletTestMain::add(__FILE__, &function);
