@@ -44,17 +44,7 @@ class KitInteractionsTest : public QObject
     QObject *sheet(const char *name) const { return root()->findChild<QObject *>(QString::fromLatin1(name)); }
     bool presented(const char *name) const { return sheet(name)->property("presented").toBool(); }
     QPoint centre(QQuickItem *i) const { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); }
-    // Scrolls the gallery page until the item is on screen.
-    QQuickItem *reveal(QQuickItem *i)
-    {
-        auto *page = qobject_cast<QQuickItem *>(item("galleryPage"));
-        auto *content = qvariant_cast<QQuickItem *>(page->property("contentItem"));
-        const qreal y = i->mapToItem(content, QPointF(0, 0)).y();
-        const qreal most = std::max(0.0, page->property("contentHeight").toReal() - page->height());
-        page->setProperty("contentY", std::clamp(y - 200, 0.0, most));
-        QTest::qWait(20);
-        return i;
-    }
+    QQuickItem *reveal(QQuickItem *i) { return m_ui.reveal(i); }
     void click(QQuickItem *i) { click(centre(i)); }
     void click(QPoint p)
     {

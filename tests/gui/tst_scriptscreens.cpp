@@ -13,11 +13,13 @@
 #include "platform/SecretBackend.h"
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
+#include "store/WalletRunContext.h"
 #include "store/WalletNavigation.h"
 #include "store/WalletStore.h"
 #include "ui/tour/WalletTour.h"
 #include "update/WalletUpdater.h"
 
+#include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -34,8 +36,9 @@ using namespace Qt::StringLiterals;
 // (Hebrew, Persian): every section page and every sheet of the navigation's
 // page table opens without a warning (the root view's own two as it shows
 // them: the PIN offer, and the update sheet on a release found), the window
-// mirrors where it should, and
-// with WALLET_SCREENSHOTS set each one is saved as
+// mirrors where it should; the product sheet shows a product chosen from the
+// catalogue page, the full confirmation a run confirmed by the PIN alone (as
+// the service asks for it). With WALLET_SCREENSHOTS set each one is saved as
 // <WALLET_ARTIFACTS_DIR>/scripts-<language>-<page>.png for review. Also the
 // catalogue card's tooltip when the section changes under a resting pointer.
 class ScriptScreensTest : public QObject
@@ -52,6 +55,11 @@ class ScriptScreensTest : public QObject
     bool shots = false;
 
     QQuickItem *find(const QString &name) const { return findItem(window->contentItem(), name); }
+    bool shown(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item && isShown(item);
+    }
 
     // The loaded page of the section on show.
     QQuickItem *sectionPage() const
@@ -102,6 +110,37 @@ class ScriptScreensTest : public QObject
                 return op;
         }
         return std::nullopt;
+    }
+
+    // The product sheet as a customer opens it: the first card of the
+    // catalogue page, clicked.
+    void chooseProduct()
+    {
+        store->navigation()->setSection(Section::catalogue);
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((card = find(u"catalogueCard"_s)) && isShown(card), 10000);
+        QTest::mouseClick(window, Qt::LeftButton, {}, card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
+        QTest::mouseMove(window, QPoint(window->width() - 2, window->height() - 2));
+    }
+
+    // This run confirmed on the double by the PIN alone (byPin) or fully, and
+    // the store's contact status brought up to date.
+    void confirmRun(bool byPin)
+    {
+        service.control("POST", u"/__double/runs/confirm"_s,
+                        QJsonObject{{u"account"_s, u"u1"_s}, {u"runId"_s, WalletRunContext::current()->id}, {u"byPin"_s, byPin}});
+        QTRY_VERIFY_WITH_TIMEOUT(!store->busy(), 10000);
+        store->refreshAction();
+        QTRY_VERIFY_WITH_TIMEOUT(store->fullyConfirmed() == !byPin, 10000);
+    }
+
+    // The full confirmation as the service asks for it after a PIN-only one:
+    // with the run confirmed by the PIN, the store keeps the sheet open (a
+    // fully confirmed run closes it at the next contact status).
+    void askForFullConfirmation()
+    {
+        confirmRun(true);
+        store->navigation()->open(WalletNavigation::Sheet::reauth);
     }
 
 private Q_SLOTS:
@@ -229,6 +268,10 @@ private Q_SLOTS:
         for (const WalletNavigation::SheetPage &row : WalletNavigation::sheetPages()) {
             if (row.sheet == WalletNavigation::Sheet::payment)
                 store->setPayment(openPayment());
+            else if (row.sheet == WalletNavigation::Sheet::catalogueProduct)
+                chooseProduct();
+            else if (row.sheet == WalletNavigation::Sheet::reauth)
+                askForFullConfirmation();
             else
                 navigation.open(row.sheet);
             QQuickItem *page = nullptr;
@@ -243,6 +286,12 @@ private Q_SLOTS:
             }
             QTRY_VERIFY2((page = find(u"sheet-"_s + row.name)) && isShown(page) && page->width() > 0,
                          qPrintable(row.name));
+            // The product sheet shows the product, not the notice of a
+            // catalogue out of reach.
+            if (row.sheet == WalletNavigation::Sheet::catalogueProduct) {
+                QTRY_VERIFY_WITH_TIMEOUT(shown(u"catalogueDetails"_s) && !shown(u"catalogueRegionLoading"_s), 10000);
+                QVERIFY(!shown(u"productUnavailable"_s));
+            }
             shoot(language, u"sheet-"_s + row.name);
             // The payment sheet's last control is reachable: taking the
             // keyboard focus scrolls it into the card.
@@ -270,6 +319,10 @@ private Q_SLOTS:
                 store->setPayment(std::nullopt);
             navigation.close(row.sheet);
             QTRY_VERIFY2(!isShown(page), qPrintable(row.name));
+            if (row.sheet == WalletNavigation::Sheet::catalogueProduct)
+                navigation.setSection(Section::home);
+            if (row.sheet == WalletNavigation::Sheet::reauth)
+                confirmRun(false);
         }
 
         // The PIN offer, made as the root view makes it for a customer

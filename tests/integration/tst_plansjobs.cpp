@@ -7,6 +7,7 @@
 #include "features/plans/BenefitsViewModel.h"
 #include "features/plans/PlansViewModel.h"
 #include "localization/L.h"
+#include "localization/WalletLocalization.h"
 #include "model/WalletFormat.h"
 #include "platform/AppEvents.h"
 #include "store/WalletStore.h"
@@ -133,6 +134,13 @@ private Q_SLOTS:
         QCOMPARE(standard[u"approxMinor"_s].toDouble(), -1.0);
         const QVariantMap lite = vm.cards()[1].toMap();
         QVERIFY(lite[u"priceLine"_s].toString().endsWith(L(" / 30 дней")));
+        // In Hebrew the price (digits, then its Latin code) is set apart, so
+        // the period's "30" does not join its digits ("RUB / 30 99").
+        WalletLocalization::instance().select(u"he"_s);
+        const QString hebrew = vm.cards()[1].toMap()[u"priceLine"_s].toString();
+        WalletLocalization::instance().select(u"ru"_s);
+        QCOMPARE(hebrew.first(1), QString(QChar(0x2068)));
+        QVERIFY(hebrew.contains(QString(QChar(0x2069)) + u" / 30"_s));
         QCOMPARE(lite[u"approxMinor"_s].toDouble(), 9900.0);
         QVERIFY(vm.cards()[2].toMap()[u"featured"_s].toBool());
     }

@@ -69,10 +69,11 @@ QStringList problemsOf(const QString &code, const QStringList &keys, const TextM
 {
     const bool cyrillicScript = code == QLatin1String("uk") || code == QLatin1String("be") || code == QLatin1String("kk");
     const QString foreign = lettersForeignTo(code);
-    QStringList missing, stale, empty, placeholderFaults, russian, gluedDanda;
+    QStringList missing, stale, empty, placeholderFaults, russian, gluedDanda, thaiQuotes;
     // A danda straight after a Latin letter, digit or placeholder reads as
     // one more letter ("Dodazu।"): a narrow no-break space sets it apart.
     static const QRegularExpression danda(QStringLiteral("[A-Za-z0-9}%)\"\\x{201D}]\\x{0964}"));
+    static const QRegularExpression thaiQuote(QStringLiteral("[\\x{201C}\\x{201D}\\x{2018}\\x{2019}\\x{00AB}\\x{00BB}]"));
     for (const QString &key : keys) {
         if (!texts.contains(key) && !pending.contains(key))
             missing.append(key);
@@ -100,6 +101,12 @@ QStringList problemsOf(const QString &code, const QStringList &keys, const TextM
             russian.append(QStringLiteral("%1 → %2").arg(key, text));
         if (code == QLatin1String("hi") && text.contains(danda))
             gluedDanda.append(QStringLiteral("%1 → %2").arg(key, text));
+        // Thai lines break where libthai finds a word's end, and it takes any
+        // character outside Thai and ASCII for one: a line could end with an
+        // opening “ (a word joiner after it does not help). ASCII quotes hold
+        // to their word.
+        if (code == QLatin1String("th") && text.contains(thaiQuote))
+            thaiQuotes.append(QStringLiteral("%1 → %2").arg(key, text));
     }
     QStringList out;
     const auto report = [&](const QString &what, const QStringList &list) {
@@ -112,6 +119,7 @@ QStringList problemsOf(const QString &code, const QStringList &keys, const TextM
     report(QStringLiteral("placeholders differ from the key"), placeholderFaults);
     report(QStringLiteral("texts left in Russian"), russian);
     report(QStringLiteral("danda glued to a Latin word"), gluedDanda);
+    report(QStringLiteral("typographic quotes a Thai line can end with"), thaiQuotes);
     return out;
 }
 
@@ -188,6 +196,8 @@ private Q_SLOTS:
                                                        << QStringList{"be: texts left in Russian (1)"};
         QTest::newRow("hindi danda after a latin word") << "hi" << TextMap{{"Баланс", "बैलेंस Dodazu\u0964"}, {"Осталось {0} дней из {1}", "{1} में से {0}\u202F\u0964"}}
                                                         << QStringList{"hi: danda glued to a Latin word (1):\n    Баланс"};
+        QTest::newRow("thai typographic quotes") << "th" << TextMap{{"Баланс", "ยอด \u201CDodazu\u201D"}, {"Осталось {0} дней из {1}", "เหลือ \"{0}\" จาก {1}"}}
+                                                 << QStringList{"th: typographic quotes a Thai line can end with (1):\n    Баланс"};
         QTest::newRow("kazakh copied a sentence") << "kk" << TextMap{{"Баланс", "Баланс"}, {"Осталось {0} дней из {1}", "Осталось {0} дней из {1}"}}
                                                   << QStringList{"kk: texts left in Russian (1)"};
     }

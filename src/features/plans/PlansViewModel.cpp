@@ -5,6 +5,7 @@
 #include "features/plans/WalletPlans.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
+#include "localization/WalletStrings.h"
 #include "model/WalletFormat.h"
 #include "platform/AppEvents.h"
 #include "platform/Clock.h"
@@ -72,7 +73,10 @@ QVariantList PlansViewModel::cards() const
             {u"id"_s, offer.id},
             {u"name"_s, offer.name},
             {u"price"_s, offer.price},
-            {u"priceLine"_s, standard ? offer.price : offer.price + L(" / 30 дней")},
+            // The price is isolated: in Hebrew its Latin code would otherwise
+            // pull the period's digits next to the price's ("RUB / 30 99").
+            {u"priceLine"_s, standard ? offer.price
+                                      : WalletStrings::isolated(offer.price, WalletLanguages::current()) + L(" / 30 дней")},
             {u"rate"_s, offer.rate},
             {u"description"_s, offer.description},
             {u"perks"_s, offer.perks},
