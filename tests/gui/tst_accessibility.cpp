@@ -2,6 +2,7 @@
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 
 #include "localization/WalletLocalization.h"
@@ -19,7 +20,7 @@
 #include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -418,5 +419,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AccessibilityGuiTest)
+WALLET_TEST_MAIN(AccessibilityGuiTest)
 #include "tst_accessibility.moc"

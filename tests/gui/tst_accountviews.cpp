@@ -1,5 +1,6 @@
 // ctest: run-serial (window focus, timing)
 #include "StoreRig.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 #include "features/account/HistoryViewModel.h"
 #include "localization/L.h"
@@ -11,7 +12,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -19,7 +20,7 @@ using namespace Qt::StringLiterals;
 // window, over the real store and the service double, in Russian and Arabic,
 // with no QML warning. Screenshots go to WALLET_ARTIFACTS_DIR.
 namespace {
-const QByteArray kHarness = R"(
+const QByteArray kAccountViewsHarness = R"(
 import QtQuick
 import QtQuick.Window
 import Wallet
@@ -61,7 +62,7 @@ class AccountViewsTest : public QObject
 
     void load(const char *page, int width = 1100)
     {
-        QByteArray source = kHarness;
+        QByteArray source = kAccountViewsHarness;
         source.replace("%PAGE%", page).replace("%WIDTH%", QByteArray::number(width));
         QVERIFY(ui.loadData(source));
         QTest::qWait(150);
@@ -186,5 +187,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AccountViewsTest)
+WALLET_TEST_MAIN(AccountViewsTest)
 #include "tst_accountviews.moc"

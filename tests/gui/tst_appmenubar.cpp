@@ -1,6 +1,7 @@
 // ctest: run-serial (window focus)
 #include "StoreWriter.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 
 #include "app/WalletMenuCommands.h"
@@ -15,7 +16,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -161,5 +162,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AppMenuBarTest)
+WALLET_TEST_MAIN(AppMenuBarTest)
 #include "tst_appmenubar.moc"

@@ -1,6 +1,7 @@
 // ctest: run-serial (window focus)
 #include "QmlTestSupport.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "app/WalletApp.h"
 #include "app/WalletAppDelegate.h"
@@ -14,7 +15,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -89,5 +90,5 @@ private:
     QTemporaryDir runtime;
 };
 
-QTEST_MAIN(AppWindowTest)
+WALLET_TEST_MAIN(AppWindowTest)
 #include "tst_appwindow.moc"

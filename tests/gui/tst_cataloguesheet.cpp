@@ -3,6 +3,7 @@
 #include "StoreRig.h"
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "features/catalogue/CatalogueDetailsViewModel.h"
 #include "features/catalogue/CatalogueImagePipeline.h"
 #include "features/catalogue/CatalogueViewModel.h"
@@ -17,7 +18,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -30,7 +31,7 @@ using namespace Qt::StringLiterals;
 // to WALLET_ARTIFACTS_DIR.
 namespace {
 
-const QByteArray kHarness = R"(
+const QByteArray kCatalogueSheetHarness = R"(
 import QtQuick
 import QtQuick.Window
 import Wallet
@@ -71,14 +72,14 @@ Window {
 )";
 
 // Every element of the accessibility tree under iface: "role|name".
-void collect(QAccessibleInterface *iface, QStringList &out, int depth = 0)
+void collectNames(QAccessibleInterface *iface, QStringList &out, int depth = 0)
 {
     if (!iface || depth > 60)
         return;
     if (!iface->state().invisible)
         out.append(QString::number(int(iface->role())) + u'|' + iface->text(QAccessible::Name));
     for (int i = 0; i < iface->childCount(); ++i)
-        collect(iface->child(i), out, depth + 1);
+        collectNames(iface->child(i), out, depth + 1);
 }
 
 QList<QQuickItem *> findAll(QQuickItem *from, const QString &name)
@@ -138,7 +139,7 @@ class CatalogueSheetTest : public QObject
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
         prepareEngine(*m_engine);
-        m_engine->loadData(kHarness);
+        m_engine->loadData(kCatalogueSheetHarness);
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().value(0));
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -213,7 +214,7 @@ class CatalogueSheetTest : public QObject
     void exposes(const QStringList &names)
     {
         QStringList tree;
-        collect(QAccessible::queryAccessibleInterface(m_window), tree);
+        collectNames(QAccessible::queryAccessibleInterface(m_window), tree);
         for (const QString &name : names) {
             const bool found = std::any_of(tree.cbegin(), tree.cend(),
                                            [&](const QString &entry) { return entry.endsWith(u'|' + name); });
@@ -499,5 +500,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CatalogueSheetTest)
+WALLET_TEST_MAIN(CatalogueSheetTest)
 #include "tst_cataloguesheet.moc"

@@ -1,6 +1,7 @@
 // ctest: run-serial (window focus, timing)
 #include "StoreRig.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 #include "features/catalogue/CatalogueCoverImage.h"
 #include "features/catalogue/CatalogueImagePipeline.h"
@@ -17,7 +18,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -29,7 +30,7 @@ using namespace Qt::StringLiterals;
 // WALLET_ARTIFACTS_DIR.
 namespace {
 
-const QByteArray kHarness = R"(
+const QByteArray kCatalogueViewHarness = R"(
 import QtQuick
 import QtQuick.Window
 import Wallet
@@ -57,7 +58,7 @@ Window {
 }
 )";
 
-QList<QQuickItem *> findAll(QQuickItem *from, const QString &name)
+QList<QQuickItem *> findAllNamed(QQuickItem *from, const QString &name)
 {
     QList<QQuickItem *> out;
     QList<QQuickItem *> queue{from};
@@ -76,7 +77,7 @@ QList<QQuickItem *> findAll(QQuickItem *from, const QString &name)
 QList<QQuickItem *> cardsOnShow(QQuickItem *grid)
 {
     QList<QQuickItem *> out;
-    for (QQuickItem *card : findAll(grid, u"catalogueCard"_s)) {
+    for (QQuickItem *card : findAllNamed(grid, u"catalogueCard"_s)) {
         const QRectF box = card->mapRectToItem(grid, QRectF(0, 0, card->width(), card->height()));
         if (card->isVisible() && box.bottom() > 0 && box.top() < grid->height())
             out.append(card);
@@ -112,7 +113,7 @@ class CatalogueViewTest : public QObject
 
     void open(bool playstation = false, int width = 1016)
     {
-        QByteArray harness = kHarness;
+        QByteArray harness = kCatalogueViewHarness;
         harness.replace("%WIDTH%", QByteArray::number(width)).replace("%PLAYSTATION%", playstation ? "true" : "false");
         QVERIFY(m_ui.loadData(harness));
     }
@@ -327,12 +328,12 @@ private Q_SLOTS:
         // Scrolled to the end, every card is made.
         grid()->setProperty("contentY", grid()->property("originY").toReal() + grid()->property("contentHeight").toReal()
                                             - grid()->height());
-        QTRY_COMPARE(findAll(grid(), u"catalogueCard"_s).size(), 11);
+        QTRY_COMPARE(findAllNamed(grid(), u"catalogueCard"_s).size(), 11);
         QTRY_VERIFY_WITH_TIMEOUT(CatalogueImagePipeline::shared().loadsPending() == 0, 20000);
         QTest::qWait(200);
 
         QHash<QString, bool> shown;
-        for (QQuickItem *card : findAll(grid(), u"catalogueCard"_s))
+        for (QQuickItem *card : findAllNamed(grid(), u"catalogueCard"_s))
             shown.insert(card->property("name").toString(), coverOf(card)->hasImage());
         for (const QString &kind : {u"huge"_s, u"rotated"_s, u"webp"_s})
             QVERIFY2(shown.value(u"%1 Cover "_s.arg(kinds.indexOf(kind)) + kind), qPrintable(kind));
@@ -370,7 +371,7 @@ private Q_SLOTS:
         for (qreal y = top;; y += grid()->height() * 0.8) {
             grid()->setProperty("contentY", std::min(y, bottom));
             QVERIFY(coversShown(15000));
-            mostCards = std::max(mostCards, int(findAll(grid(), u"catalogueCard"_s).size()));
+            mostCards = std::max(mostCards, int(findAllNamed(grid(), u"catalogueCard"_s).size()));
             mostCost = std::max(mostCost, pipeline.cache().cost());
             QVERIFY(pipeline.cache().count() <= 160);
             QVERIFY(pipeline.downloadSlotsTaken() <= CatalogueImagePipeline::maxDownloads);
@@ -540,5 +541,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CatalogueViewTest)
+WALLET_TEST_MAIN(CatalogueViewTest)
 #include "tst_catalogueview.moc"

@@ -1,5 +1,6 @@
 // ctest: run-serial (window focus, timing)
 #include "FabricTestSupport.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 
 #include "platform/Motion.h"
@@ -10,7 +11,7 @@
 
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 
 // The glyph background through the GPU path (Mesa under Xvfb): it draws the
@@ -184,5 +185,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FabricGuiTest)
+WALLET_TEST_MAIN(FabricGuiTest)
 #include "tst_fabric.moc"

@@ -4,6 +4,7 @@
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "localization/WalletLocalization.h"
 #include "model/Section.h"
@@ -21,7 +22,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
@@ -149,5 +150,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FabricMeasureTest)
+WALLET_TEST_MAIN(FabricMeasureTest)
 #include "tst_fabricmeasure.moc"

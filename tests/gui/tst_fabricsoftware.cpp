@@ -1,6 +1,7 @@
 // ctest: run-serial (window focus, timing)
 #include "FabricTestSupport.h"
 #include "QmlTestSupport.h"
+#include "TestMain.h"
 
 #include "ui/fabric/WalletFabric.h"
 
@@ -8,7 +9,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
@@ -54,7 +55,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+static int runFabricSoftwareTest(int argc, char **argv)
 {
     // Before the application exists: the scene graph backend is chosen once.
     qputenv("QT_QUICK_BACKEND", "software");
@@ -62,4 +63,5 @@ int main(int argc, char **argv)
     FabricSoftwareTest test;
     return QTest::qExec(&test, argc, argv);
 }
+WALLET_TEST_MAIN_FUNCTION(runFabricSoftwareTest)
 #include "tst_fabricsoftware.moc"

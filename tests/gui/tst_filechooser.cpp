@@ -2,6 +2,7 @@
 // The file chooser on Qt Quick Dialogs in a real window: a question opens a
 // FileDialog, the customer's answer comes back as local paths.
 #include "TaskRunner.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 
 #include "platform/QuickFileChooser.h"
@@ -12,7 +13,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -169,5 +170,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FileChooserTest)
+WALLET_TEST_MAIN(FileChooserTest)
 #include "tst_filechooser.moc"

@@ -4,6 +4,7 @@
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "localization/WalletLocalization.h"
 #include "model/Section.h"
@@ -18,7 +19,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
@@ -156,5 +157,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ForegroundCacheTest)
+WALLET_TEST_MAIN(ForegroundCacheTest)
 #include "tst_foregroundcache.moc"

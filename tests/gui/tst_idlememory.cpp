@@ -3,6 +3,7 @@
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "localization/WalletLocalization.h"
 #include "platform/RenderingSetup.h"
@@ -18,7 +19,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <QHash>
 
@@ -174,7 +175,7 @@ long long childPeak(const QString &which)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {u"--measure"_s, which});
+    child.start(WalletTestMain::program(), {u"--measure"_s, which});
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
         return -1;
     const QByteArray out = child.readAllStandardOutput();
@@ -216,7 +217,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+static int runIdleMemoryTest(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--measure") == 0) {
         // The minimal window as Qt makes it; the dashboard as main() sets
@@ -231,5 +232,6 @@ int main(int argc, char **argv)
     IdleMemoryTest test;
     return QTest::qExec(&test, argc, argv);
 }
+WALLET_TEST_MAIN_FUNCTION(runIdleMemoryTest)
 
 #include "tst_idlememory.moc"

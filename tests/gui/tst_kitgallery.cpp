@@ -1,5 +1,6 @@
 #include "QmlTestSupport.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "store/WalletStore.h"
 
@@ -7,7 +8,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QtTest>
+#include <QTest>
 
 // The kit gallery loads without a warning and shows every component; the
 // screenshots are looked at by people.
@@ -53,5 +54,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(KitGalleryTest)
+WALLET_TEST_MAIN(KitGalleryTest)
 #include "tst_kitgallery.moc"

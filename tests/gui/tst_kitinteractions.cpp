@@ -1,5 +1,6 @@
 // ctest: run-serial
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 
 #include "platform/AppEvents.h"
@@ -9,7 +10,8 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 // The kit's interactions in a real window: sheets and their three ways to
 // close (also nested and under notices), the notice layer taking or letting
@@ -331,5 +333,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(KitInteractionsTest)
+WALLET_TEST_MAIN(KitInteractionsTest)
 #include "tst_kitinteractions.moc"

@@ -2,6 +2,7 @@
 #include "QmlTestSupport.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "app/WalletMenuCommands.h"
 #include "localization/WalletLocalization.h"
@@ -20,7 +21,7 @@
 #include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
@@ -187,5 +188,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LanguageMenuTest)
+WALLET_TEST_MAIN(LanguageMenuTest)
 #include "tst_languagemenu.moc"

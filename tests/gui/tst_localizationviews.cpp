@@ -1,6 +1,7 @@
 // ctest: run-serial (window focus)
 #include "StoreWriter.h"
 #include "DisplayRatesFixture.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -14,7 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 
@@ -22,7 +23,7 @@
 // right-to-left languages, and the language chooser and display-currency
 // views load without warnings, draw, and answer clicks.
 namespace {
-const QByteArray kHarness = R"(
+const QByteArray kLocalizationViewsHarness = R"(
 import QtQuick
 import QtQuick.Window
 import Wallet
@@ -123,7 +124,7 @@ private Q_SLOTS:
 
     void viewsFollowTheLanguageAndTheRates()
     {
-        QVERIFY(m_ui.loadData(kHarness));
+        QVERIFY(m_ui.loadData(kLocalizationViewsHarness));
         QQuickWindow *window = m_ui.window();
 
         // English, nothing chosen, no rates: roubles, the unavailable note, no approximation.
@@ -186,7 +187,7 @@ private Q_SLOTS:
             // Warnings so far first: the second window's check takes them all.
             m_ui.checkWarnings();
             WindowFixture again;
-            QVERIFY(again.loadData(kHarness));
+            QVERIFY(again.loadData(kLocalizationViewsHarness));
             QCOMPARE(again.text(QStringLiteral("title")), QStringLiteral("اختر اللغة"));
             QQuickItem *laidOut = again.find(QStringLiteral("column"));
             QVERIFY(laidOut);
@@ -204,7 +205,7 @@ private Q_SLOTS:
 
     void choiceSheetStoresTheChoice()
     {
-        QVERIFY(m_ui.loadData(kHarness));
+        QVERIFY(m_ui.loadData(kLocalizationViewsHarness));
         QVERIFY(m_ui.activate());
         QQuickWindow *window = m_ui.window();
         StoreWriter(m_store).setDisplayRates(validDisplayRates(Clock::instance().wallSeconds()));
@@ -262,7 +263,7 @@ private Q_SLOTS:
         QFETCH(bool, rightToLeft);
         WalletLocalization::instance().select(language);
         StoreWriter(m_store).setDisplayRates(validDisplayRates(Clock::instance().wallSeconds()));
-        QVERIFY(m_ui.loadData(kHarness));
+        QVERIFY(m_ui.loadData(kLocalizationViewsHarness));
         QVERIFY(m_ui.activate());
         QQuickWindow *window = m_ui.window();
 
@@ -303,5 +304,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LocalizationViewsTest)
+WALLET_TEST_MAIN(LocalizationViewsTest)
 #include "tst_localizationviews.moc"

@@ -1,12 +1,13 @@
 #include "QmlTestSupport.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "store/WalletStore.h"
 #include "ui/kit/WalletWindowChrome.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
 
 // The application's window opens with its title, minimum size and colour,
 // fills its screen's usable area, and loads without a single QML warning.
@@ -38,5 +39,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+WALLET_TEST_MAIN(MainWindowTest)
 #include "tst_mainwindow.moc"

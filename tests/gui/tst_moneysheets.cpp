@@ -2,6 +2,7 @@
 #include "StoreRig.h"
 #include "StoreWriter.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 
 #include "features/money/BalanceReturnSheetModel.h"
@@ -16,7 +17,7 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <ZXing/ReadBarcode.h>
 #include <ZXing/TextUtfEncoding.h>
@@ -30,7 +31,7 @@ using namespace Qt::StringLiterals;
 // WALLET_ARTIFACTS_DIR.
 namespace {
 
-const QByteArray kHarness = R"(
+const QByteArray kMoneySheetsHarness = R"(
 import QtQuick
 import QtQuick.Window
 import Wallet
@@ -92,7 +93,7 @@ class MoneySheetsWindowTest : public QObject
 
     void open()
     {
-        QVERIFY(m_ui.loadData(kHarness));
+        QVERIFY(m_ui.loadData(kMoneySheetsHarness));
     }
 
     void startDemo()
@@ -280,5 +281,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MoneySheetsWindowTest)
+WALLET_TEST_MAIN(MoneySheetsWindowTest)
 #include "tst_moneysheets.moc"

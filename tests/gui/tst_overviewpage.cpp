@@ -1,4 +1,5 @@
 #include "StoreRig.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -12,7 +13,7 @@
 #include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 // The overview page with the real store against the service double: a seeded
 // signed-in account shows its balance, plan, saved logins and three most
@@ -22,7 +23,7 @@
 namespace {
 // The page area of the main window: the glyph background and the page
 // column at the root view's margins, in a scrolling area.
-const QByteArray kHarness = R"(
+const QByteArray kOverviewPageHarness = R"(
 import QtQuick
 import QtQuick.Window
 import Wallet
@@ -84,7 +85,7 @@ class OverviewPageTest : public QObject
     // The page in its harness, laid out and drawn; nullptr when it did not load.
     QQuickItem *load()
     {
-        if (!m_ui.loadData(kHarness))
+        if (!m_ui.loadData(kOverviewPageHarness))
             return nullptr;
         QQuickItem *page = m_ui.find(QStringLiteral("overviewPage"));
         return page && m_ui.waitForFrame() ? page : nullptr;
@@ -342,5 +343,5 @@ Window {
     }
 };
 
-QTEST_MAIN(OverviewPageTest)
+WALLET_TEST_MAIN(OverviewPageTest)
 #include "tst_overviewpage.moc"

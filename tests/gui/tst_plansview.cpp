@@ -5,6 +5,7 @@
 // buttons pressed as a screen reader presses them. Screenshots go to
 // WALLET_ARTIFACTS_DIR.
 #include "StoreRig.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 #include "features/account/FeedbackViewModel.h"
 #include "features/plans/PlansViewModel.h"
@@ -18,13 +19,13 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray kHarness = R"(
+const QByteArray kPlansViewHarness = R"(
 import QtQuick
 import QtQuick.Window
 import Wallet
@@ -115,7 +116,7 @@ class PlansViewTest : public QObject
     void open(const QString &language)
     {
         WalletLocalization::instance().select(language);
-        QVERIFY(m_ui.loadData(kHarness));
+        QVERIFY(m_ui.loadData(kPlansViewHarness));
     }
 
     void scrollTo(const QString &name)
@@ -264,5 +265,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PlansViewTest)
+WALLET_TEST_MAIN(PlansViewTest)
 #include "tst_plansview.moc"

@@ -3,6 +3,7 @@
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 
 #include "localization/L.h"
@@ -20,7 +21,7 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
@@ -281,5 +282,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(RootViewGuiTest)
+WALLET_TEST_MAIN(RootViewGuiTest)
 #include "tst_rootview.moc"

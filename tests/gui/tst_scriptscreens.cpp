@@ -4,6 +4,7 @@
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -23,7 +24,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>
@@ -355,5 +356,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ScriptScreensTest)
+WALLET_TEST_MAIN(ScriptScreensTest)
 #include "tst_scriptscreens.moc"

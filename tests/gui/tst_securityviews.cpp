@@ -1,5 +1,6 @@
 // ctest: run-serial (window focus)
 #include "StoreRig.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 
 #include "features/security/WalletAuthentication.h"
@@ -14,7 +15,7 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -23,7 +24,7 @@ using namespace Qt::StringLiterals;
 // contacts card, in a window against the double, in Russian and Arabic.
 // Screenshots go to WALLET_ARTIFACTS_DIR.
 namespace {
-const QByteArray kHarness = R"(
+const QByteArray kSecurityViewsHarness = R"(
 import QtQuick
 import QtQuick.Window
 import QtQuick.Layouts
@@ -78,7 +79,7 @@ class SecurityViewsTest : public QObject
     }
     bool open(const QByteArray &content)
     {
-        QByteArray harness = kHarness;
+        QByteArray harness = kSecurityViewsHarness;
         return ui.loadData(harness.replace("%CONTENT%", content)) && ui.activate();
     }
     // The centre and the sheets scroll: the item is scrolled into view first.
@@ -256,5 +257,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SecurityViewsTest)
+WALLET_TEST_MAIN(SecurityViewsTest)
 #include "tst_securityviews.moc"

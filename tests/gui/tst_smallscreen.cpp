@@ -2,6 +2,7 @@
 #include "ServiceDouble.h"
 #include "SignedInCustomer.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 
 #include "localization/WalletLocalization.h"
@@ -16,7 +17,7 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <cstdio>
@@ -160,7 +161,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+static int runSmallScreenTest(int argc, char **argv)
 {
     const pid_t server = startSmallScreen();
     if (server <= 0) {
@@ -177,4 +178,5 @@ int main(int argc, char **argv)
     ::waitpid(server, nullptr, 0);
     return status;
 }
+WALLET_TEST_MAIN_FUNCTION(runSmallScreenTest)
 #include "tst_smallscreen.moc"

@@ -1,6 +1,8 @@
 // ctest: run-serial (measures time)
+#include "TestMain.h"
+
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 #include <limits>
@@ -79,5 +81,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(StartupTimeTest)
+WALLET_TEST_MAIN(StartupTimeTest)
 #include "tst_startuptime.moc"

@@ -3,6 +3,7 @@
 #include "ServiceDouble.h"
 #include "SignedInCustomer.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 
 #include "features/steam/PaymentSheetModel.h"
@@ -21,7 +22,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
@@ -266,5 +267,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SteamViewsTest)
+WALLET_TEST_MAIN(SteamViewsTest)
 #include "tst_steamviews.moc"

@@ -3,6 +3,7 @@
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 
 #include "localization/L.h"
@@ -25,7 +26,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
@@ -467,5 +468,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TourDashboardGuiTest)
+WALLET_TEST_MAIN(TourDashboardGuiTest)
 #include "tst_tourdashboard.moc"

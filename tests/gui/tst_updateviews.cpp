@@ -1,5 +1,6 @@
 // ctest: run-serial (window focus)
 #include "FakeUpdateEngine.h"
+#include "TestMain.h"
 #include "WindowFixture.h"
 #include "app/WalletApp.h"
 #include "localization/L.h"
@@ -15,7 +16,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
@@ -27,7 +28,7 @@ using Phase = WalletUpdatePhase;
 // Arabic, with the install held while a payment, feedback or sign-in sheet is
 // open or an action runs. Screenshots go to WALLET_ARTIFACTS_DIR.
 namespace {
-const QByteArray kHarness = R"(
+const QByteArray kUpdateViewsHarness = R"(
 import QtQuick
 import QtQuick.Window
 import Wallet
@@ -125,7 +126,7 @@ private Q_SLOTS:
         updater = std::make_unique<WalletUpdater>(fakeUpdaterSetup(engine, backedUp));
         updater->installationAllowed = WalletApp::installRule(store.get());
         updater->watchInstallRule(store.get());
-        QVERIFY(ui.loadData(kHarness));
+        QVERIFY(ui.loadData(kUpdateViewsHarness));
         QVERIFY(ui.activate());
         // As when a screen reader starts: every control exposes itself.
         QAccessible::setActive(true);
@@ -377,5 +378,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(UpdateViewsWindowTest)
+WALLET_TEST_MAIN(UpdateViewsWindowTest)
 #include "tst_updateviews.moc"

@@ -1,4 +1,5 @@
 // ctest: run-serial (window focus)
+#include "TestMain.h"
 #include "WindowFixture.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -15,7 +16,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -28,7 +29,7 @@ using namespace Qt::StringLiterals;
 // alone; Esc, Return, "Продолжить" and the corner button all close it.
 // Russian and Arabic, no QML warning. Screenshots go to WALLET_ARTIFACTS_DIR.
 namespace {
-const QByteArray kHarness = R"(
+const QByteArray kWhatsNewHarness = R"(
 import QtQuick
 import QtQuick.Window
 import Wallet
@@ -144,7 +145,7 @@ private Q_SLOTS:
     void init()
     {
         store = std::make_unique<WalletStore>();
-        QVERIFY(ui.loadData(kHarness));
+        QVERIFY(ui.loadData(kWhatsNewHarness));
         QVERIFY(ui.activate());
     }
 
@@ -279,5 +280,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WhatsNewWindowTest)
+WALLET_TEST_MAIN(WhatsNewWindowTest)
 #include "tst_whatsnew.moc"

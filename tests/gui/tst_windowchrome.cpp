@@ -1,4 +1,5 @@
 // ctest: run-serial
+#include "TestMain.h"
 #include "WindowFixture.h"
 
 #include "ui/kit/WalletWindowChrome.h"
@@ -6,7 +7,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 // The main window's chrome: its own background colour, once after it first
 // opens it fills the usable area of its screen, and a drag on its background
@@ -118,5 +119,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WindowChromeTest)
+WALLET_TEST_MAIN(WindowChromeTest)
 #include "tst_windowchrome.moc"

@@ -3,6 +3,7 @@
 // keeps on screen, and what it drops.
 #include "StoreRig.h"
 #include "StoreWriter.h"
+#include "TestMain.h"
 
 #include "features/account/HistoryViewModel.h"
 #include "features/account/NotificationBellModel.h"
@@ -16,7 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -454,5 +455,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AccountPagesTest)
+WALLET_TEST_MAIN(AccountPagesTest)
 #include "tst_accountpages.moc"

@@ -1,6 +1,7 @@
 #include "FakeUpdateEngine.h"
 #include "StoreRig.h"
 #include "TaskRunner.h"
+#include "TestMain.h"
 
 #include "app/WalletApp.h"
 #include "app/WalletAppDelegate.h"
@@ -16,7 +17,7 @@
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -247,5 +248,5 @@ private:
     QTemporaryDir lockFolder;
 };
 
-QTEST_MAIN(AppJobsTest)
+WALLET_TEST_MAIN(AppJobsTest)
 #include "tst_appjobs.moc"

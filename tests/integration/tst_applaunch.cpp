@@ -1,6 +1,7 @@
 // ctest: run-serial
 #include "PrivateKeyring.h"
 #include "ServiceDouble.h"
+#include "TestMain.h"
 
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
@@ -12,7 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -106,11 +107,12 @@ private:
     ServiceDouble service;
 };
 
-int main(int argc, char **argv)
+static int runAppLaunchTest(int argc, char **argv)
 {
     runInPrivateKeyring(argc, argv);
     QGuiApplication app(argc, argv);
     AppLaunchTest test;
     return QTest::qExec(&test, argc, argv);
 }
+WALLET_TEST_MAIN_FUNCTION(runAppLaunchTest)
 #include "tst_applaunch.moc"

@@ -1,5 +1,6 @@
 // ctest: run-serial
 #include "PrivateKeyring.h"
+#include "TestMain.h"
 
 #include "app/WalletInstanceChannel.h"
 #include "app/WalletInstanceLock.h"
@@ -10,7 +11,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -222,11 +223,12 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+static int runAppSecondLaunchTest(int argc, char **argv)
 {
     runInPrivateKeyring(argc, argv);
     QGuiApplication app(argc, argv);
     AppSecondLaunchTest test;
     return QTest::qExec(&test, argc, argv);
 }
+WALLET_TEST_MAIN_FUNCTION(runAppSecondLaunchTest)
 #include "tst_appsecondlaunch.moc"

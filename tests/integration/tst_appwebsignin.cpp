@@ -2,6 +2,7 @@
 #include "DoubleClient.h"
 #include "PrivateKeyring.h"
 #include "ServiceDouble.h"
+#include "TestMain.h"
 
 #include "features/security/WalletAuthentication.h"
 
@@ -11,7 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -134,11 +135,12 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+static int runAppWebSignInTest(int argc, char **argv)
 {
     runInPrivateKeyring(argc, argv);
     QGuiApplication app(argc, argv);
     AppWebSignInTest test;
     return QTest::qExec(&test, argc, argv);
 }
+WALLET_TEST_MAIN_FUNCTION(runAppWebSignInTest)
 #include "tst_appwebsignin.moc"

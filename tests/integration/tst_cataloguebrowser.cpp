@@ -5,6 +5,7 @@
 #include "StoreRig.h"
 #include "StoreWriter.h"
 #include "TaskRunner.h"
+#include "TestMain.h"
 #include "features/catalogue/CatalogueLookups.h"
 #include "features/catalogue/CatalogueViewModel.h"
 #include "localization/L.h"
@@ -13,7 +14,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -371,5 +372,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CatalogueBrowserTest)
+WALLET_TEST_MAIN(CatalogueBrowserTest)
 #include "tst_cataloguebrowser.moc"

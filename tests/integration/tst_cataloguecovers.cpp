@@ -5,13 +5,14 @@
 #include "FakeClock.h"
 #include "ServiceDouble.h"
 #include "TaskRunner.h"
+#include "TestMain.h"
 #include "features/catalogue/CatalogueImagePipeline.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -272,5 +273,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CatalogueCoversTest)
+WALLET_TEST_MAIN(CatalogueCoversTest)
 #include "tst_cataloguecovers.moc"

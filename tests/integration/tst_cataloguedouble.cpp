@@ -1,11 +1,12 @@
 #include "ServiceDouble.h"
+#include "TestMain.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -324,5 +325,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CatalogueDoubleTest)
+WALLET_TEST_GUILESS_MAIN(CatalogueDoubleTest)
 #include "tst_cataloguedouble.moc"

@@ -3,6 +3,7 @@
 // is sent, what is shown, and which late answers are dropped.
 #include "StoreRig.h"
 #include "TaskRunner.h"
+#include "TestMain.h"
 #include "features/catalogue/CatalogueDeliveryViewModel.h"
 #include "features/catalogue/CatalogueDetailsViewModel.h"
 #include "features/catalogue/CatalogueViewModel.h"
@@ -12,13 +13,13 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QJsonObject bodyOf(const ServiceDouble::Request &request)
+QJsonObject requestJson(const ServiceDouble::Request &request)
 {
     return request.json().toObject();
 }
@@ -148,8 +149,8 @@ private Q_SLOTS:
         QCOMPARE(sent(u"/v1/catalogue/items"_s).size(), 0);
         const auto offers = sent(u"/v1/catalogue/offers"_s);
         QCOMPARE(offers.size(), 1);
-        const QString category = bodyOf(offers[0]).value(u"category"_s).toString();
-        QCOMPARE(bodyOf(offers[0]), (QJsonObject{{u"family"_s, u"cards"_s}, {u"category"_s, category}}));
+        const QString category = requestJson(offers[0]).value(u"category"_s).toString();
+        QCOMPARE(requestJson(offers[0]), (QJsonObject{{u"family"_s, u"cards"_s}, {u"category"_s, category}}));
         QCOMPARE(details->state().variants.size(), 8);
         QCOMPARE(details->state().details.category, category);
         QVERIFY(details->showVariantPicker());
@@ -210,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(details->state().variants.size(), 8);
         const auto items = sent(u"/v1/catalogue/items"_s);
         QCOMPARE(items.size(), 1);
-        QCOMPARE(bodyOf(items[0]), (QJsonObject{{u"family"_s, u"cards"_s}, {u"search"_s, QString()}, {u"playstation"_s, false}}));
+        QCOMPARE(requestJson(items[0]), (QJsonObject{{u"family"_s, u"cards"_s}, {u"search"_s, QString()}, {u"playstation"_s, false}}));
         QCOMPARE(page().completeFamily(), u"cards"_s);
         QCOMPARE(page().completeOwner(), u"u1"_s);
     }
@@ -306,7 +307,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(quotes.size(), 1);
-        const QJsonObject body = bodyOf(quotes[0]);
+        const QJsonObject body = requestJson(quotes[0]);
         QCOMPARE(body.size(), 7);
         QCOMPARE(body.value(u"quantity"_s), QJsonValue(sent));
         QVERIFY(details->hasQuote());
@@ -327,8 +328,8 @@ private Q_SLOTS:
         calculate(*details);
         const auto quotes = sent(u"/v1/catalogue/quote"_s);
         QCOMPARE(quotes.size(), 1);
-        QCOMPARE(bodyOf(quotes[0]).value(u"activationCountry"_s).toString(), u"KZ"_s);
-        QCOMPARE(bodyOf(quotes[0]).value(u"fields"_s), QJsonValue(QJsonObject()));
+        QCOMPARE(requestJson(quotes[0]).value(u"activationCountry"_s).toString(), u"KZ"_s);
+        QCOMPARE(requestJson(quotes[0]).value(u"fields"_s), QJsonValue(QJsonObject()));
         QVERIFY2(details->hasQuote(), qPrintable(m_rig.store().error()));
     }
 
@@ -382,7 +383,7 @@ private Q_SLOTS:
         waitIdle();
         const auto orders = sent(u"/v1/catalogue/orders"_s);
         QCOMPARE(orders.size(), 1);
-        const QJsonObject body = bodyOf(orders[0]);
+        const QJsonObject body = requestJson(orders[0]);
         QCOMPARE(body.value(u"quoteId"_s).toString(), quoteId);
         QCOMPARE(body.value(u"catalogueConsent"_s).toString(), u"catalogue-v1"_s);
         QVERIFY(!body.contains(u"deferredConsent"_s));
@@ -429,7 +430,7 @@ private Q_SLOTS:
         waitIdle();
         const auto orders = sent(u"/v1/catalogue/orders"_s);
         QCOMPARE(orders.size(), 1);
-        QCOMPARE(bodyOf(orders[0]).value(u"deferredConsent"_s).toString(), u"deferred-v1"_s);
+        QCOMPARE(requestJson(orders[0]).value(u"deferredConsent"_s).toString(), u"deferred-v1"_s);
         QVERIFY(m_rig.store().payment() && m_rig.store().payment()->deferred.value_or(false));
     }
 
@@ -552,5 +553,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CatalogueOrderTest)
+WALLET_TEST_GUILESS_MAIN(CatalogueOrderTest)
 #include "tst_catalogueorder.moc"

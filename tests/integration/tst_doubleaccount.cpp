@@ -1,10 +1,11 @@
 #include "DoubleClient.h"
 #include "ServiceDouble.h"
+#include "TestMain.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -326,5 +327,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DoubleAccountTest)
+WALLET_TEST_GUILESS_MAIN(DoubleAccountTest)
 #include "tst_doubleaccount.moc"

@@ -1,12 +1,13 @@
 #include "DoubleClient.h"
 #include "ServiceDouble.h"
+#include "TestMain.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 #include <QRegularExpression>
 #include <QUuid>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -459,5 +460,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DoubleMoneyTest)
+WALLET_TEST_GUILESS_MAIN(DoubleMoneyTest)
 #include "tst_doublemoney.moc"

@@ -1,12 +1,13 @@
 #include "DoubleClient.h"
 #include "ServiceDouble.h"
+#include "TestMain.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -431,5 +432,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DoubleSignInTest)
+WALLET_TEST_GUILESS_MAIN(DoubleSignInTest)
 #include "tst_doublesignin.moc"

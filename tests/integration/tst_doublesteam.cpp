@@ -1,10 +1,11 @@
 #include "DoubleClient.h"
 #include "ServiceDouble.h"
+#include "TestMain.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -300,5 +301,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DoubleSteamTest)
+WALLET_TEST_GUILESS_MAIN(DoubleSteamTest)
 #include "tst_doublesteam.moc"

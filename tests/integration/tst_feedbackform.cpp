@@ -3,6 +3,7 @@
 // request key across retries and edits, and the attachments chosen or
 // pasted.
 #include "StoreRig.h"
+#include "TestMain.h"
 #include "features/account/FeedbackAttachments.h"
 #include "features/account/FeedbackViewModel.h"
 #include "localization/L.h"
@@ -16,7 +17,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -370,5 +371,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FeedbackFormTest)
+WALLET_TEST_MAIN(FeedbackFormTest)
 #include "tst_feedbackform.moc"

@@ -2,6 +2,7 @@
 // action runner, against the service double's history pages.
 #include "FakeFileChooser.h"
 #include "StoreRig.h"
+#include "TestMain.h"
 
 #include "features/account/HistoryExport.h"
 #include "features/account/HistoryViewModel.h"
@@ -14,7 +15,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -205,5 +206,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(HistoryExportStoreTest)
+WALLET_TEST_MAIN(HistoryExportStoreTest)
 #include "tst_historyexport.moc"

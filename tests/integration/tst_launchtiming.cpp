@@ -1,11 +1,12 @@
 #include "StoreRig.h"
 #include "TaskRunner.h"
+#include "TestMain.h"
 
 #include "platform/Motion.h"
 #include "store/WalletStore.h"
 #include "ui/shell/RootViewModel.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -105,5 +106,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LaunchTimingTest)
+WALLET_TEST_MAIN(LaunchTimingTest)
 #include "tst_launchtiming.moc"

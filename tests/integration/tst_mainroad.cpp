@@ -4,6 +4,7 @@
 #include "PrivateKeyring.h"
 #include "QrDecode.h"
 #include "ServiceDouble.h"
+#include "TestMain.h"
 
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
@@ -17,7 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using Node = AtSpiClient::Node;
@@ -402,11 +403,12 @@ private:
     QString paymentLink;
 };
 
-int main(int argc, char **argv)
+static int runMainRoadTest(int argc, char **argv)
 {
     runInPrivateKeyring(argc, argv);
     QCoreApplication app(argc, argv);
     MainRoadTest test;
     return QTest::qExec(&test, argc, argv);
 }
+WALLET_TEST_MAIN_FUNCTION(runMainRoadTest)
 #include "tst_mainroad.moc"

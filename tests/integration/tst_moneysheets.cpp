@@ -2,6 +2,7 @@
 #include "StoreWriter.h"
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "features/money/BalanceReturnIntent.h"
 #include "features/money/BalanceReturnSheetModel.h"
@@ -14,7 +15,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -549,5 +550,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MoneySheetsTest)
+WALLET_TEST_MAIN(MoneySheetsTest)
 #include "tst_moneysheets.moc"

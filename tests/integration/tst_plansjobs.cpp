@@ -3,6 +3,7 @@
 // pay, the crypto quote in two presses and every quote that must not be
 // ordered, a retried order, and the calculator's amount rule and failures.
 #include "StoreRig.h"
+#include "TestMain.h"
 #include "features/plans/BenefitsViewModel.h"
 #include "features/plans/PlansViewModel.h"
 #include "localization/L.h"
@@ -15,7 +16,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -479,5 +480,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PlansJobsTest)
+WALLET_TEST_MAIN(PlansJobsTest)
 #include "tst_plansjobs.moc"

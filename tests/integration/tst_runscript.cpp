@@ -1,9 +1,11 @@
+#include "TestMain.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -91,5 +93,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(RunScriptTest)
+WALLET_TEST_GUILESS_MAIN(RunScriptTest)
 #include "tst_runscript.moc"

@@ -1,4 +1,5 @@
 #include "PrivateKeyring.h"
+#include "TestMain.h"
 
 #include "features/money/PaymentIntent.h"
 #include "store/SecureStore.h"
@@ -6,7 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <libsecret/secret.h>
 
@@ -132,12 +133,13 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+static int runSecureStoreTest(int argc, char **argv)
 {
     runInPrivateKeyring(argc, argv);
     QCoreApplication app(argc, argv);
     SecureStoreTest test;
     return QTest::qExec(&test, argc, argv);
 }
+WALLET_TEST_MAIN_FUNCTION(runSecureStoreTest)
 
 #include "tst_securestore.moc"

@@ -1,6 +1,7 @@
 #include "DoubleClient.h"
 #include "StoreRig.h"
 #include "TaskRunner.h"
+#include "TestMain.h"
 
 #include "features/security/FullConfirmationModel.h"
 #include "features/security/PinEditorModel.h"
@@ -20,7 +21,7 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -450,5 +451,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SecurityFlowsTest)
+WALLET_TEST_MAIN(SecurityFlowsTest)
 #include "tst_securityflows.moc"

@@ -1,12 +1,13 @@
 #include "DoubleClient.h"
 #include "ServiceDouble.h"
+#include "TestMain.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -334,5 +335,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ServiceDoubleTest)
+WALLET_TEST_GUILESS_MAIN(ServiceDoubleTest)
 #include "tst_servicedouble.moc"

@@ -3,6 +3,7 @@
 // the pages need.
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "model/WalletHistory.h"
 #include "model/WalletPaymentLink.h"
 #include "model/WalletPolling.h"
@@ -12,7 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -253,5 +254,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StateContractTest)
+WALLET_TEST_GUILESS_MAIN(StateContractTest)
 #include "tst_statecontract.moc"

@@ -1,6 +1,7 @@
 #include "QrDecode.h"
 #include "StoreRig.h"
 #include "TaskRunner.h"
+#include "TestMain.h"
 
 #include "features/steam/PaymentQrCode.h"
 #include "features/steam/PaymentSheetModel.h"
@@ -15,7 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -355,5 +356,5 @@ private:
     }
 };
 
-QTEST_MAIN(SteamFlowTest)
+WALLET_TEST_MAIN(SteamFlowTest)
 #include "tst_steamflow.moc"

@@ -2,6 +2,7 @@
 #include "features/account/AccountPages.h"
 #include "features/steam/SteamLogins.h"
 #include "TaskRunner.h"
+#include "TestMain.h"
 
 #include "localization/L.h"
 #include "platform/UserDefaults.h"
@@ -10,7 +11,7 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -242,5 +243,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(StoreAccountTest)
+WALLET_TEST_MAIN(StoreAccountTest)
 #include "tst_storeaccount.moc"

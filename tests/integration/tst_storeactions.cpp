@@ -1,6 +1,7 @@
 #include "StoreRig.h"
 #include "features/money/Checkout.h"
 #include "TaskRunner.h"
+#include "TestMain.h"
 
 #include "localization/L.h"
 #include "platform/Cancellation.h"
@@ -11,7 +12,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -294,5 +295,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(StoreActionsTest)
+WALLET_TEST_MAIN(StoreActionsTest)
 #include "tst_storeactions.moc"

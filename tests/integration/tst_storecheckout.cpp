@@ -1,6 +1,7 @@
 #include "StoreWriter.h"
 #include "StoreRig.h"
 #include "TaskRunner.h"
+#include "TestMain.h"
 
 #include "localization/L.h"
 #include "platform/Cancellation.h"
@@ -15,7 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -413,5 +414,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(StoreCheckoutTest)
+WALLET_TEST_MAIN(StoreCheckoutTest)
 #include "tst_storecheckout.moc"

@@ -1,6 +1,7 @@
 #include "PrivateKeyring.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "platform/UserDefaults.h"
 #include "features/money/PaymentIntent.h"
@@ -12,7 +13,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -127,7 +128,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+static int runStoreCheckoutCrashTest(int argc, char **argv)
 {
     runInPrivateKeyring(argc, argv);
     isolateUserDefaults();
@@ -135,5 +136,6 @@ int main(int argc, char **argv)
     StoreCheckoutCrashTest test;
     return QTest::qExec(&test, argc, argv);
 }
+WALLET_TEST_MAIN_FUNCTION(runStoreCheckoutCrashTest)
 
 #include "tst_storecheckoutcrash.moc"

@@ -3,6 +3,7 @@
 #include "RawHttpCapture.h"
 #include "ServiceDouble.h"
 #include "TaskRunner.h"
+#include "TestMain.h"
 
 #include "model/WalletUser.h"
 #include "store/BooleanMap.h"
@@ -15,7 +16,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QTcpServer>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -692,5 +694,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StoreRequestTest)
+WALLET_TEST_GUILESS_MAIN(StoreRequestTest)
 #include "tst_storerequest.moc"

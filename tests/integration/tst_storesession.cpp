@@ -1,5 +1,6 @@
 #include "StoreRig.h"
 #include "TaskRunner.h"
+#include "TestMain.h"
 
 #include "model/WalletCredentials.h"
 #include "localization/L.h"
@@ -12,7 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -416,5 +417,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(StoreSessionTest)
+WALLET_TEST_MAIN(StoreSessionTest)
 #include "tst_storesession.moc"

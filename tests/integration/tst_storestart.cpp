@@ -1,6 +1,7 @@
 #include "StoreWriter.h"
 #include "StoreRig.h"
 #include "TaskRunner.h"
+#include "TestMain.h"
 
 #include "platform/UserDefaults.h"
 #include "store/WalletService.h"
@@ -9,7 +10,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -348,5 +349,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(StoreStartTest)
+WALLET_TEST_MAIN(StoreStartTest)
 #include "tst_storestart.moc"

@@ -1,6 +1,7 @@
 #include "StoreWriter.h"
 #include "ServiceDouble.h"
 #include "TaskRunner.h"
+#include "TestMain.h"
 
 #include "model/WalletUser.h"
 #include "store/WalletClientError.h"
@@ -11,7 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -184,5 +185,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TransportLimitTest)
+WALLET_TEST_GUILESS_MAIN(TransportLimitTest)
 #include "tst_transportlimit.moc"

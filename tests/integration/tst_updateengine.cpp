@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "UpdateTestSupport.h"
 
 #include "update/BundleUpdateEngine.h"
@@ -7,7 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -334,5 +335,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UpdateEngineTest)
+WALLET_TEST_GUILESS_MAIN(UpdateEngineTest)
 #include "tst_updateengine.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "UpdateTestSupport.h"
 
 #include "update/ReleaseArchive.h"
@@ -6,7 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <thread>
@@ -149,5 +150,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UpdateInstallTest)
+WALLET_TEST_GUILESS_MAIN(UpdateInstallTest)
 #include "tst_updateinstall.moc"

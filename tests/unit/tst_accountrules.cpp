@@ -4,15 +4,16 @@
 #include "features/account/NotificationBellModel.h"
 #include "features/account/NotificationsViewModel.h"
 #include "features/account/ProfileViewModel.h"
+#include "TestMain.h"
 #include "buildsettings.h"
 #include "localization/WalletLocalization.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-WalletOperation operation(const QString &id, const QString &status, std::optional<double> updatedAt)
+WalletOperation operationUpdatedAt(const QString &id, const QString &status, std::optional<double> updatedAt)
 {
     WalletOperation op;
     op.id = id;
@@ -44,8 +45,8 @@ private Q_SLOTS:
         // A NUL between the two keeps "a"+"b c" apart from "a b"+"c".
         QVERIFY(HistoryRules::listingKey(u"a"_s, u"bc"_s) != HistoryRules::listingKey(u"ab"_s, u"c"_s));
 
-        const QList<WalletOperation> recent{operation(u"op1"_s, u"PAID"_s, 1700000000.5),
-                                            operation(u"op2"_s, u"COMPLETED"_s, std::nullopt)};
+        const QList<WalletOperation> recent{operationUpdatedAt(u"op1"_s, u"PAID"_s, 1700000000.5),
+                                            operationUpdatedAt(u"op2"_s, u"COMPLETED"_s, std::nullopt)};
         QCOMPARE(HistoryRules::reloadKey(2, u"steam"_s, u"x"_s, recent),
                  u"2|steam|x|op1PAID1700000000.5op2COMPLETED0.0"_s);
         QList<WalletOperation> progressed = recent;
@@ -188,5 +189,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AccountRulesTest)
+WALLET_TEST_MAIN(AccountRulesTest)
 #include "tst_accountrules.moc"

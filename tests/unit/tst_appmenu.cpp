@@ -1,5 +1,6 @@
 #include "StoreWriter.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "app/WalletApp.h"
 #include "app/WalletMenuCommands.h"
@@ -14,7 +15,7 @@
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -251,5 +252,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AppMenuTest)
+WALLET_TEST_MAIN(AppMenuTest)
 #include "tst_appmenu.moc"

@@ -1,10 +1,12 @@
+#include "TestMain.h"
+
 #include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -214,5 +216,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AtomicFileTest)
+WALLET_TEST_GUILESS_MAIN(AtomicFileTest)
 #include "tst_atomicfile.moc"

@@ -1,7 +1,9 @@
+#include "TestMain.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -83,5 +85,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(BuildSettingsTest)
+WALLET_TEST_GUILESS_MAIN(BuildSettingsTest)
 #include "tst_buildsettings.moc"

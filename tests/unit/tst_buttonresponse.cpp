@@ -1,6 +1,9 @@
+#include "TestMain.h"
+
 #include "ui/kit/ButtonResponse.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 // The one press-and-hover response of the kit's buttons.
 class ButtonResponseTest : public QObject
@@ -101,5 +104,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ButtonResponseTest)
+WALLET_TEST_GUILESS_MAIN(ButtonResponseTest)
 #include "tst_buttonresponse.moc"

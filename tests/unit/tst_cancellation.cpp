@@ -1,9 +1,10 @@
 #include "FakeClock.h"
 #include "TaskRunner.h"
+#include "TestMain.h"
 
 #include "platform/Cancellation.h"
 
-#include <QtTest>
+#include <QTest>
 
 // Cancellable sleeps and jobs on the fake clock.
 class CancellationTest : public QObject
@@ -119,5 +120,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CancellationTest)
+WALLET_TEST_GUILESS_MAIN(CancellationTest)
 #include "tst_cancellation.moc"

@@ -3,19 +3,20 @@
 // reset, what a quote and an order send, the pickers' choices, the e-mail
 // note of delivered codes and the variants an opening gathers.
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "features/catalogue/CatalogueDetailsState.h"
 #include "features/catalogue/CatalogueOrderRules.h"
 #include "features/catalogue/CatalogueViewModel.h"
 #include "localization/L.h"
 
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-CatalogueOffer offer(const QString &id, const QString &name, const QString &region, bool available = true,
+CatalogueOffer catalogueOffer(const QString &id, const QString &name, const QString &region, bool available = true,
                      qint64 least = 1, qint64 most = 10)
 {
     CatalogueOffer o;
@@ -29,7 +30,7 @@ CatalogueOffer offer(const QString &id, const QString &name, const QString &regi
     return o;
 }
 
-CatalogueItem item(const QString &id, const QString &name, const QString &region)
+CatalogueItem catalogueItem(const QString &id, const QString &name, const QString &region)
 {
     return CatalogueItem{id, name, region, std::nullopt, QString(), std::nullopt};
 }
@@ -45,7 +46,7 @@ CatalogueDetails details(QList<CatalogueOffer> offers)
     return d;
 }
 
-CatalogueQuote quote(bool deferred)
+CatalogueQuote catalogueQuote(bool deferred)
 {
     CatalogueQuote q;
     q.id = u"cq-1"_s;
@@ -71,8 +72,8 @@ private Q_SLOTS:
 
     void regionsAndUnits()
     {
-        CatalogueDetailsState state(details({offer("a", "5 USD", "US"), offer("b", "10 usd", ""), offer("c", "1 000 ₽", "tr"),
-                                             offer("d", "50 TRY", "TR")}),
+        CatalogueDetailsState state(details({catalogueOffer("a", "5 USD", "US"), catalogueOffer("b", "10 usd", ""), catalogueOffer("c", "1 000 ₽", "tr"),
+                                             catalogueOffer("d", "50 TRY", "TR")}),
                                     {});
         // Empty regions are left out; upper case sorts before lower case.
         QCOMPARE(state.regions(), QStringList({u"TR"_s, u"US"_s, u"tr"_s}));
@@ -127,7 +128,7 @@ private Q_SLOTS:
     }
     void reconcileKeepsAFittingQuantity()
     {
-        CatalogueDetailsState state(details({offer("a", "10 USD", "US")}), {});
+        CatalogueDetailsState state(details({catalogueOffer("a", "10 USD", "US")}), {});
         QFETCH(QString, typed);
         state.quantity = typed;
         state.reconcileSelection();
@@ -138,8 +139,8 @@ private Q_SLOTS:
     void reconcileChoosesAnOffer()
     {
         // 0: 10 USD unavailable, 1: 5 USD, 2: 20 USD unavailable.
-        CatalogueDetailsState state(details({offer("a", "10 USD", "US", false), offer("b", "5 USD", "US", true, 2, 4),
-                                             offer("c", "20 USD", "US", false)}),
+        CatalogueDetailsState state(details({catalogueOffer("a", "10 USD", "US", false), catalogueOffer("b", "5 USD", "US", true, 2, 4),
+                                             catalogueOffer("c", "20 USD", "US", false)}),
                                     {});
         state.reconcileSelection();
         QCOMPARE(state.offerIndex, 1); // the first available one on show
@@ -161,7 +162,7 @@ private Q_SLOTS:
 
     void selectSetsTheLeastQuantity()
     {
-        CatalogueDetailsState state(details({offer("a", "10 USD", "US"), offer("b", "5 USD", "US", true, 5, 20)}), {});
+        CatalogueDetailsState state(details({catalogueOffer("a", "10 USD", "US"), catalogueOffer("b", "5 USD", "US", true, 5, 20)}), {});
         state.quantity = u"8"_s; // fits the new offer, still replaced
         state.select(1);
         QCOMPARE(state.offerIndex, 1);
@@ -185,7 +186,7 @@ private Q_SLOTS:
         QFETCH(bool, secure);
         QFETCH(bool, chat);
         QFETCH(QString, mode);
-        CatalogueDetails d = details({offer("a", "10 USD", "US")});
+        CatalogueDetails d = details({catalogueOffer("a", "10 USD", "US")});
         d.requiresSecureInput = secure;
         d.chat = chat;
         d.mode = mode;
@@ -194,9 +195,9 @@ private Q_SLOTS:
 
     void regionSwitchResetsTheSheet()
     {
-        CatalogueDetails d = details({offer("a", "10 USD", "US"), offer("b", "5 USD", "US")});
+        CatalogueDetails d = details({catalogueOffer("a", "10 USD", "US"), catalogueOffer("b", "5 USD", "US")});
         d.fields = {CatalogueField{u"player"_s, u"ID"_s, false}};
-        CatalogueDetailsState state(d, {item("card-us", "Gift Card (US)", "US"), item("card-tr", "Gift Card (TR)", "TR")});
+        CatalogueDetailsState state(d, {catalogueItem("card-us", "Gift Card (US)", "US"), catalogueItem("card-tr", "Gift Card (TR)", "TR")});
         QVERIFY(!state.regionPending());
         state.resetInputs();
         QCOMPARE(state.inputs, (QMap<QString, QString>{{u"player"_s, QString()}}));
@@ -204,7 +205,7 @@ private Q_SLOTS:
         state.quantity = u"3"_s;
         state.inputs[u"player"_s] = u"42"_s;
         state.country = u"kz"_s;
-        state.quote = quote(false);
+        state.quote = catalogueQuote(false);
         state.consent = true;
         state.offerSearch = u"5"_s;
         state.filterRegion = u"US"_s;
@@ -231,7 +232,7 @@ private Q_SLOTS:
 
     void quoteBodyHasExactlySevenKeys()
     {
-        CatalogueDetails d = details({offer("a", "10 USD", "US")});
+        CatalogueDetails d = details({catalogueOffer("a", "10 USD", "US")});
         const QJsonObject body = CatalogueOrder::quoteBody(d, d.offers[0], 7, {{u"player"_s, QString()}, {u"server"_s, u"eu"_s}}, u"kz"_s);
         QCOMPARE(body.keys(), QStringList({u"activationCountry"_s, u"category"_s, u"family"_s, u"fields"_s, u"offer"_s,
                                            u"quantity"_s, u"region"_s}));
@@ -250,23 +251,23 @@ private Q_SLOTS:
 
     void orderFields()
     {
-        QCOMPARE(CatalogueOrder::orderFields(quote(false)),
+        QCOMPARE(CatalogueOrder::orderFields(catalogueQuote(false)),
                  (QJsonObject{{u"quoteId"_s, u"cq-1"_s}, {u"catalogueConsent"_s, u"catalogue-v1"_s}}));
-        QCOMPARE(CatalogueOrder::orderFields(quote(true)),
+        QCOMPARE(CatalogueOrder::orderFields(catalogueQuote(true)),
                  (QJsonObject{{u"quoteId"_s, u"cq-1"_s}, {u"catalogueConsent"_s, u"catalogue-v1"_s},
                               {u"deferredConsent"_s, u"deferred-v1"_s}}));
-        CatalogueQuote notDeferred = quote(false);
+        CatalogueQuote notDeferred = catalogueQuote(false);
         notDeferred.deferred = false;
-        QCOMPARE(CatalogueOrder::orderFields(notDeferred), CatalogueOrder::orderFields(quote(false)));
-        QCOMPARE(CatalogueOrder::consentLabel(quote(true)),
+        QCOMPARE(CatalogueOrder::orderFields(notDeferred), CatalogueOrder::orderFields(catalogueQuote(false)));
+        QCOMPARE(CatalogueOrder::consentLabel(catalogueQuote(true)),
                  u"Товар, получатель, количество и регион верны. Принимаю условия заказа и ожидание в очереди."_s);
-        QCOMPARE(CatalogueOrder::consentLabel(quote(false)),
+        QCOMPARE(CatalogueOrder::consentLabel(catalogueQuote(false)),
                  u"Товар, получатель, количество и регион верны. Принимаю условия исполнения заказа."_s);
 
         // Good strictly before it expires.
-        QVERIFY(CatalogueOrder::quoteCurrent(quote(false), 999.999));
-        QVERIFY(!CatalogueOrder::quoteCurrent(quote(false), 1000));
-        QVERIFY(!CatalogueOrder::quoteCurrent(quote(false), 1001));
+        QVERIFY(CatalogueOrder::quoteCurrent(catalogueQuote(false), 999.999));
+        QVERIFY(!CatalogueOrder::quoteCurrent(catalogueQuote(false), 1000));
+        QVERIFY(!CatalogueOrder::quoteCurrent(catalogueQuote(false), 1001));
     }
 
     void textsByProduct()
@@ -290,7 +291,7 @@ private Q_SLOTS:
         // GLOBAL and a country each once: no details; a region two variants
         // share names both.
         const QList<GlassChoice> variants = CatalogueOrder::variantChoices(
-            {item("g", "Card", "GLOBAL"), item("tr", "Card (TR)", "TR"), item("us-1", "Card A", "US"), item("us-2", "Card B", "US")},
+            {catalogueItem("g", "Card", "GLOBAL"), catalogueItem("tr", "Card (TR)", "TR"), catalogueItem("us-1", "Card A", "US"), catalogueItem("us-2", "Card B", "US")},
             u"ru"_s);
         QCOMPARE(variants.size(), 4);
         QCOMPARE(variants[0], (GlassChoice{u"g"_s, L("Все регионы"), QString()}));
@@ -311,28 +312,28 @@ private Q_SLOTS:
 
     void gatherVariants()
     {
-        const CatalogueProductGroup found{u"card-tr"_s, u"key"_s, u"Card"_s, {item("card-tr", "Card (TR)", "TR")}};
+        const CatalogueProductGroup found{u"card-tr"_s, u"key"_s, u"Card"_s, {catalogueItem("card-tr", "Card (TR)", "TR")}};
         // Without an index: the group's own variants.
         QCOMPARE(CatalogueViewModel::gatherVariants(found, nullptr), found.variants);
 
-        const CatalogueIndex index({item("card-us", "Card (US)", "US"), item("card-tr", "Card (TR)", "TR"),
-                                    item("other", "Other", "US")});
+        const CatalogueIndex index({catalogueItem("card-us", "Card (US)", "US"), catalogueItem("card-tr", "Card (TR)", "TR"),
+                                    catalogueItem("other", "Other", "US")});
         const CatalogueProductGroup *whole = index.product(CataloguePresentation::productKey(found.variants[0]));
         QVERIFY(whole);
-        const CatalogueProductGroup searched{u"card-tr"_s, whole->key, u"Card"_s, {item("card-tr", "Card (TR)", "TR")}};
+        const CatalogueProductGroup searched{u"card-tr"_s, whole->key, u"Card"_s, {catalogueItem("card-tr", "Card (TR)", "TR")}};
         QCOMPARE(CatalogueViewModel::gatherVariants(searched, &index), whole->variants);
 
         // A group the index does not know keeps its own variants.
-        const CatalogueProductGroup unknown{u"new"_s, u"nowhere"_s, u"New"_s, {item("new", "New", "US")}};
+        const CatalogueProductGroup unknown{u"new"_s, u"nowhere"_s, u"New"_s, {catalogueItem("new", "New", "US")}};
         QCOMPARE(CatalogueViewModel::gatherVariants(unknown, &index), unknown.variants);
 
         // The index's group lacks the tapped id: the tapped variant leads.
-        const CatalogueProductGroup moved{u"card-kz"_s, whole->key, u"Card"_s, {item("card-kz", "Card (KZ)", "KZ")}};
+        const CatalogueProductGroup moved{u"card-kz"_s, whole->key, u"Card"_s, {catalogueItem("card-kz", "Card (KZ)", "KZ")}};
         const QList<CatalogueItem> led = CatalogueViewModel::gatherVariants(moved, &index);
         QCOMPARE(led.size(), whole->variants.size() + 1);
         QCOMPARE(led.front().id, u"card-kz"_s);
     }
 };
 
-QTEST_GUILESS_MAIN(CatalogueDetailsTest)
+WALLET_TEST_GUILESS_MAIN(CatalogueDetailsTest)
 #include "tst_cataloguedetails.moc"

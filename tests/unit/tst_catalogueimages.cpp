@@ -1,6 +1,8 @@
 // The cover pipeline's rules that need no network: which addresses are
 // fetched, the pixel boxes, the decoder's size checks, orientation and
 // scaling, and the bounded memory cache.
+#include "TestMain.h"
+
 #include "features/catalogue/CatalogueImageCache.h"
 #include "features/catalogue/CatalogueImageDecoder.h"
 #include "features/catalogue/CatalogueImageRules.h"
@@ -9,7 +11,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>
@@ -225,5 +227,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CatalogueImagesTest)
+WALLET_TEST_MAIN(CatalogueImagesTest)
 #include "tst_catalogueimages.moc"

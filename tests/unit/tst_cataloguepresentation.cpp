@@ -2,11 +2,12 @@
 // order, product keys and groups, region labels, currency units, the offer
 // filter and order, the item index and the family rail's edges.
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "features/catalogue/CatalogueNaturalOrder.h"
 #include "features/catalogue/CataloguePresentation.h"
 #include "localization/L.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -321,5 +322,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CataloguePresentationTest)
+WALLET_TEST_GUILESS_MAIN(CataloguePresentationTest)
 #include "tst_cataloguepresentation.moc"

@@ -1,9 +1,11 @@
 // The catalogue records decode strictly and all-or-nothing: required members
 // of their type, optional ones absent or null, unknown ones ignored.
+#include "TestMain.h"
+
 #include "features/catalogue/CatalogueRecords.h"
 #include "model/Json.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -121,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CatalogueRecordsTest)
+WALLET_TEST_GUILESS_MAIN(CatalogueRecordsTest)
 #include "tst_cataloguerecords.moc"

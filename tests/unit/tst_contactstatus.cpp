@@ -1,8 +1,10 @@
+#include "TestMain.h"
+
 #include "model/ContactStatus.h"
 #include "model/OTPRequest.h"
 #include "model/Json.h"
 
-#include <QtTest>
+#include <QTest>
 
 class ContactStatusTest : public QObject
 {
@@ -71,5 +73,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ContactStatusTest)
+WALLET_TEST_GUILESS_MAIN(ContactStatusTest)
 #include "tst_contactstatus.moc"

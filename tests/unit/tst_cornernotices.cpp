@@ -1,10 +1,12 @@
 #include "FakeClock.h"
+#include "TestMain.h"
 
 #include "store/WalletStore.h"
 #include "ui/kit/CornerNoticeStack.h"
 #include "ui/kit/Palette.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 WalletCornerNotice notice(const QString &id, const QString &level = QStringLiteral("info"),
@@ -170,5 +172,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CornerNoticesTest)
+WALLET_TEST_GUILESS_MAIN(CornerNoticesTest)
 #include "tst_cornernotices.moc"

@@ -1,7 +1,9 @@
 // The check of a plan paid in crypto, and asset tickers.
+#include "TestMain.h"
+
 #include "model/CryptoRecords.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 constexpr double expires = 1'800'000'600.0;
@@ -106,5 +108,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DepositQuoteTest)
+WALLET_TEST_GUILESS_MAIN(DepositQuoteTest)
 #include "tst_depositquote.moc"

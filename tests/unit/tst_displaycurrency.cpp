@@ -1,6 +1,7 @@
 #include "StoreWriter.h"
 #include "DisplayRatesFixture.h"
 #include "FakeClock.h"
+#include "TestMain.h"
 #include "features/settings/DisplayCurrency.h"
 #include "features/settings/DisplayCurrencyChoice.h"
 #include "features/settings/DisplayCurrencyState.h"
@@ -12,7 +13,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // The display currency in force, its conversions and Steam presets, and the
 // rules of the display-currency views and the language chooser.
@@ -374,5 +375,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DisplayCurrencyTest)
+WALLET_TEST_GUILESS_MAIN(DisplayCurrencyTest)
 #include "tst_displaycurrency.moc"

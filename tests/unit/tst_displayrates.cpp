@@ -1,15 +1,16 @@
 #include "DisplayRatesFixture.h"
+#include "TestMain.h"
 #include "localization/BalanceCurrency.h"
 #include "localization/ExactDecimal.h"
 #include "model/Json.h"
 
-#include <QtTest>
+#include <QTest>
 #include <functional>
 
 // Display currencies, the strict test of the service's rates, and the
 // conversion and formatting of rouble amounts.
 namespace {
-constexpr double kNow = 1'800'000'000; // 2027-01-15 08:00 UTC
+constexpr double kRatesNow = 1'800'000'000; // 2027-01-15 08:00 UTC
 using Change = std::function<void(BalanceDisplayRates &)>;
 } // namespace
 Q_DECLARE_METATYPE(Change)
@@ -69,34 +70,34 @@ private Q_SLOTS:
         };
         const Change none = [](BalanceDisplayRates &) {};
         using C = BalanceCurrency;
-        QTest::newRow("valid usd") << none << kNow << C::usd << "90";
-        QTest::newRow("valid roubles") << none << kNow << C::rub << "1";
-        QTest::newRow("valid kzt") << none << kNow << C::kzt << "0.18";
-        QTest::newRow("base") << Change([](auto &r) { r.base = "USD"; }) << kNow << C::usd << "";
-        QTest::newRow("source") << Change([](auto &r) { r.source = "ECB"; }) << kNow << C::usd << "";
-        QTest::newRow("seventh key") << set("EUR", "100") << kNow << C::rub << "";
-        QTest::newRow("key missing") << Change([](auto &r) { r.rates.remove("UAH"); }) << kNow << C::usd << "";
-        QTest::newRow("rub 1.0") << set("RUB", "1.0") << kNow << C::rub << "";
-        QTest::newRow("rub 1.00") << set("RUB", "1.00") << kNow << C::usd << "";
-        QTest::newRow("smallest") << set("KZT", "0.000001") << kNow << C::kzt << "0.000001";
-        QTest::newRow("below smallest") << set("KZT", "0.0000009") << kNow << C::usd << "";
-        QTest::newRow("largest") << set("USD", "10000000") << kNow << C::usd << "10000000";
-        QTest::newRow("above largest") << set("USD", "10000000.5") << kNow << C::usd << "";
-        QTest::newRow("exponent") << set("USD", "1e3") << kNow << C::usd << "";
-        QTest::newRow("comma") << set("USD", "12,5") << kNow << C::usd << "";
-        QTest::newRow("sign") << set("USD", "+5") << kNow << C::usd << "";
-        QTest::newRow("leading space") << set("USD", " 5") << kNow << C::usd << "";
-        QTest::newRow("non-ascii digits") << set("USD", "٩٠") << kNow << C::usd << "";
-        QTest::newRow("48 characters") << set("USD", "90." + QString(45, QLatin1Char('0'))) << kNow << C::usd
+        QTest::newRow("valid usd") << none << kRatesNow << C::usd << "90";
+        QTest::newRow("valid roubles") << none << kRatesNow << C::rub << "1";
+        QTest::newRow("valid kzt") << none << kRatesNow << C::kzt << "0.18";
+        QTest::newRow("base") << Change([](auto &r) { r.base = "USD"; }) << kRatesNow << C::usd << "";
+        QTest::newRow("source") << Change([](auto &r) { r.source = "ECB"; }) << kRatesNow << C::usd << "";
+        QTest::newRow("seventh key") << set("EUR", "100") << kRatesNow << C::rub << "";
+        QTest::newRow("key missing") << Change([](auto &r) { r.rates.remove("UAH"); }) << kRatesNow << C::usd << "";
+        QTest::newRow("rub 1.0") << set("RUB", "1.0") << kRatesNow << C::rub << "";
+        QTest::newRow("rub 1.00") << set("RUB", "1.00") << kRatesNow << C::usd << "";
+        QTest::newRow("smallest") << set("KZT", "0.000001") << kRatesNow << C::kzt << "0.000001";
+        QTest::newRow("below smallest") << set("KZT", "0.0000009") << kRatesNow << C::usd << "";
+        QTest::newRow("largest") << set("USD", "10000000") << kRatesNow << C::usd << "10000000";
+        QTest::newRow("above largest") << set("USD", "10000000.5") << kRatesNow << C::usd << "";
+        QTest::newRow("exponent") << set("USD", "1e3") << kRatesNow << C::usd << "";
+        QTest::newRow("comma") << set("USD", "12,5") << kRatesNow << C::usd << "";
+        QTest::newRow("sign") << set("USD", "+5") << kRatesNow << C::usd << "";
+        QTest::newRow("leading space") << set("USD", " 5") << kRatesNow << C::usd << "";
+        QTest::newRow("non-ascii digits") << set("USD", "٩٠") << kRatesNow << C::usd << "";
+        QTest::newRow("48 characters") << set("USD", "90." + QString(45, QLatin1Char('0'))) << kRatesNow << C::usd
                                        << "90." + QString(45, QLatin1Char('0'));
-        QTest::newRow("49 characters") << set("USD", "90." + QString(46, QLatin1Char('0'))) << kNow << C::usd << "";
-        QTest::newRow("one bad rate spoils all") << set("CNY", "abc") << kNow << C::usd << "";
-        QTest::newRow("fetched 7200 s ago") << Change([](auto &r) { r.fetched = kNow - 7200; }) << kNow << C::usd << "90";
-        QTest::newRow("fetched 7200.5 s ago") << Change([](auto &r) { r.fetched = kNow - 7200.5; }) << kNow << C::usd << "";
-        QTest::newRow("fetched 300 s ahead") << Change([](auto &r) { r.fetched = kNow + 300; }) << kNow << C::usd << "90";
-        QTest::newRow("fetched 301 s ahead") << Change([](auto &r) { r.fetched = kNow + 301; }) << kNow << C::usd << "";
-        QTest::newRow("fetched infinite") << Change([](auto &r) { r.fetched = qInf(); }) << kNow << C::usd << "";
-        QTest::newRow("fetched not a number") << Change([](auto &r) { r.fetched = qQNaN(); }) << kNow << C::usd << "";
+        QTest::newRow("49 characters") << set("USD", "90." + QString(46, QLatin1Char('0'))) << kRatesNow << C::usd << "";
+        QTest::newRow("one bad rate spoils all") << set("CNY", "abc") << kRatesNow << C::usd << "";
+        QTest::newRow("fetched 7200 s ago") << Change([](auto &r) { r.fetched = kRatesNow - 7200; }) << kRatesNow << C::usd << "90";
+        QTest::newRow("fetched 7200.5 s ago") << Change([](auto &r) { r.fetched = kRatesNow - 7200.5; }) << kRatesNow << C::usd << "";
+        QTest::newRow("fetched 300 s ahead") << Change([](auto &r) { r.fetched = kRatesNow + 300; }) << kRatesNow << C::usd << "90";
+        QTest::newRow("fetched 301 s ahead") << Change([](auto &r) { r.fetched = kRatesNow + 301; }) << kRatesNow << C::usd << "";
+        QTest::newRow("fetched infinite") << Change([](auto &r) { r.fetched = qInf(); }) << kRatesNow << C::usd << "";
+        QTest::newRow("fetched not a number") << Change([](auto &r) { r.fetched = qQNaN(); }) << kRatesNow << C::usd << "";
         // 2027-01-15 00:00 UTC is 1799971200; a week later is 1800576000.
         const auto dated = [](const char *date, double fetched) {
             return Change([=](BalanceDisplayRates &r) {
@@ -106,13 +107,13 @@ private Q_SLOTS:
         };
         QTest::newRow("day a week back") << dated("2027-01-15", 1800576000 - 60) << 1800576000.0 << C::usd << "90";
         QTest::newRow("day a week and 1 s back") << dated("2027-01-15", 1800576000 - 60) << 1800576001.0 << C::usd << "";
-        QTest::newRow("day tomorrow") << dated("2027-01-16", kNow) << kNow << C::usd << "90";
-        QTest::newRow("day after tomorrow") << dated("2027-01-17", kNow) << kNow << C::usd << "";
-        QTest::newRow("short month") << dated("2027-1-15", kNow) << kNow << C::usd << "";
-        QTest::newRow("no such day") << dated("2027-02-30", kNow) << kNow << C::usd << "";
-        QTest::newRow("month 13") << dated("2027-13-01", kNow) << kNow << C::usd << "";
-        QTest::newRow("fullwidth digits") << dated("２０２７-01-15", kNow) << kNow << C::usd << "";
-        QTest::newRow("time appended") << dated("2027-01-15T00:00", kNow) << kNow << C::usd << "";
+        QTest::newRow("day tomorrow") << dated("2027-01-16", kRatesNow) << kRatesNow << C::usd << "90";
+        QTest::newRow("day after tomorrow") << dated("2027-01-17", kRatesNow) << kRatesNow << C::usd << "";
+        QTest::newRow("short month") << dated("2027-1-15", kRatesNow) << kRatesNow << C::usd << "";
+        QTest::newRow("no such day") << dated("2027-02-30", kRatesNow) << kRatesNow << C::usd << "";
+        QTest::newRow("month 13") << dated("2027-13-01", kRatesNow) << kRatesNow << C::usd << "";
+        QTest::newRow("fullwidth digits") << dated("２０２７-01-15", kRatesNow) << kRatesNow << C::usd << "";
+        QTest::newRow("time appended") << dated("2027-01-15T00:00", kRatesNow) << kRatesNow << C::usd << "";
     }
 
     void rateChecks()
@@ -121,7 +122,7 @@ private Q_SLOTS:
         QFETCH(double, now);
         QFETCH(BalanceCurrency, currency);
         QFETCH(QString, expected);
-        BalanceDisplayRates rates = validDisplayRates(kNow);
+        BalanceDisplayRates rates = validDisplayRates(kRatesNow);
         change(rates);
         const auto rate = rates.rate(currency, now);
         if (expected.isEmpty())
@@ -151,11 +152,11 @@ private Q_SLOTS:
         QFETCH(qint64, kopecks);
         QFETCH(QString, usdRate);
         QFETCH(QString, expected);
-        BalanceDisplayRates rates = validDisplayRates(kNow);
+        BalanceDisplayRates rates = validDisplayRates(kRatesNow);
         rates.rates["USD"] = usdRate;
-        const auto value = rates.amount(kopecks, BalanceCurrency::usd, kNow);
+        const auto value = rates.amount(kopecks, BalanceCurrency::usd, kRatesNow);
         QCOMPARE(value ? value->toFixedString(2) : QString(), expected);
-        QCOMPARE(value.has_value(), rates.money(kopecks, BalanceCurrency::usd, WalletLanguage::en, kNow).has_value());
+        QCOMPARE(value.has_value(), rates.money(kopecks, BalanceCurrency::usd, WalletLanguage::en, kRatesNow).has_value());
     }
 
     void moneyIsFormattedInTheLanguagesLocale_data()
@@ -176,7 +177,7 @@ private Q_SLOTS:
         QFETCH(WalletLanguage, language);
         QFETCH(BalanceCurrency, currency);
         QFETCH(QString, expected);
-        const auto text = validDisplayRates(kNow).money(150000, currency, language, kNow);
+        const auto text = validDisplayRates(kRatesNow).money(150000, currency, language, kRatesNow);
         QVERIFY(text);
         QCOMPARE(*text, expected);
     }
@@ -203,12 +204,12 @@ private Q_SLOTS:
             const auto rates = decodeJson<BalanceDisplayRates>(json);
             QVERIFY(decodes);
             QCOMPARE(BalanceDisplayRates::fromJson(rates.toJson()), rates);
-            QCOMPARE(rates.rate(BalanceCurrency::usd, kNow).has_value(), true);
+            QCOMPARE(rates.rate(BalanceCurrency::usd, kRatesNow).has_value(), true);
         } catch (const JsonDecodeError &) {
             QVERIFY(!decodes);
         }
     }
 };
 
-QTEST_GUILESS_MAIN(DisplayRatesTest)
+WALLET_TEST_GUILESS_MAIN(DisplayRatesTest)
 #include "tst_displayrates.moc"

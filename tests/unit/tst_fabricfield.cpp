@@ -1,7 +1,9 @@
+#include "TestMain.h"
+
 #include "ui/fabric/FabricField.h"
 #include "ui/fabric/FabricFrameGate.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 
@@ -247,5 +249,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(FabricFieldTest)
+WALLET_TEST_APPLESS_MAIN(FabricFieldTest)
 #include "tst_fabricfield.moc"

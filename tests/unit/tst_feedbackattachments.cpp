@@ -2,6 +2,7 @@
 // and the message rules counted in user-perceived characters.
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "features/account/FeedbackAttachments.h"
 #include "features/account/FeedbackMessage.h"
@@ -13,7 +14,7 @@
 #include <QImageWriter>
 #include <QMimeData>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -348,5 +349,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(FeedbackAttachmentsTest)
+WALLET_TEST_GUILESS_MAIN(FeedbackAttachmentsTest)
 #include "tst_feedbackattachments.moc"

@@ -1,8 +1,10 @@
 // Minor units as digit strings, and the typed deposit amount.
+#include "TestMain.h"
+
 #include "model/Json.h"
 #include "model/MoneyUnits.h"
 
-#include <QtTest>
+#include <QTest>
 
 class ForeignAmountsTest : public QObject
 {
@@ -114,5 +116,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ForeignAmountsTest)
+WALLET_TEST_GUILESS_MAIN(ForeignAmountsTest)
 #include "tst_foreignamounts.moc"

@@ -3,6 +3,7 @@
 #include "FakeFileChooser.h"
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "features/account/HistoryExport.h"
 #include "features/account/WalletCSV.h"
@@ -19,7 +20,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -27,7 +28,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-WalletOperation operation(const QString &id, const QString &kind, qint64 amount, qint64 total, const QString &login = {},
+WalletOperation exportedOperation(const QString &id, const QString &kind, qint64 amount, qint64 total, const QString &login = {},
                           const QString &mode = u"live"_s)
 {
     WalletOperation op;
@@ -42,12 +43,12 @@ WalletOperation operation(const QString &id, const QString &kind, qint64 amount,
     return op;
 }
 
-QStringList entries(const QString &folder)
+QStringList folderEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QByteArray contents(const QString &path)
+QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -94,7 +95,7 @@ std::shared_ptr<Listing> listingOf(int count)
 {
     auto listing = std::make_shared<Listing>();
     for (int i = 0; i < count; ++i) {
-        WalletOperation op = operation(u"op-%1"_s.arg(i, 3, 10, QLatin1Char('0')), i % 5 == 4 ? u"return"_s : u"steam"_s,
+        WalletOperation op = exportedOperation(u"op-%1"_s.arg(i, 3, 10, QLatin1Char('0')), i % 5 == 4 ? u"return"_s : u"steam"_s,
                                        1000 + i, 1030 + i, i % 7 == 0 ? u"=cmd"_s : u"игрок \"%1\""_s.arg(i));
         op.created = 1'790'000'000.0 - i * 3600.0;
         listing->operations.append(op);
@@ -160,11 +161,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<WalletOperation>("op");
         QTest::addColumn<QString>("amounts");
-        const auto steam = operation(u"s1"_s, u"steam"_s, 50000, 51500, u"gabe"_s);
+        const auto steam = exportedOperation(u"s1"_s, u"steam"_s, 50000, 51500, u"gabe"_s);
         QTest::newRow("steam") << steam << u"\"50000\";\"51500\""_s;
-        QTest::newRow("return negated") << operation(u"r1"_s, u"return"_s, 1000, 990) << u"\"'-1000\";\"'-990\""_s;
-        QTest::newRow("return of nothing") << operation(u"r2"_s, u"return"_s, 0, 0) << u"\"0\";\"0\""_s;
-        QTest::newRow("deposit not negated") << operation(u"d1"_s, u"deposit"_s, 7, 0) << u"\"7\";\"0\""_s;
+        QTest::newRow("return negated") << exportedOperation(u"r1"_s, u"return"_s, 1000, 990) << u"\"'-1000\";\"'-990\""_s;
+        QTest::newRow("return of nothing") << exportedOperation(u"r2"_s, u"return"_s, 0, 0) << u"\"0\";\"0\""_s;
+        QTest::newRow("deposit not negated") << exportedOperation(u"d1"_s, u"deposit"_s, 7, 0) << u"\"7\";\"0\""_s;
     }
 
     void lines()
@@ -178,7 +179,7 @@ private Q_SLOTS:
 
     void aLineEscapesEveryField()
     {
-        WalletOperation op = operation(u"=id"_s, u"catalog"_s, 100, 100, u"@me \"x\""_s, u"sandbox"_s);
+        WalletOperation op = exportedOperation(u"=id"_s, u"catalog"_s, 100, 100, u"@me \"x\""_s, u"sandbox"_s);
         op.product = CatalogueProduct{u"Игра \"Люкс\""_s, u"games"_s, u"GLOBAL"_s, 1};
         const QStringList fields = WalletCSV::line(op).split(u';');
         QCOMPARE(fields.size(), 8);
@@ -216,13 +217,13 @@ private Q_SLOTS:
             QCOMPARE(listing->calls[i].search, u"игрок"_s);
             QCOMPARE(listing->calls[i].before, 1'800'000'123.25);
         }
-        const QByteArray bytes = contents(target);
+        const QByteArray bytes = fileBytes(target);
         QCOMPARE(bytes, expectedFile(listing->operations));
         QVERIFY(!bytes.contains('\r'));
         struct stat status {};
         QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, 0600u);
-        QCOMPARE(entries(dir.path()), QStringList{u"Dodazu-operations.csv"_s});
+        QCOMPARE(folderEntries(dir.path()), QStringList{u"Dodazu-operations.csv"_s});
     }
 
     void aCsvReaderReadsItBack()
@@ -274,7 +275,7 @@ private Q_SLOTS:
         QList<qint64> sizes;
         listing->onPage = [&](qint64) {
             QVERIFY(!QFile::exists(target));
-            const QStringList names = entries(dir.path());
+            const QStringList names = folderEntries(dir.path());
             QCOMPARE(names.size(), 1);
             sizes.append(QFileInfo(dir.filePath(names[0])).size());
         };
@@ -312,7 +313,7 @@ private Q_SLOTS:
         listing->emptyFromPage = emptyFrom;
         QVERIFY(runTask(HistoryExport::write(target, {u"all"_s, QString()}, listing->pages(listing))).succeeded());
         QCOMPARE(listing->calls.size(), pagesAsked);
-        QCOMPARE(contents(target), expectedFile(listing->operations.mid(0, rowsWritten)));
+        QCOMPARE(fileBytes(target), expectedFile(listing->operations.mid(0, rowsWritten)));
     }
 
     void aFailedPageLeavesTheTargetAlone_data()
@@ -341,8 +342,8 @@ private Q_SLOTS:
         QCOMPARE(listing->calls.size(), 2);
         QCOMPARE(QFile::exists(target), existing);
         if (existing)
-            QCOMPARE(contents(target), QByteArray("earlier export"));
-        QCOMPARE(entries(dir.path()), existing ? QStringList{u"out.csv"_s} : QStringList{});
+            QCOMPARE(fileBytes(target), QByteArray("earlier export"));
+        QCOMPARE(folderEntries(dir.path()), existing ? QStringList{u"out.csv"_s} : QStringList{});
     }
 
     void aCancelledExportStopsBetweenPages()
@@ -358,7 +359,7 @@ private Q_SLOTS:
         const auto written = runTask(HistoryExport::write(target, {u"all"_s, QString()}, listing->pages(listing), token));
         QVERIFY2(written.failedWith<CancelledError>(), written.outcome());
         QCOMPARE(listing->calls.size(), 2);
-        QCOMPARE(entries(dir.path()), QStringList{});
+        QCOMPARE(folderEntries(dir.path()), QStringList{});
     }
 
     void aFolderThatRefusesTheFile()
@@ -370,7 +371,7 @@ private Q_SLOTS:
         QVERIFY2(error, written.outcome());
         QCOMPARE(error->text(), cannotSave);
         QVERIFY(listing->calls.isEmpty());
-        QCOMPARE(entries(dir.path()), QStringList{});
+        QCOMPARE(folderEntries(dir.path()), QStringList{});
     }
 
     void theChooserDecidesWhereAndWhether()
@@ -386,7 +387,7 @@ private Q_SLOTS:
         QVERIFY2(cancelled.succeeded(), cancelled.outcome());
         QVERIFY(!cancelled.value());
         QVERIFY(listing->calls.isEmpty());
-        QCOMPARE(entries(dir.path()), QStringList{});
+        QCOMPARE(folderEntries(dir.path()), QStringList{});
         QCOMPARE(chooser.questions().size(), 1);
         QVERIFY(chooser.questions()[0].save);
         QCOMPARE(chooser.questions()[0].saveOptions.suggestedName, u"Dodazu-operations.csv"_s);
@@ -403,7 +404,7 @@ private Q_SLOTS:
         chooser.queueChosen({target});
         const auto chosen = runTask(HistoryExport::run(&chooser, {u"all"_s, QString()}, listing->pages(listing)));
         QVERIFY2(chosen.succeeded() && chosen.value(), chosen.outcome());
-        QCOMPARE(contents(target), expectedFile(listing->operations));
+        QCOMPARE(fileBytes(target), expectedFile(listing->operations));
     }
 
     void onlyLocalFilesAreChosen_data()
@@ -439,5 +440,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(HistoryExportTest)
+WALLET_TEST_GUILESS_MAIN(HistoryExportTest)
 #include "tst_historyexport.moc"

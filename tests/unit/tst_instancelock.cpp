@@ -1,3 +1,5 @@
+#include "TestMain.h"
+
 #include "app/WalletInstanceChannel.h"
 #include "app/WalletInstanceLock.h"
 
@@ -7,7 +9,7 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,7 +23,7 @@ using Result = WalletInstanceLock::Result;
 using Delivery = WalletInstanceChannel::Delivery;
 
 namespace {
-mode_t modeOf(const QString &path)
+mode_t linkModeOf(const QString &path)
 {
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
@@ -62,10 +64,10 @@ private Q_SLOTS:
         QCOMPARE(lock.acquire(), Result::locked);
         QVERIFY(lock.descriptor() >= 0);
         // Every folder made on the way is the owner's alone, the file too.
-        QCOMPARE(modeOf(root.path() + u"/cache"_s), mode_t(0700));
-        QCOMPARE(modeOf(root.path() + u"/cache/com.velmorrant.wallet"_s), mode_t(0700));
-        QCOMPARE(modeOf(folder), mode_t(0700));
-        QCOMPARE(modeOf(lock.filePath()), mode_t(0600 & ~mask));
+        QCOMPARE(linkModeOf(root.path() + u"/cache"_s), mode_t(0700));
+        QCOMPARE(linkModeOf(root.path() + u"/cache/com.velmorrant.wallet"_s), mode_t(0700));
+        QCOMPARE(linkModeOf(folder), mode_t(0700));
+        QCOMPARE(linkModeOf(lock.filePath()), mode_t(0600 & ~mask));
         QCOMPARE(QFileInfo(lock.filePath()).size(), 0);
 
         // Asking again keeps the one descriptor.
@@ -160,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(WalletInstanceLock::runtimeDirectory().isEmpty(), !used);
         WalletInstanceLock lock(WalletInstanceLock::defaultDirectory());
         QCOMPARE(lock.acquire(), Result::locked);
-        QCOMPARE(modeOf(expected), mode_t(0700));
+        QCOMPARE(linkModeOf(expected), mode_t(0700));
     }
 
     void aLockHeldElsewhereIsReportedAsSuch()
@@ -277,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(raised.first().first().toString(), u"token-1"_s);
         QCOMPARE(received.first().first().toUrl(), callback);
         QCOMPARE(received.first().first().toUrl().toEncoded(), callback.toEncoded());
-        QCOMPARE(modeOf(WalletInstanceChannel::socketPath(folder)) & 077, mode_t(0));
+        QCOMPARE(linkModeOf(WalletInstanceChannel::socketPath(folder)) & 077, mode_t(0));
     }
 
     void channelWithoutListenerGivesUp()
@@ -432,5 +434,5 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(InstanceLockTest)
+WALLET_TEST_GUILESS_MAIN(InstanceLockTest)
 #include "tst_instancelock.moc"

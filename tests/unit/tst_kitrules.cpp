@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "features/money/DepositCurrencies.h"
 #include "ui/kit/GlassChoice.h"
@@ -8,7 +9,7 @@
 #include "ui/kit/SiteLinks.h"
 
 #include <QDesktopServices>
-#include <QtTest>
+#include <QTest>
 
 // The small rules of the kit: the choice filter and list height, the column
 // and heading fits, the payment methods, the currency tables, the site links.
@@ -239,5 +240,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(KitRulesTest)
+WALLET_TEST_MAIN(KitRulesTest)
 #include "tst_kitrules.moc"

@@ -1,3 +1,5 @@
+#include "TestMain.h"
+
 #include "localization/WalletLanguage.h"
 
 #include <QDir>
@@ -8,7 +10,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 // Every interface language but Russian translates every key of the catalogue:
 // English, Chinese and Arabic in the catalogue's own columns, the other 26 in
@@ -22,7 +24,7 @@ using TextMap = QMap<QString, QString>;
 const QString kSource = QStringLiteral(WALLET_SOURCE_DIR);
 
 // "{0}", "{1}" … each with the number of times it appears.
-QMap<QString, int> placeholders(const QString &text)
+QMap<QString, int> placeholderCounts(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("\\{[0-9]+\\}"));
     QMap<QString, int> out;
@@ -87,7 +89,7 @@ QStringList problemsOf(const QString &code, const QStringList &keys, const TextM
             empty.append(key);
             continue;
         }
-        if (placeholders(text) != placeholders(key))
+        if (placeholderCounts(text) != placeholderCounts(key))
             placeholderFaults.append(QStringLiteral("%1 → %2").arg(key, text));
         bool leftInRussian = false;
         if (!cyrillicScript)
@@ -297,5 +299,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(LocaleCompletenessTest)
+WALLET_TEST_GUILESS_MAIN(LocaleCompletenessTest)
 #include "tst_localecompleteness.moc"

@@ -1,3 +1,5 @@
+#include "TestMain.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -6,7 +8,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 // Every literal key passed to L("…") or Lraw("…") in C++ and to L.t("…") in
 // QML has a complete row (English, Chinese, Arabic) in
@@ -176,7 +178,7 @@ QSet<QString> placeholders(const QString &text)
     return out;
 }
 
-QJsonDocument readJson(const QString &path)
+QJsonDocument readJsonFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -184,7 +186,7 @@ QJsonDocument readJson(const QString &path)
     return QJsonDocument::fromJson(file.readAll());
 }
 
-const QString kSource = QStringLiteral(WALLET_SOURCE_DIR);
+const QString kSourceRoot = QStringLiteral(WALLET_SOURCE_DIR);
 } // namespace
 
 class LocalizationKeysTest : public QObject
@@ -220,20 +222,20 @@ private Q_SLOTS:
 
     void everyKeyHasACompleteRow()
     {
-        const QJsonDocument catalogue = readJson(kSource + QStringLiteral("/resources/Localization.json"));
+        const QJsonDocument catalogue = readJsonFile(kSourceRoot + QStringLiteral("/resources/Localization.json"));
         QVERIFY2(catalogue.isObject(), "resources/Localization.json is not a JSON object");
         const QJsonObject rows = catalogue.object();
 
         QStringList problems;
         int found = 0;
-        QDirIterator it(kSource + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml")},
+        QDirIterator it(kSourceRoot + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
             const bool qml = path.endsWith(QLatin1String(".qml"));
-            const QString where = QDir(kSource).relativeFilePath(path);
+            const QString where = QDir(kSourceRoot).relativeFilePath(path);
             for (const QString &key : keysIn(file.readAll(), qml)) {
                 ++found;
                 const QJsonValue row = rows.value(key);
@@ -259,7 +261,7 @@ private Q_SLOTS:
 
     void languageListNamesAllThirty()
     {
-        const QJsonDocument list = readJson(kSource + QStringLiteral("/resources/Languages.json"));
+        const QJsonDocument list = readJsonFile(kSourceRoot + QStringLiteral("/resources/Languages.json"));
         QVERIFY(list.isArray());
         const QStringList codes{"ru", "en", "zh", "ar", "es", "pt", "fr", "de", "it", "nl", "pl", "tr", "uk", "be", "kk",
                                 "uz", "az", "ja", "ko", "hi", "id", "vi", "th", "fa", "he", "cs", "ro", "el", "sv", "hu"};
@@ -283,12 +285,12 @@ private Q_SLOTS:
 
     void localeFilesAreTextMaps()
     {
-        QDirIterator it(kSource + QStringLiteral("/resources/Locales"), {QStringLiteral("*.json")}, QDir::Files);
+        QDirIterator it(kSourceRoot + QStringLiteral("/resources/Locales"), {QStringLiteral("*.json")}, QDir::Files);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString code = QFileInfo(path).completeBaseName();
             QVERIFY2(code != QLatin1String("ru") && code.size() == 2, qPrintable(path));
-            const QJsonDocument document = readJson(path);
+            const QJsonDocument document = readJsonFile(path);
             QVERIFY2(document.isObject(), qPrintable(path));
             const QJsonObject map = document.object();
             for (auto entry = map.begin(); entry != map.end(); ++entry)
@@ -297,5 +299,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(LocalizationKeysTest)
+WALLET_TEST_GUILESS_MAIN(LocalizationKeysTest)
 #include "tst_localizationkeys.moc"

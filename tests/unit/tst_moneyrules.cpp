@@ -1,6 +1,7 @@
 #include "StoreRig.h"
 #include "StoreWriter.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "features/money/BalanceReturnRules.h"
 #include "features/money/CryptoAssetChoices.h"
@@ -12,7 +13,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace DepositRules;
@@ -316,5 +317,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MoneyRulesTest)
+WALLET_TEST_MAIN(MoneyRulesTest)
 #include "tst_moneyrules.moc"

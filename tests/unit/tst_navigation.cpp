@@ -1,8 +1,10 @@
+#include "TestMain.h"
+
 #include "store/WalletNavigation.h"
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using Sheet = WalletNavigation::Sheet;
@@ -83,5 +85,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(NavigationTest)
+WALLET_TEST_GUILESS_MAIN(NavigationTest)
 #include "tst_navigation.moc"

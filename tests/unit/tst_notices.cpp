@@ -1,12 +1,14 @@
 #include "FakeClock.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "localization/L.h"
 #include "localization/WalletStrings.h"
 #include "store/WalletStore.h"
 #include "ui/kit/NoticePresenter.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 WalletConfirmation question(const QString &title, bool destructive, int *runs)
@@ -254,5 +256,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(NoticesTest)
+WALLET_TEST_GUILESS_MAIN(NoticesTest)
 #include "tst_notices.moc"

@@ -1,10 +1,12 @@
+#include "TestMain.h"
+
 #include "model/WalletNotification.h"
 #include "model/Json.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
-QByteArray item(const char *override = "")
+QByteArray notificationJson(const char *override = "")
 {
     QByteArray base = R"({"id":"n1","subject":"op1","kind":"order_done","level":"success","title":"Готово","message":"Заказ выполнен","amount":-150,"created":1800000000.25,"read":false,"emailState":"SENT")";
     base += override;
@@ -23,7 +25,7 @@ private Q_SLOTS:
         QVERIFY(empty.items.isEmpty());
         QVERIFY(!empty.nextBefore);
 
-        const auto page = decodeJson<WalletNotificationsPage>("{\"items\":[" + item() + "],\"unread\":4,\"nextBefore\":37}");
+        const auto page = decodeJson<WalletNotificationsPage>("{\"items\":[" + notificationJson() + "],\"unread\":4,\"nextBefore\":37}");
         QCOMPARE(page.items.first().amount, qint64(-150));
         QCOMPARE(page.items.first().created, 1800000000.25);
         QCOMPARE(page.nextBefore, std::optional<qint64>(37));
@@ -37,18 +39,18 @@ private Q_SLOTS:
     void oneBadItemFailsThePage_data()
     {
         QTest::addColumn<QByteArray>("badItem");
-        QByteArray withoutEmailState = item();
+        QByteArray withoutEmailState = notificationJson();
         withoutEmailState.replace(R"(,"emailState":"SENT")", "");
         QTest::newRow("emailState missing") << withoutEmailState;
-        QTest::newRow("read as text") << item(R"(,"read":"no")");
-        QTest::newRow("amount fractional") << item(R"(,"amount":1.5)");
-        QTest::newRow("null title") << item(R"(,"title":null)");
+        QTest::newRow("read as text") << notificationJson(R"(,"read":"no")");
+        QTest::newRow("amount fractional") << notificationJson(R"(,"amount":1.5)");
+        QTest::newRow("null title") << notificationJson(R"(,"title":null)");
     }
     void oneBadItemFailsThePage()
     {
         QFETCH(QByteArray, badItem);
         QVERIFY_THROWS_EXCEPTION(JsonDecodeError,
-            decodeJson<WalletNotificationsPage>("{\"items\":[" + item() + "," + badItem + "],\"unread\":1}"));
+            decodeJson<WalletNotificationsPage>("{\"items\":[" + notificationJson() + "," + badItem + "],\"unread\":1}"));
     }
 
     void levelColour_data()
@@ -72,5 +74,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(NotificationRecordsTest)
+WALLET_TEST_GUILESS_MAIN(NotificationRecordsTest)
 #include "tst_notificationrecords.moc"

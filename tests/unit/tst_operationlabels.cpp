@@ -1,10 +1,11 @@
 // What every page draws from an operation, and the polling pace.
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "model/WalletFormat.h"
 #include "model/WalletOperation.h"
 #include "model/WalletPolling.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -244,5 +245,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(OperationLabelsTest)
+WALLET_TEST_GUILESS_MAIN(OperationLabelsTest)
 #include "tst_operationlabels.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "buildsettings.h"
 #include "StoreWriter.h"
 #include "DisplayRatesFixture.h"
@@ -20,16 +21,16 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // The overview's rules: operation rows by kind, the balance card's currency,
 // masked and not-live states, the quick card and tiles, the release notice,
 // the header badge, and the banner carousel's moves, timer and video paths.
 namespace {
-constexpr double kNow = 1'800'000'000;
+constexpr double kOverviewNow = 1'800'000'000;
 const QString kMinus = QString(QChar(0x2212));
 
-WalletOperation operation(const QString &kind, qint64 amount, qint64 total, const QString &status = QStringLiteral("COMPLETED"))
+WalletOperation overviewOperation(const QString &kind, qint64 amount, qint64 total, const QString &status = QStringLiteral("COMPLETED"))
 {
     WalletOperation op;
     op.id = QStringLiteral("op-") + kind;
@@ -38,7 +39,7 @@ WalletOperation operation(const QString &kind, qint64 amount, qint64 total, cons
     op.total = total;
     op.status = status;
     op.mode = QStringLiteral("live");
-    op.created = kNow - 3600;
+    op.created = kOverviewNow - 3600;
     return op;
 }
 
@@ -79,7 +80,7 @@ struct Rig {
 class OverviewRulesTest : public QObject
 {
     Q_OBJECT
-    FakeClock m_clock{kNow};
+    FakeClock m_clock{kOverviewNow};
 
 private Q_SLOTS:
     void initTestCase()
@@ -117,7 +118,7 @@ private Q_SLOTS:
         QFETCH(qint64, shown);
         QFETCH(QString, sign);
         QFETCH(QColor, amountColor);
-        const WalletOperation op = operation(kind, 150000, 157500);
+        const WalletOperation op = overviewOperation(kind, 150000, 157500);
         const OperationRowStyle style = OperationRowStyle::of(op);
         QCOMPARE(style.symbol, symbol);
         QCOMPARE(style.tint, tint);
@@ -130,14 +131,14 @@ private Q_SLOTS:
     void rowMoneyDecimals()
     {
         Rig rig;
-        QCOMPARE(OperationRowStyle::amountText(operation(QStringLiteral("deposit"), 150000, 1)), QStringLiteral("+1\u00A0500\u00A0₽"));
-        QVERIFY(OperationRowStyle::amountText(operation(QStringLiteral("steam"), 0, 1050)).contains(QStringLiteral("10,50")));
+        QCOMPARE(OperationRowStyle::amountText(overviewOperation(QStringLiteral("deposit"), 150000, 1)), QStringLiteral("+1\u00A0500\u00A0₽"));
+        QVERIFY(OperationRowStyle::amountText(overviewOperation(QStringLiteral("steam"), 0, 1050)).contains(QStringLiteral("10,50")));
     }
 
     void rowDetailAndStatus()
     {
         Rig rig;
-        WalletOperation op = operation(QStringLiteral("steam"), 100, 100, QStringLiteral("PAYMENT_PENDING"));
+        WalletOperation op = overviewOperation(QStringLiteral("steam"), 100, 100, QStringLiteral("PAYMENT_PENDING"));
         QCOMPARE(OperationRowStyle::detailLine(op, true), op.statusText());
         QCOMPARE(OperationRowStyle::detailLine(op, false), QStringLiteral("Dodazu \u00B7 ") + WalletFormat::date(op.created));
         op.login = QStringLiteral("gabe_newell");
@@ -169,14 +170,14 @@ private Q_SLOTS:
     void rowTapOpensPaymentOrReturn()
     {
         Rig rig;
-        const WalletOperation ret = operation(QStringLiteral("return"), 150000, 150000, QStringLiteral("RETURN_PROCESSING"));
+        const WalletOperation ret = overviewOperation(QStringLiteral("return"), 150000, 150000, QStringLiteral("RETURN_PROCESSING"));
         OperationRowStyle::activate(rig.store, ret);
         QCOMPARE(rig.store.returnToOpenID(), ret.id);
         QVERIFY(rig.store.showReturn());
         QVERIFY(!rig.store.payment());
 
         for (const QString &kind : {QStringLiteral("steam"), QStringLiteral("catalog"), QStringLiteral("subscription"), QStringLiteral("deposit")}) {
-            const WalletOperation op = operation(kind, 100, 200);
+            const WalletOperation op = overviewOperation(kind, 100, 200);
             OperationRowStyle::activate(rig.store, op);
             QCOMPARE(rig.store.payment(), std::optional(op));
         }
@@ -203,7 +204,7 @@ private Q_SLOTS:
         Rig rig;
         rig.localization.select(QStringLiteral("en"));
         rig.signedInLive();
-        StoreWriter(rig.store).setDisplayRates(validDisplayRates(kNow));
+        StoreWriter(rig.store).setDisplayRates(validDisplayRates(kOverviewNow));
         BalanceCardModel card(&rig.store, &rig.localization, &rig.defaults);
         card.chooseCurrency(QStringLiteral("USD"));
         QCOMPARE(card.effectiveCurrency(), BalanceCurrency::usd);
@@ -221,7 +222,7 @@ private Q_SLOTS:
         Rig rig;
         rig.localization.select(QStringLiteral("en"));
         rig.signedInLive();
-        StoreWriter(rig.store).setDisplayRates(validDisplayRates(kNow));
+        StoreWriter(rig.store).setDisplayRates(validDisplayRates(kOverviewNow));
         BalanceCardModel card(&rig.store, &rig.localization, &rig.defaults);
         QCOMPARE(card.effectiveCode(), QStringLiteral("USD"));
         QVERIFY2(card.balanceText().startsWith(QStringLiteral("\u2248 ")), qPrintable(card.balanceText()));
@@ -231,11 +232,11 @@ private Q_SLOTS:
         QVERIFY(card.rateNote().isEmpty());
 
         // Rates age past their validity: back to roubles, with the note.
-        m_clock.setWall(kNow + 7200);
+        m_clock.setWall(kOverviewNow + 7200);
         QCOMPARE(card.effectiveCurrency(), BalanceCurrency::rub);
         QCOMPARE(card.balanceText(), rig.store.customerMoney(1845050));
         QCOMPARE(card.rateNote(), L("Курс недоступен. Показан баланс в RUB."));
-        m_clock.setWall(kNow);
+        m_clock.setWall(kOverviewNow);
     }
 
     void dollarsWhileRatesLoad()
@@ -268,7 +269,7 @@ private Q_SLOTS:
         snapshot.balancePending = 300000;
         snapshot.balanceAvailable = 1545050;
         rig.signedInLive(snapshot);
-        StoreWriter(rig.store).setDisplayRates(validDisplayRates(kNow));
+        StoreWriter(rig.store).setDisplayRates(validDisplayRates(kOverviewNow));
         BalanceCardModel card(&rig.store, &rig.localization, &rig.defaults);
         QSignalSpy changed(&card, &BalanceCardModel::changed);
         card.toggleHidden();
@@ -431,7 +432,7 @@ private Q_SLOTS:
         snapshot.plan = QStringLiteral("ultra");
         snapshot.accounts = {SteamAccount{QStringLiteral("gabe"), QStringLiteral("Основной"), 1, 0}};
         for (int i = 0; i < 5; ++i) {
-            WalletOperation op = operation(QStringLiteral("steam"), 100, 100 + i);
+            WalletOperation op = overviewOperation(QStringLiteral("steam"), 100, 100 + i);
             op.id = QString::number(i);
             snapshot.transactions.append(op);
         }
@@ -833,5 +834,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OverviewRulesTest)
+WALLET_TEST_MAIN(OverviewRulesTest)
 #include "tst_overviewrules.moc"

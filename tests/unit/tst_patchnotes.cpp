@@ -2,13 +2,15 @@
 #include "update/PatchNotes.h"
 #include "update/WhatsNewModel.h"
 
+#include "TestMain.h"
 #include "buildsettings.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <unicode/timezone.h>
 
@@ -218,5 +220,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PatchNotesTest)
+WALLET_TEST_GUILESS_MAIN(PatchNotesTest)
 #include "tst_patchnotes.moc"

@@ -1,3 +1,5 @@
+#include "TestMain.h"
+
 #include "model/Json.h"
 #include "platform/SecretBackend.h"
 #include "features/money/PaymentIntent.h"
@@ -5,7 +7,7 @@
 #include "store/WalletClientError.h"
 #include "store/WalletRequest.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 
@@ -156,5 +158,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PaymentIntentTest)
+WALLET_TEST_GUILESS_MAIN(PaymentIntentTest)
 #include "tst_paymentintent.moc"

@@ -1,10 +1,11 @@
 // The allow-list of payment pages and the support links.
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "buildsettings.h"
 #include "model/WalletPaymentLink.h"
 
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString local = QStringLiteral("http://127.0.0.1:8787");
@@ -123,5 +124,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PaymentLinkTest)
+WALLET_TEST_GUILESS_MAIN(PaymentLinkTest)
 #include "tst_paymentlink.moc"

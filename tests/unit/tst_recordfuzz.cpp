@@ -5,17 +5,18 @@
 // source also builds as asan_tst_recordfuzz, with the decoders under
 // AddressSanitizer (tests/CMakeLists.txt).
 #include "RecordFixtures.h"
+#include "TestMain.h"
 #include "model/Json.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 using namespace RecordFixtures;
 
 namespace {
 
-enum class Outcome { Decoded, Refused, Broken };
+enum class FuzzOutcome { Decoded, Refused, Broken };
 
 struct Feeder
 {
@@ -24,12 +25,12 @@ struct Feeder
     QStringList broken; // the first few faults, for the message
 
     // One answer body for the named record.
-    Outcome feed(const QString &record, const QByteArray &bytes)
+    FuzzOutcome feed(const QString &record, const QByteArray &bytes)
     {
-        const Outcome outcome = judge(record, bytes);
-        if (outcome == Outcome::Decoded)
+        const FuzzOutcome outcome = judge(record, bytes);
+        if (outcome == FuzzOutcome::Decoded)
             ++decoded;
-        else if (outcome == Outcome::Refused)
+        else if (outcome == FuzzOutcome::Refused)
             ++refused;
         return outcome;
     }
@@ -37,13 +38,13 @@ struct Feeder
     QString report() const { return broken.join(QLatin1Char('\n')); }
 
 private:
-    Outcome judge(const QString &record, const QByteArray &bytes)
+    FuzzOutcome judge(const QString &record, const QByteArray &bytes)
     {
         QByteArray written;
         try {
             written = decodeAndWrite(record, Json::parse(bytes));
         } catch (const JsonDecodeError &) {
-            return Outcome::Refused;
+            return FuzzOutcome::Refused;
         } catch (const std::exception &e) {
             return fault(record, bytes, QStringLiteral("unexpected failure: ") + QString::fromUtf8(e.what()));
         } catch (...) {
@@ -57,14 +58,14 @@ private:
         } catch (...) {
             return fault(record, bytes, QStringLiteral("its own text does not decode: ") + QString::fromUtf8(written));
         }
-        return Outcome::Decoded;
+        return FuzzOutcome::Decoded;
     }
 
-    Outcome fault(const QString &record, const QByteArray &bytes, const QString &why)
+    FuzzOutcome fault(const QString &record, const QByteArray &bytes, const QString &why)
     {
         if (broken.size() < 5)
             broken << record + QStringLiteral(": ") + why + QStringLiteral("\n  input: ") + QString::fromUtf8(bytes.left(300));
-        return Outcome::Broken;
+        return FuzzOutcome::Broken;
     }
 };
 
@@ -174,7 +175,7 @@ private Q_SLOTS:
         QFETCH(bool, full);
         const QByteArray bytes = Json::write(full ? fixture(record) : requiredOnly(record));
         Feeder feeder;
-        QVERIFY(feeder.feed(record, bytes) == Outcome::Decoded);
+        QVERIFY(feeder.feed(record, bytes) == FuzzOutcome::Decoded);
         for (qsizetype length = 0; length < bytes.size(); ++length)
             feeder.feed(record, bytes.left(length));
         QVERIFY2(feeder.broken.isEmpty(), qPrintable(feeder.report()));
@@ -227,7 +228,7 @@ private Q_SLOTS:
             QStringList path = object.isEmpty() ? QStringList() : object.split(u'.');
             path << QStringLiteral("zzUnknown");
             const QByteArray changed = Json::write(mutate(original, path, QJsonValue(QStringLiteral("?"))));
-            QVERIFY(feeder.feed(record, changed) == Outcome::Decoded);
+            QVERIFY(feeder.feed(record, changed) == FuzzOutcome::Decoded);
             QCOMPARE(decodeAndWrite(record, Json::parse(changed)), plain);
         }
         QVERIFY2(feeder.broken.isEmpty(), qPrintable(feeder.report()));
@@ -254,5 +255,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(RecordFuzzTest)
+WALLET_TEST_GUILESS_MAIN(RecordFuzzTest)
 #include "tst_recordfuzz.moc"

@@ -2,12 +2,13 @@
 // record, byte-exact round trips, and the comparison the store publishes by.
 #include "RecordFixtures.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "features/money/BalanceReturnIntent.h"
 #include "model/WalletHistory.h"
 #include "model/WalletSnapshot.h"
 #include "model/WalletViewUpdates.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace RecordFixtures;
 
@@ -244,5 +245,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(RecordsTest)
+WALLET_TEST_GUILESS_MAIN(RecordsTest)
 #include "tst_records.moc"

@@ -1,8 +1,9 @@
 #include "SampleState.h"
+#include "TestMain.h"
 #include "model/Json.h"
 #include "model/WalletViewUpdates.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>
@@ -49,5 +50,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(RecordWritingTest)
+WALLET_TEST_MAIN(RecordWritingTest)
 #include "tst_recordwriting.moc"

@@ -1,17 +1,18 @@
 // Balance returns: destination titles, the quote check, the status sentence
 // and the intents kept in the keychain.
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "features/money/BalanceReturnIntent.h"
 #include "model/ReturnOptions.h"
 #include "platform/SecretBackend.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
-constexpr double now = 1'800'000'000.0;
+constexpr double kReturnsNow = 1'800'000'000.0;
 const QString uuid = QStringLiteral("7d0f2c1e-8a51-4c36-9a77-1f5f8f0b9e21");
 
 ReturnPart part(const QString &operation, qint64 gross, qint64 fee)
@@ -38,7 +39,7 @@ BalanceReturn quote(qint64 amount, int parts = 1, const QString &operation = QSt
     q.amount = amount;
     q.serviceFee = (amount + 50) / 100;
     q.net = amount - q.serviceFee;
-    q.expires = now + 60;
+    q.expires = kReturnsNow + 60;
     qint64 grossLeft = amount, feeLeft = q.serviceFee;
     for (int i = 0; i < parts; ++i) {
         const bool last = i == parts - 1;
@@ -161,7 +162,7 @@ private Q_SLOTS:
         q.expires.reset();
         QTest::newRow("no expiry") << q << qint64(1000) << automatic << false;
         q = quote(1000);
-        q.expires = now;
+        q.expires = kReturnsNow;
         QTest::newRow("expires now") << q << qint64(1000) << automatic << false;
         // Destinations.
         q = quote(1000, 2);
@@ -212,7 +213,7 @@ private Q_SLOTS:
         QFETCH(BalanceReturn, quote);
         QFETCH(qint64, amount);
         QFETCH(QString, destination);
-        QTEST(quote.validQuote(amount, destination, now), "valid");
+        QTEST(quote.validQuote(amount, destination, kReturnsNow), "valid");
     }
 
     void statusText_data()
@@ -320,5 +321,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ReturnsTest)
+WALLET_TEST_GUILESS_MAIN(ReturnsTest)
 #include "tst_returns.moc"

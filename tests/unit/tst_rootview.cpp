@@ -1,5 +1,6 @@
 #include "FakeClock.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "platform/AppEvents.h"
 #include "platform/Motion.h"
 #include "platform/UserDefaults.h"
@@ -10,7 +11,7 @@
 #include "ui/tour/WalletTourWiring.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -450,5 +451,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(RootViewTest)
+WALLET_TEST_MAIN(RootViewTest)
 #include "tst_rootview.moc"

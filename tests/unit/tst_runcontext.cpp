@@ -1,7 +1,9 @@
+#include "TestMain.h"
+
 #include "store/WalletRunContext.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -38,5 +40,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(RunContextTest)
+WALLET_TEST_GUILESS_MAIN(RunContextTest)
 #include "tst_runcontext.moc"

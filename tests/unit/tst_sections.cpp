@@ -1,13 +1,14 @@
 // The nine pages, and how QML reaches them and the account records.
 #include "QmlTestSupport.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "model/Section.h"
 #include "model/WalletFormat.h"
 #include "model/WalletSnapshot.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QtTest>
+#include <QTest>
 
 class SectionsTest : public QObject
 {
@@ -83,5 +84,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SectionsTest)
+WALLET_TEST_MAIN(SectionsTest)
 #include "tst_sections.moc"

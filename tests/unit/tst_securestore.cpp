@@ -1,3 +1,5 @@
+#include "TestMain.h"
+
 #include "model/Json.h"
 #include "platform/SecretBackend.h"
 #include "store/SecureStore.h"
@@ -6,7 +8,7 @@
 
 #include <QJsonArray>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -108,5 +110,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SecureStoreUnitTest)
+WALLET_TEST_GUILESS_MAIN(SecureStoreUnitTest)
 #include "tst_securestore.moc"

@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "features/security/PinEditorModel.h"
 #include "features/security/SessionConfirmationModel.h"
@@ -12,7 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using Editor = WalletSessionPin::Editor;
@@ -166,5 +167,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SecurityRulesTest)
+WALLET_TEST_GUILESS_MAIN(SecurityRulesTest)
 #include "tst_securityrules.moc"

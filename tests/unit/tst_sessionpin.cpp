@@ -1,9 +1,11 @@
+#include "TestMain.h"
+
 #include "store/WalletSessionPin.h"
 #include "localization/L.h"
 #include "model/Json.h"
 #include "store/WalletClientError.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace WalletSessionPin;
 
@@ -106,5 +108,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SessionPinTest)
+WALLET_TEST_GUILESS_MAIN(SessionPinTest)
 #include "tst_sessionpin.moc"

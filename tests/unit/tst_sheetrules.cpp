@@ -1,7 +1,9 @@
+#include "TestMain.h"
+
 #include "ui/kit/ShapeMask.h"
 #include "ui/kit/WalletSheets.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Stack = QList<WalletSheets::OpenSheet>;
 Q_DECLARE_METATYPE(Stack)
@@ -104,5 +106,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SheetRulesTest)
+WALLET_TEST_GUILESS_MAIN(SheetRulesTest)
 #include "tst_sheetrules.moc"

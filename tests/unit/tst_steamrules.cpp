@@ -1,4 +1,5 @@
 #include "QrDecode.h"
+#include "TestMain.h"
 #include "features/steam/PaymentQrCode.h"
 #include "features/steam/PaymentRules.h"
 #include "features/steam/SteamLoginsModel.h"
@@ -7,7 +8,7 @@
 #include "localization/WalletLocalization.h"
 #include "model/WalletSnapshot.h"
 
-#include <QtTest>
+#include <QTest>
 
 
 #include <cmath>
@@ -320,5 +321,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SteamRulesTest)
+WALLET_TEST_MAIN(SteamRulesTest)
 #include "tst_steamrules.moc"

@@ -1,6 +1,7 @@
 #include "StoreWriter.h"
 #include "QmlTestSupport.h"
 #include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include "localization/L.h"
 #include "model/WalletFormat.h"
@@ -12,12 +13,12 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-WalletOperation operation(const QString &id, const QString &mode)
+WalletOperation operationInMode(const QString &id, const QString &mode)
 {
     WalletOperation o;
     o.id = id;
@@ -26,13 +27,13 @@ WalletOperation operation(const QString &id, const QString &mode)
     return o;
 }
 
-WalletSnapshot liveSnapshot(std::optional<bool> payments)
+WalletSnapshot liveSnapshotWithPayments(std::optional<bool> payments)
 {
     WalletSnapshot s = WalletSnapshot::empty();
     s.mode = u"live"_s;
     s.plan = u"ultra"_s;
     s.paymentsAvailable = payments;
-    s.transactions = {operation(u"a"_s, u"live"_s), operation(u"b"_s, u"sandbox"_s), operation(u"c"_s, u"live"_s)};
+    s.transactions = {operationInMode(u"a"_s, u"live"_s), operationInMode(u"b"_s, u"sandbox"_s), operationInMode(u"c"_s, u"live"_s)};
     return s;
 }
 } // namespace
@@ -102,7 +103,7 @@ private Q_SLOTS:
         QFETCH(int, payments);
         QFETCH(bool, available);
         WalletStore store;
-        WalletSnapshot s = liveSnapshot(payments < 0 ? std::nullopt : std::optional<bool>(payments == 1));
+        WalletSnapshot s = liveSnapshotWithPayments(payments < 0 ? std::nullopt : std::optional<bool>(payments == 1));
         s.mode = mode;
         store.setSnapshot(s);
         StoreWriter(store).setConnected(connected);
@@ -112,7 +113,7 @@ private Q_SLOTS:
     void liveValues()
     {
         WalletStore store;
-        store.setSnapshot(liveSnapshot(true));
+        store.setSnapshot(liveSnapshotWithPayments(true));
         QCOMPARE(store.customerPlan(), u"ultra"_s);
         QStringList ids;
         for (const auto &o : store.customerTransactions())
@@ -176,7 +177,7 @@ private Q_SLOTS:
     void qmlSeesTheStore()
     {
         WalletStore store;
-        WalletSnapshot s = liveSnapshot(true);
+        WalletSnapshot s = liveSnapshotWithPayments(true);
         s.balance = 4200;
         store.setSnapshot(s);
         WarningGuard guard;
@@ -235,7 +236,7 @@ private Q_SLOTS:
         WalletStore store;
         QSignalSpy changed(&store, &WalletStore::paymentChanged);
         QVERIFY(!store.paymentValue().isValid());
-        store.setPaymentValue(QVariant::fromValue(operation(u"op"_s, u"live"_s)));
+        store.setPaymentValue(QVariant::fromValue(operationInMode(u"op"_s, u"live"_s)));
         QCOMPARE(store.payment()->id, u"op"_s);
         store.setPaymentValue(QVariant());
         QVERIFY(!store.payment());
@@ -243,5 +244,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(StoreStateTest)
+WALLET_TEST_MAIN(StoreStateTest)
 #include "tst_storestate.moc"

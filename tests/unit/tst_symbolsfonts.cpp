@@ -1,3 +1,5 @@
+#include "TestMain.h"
+
 #include "ui/kit/KitFonts.h"
 #include "ui/kit/Symbols.h"
 
@@ -8,7 +10,7 @@
 #include <QGuiApplication>
 #include <QRawFont>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -124,5 +126,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SymbolsFontsTest)
+WALLET_TEST_MAIN(SymbolsFontsTest)
 #include "tst_symbolsfonts.moc"

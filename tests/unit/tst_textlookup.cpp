@@ -1,10 +1,15 @@
+#include "TestMain.h"
+
 #include "localization/WalletResources.h"
 #include "localization/WalletStrings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <atomic>
 #include <latch>
 #include <thread>
@@ -384,5 +389,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TextLookupTest)
+WALLET_TEST_GUILESS_MAIN(TextLookupTest)
 #include "tst_textlookup.moc"

@@ -1,10 +1,12 @@
+#include "TestMain.h"
+
 #include "platform/UserDefaults.h"
 #include "ui/tour/WalletTour.h"
 #include "ui/tour/WalletTourWiring.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
@@ -262,5 +264,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TourTest)
+WALLET_TEST_GUILESS_MAIN(TourTest)
 #include "tst_tour.moc"

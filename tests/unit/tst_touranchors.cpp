@@ -1,8 +1,11 @@
+#include "TestMain.h"
+
 #include "ui/tour/WalletTourAnchors.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 
@@ -84,5 +87,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TourAnchorsTest)
+WALLET_TEST_MAIN(TourAnchorsTest)
 #include "tst_touranchors.moc"

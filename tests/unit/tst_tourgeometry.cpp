@@ -1,7 +1,9 @@
+#include "TestMain.h"
+
 #include "ui/tour/TourGeometry.h"
 
 #include <QPainterPath>
-#include <QtTest>
+#include <QTest>
 
 using TourGeometry::cardCentre;
 using TourGeometry::visibleHole;
@@ -94,5 +96,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TourGeometryTest)
+WALLET_TEST_APPLESS_MAIN(TourGeometryTest)
 #include "tst_tourgeometry.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "UpdateTestSupport.h"
 
 #include "update/ReleaseArchive.h"
@@ -5,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -134,5 +135,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UpdateArchiveTest)
+WALLET_TEST_GUILESS_MAIN(UpdateArchiveTest)
 #include "tst_updatearchive.moc"

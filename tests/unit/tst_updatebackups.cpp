@@ -1,3 +1,5 @@
+#include "TestMain.h"
+
 #include "update/UpdateBackups.h"
 #include "update/UpdateBundle.h"
 
@@ -6,7 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -16,7 +18,7 @@ using Code = UpdateBackupError::Code;
 
 namespace {
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeBundleFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
@@ -24,8 +26,8 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 bool makeBundle(const QString &path, const QString &build, const QString &identifier = u"com.velmorrant.wallet"_s)
 {
-    return QDir().mkpath(path + u"/bin"_s) && writeFile(path + u"/bin/velmorrant-wallet"_s, "program " + build.toUtf8())
-        && writeFile(path + u"/bundle.json"_s,
+    return QDir().mkpath(path + u"/bin"_s) && writeBundleFile(path + u"/bin/velmorrant-wallet"_s, "program " + build.toUtf8())
+        && writeBundleFile(path + u"/bundle.json"_s,
                      QJsonDocument(QJsonObject{{u"identifier"_s, identifier}, {u"version"_s, u"1.0."_s + build}, {u"build"_s, build}})
                          .toJson());
 }
@@ -105,7 +107,7 @@ private Q_SLOTS:
         // bundle says another build, one of another application, and a link
         // named like a backup.
         QVERIFY(makeBundle(m_root + u"/.copy-0b7f1f4e-0000-4000-8000-000000000000"_s, u"1"_s));
-        QVERIFY(writeFile(m_root + u"/notes.txt"_s, "mine"));
+        QVERIFY(writeBundleFile(m_root + u"/notes.txt"_s, "mine"));
         QVERIFY(makeBundle(m_root + u"/build-12"_s, u"13"_s));
         QVERIFY(makeBundle(m_root + u"/build-5"_s, u"5"_s, u"com.other.app"_s));
         QVERIFY(makeBundle(m_dir.path() + u"/elsewhere"_s, u"6"_s));
@@ -152,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(failure([&] { UpdateBackups::backup(other, u"40"_s, m_home); }), Code::readNoPermission);
         const QString big = m_dir.path() + u"/big"_s;
         QVERIFY(makeBundle(big, u"40"_s));
-        QVERIFY(writeFile(big + u"/bundle.json"_s, "{\"identifier\":\"com.velmorrant.wallet\",\"build\":\"40\",\"pad\":\""
+        QVERIFY(writeBundleFile(big + u"/bundle.json"_s, "{\"identifier\":\"com.velmorrant.wallet\",\"build\":\"40\",\"pad\":\""
                                                           + QByteArray(65536, 'x') + "\"}"));
         QCOMPARE(failure([&] { UpdateBackups::backup(big, u"40"_s, m_home); }), Code::readNoPermission);
         // Nor the backup folder, around it or inside it.
@@ -165,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(failure([&] { UpdateBackups::backup(bundle, u"40"_s, m_dir.path() + u"/linked-home"_s); }), Code::writeNoPermission);
         const QString plainHome = m_dir.path() + u"/file-home"_s;
         QDir().mkpath(plainHome);
-        QVERIFY(writeFile(plainHome + u"/com.velmorrant.wallet"_s, "a file"));
+        QVERIFY(writeBundleFile(plainHome + u"/com.velmorrant.wallet"_s, "a file"));
         QCOMPARE(failure([&] { UpdateBackups::backup(bundle, u"40"_s, plainHome); }), Code::writeNoPermission);
         // Nothing half made stays behind.
         QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{u"build-040"_s});
@@ -188,5 +190,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UpdateBackupsTest)
+WALLET_TEST_GUILESS_MAIN(UpdateBackupsTest)
 #include "tst_updatebackups.moc"

@@ -1,7 +1,9 @@
+#include "TestMain.h"
+
 #include "update/UpdateFeed.h"
 #include "update/WalletUpdatePolicy.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -119,5 +121,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UpdatePolicyTest)
+WALLET_TEST_GUILESS_MAIN(UpdatePolicyTest)
 #include "tst_updatepolicy.moc"

@@ -1,9 +1,10 @@
 #include "FakeClock.h"
 #include "FakeUpdateEngine.h"
+#include "TestMain.h"
 #include "update/WalletUpdater.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <stdexcept>
@@ -442,5 +443,5 @@ private:
     QList<QPair<QString, QString>> backups;
 };
 
-QTEST_GUILESS_MAIN(UpdaterTest)
+WALLET_TEST_GUILESS_MAIN(UpdaterTest)
 #include "tst_updater.moc"

@@ -1,5 +1,6 @@
 #include "FakeClock.h"
 #include "FakeUpdateEngine.h"
+#include "TestMain.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "update/UpdateViewModel.h"
@@ -7,7 +8,7 @@
 #include "update/WalletUpdater.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using Phase = WalletUpdatePhase;
@@ -295,5 +296,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UpdateViewsTest)
+WALLET_TEST_GUILESS_MAIN(UpdateViewsTest)
 #include "tst_updateviews.moc"

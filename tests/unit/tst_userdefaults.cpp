@@ -1,10 +1,12 @@
+#include "TestMain.h"
+
 #include "platform/UserDefaults.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -62,5 +64,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UserDefaultsTest)
+WALLET_TEST_GUILESS_MAIN(UserDefaultsTest)
 #include "tst_userdefaults.moc"

@@ -1,10 +1,11 @@
 // Money, percent and date formatting in the interface language, and the
 // parser of typed rouble amounts.
 #include "TestEnvironment.h"
+#include "TestMain.h"
 #include "model/WalletFormat.h"
 
 #include <QtConcurrent>
-#include <QtTest>
+#include <QTest>
 
 #include <unicode/ubidi.h>
 
@@ -234,5 +235,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(WalletFormatTest)
+WALLET_TEST_GUILESS_MAIN(WalletFormatTest)
 #include "tst_walletformat.moc"

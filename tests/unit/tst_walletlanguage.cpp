@@ -1,3 +1,5 @@
+#include "TestMain.h"
+
 #include "localization/L.h"
 #include "localization/WalletLanguage.h"
 #include "localization/WalletLocalization.h"
@@ -5,7 +7,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <thread>
 
 // The interface languages: the system-preferred fallback, the stored choice
@@ -137,5 +139,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(WalletLanguageTest)
+WALLET_TEST_GUILESS_MAIN(WalletLanguageTest)
 #include "tst_walletlanguage.moc"

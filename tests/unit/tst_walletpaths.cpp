@@ -1,7 +1,9 @@
+#include "TestMain.h"
+
 #include "store/WalletClientError.h"
 #include "store/WalletPaths.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -106,5 +108,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(WalletPathsTest)
+WALLET_TEST_GUILESS_MAIN(WalletPathsTest)
 #include "tst_walletpaths.moc"

@@ -1,13 +1,15 @@
 // The plan rules: card titles and availability, the checkout's method and
 // order fields, the plan figures, and the strict reading of the comparison
 // and the feedback receipt.
+#include "TestMain.h"
+
 #include "features/plans/WalletPlans.h"
 #include "localization/L.h"
 #include "model/PlanRecords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -140,5 +142,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WalletPlansTest)
+WALLET_TEST_MAIN(WalletPlansTest)
 #include "tst_walletplans.moc"

@@ -1,3 +1,5 @@
+#include "TestMain.h"
+
 #include "model/Json.h"
 #include "platform/Cancellation.h"
 #include "store/WalletClientError.h"
@@ -7,7 +9,7 @@
 #include "store/WalletService.h"
 
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 
@@ -306,5 +308,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(WalletRequestTest)
+WALLET_TEST_GUILESS_MAIN(WalletRequestTest)
 #include "tst_walletrequest.moc"

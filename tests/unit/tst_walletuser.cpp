@@ -7,12 +7,13 @@
 #include "TestEnvironment.h"
 #include "store/WalletStore.h"
 
+#include "TestMain.h"
 #include "buildsettings.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -111,5 +112,5 @@ QtObject { property string title: WalletStore.user ? WalletStore.user.accountTit
     }
 };
 
-QTEST_MAIN(WalletUserTest)
+WALLET_TEST_MAIN(WalletUserTest)
 #include "tst_walletuser.moc"
