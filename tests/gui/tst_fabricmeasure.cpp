@@ -30,7 +30,8 @@ using namespace Qt::StringLiterals;
 
 // The application's idle dashboard (signed in against the service double,
 // the tour already seen) on the GPU path, with its foreground drawn directly
-// and cached, against a window with the background alone: frames of the
+// and cached, against a minimal Qt Quick window and a window with the
+// background alone: frames of the
 // background and of the window per second and the process's CPU time per
 // second and per frame are printed (a busy machine must not fail it); the
 // background keeps within its frame cap, and with reduce motion it draws
@@ -55,7 +56,27 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { SecureStore::setBackend(nullptr); }
 
-    // The yardstick: a window of the same size with the background alone.
+    // The yardstick of the idle memory benchmark too: a Qt Quick window with
+    // one shader effect, nothing of ours.
+    void minimalWindow()
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(minimalWindowQml(), QUrl(u"qrc:/minimal.qml"_s));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::qWait(500);
+        const IdleFigures minimal = measureIdle(window, nullptr, 4000);
+        qInfo().noquote() << minimal.describe(u"minimal window with one shader effect"_s);
+        qInfo("load average %s", qPrintable(loadAverage()));
+    }
+
+    // A window of the same size with the background alone.
     void bareBackground()
     {
         QQmlEngine engine;

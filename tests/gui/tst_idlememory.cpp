@@ -1,4 +1,5 @@
 // ctest: run-serial (measures memory)
+#include "FabricTestSupport.h"
 #include "QmlTestSupport.h"
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
@@ -107,27 +108,12 @@ int reportPeak()
     return 0;
 }
 
-// The yardstick: a Qt Quick window with one shader effect and a line of
-// text, nothing of ours, as large as the application's window (which fills
-// the screen's usable area once it opens): buffers of the window grow with
-// its size.
+// The yardstick (minimalWindowQml).
 int minimalWindow()
 {
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\n"
-                      "Window { width: Screen.desktopAvailableWidth; height: Screen.desktopAvailableHeight\n"
-                      "  visible: true; color: \"#05070d\"\n"
-                      "  ShaderEffect { anchors.fill: parent\n"
-                      "    property real radius: 24\n"
-                      "    property color startColor: \"#123a8c\"\n"
-                      "    property color endColor: \"#05070d\"\n"
-                      "    property point startPoint: Qt.point(0, 0)\n"
-                      "    property point endPoint: Qt.point(1, 1)\n"
-                      "    property size itemSize: Qt.size(width, height)\n"
-                      "    fragmentShader: \"qrc:/qt/qml/Wallet/ui/kit/shaders/roundedgradient.frag.qsb\" }\n"
-                      "  Text { anchors.centerIn: parent; text: \"Hello\"; color: \"white\"; font.pixelSize: 24 } }\n",
-                      QUrl(u"qrc:/minimal.qml"_s));
+    component.setData(minimalWindowQml(), QUrl(u"qrc:/minimal.qml"_s));
     std::unique_ptr<QObject> root(component.create());
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     if (!window || !QTest::qWaitForWindowExposed(window))

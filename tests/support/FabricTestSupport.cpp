@@ -67,17 +67,33 @@ IdleFigures measureIdle(QQuickWindow *window, const WalletFabric *fabric, int ms
     const QMetaObject::Connection connection = QObject::connect(
         window, &QQuickWindow::frameSwapped, window, [swapped] { swapped->fetch_add(1); }, Qt::DirectConnection);
     IdleFigures figures;
-    const int frames = fabric->framesDrawn();
+    const int frames = fabric ? fabric->framesDrawn() : 0;
     const double cpu = processCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     QTest::qWait(ms);
     figures.seconds = double(timer.elapsed()) / 1000.0;
     figures.cpuSeconds = processCpuSeconds() - cpu;
-    figures.backgroundFrames = fabric->framesDrawn() - frames;
+    figures.backgroundFrames = fabric ? fabric->framesDrawn() - frames : 0;
     QObject::disconnect(connection);
     figures.windowFrames = swapped->load();
     return figures;
+}
+
+QByteArray minimalWindowQml()
+{
+    return "import QtQuick\n"
+           "Window { width: Screen.desktopAvailableWidth; height: Screen.desktopAvailableHeight\n"
+           "  visible: true; color: \"#05070d\"\n"
+           "  ShaderEffect { anchors.fill: parent\n"
+           "    property real radius: 24\n"
+           "    property color startColor: \"#123a8c\"\n"
+           "    property color endColor: \"#05070d\"\n"
+           "    property point startPoint: Qt.point(0, 0)\n"
+           "    property point endPoint: Qt.point(1, 1)\n"
+           "    property size itemSize: Qt.size(width, height)\n"
+           "    fragmentShader: \"qrc:/qt/qml/Wallet/ui/kit/shaders/roundedgradient.frag.qsb\" }\n"
+           "  Text { anchors.centerIn: parent; text: \"Hello\"; color: \"white\"; font.pixelSize: 24 } }\n";
 }
 
 QString loadAverage()

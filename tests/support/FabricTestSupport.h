@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QByteArray>
 #include <QString>
 
 class QQuickWindow;
@@ -32,8 +33,14 @@ struct IdleFigures {
     // per window frame.
     QString describe(const QString &label) const;
 };
-// Lets the window idle for ms milliseconds and counts.
+// Lets the window idle for ms milliseconds and counts (no background frames
+// without a fabric).
 IdleFigures measureIdle(QQuickWindow *window, const WalletFabric *fabric, int ms);
+// The idle benchmarks' yardstick: a Qt Quick window with one shader effect
+// and a line of text, nothing of ours, as large as the application's window
+// (which fills the screen's usable area once it opens): buffers of the
+// window grow with its size.
+QByteArray minimalWindowQml();
 // The machine's load averages, as uptime prints them.
 QString loadAverage();
 
