@@ -6,6 +6,7 @@
 
 namespace {
 constexpr char16_t kLeftToRightIsolate = 0x2066;
+constexpr char16_t kFirstStrongIsolate = 0x2068;
 constexpr char16_t kPopDirectionalIsolate = 0x2069;
 
 bool isAsciiDigit(QChar c)
@@ -193,7 +194,7 @@ QString isolated(const QString &text, WalletLanguage language)
 {
     if (text.isEmpty() || !WalletLanguages::isRTL(language))
         return text;
-    return QChar(char16_t(0x2068)) + text + QChar(kPopDirectionalIsolate);
+    return QChar(kFirstStrongIsolate) + text + QChar(kPopDirectionalIsolate);
 }
 
 QString isolatePercentages(const QString &text)

@@ -16,10 +16,10 @@ bool softwareOpenGL();
 // core: an idle window's frames are small, and eight threads cost more in
 // hand-overs than they save (about a fifth of the CPU per frame). The
 // scene graph draws without a depth buffer there (the window holds little
-// opaque content to spare drawing under). malloc
-// keeps at most two arenas, so the rasteriser's and the QML engine's
-// threads do not each hold memory of their own. A variable already set by
-// the user is left as it is. Call first thing in main().
+// opaque content to spare drawing under). malloc keeps at most two arenas,
+// so the rasteriser's and the QML engine's threads do not each hold memory
+// of their own. A variable already set by the user is left as it is. Call
+// first thing in main().
 void apply();
 
 } // namespace RenderingSetup
