@@ -34,6 +34,11 @@ void apply()
     // depth states are not made.
     if (!qEnvironmentVariableIsSet("QSG_NO_DEPTH_BUFFER"))
         qputenv("QSG_NO_DEPTH_BUFFER", "1");
+    // Nor a stencil buffer: the window's clips are upright rectangles, which
+    // the scene graph cuts with scissors (layers keep their own stencil).
+    // The window's depth-and-stencil buffer, four bytes a pixel, is not made.
+    if (!qEnvironmentVariableIsSet("QSG_NO_STENCIL_BUFFER"))
+        qputenv("QSG_NO_STENCIL_BUFFER", "1");
 }
 
 } // namespace RenderingSetup

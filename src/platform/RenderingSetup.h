@@ -15,8 +15,9 @@ bool softwareOpenGL();
 // CPU work), and llvmpipe rasterises with two threads instead of one per
 // core: an idle window's frames are small, and eight threads cost more in
 // hand-overs than they save (about a fifth of the CPU per frame). The
-// scene graph draws without a depth buffer there (the window holds little
-// opaque content to spare drawing under). malloc keeps at most two arenas,
+// scene graph draws without a depth or stencil buffer there (the window
+// holds little opaque content to spare drawing under, and its clips are
+// upright rectangles). malloc keeps at most two arenas,
 // so the rasteriser's and the QML engine's threads do not each hold memory
 // of their own. A variable already set by the user is left as it is. Call
 // first thing in main().

@@ -34,7 +34,7 @@ QImage atlas()
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QFont font = monospace(24, QFont::DemiBold);
     painter.setFont(font);
-    painter.setPen(Qt::white);
+    painter.setPen(QColor::fromRgbF(0.514f, 0.671f, 1.0f));
     const QFontMetricsF metrics(font);
     const double h = metrics.ascent() + metrics.descent();
     for (int i = 0; i < FabricField::glyphCount; ++i) {

@@ -7,7 +7,8 @@
 namespace FabricAtlas {
 
 // The GPU atlas: 192 x 40, six 32 x 40 slots side by side, slot i holding
-// glyph i in white (only alpha is read), 24 px semibold monospace, centred.
+// glyph i in the background's blue (premultiplied; its alpha is the glyph's
+// coverage), 24 px semibold monospace, centred.
 inline constexpr int slotWidth = 32;
 inline constexpr int slotHeight = 40;
 QImage atlas();

@@ -12,7 +12,7 @@ layout(binding = 1) uniform sampler2D atlas;
 
 void main()
 {
-    float alpha = vInk * texture(atlas, vAtlas).a;
-    // Premultiplied, as the scene graph blends.
-    fragColor = vec4(vec3(0.514, 0.671, 1.0) * alpha, alpha);
+    // The atlas holds the glyphs in the blue, premultiplied, as the scene
+    // graph blends: one texture read times the cell's ink per pixel.
+    fragColor = texture(atlas, vAtlas) * vInk;
 }
