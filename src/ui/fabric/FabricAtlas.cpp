@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -44,6 +45,34 @@ QImage atlas()
         painter.drawText(QPointF(left, top + metrics.ascent()), glyph(i));
     }
     return image;
+}
+
+QRectF inkBounds(const QImage &atlas, int glyph)
+{
+    int left = slotWidth;
+    int right = -1;
+    int top = slotHeight;
+    int bottom = -1;
+    for (int y = 0; y < slotHeight; ++y) {
+        for (int x = 0; x < slotWidth; ++x) {
+            if (qAlpha(atlas.pixel(glyph * slotWidth + x, y)) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return {};
+    // A point at texel coordinate t blends the texels either side of t - 0.5,
+    // so ink in texels a ... b reaches the points in (a - 0.5, b + 1.5); one
+    // texel more either way for rounding.
+    const double x0 = std::max(0.0, (left - 1.5) / slotWidth);
+    const double x1 = std::min(1.0, (right + 2.5) / slotWidth);
+    const double y0 = std::max(0.0, (top - 1.5) / slotHeight);
+    const double y1 = std::min(1.0, (bottom + 2.5) / slotHeight);
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
 }
 
 QVector<QImage> glyphImages(bool dense, qreal devicePixelRatio)

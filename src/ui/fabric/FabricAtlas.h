@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 #include <QVector>
 
 // Glyph images of the background, drawn with QPainter.
@@ -12,6 +13,11 @@ namespace FabricAtlas {
 inline constexpr int slotWidth = 32;
 inline constexpr int slotHeight = 40;
 QImage atlas();
+
+// Where glyph i of an atlas can show: the part of its slot (0 ... 1 across
+// and down the slot) outside which every point of the slot, sampled with
+// linear filtering, reads no ink. Empty for a slot without ink.
+QRectF inkBounds(const QImage &atlas, int glyph);
 
 // The CPU painter's six glyphs: bold monospace, 12 px (13 px dense), in the
 // accent blue, rendered for the given device pixel ratio.

@@ -12,6 +12,7 @@
 #include <QSGTexture>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -126,6 +127,13 @@ QImage &atlasImage()
     return image;
 }
 
+// Where each glyph of the atlas shows within its box.
+std::array<QRectF, FabricField::glyphCount> &glyphInk()
+{
+    static std::array<QRectF, FabricField::glyphCount> ink;
+    return ink;
+}
+
 class FabricNode : public QSGGeometryNode
 {
 public:
@@ -150,8 +158,10 @@ private:
 // (grown and moved aside by the pointer) cut to the cell and to the item, so
 // every point shows what the per-point formula of the field gives it: the
 // glyph of the cell it lies in, where that cell's box covers it. Cells that
-// only begin inside the item are drawn as far as they reach. A box cut away
-// entirely leaves an empty quad.
+// only begin inside the item are drawn as far as they reach. Each box is
+// also cut to where its glyph has ink (a "." fills a tenth of its box): what
+// is cut away would read no ink and leave the background as it is. A box
+// cut away entirely leaves an empty quad.
 void fillQuads(GlyphVertex *out, int columns, int rows, QSizeF size, double cellSide, const FabricFrame &frame,
                QPointF pointer)
 {
@@ -168,10 +178,13 @@ void fillQuads(GlyphVertex *out, int columns, int rows, QSizeF size, double cell
             const double boxHeight = 20.0 * cell.scale;
             const double gx = cx + cell.offset.x();
             const double gy = cy + cell.offset.y();
-            const double left = std::max(cellLeft, gx - boxWidth / 2);
-            const double right = std::min(cellRight, gx + boxWidth / 2);
-            const double top = std::max(j * cellSide, gy - boxHeight / 2);
-            const double bottom = std::min(std::min(height, (j + 1) * cellSide), gy + boxHeight / 2);
+            const QRectF &shows = glyphInk()[std::size_t(cell.glyph)];
+            const double boxLeft = gx - boxWidth / 2;
+            const double boxTop = gy - boxHeight / 2;
+            const double left = std::max(cellLeft, boxLeft + shows.left() * boxWidth);
+            const double right = std::min(cellRight, boxLeft + shows.right() * boxWidth);
+            const double top = std::max(j * cellSide, boxTop + shows.top() * boxHeight);
+            const double bottom = std::min(std::min(height, (j + 1) * cellSide), boxTop + shows.bottom() * boxHeight);
             if (right <= left || bottom <= top) {
                 for (int k = 0; k < 4; ++k)
                     out[k] = {0, 0, 0, 0, 0};
@@ -207,6 +220,8 @@ bool FabricGpuLayer::resourcesAvailable(QQuickWindow *window)
         if (decided) {
             atlasImage() = FabricAtlas::atlas();
             decided = !atlasImage().isNull();
+            for (int i = 0; decided && i < FabricField::glyphCount; ++i)
+                glyphInk()[std::size_t(i)] = FabricAtlas::inkBounds(atlasImage(), i);
         }
     }
     return decided == 1;
