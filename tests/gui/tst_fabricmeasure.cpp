@@ -9,7 +9,6 @@
 #include "localization/WalletLocalization.h"
 #include "model/Section.h"
 #include "platform/Motion.h"
-#include "platform/RenderingSetup.h"
 #include "platform/SecretBackend.h"
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
@@ -46,8 +45,6 @@ class FabricMeasureTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // As main() sets the process up; read when the first window is made.
-        RenderingSetup::apply();
         isolateUserDefaults();
         SecureStore::setBackend(&secrets);
         QVERIFY(service.start());

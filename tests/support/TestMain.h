@@ -6,7 +6,9 @@
 //
 //   WALLET_TEST_MAIN(TestClass)          as QTEST_MAIN: QApplication when
 //                                        built with Qt Widgets, otherwise
-//                                        QGuiApplication
+//                                        QGuiApplication; windows are drawn
+//                                        as the application draws them
+//                                        (RenderingSetup::apply())
 //   WALLET_TEST_GUILESS_MAIN(TestClass)  as QTEST_GUILESS_MAIN: QCoreApplication
 //   WALLET_TEST_APPLESS_MAIN(TestClass)  as QTEST_APPLESS_MAIN: no application
 //   WALLET_TEST_MAIN_FUNCTION(function)  a main of its own,
@@ -24,6 +26,8 @@
 // and the program it starts again, as before) and QtTest's own arguments
 // after it. Test class names and these entry functions must be unique within
 // a group: the sources are compiled together in batches.
+
+#include "platform/RenderingSetup.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -80,7 +84,7 @@ QString program();
         WalletTestMain::add(__FILE__, &walletTestEntry_##TestObject);
 
 #define WALLET_TEST_MAIN(TestObject)                                                                             \
-    WALLET_TEST_ENTRY_(TestObject,                                                                               \
+    WALLET_TEST_ENTRY_(TestObject, RenderingSetup::apply();                                                      \
                        WALLET_TEST_APPLICATION_(WALLET_TEST_GUI_APPLICATION) WALLET_TEST_KEYPAD_NAVIGATION)
 
 #define WALLET_TEST_GUILESS_MAIN(TestObject) WALLET_TEST_ENTRY_(TestObject, WALLET_TEST_APPLICATION_(QCoreApplication))
