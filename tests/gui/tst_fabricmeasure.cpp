@@ -119,44 +119,47 @@ private Q_SLOTS:
         QVERIFY(waitForFrames(fabric, 5));
         QTest::qWait(1500); // the dashboard's entrance is over
 
-        // The same run measures the window with its foreground drawn directly
-        // and cached, so that both see the same load of the machine.
+        // The window as the application draws it (the foreground cached) is
+        // measured first: after a switch between drawing the foreground
+        // directly and cached the overview takes extra window frames for a
+        // while. The same run then measures it drawn directly, so that both
+        // see the same load of the machine.
         auto *rootView = findItem(window->contentItem(), u"rootView"_s);
         QVERIFY(rootView);
+        QVERIFY(rootView->property("cacheForeground").toBool());
         const int cap = fabric->frameRate();
         qInfo("load average %s", qPrintable(loadAverage()));
-        rootView->setProperty("cacheForeground", false);
-        QTest::qWait(500);
-        const IdleFigures direct = measureIdle(window, fabric, 8000);
-        qInfo().noquote() << direct.describe(u"idle dashboard, foreground drawn directly"_s);
-        rootView->setProperty("cacheForeground", true);
-        QTest::qWait(500);
         const IdleFigures cached = measureIdle(window, fabric, 8000);
         qInfo().noquote() << cached.describe(u"idle dashboard, foreground cached"_s);
-        qInfo("cap %d fps; per window frame the cached foreground costs %.2f of the direct one; load average %s", cap,
-              direct.cpuPerFrameMs() > 0 ? cached.cpuPerFrameMs() / direct.cpuPerFrameMs() : 0.0,
-              qPrintable(loadAverage()));
         QVERIFY(cached.backgroundFrames > 0);
         QVERIFY(cached.backgroundFrames <= cap * cached.seconds + 1);
         // The pointer is still: at most one frame per 0.025 s.
         QVERIFY(cached.backgroundFrames <= cached.seconds / 0.025 + 1);
         QVERIFY(!saveScreenshot(window, QStringLiteral("fabric-idle-dashboard")).isEmpty());
+        rootView->setProperty("cacheForeground", false);
+        QTest::qWait(500);
+        const IdleFigures direct = measureIdle(window, fabric, 8000);
+        qInfo().noquote() << direct.describe(u"idle dashboard, foreground drawn directly"_s);
+        qInfo("cap %d fps; per window frame the cached foreground costs %.2f of the direct one; load average %s", cap,
+              direct.cpuPerFrameMs() > 0 ? cached.cpuPerFrameMs() / direct.cpuPerFrameMs() : 0.0,
+              qPrintable(loadAverage()));
+        rootView->setProperty("cacheForeground", true);
 
         // The overview's banner illustration sways at the display's rate
         // (drawn above the cached page); the history page holds still.
         store.setSection(Section::history);
         QTRY_VERIFY(findItem(window->contentItem(), u"historyPage"_s));
         QTest::qWait(1500);
+        const IdleFigures historyCached = measureIdle(window, fabric, 6000);
+        qInfo().noquote() << historyCached.describe(u"history page, foreground cached"_s);
+        QVERIFY(!saveScreenshot(window, QStringLiteral("fabric-idle-history")).isEmpty());
         rootView->setProperty("cacheForeground", false);
         QTest::qWait(500);
         const IdleFigures historyDirect = measureIdle(window, fabric, 6000);
         qInfo().noquote() << historyDirect.describe(u"history page, foreground drawn directly"_s);
+        qInfo("load average %s", qPrintable(loadAverage()));
         rootView->setProperty("cacheForeground", true);
         QTest::qWait(500);
-        const IdleFigures historyCached = measureIdle(window, fabric, 6000);
-        qInfo().noquote() << historyCached.describe(u"history page, foreground cached"_s);
-        qInfo("load average %s", qPrintable(loadAverage()));
-        QVERIFY(!saveScreenshot(window, QStringLiteral("fabric-idle-history")).isEmpty());
 
         Motion::instance().setReduceMotion(true);
         QTest::qWait(200); // the one still frame

@@ -31,6 +31,8 @@ class StartupTimeTest : public QObject
     {
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The minimal window as Qt makes it; the application sets itself up.
+        process.setProcessEnvironment(WalletTestMain::environmentBeforeRenderingSetUp());
         const long long started = monotonicNs();
         process.start(program, {});
         if (!process.waitForFinished(30000) || process.exitCode() != 0)

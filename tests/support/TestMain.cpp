@@ -3,6 +3,8 @@
 
 #include "TestMain.h"
 
+#include "platform/RenderingSetup.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,12 @@ std::map<std::string, WalletTestMain::Entry> &registered()
 {
     static std::map<std::string, WalletTestMain::Entry> tests;
     return tests;
+}
+
+QProcessEnvironment &environmentBefore()
+{
+    static QProcessEnvironment environment;
+    return environment;
 }
 
 std::string &startedAs()
@@ -83,4 +91,15 @@ int main(int argc, char **argv)
     for (const auto &[name, entry] : tests)
         std::fprintf(stderr, "  %s\n", name.c_str());
     return 2;
+}
+
+void WalletTestMain::setUpRendering()
+{
+    environmentBefore() = QProcessEnvironment::systemEnvironment();
+    RenderingSetup::apply();
+}
+
+QProcessEnvironment WalletTestMain::environmentBeforeRenderingSetUp()
+{
+    return environmentBefore().isEmpty() ? QProcessEnvironment::systemEnvironment() : environmentBefore();
 }

@@ -8,7 +8,7 @@
 //                                        built with Qt Widgets, otherwise
 //                                        QGuiApplication; windows are drawn
 //                                        as the application draws them
-//                                        (RenderingSetup::apply())
+//                                        (WalletTestMain::setUpRendering())
 //   WALLET_TEST_GUILESS_MAIN(TestClass)  as QTEST_GUILESS_MAIN: QCoreApplication
 //   WALLET_TEST_APPLESS_MAIN(TestClass)  as QTEST_APPLESS_MAIN: no application
 //   WALLET_TEST_MAIN_FUNCTION(function)  a main of its own,
@@ -27,9 +27,8 @@
 // after it. Test class names and these entry functions must be unique within
 // a group: the sources are compiled together in batches.
 
-#include "platform/RenderingSetup.h"
-
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTest>
 
@@ -63,6 +62,12 @@ bool add(const char *sourceFile, Entry entry);
 // process. QCoreApplication::applicationFilePath() resolves the link.
 QString program();
 
+// Draws windows as the application does (RenderingSetup::apply()), keeping
+// the environment as it was before, for a child process that must run as
+// Qt makes it (a benchmark's yardstick).
+void setUpRendering();
+QProcessEnvironment environmentBeforeRenderingSetUp();
+
 } // namespace WalletTestMain
 
 // What QTest's main macros do (qtest.h), as a registered function. The
@@ -84,7 +89,7 @@ QString program();
         WalletTestMain::add(__FILE__, &walletTestEntry_##TestObject);
 
 #define WALLET_TEST_MAIN(TestObject)                                                                             \
-    WALLET_TEST_ENTRY_(TestObject, RenderingSetup::apply();                                                      \
+    WALLET_TEST_ENTRY_(TestObject, WalletTestMain::setUpRendering();                                             \
                        WALLET_TEST_APPLICATION_(WALLET_TEST_GUI_APPLICATION) WALLET_TEST_KEYPAD_NAVIGATION)
 
 #define WALLET_TEST_GUILESS_MAIN(TestObject) WALLET_TEST_ENTRY_(TestObject, WALLET_TEST_APPLICATION_(QCoreApplication))
