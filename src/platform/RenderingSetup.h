@@ -17,10 +17,10 @@ bool softwareOpenGL();
 // hand-overs than they save (about a fifth of the CPU per frame). The
 // scene graph draws without a depth or stencil buffer there (the window
 // holds little opaque content to spare drawing under, and its clips are
-// upright rectangles). malloc keeps at most two arenas,
-// so the rasteriser's and the QML engine's threads do not each hold memory
-// of their own. A variable already set by the user is left as it is. Call
-// first thing in main().
+// upright rectangles). malloc keeps at most two arenas, so the rasteriser's
+// and the QML engine's threads do not each hold memory of their own. A
+// variable already set by the user is left as it is. Call first thing in
+// main().
 void apply();
 
 } // namespace RenderingSetup

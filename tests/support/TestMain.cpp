@@ -63,6 +63,17 @@ QString WalletTestMain::program()
     return QString::fromStdString(startedAs());
 }
 
+void WalletTestMain::setUpRendering()
+{
+    environmentBefore() = QProcessEnvironment::systemEnvironment();
+    RenderingSetup::apply();
+}
+
+QProcessEnvironment WalletTestMain::environmentBeforeRenderingSetUp()
+{
+    return environmentBefore().isEmpty() ? QProcessEnvironment::systemEnvironment() : environmentBefore();
+}
+
 int main(int argc, char **argv)
 {
     const auto &tests = registered();
@@ -91,15 +102,4 @@ int main(int argc, char **argv)
     for (const auto &[name, entry] : tests)
         std::fprintf(stderr, "  %s\n", name.c_str());
     return 2;
-}
-
-void WalletTestMain::setUpRendering()
-{
-    environmentBefore() = QProcessEnvironment::systemEnvironment();
-    RenderingSetup::apply();
-}
-
-QProcessEnvironment WalletTestMain::environmentBeforeRenderingSetUp()
-{
-    return environmentBefore().isEmpty() ? QProcessEnvironment::systemEnvironment() : environmentBefore();
 }
