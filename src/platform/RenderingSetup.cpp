@@ -22,6 +22,12 @@ void apply()
 {
     if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX"))
         mallopt(M_ARENA_MAX, 2);
+    // Blocks of 128 kB and more (textures, vertex and glyph data) are mapped
+    // on their own and given back when freed. Left to itself, malloc raises
+    // that threshold each time such a block is freed, and later ones (a
+    // layer's texture made anew) stay in the heap, which keeps what is freed.
+    if (!qEnvironmentVariableIsSet("MALLOC_MMAP_THRESHOLD_"))
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // Only llvmpipe reads it; a GPU driver ignores it.
     if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
         qputenv("LP_NUM_THREADS", "2");

@@ -152,6 +152,16 @@ private Q_SLOTS:
             QVERIFY2(failure.isEmpty(), qPrintable(Sections::rawValue(section) + u": "_s + failure));
         }
 
+        // A new size while cached: both layers make new textures, which must
+        // hold the new picture (not be left empty or stale).
+        store.setSection(Section::home);
+        rootView->setProperty("cacheForeground", true);
+        QTest::qWait(500);
+        window->resize(window->width() - 160, window->height() - 80);
+        QTest::qWait(700);
+        failure = sameBothWays(window, rootView);
+        QVERIFY2(failure.isEmpty(), qPrintable(u"resized: "_s + failure));
+
         store.stop();
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));
     }

@@ -89,6 +89,12 @@ Item {
             }
             Component.onCompleted: KitHooks.headerControls = headerControls
 
+            // How the cached layers below are shown.
+            Component {
+                id: layerView
+                LayerView {}
+            }
+
             // --- the two columns ---------------------------------------------------
             Item {
                 id: columns
@@ -110,6 +116,7 @@ Item {
                         Layout.fillHeight: true
                         z: 1
                         layer.enabled: root.cacheForeground
+                        layer.effect: layerView
                         version: vm.version
                         build: vm.build
                         WalletAssembly.block: WalletAssembly.Sidebar
@@ -178,6 +185,7 @@ Item {
                             width: Math.min(parent.width, pageColumn.x + pageColumn.width + room) - x
                             height: parent.height
                             layer.enabled: root.cacheForeground
+                            layer.effect: layerView
 
                             Loader {
                                 anchors.fill: parent

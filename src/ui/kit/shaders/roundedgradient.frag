@@ -1,6 +1,7 @@
 #version 440
-// A rounded rectangle filled with a linear gradient between two points (in
-// 0..1 of the item), with antialiased edges.
+// A rounded rectangle filled with a three-stop linear gradient between two
+// points (in 0..1 of the item), with antialiased edges. The colours may be
+// translucent; they are mixed as they are and premultiplied after.
 layout(location = 0) in vec2 qt_TexCoord0;
 layout(location = 0) out vec4 fragColor;
 layout(std140, binding = 0) uniform buf {
@@ -8,7 +9,8 @@ layout(std140, binding = 0) uniform buf {
     float qt_Opacity;
     vec2 itemSize;
     float radius;
-    vec4 startColor; // opaque colours; opacity is the item's
+    vec4 startColor;
+    vec4 midColor;
     vec4 endColor;
     vec2 startPoint;
     vec2 endPoint;
@@ -28,6 +30,6 @@ void main()
     float coverage = clamp(0.5 - d, 0.0, 1.0);
     vec2 axis = (endPoint - startPoint) * itemSize;
     float t = clamp(dot(p - startPoint * itemSize, axis) / max(dot(axis, axis), 1e-4), 0.0, 1.0);
-    vec3 rgb = mix(startColor.rgb, endColor.rgb, t);
-    fragColor = vec4(rgb, 1.0) * (coverage * qt_Opacity);
+    vec4 c = t < 0.5 ? mix(startColor, midColor, t * 2.0) : mix(midColor, endColor, t * 2.0 - 1.0);
+    fragColor = vec4(c.rgb * c.a, c.a) * (coverage * qt_Opacity);
 }
