@@ -28,6 +28,11 @@ void apply()
     // layer's texture made anew) stay in the heap, which keeps what is freed.
     if (!qEnvironmentVariableIsSet("MALLOC_MMAP_THRESHOLD_"))
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // A fixed threshold also fixes when the heap's top is given back (128 kB
+    // by default), which would give back and take again memory freed and
+    // made anew with every frame.
+    if (!qEnvironmentVariableIsSet("MALLOC_TRIM_THRESHOLD_"))
+        mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
     // Only llvmpipe reads it; a GPU driver ignores it.
     if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
         qputenv("LP_NUM_THREADS", "2");

@@ -89,6 +89,7 @@ QByteArray minimalWindowQml()
            "    property real radius: 24\n"
            "    property color startColor: \"#123a8c\"\n"
            "    property color endColor: \"#05070d\"\n"
+           "    property color midColor: \"#0c204c\"\n"
            "    property point startPoint: Qt.point(0, 0)\n"
            "    property point endPoint: Qt.point(1, 1)\n"
            "    property size itemSize: Qt.size(width, height)\n"

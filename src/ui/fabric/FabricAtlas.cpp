@@ -29,7 +29,7 @@ namespace FabricAtlas {
 
 QImage atlas()
 {
-    QImage image(slotWidth * FabricField::glyphCount, slotHeight, QImage::Format_RGBA8888_Premultiplied);
+    QImage image(slotWidth * FabricField::glyphCount, slotHeight, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);

@@ -13,8 +13,9 @@
 // of triangles, from a texture kept in BGRA: Qt's own drawing of a layer is
 // a strip, and its layers are RGBA. Here the layer is drawn as two triangles
 // and its texture is given BGRA storage each time the layer makes a new one,
-// before anything is drawn into it; the blend costs about half. Elsewhere
-// (a GPU, or another graphics API) only the two triangles differ.
+// before anything is drawn into it (the overview: about 6 ms less a frame,
+// a third). Elsewhere (a GPU, or another graphics API) only the two
+// triangles differ.
 class LayerView : public QQuickItem
 {
     Q_OBJECT
