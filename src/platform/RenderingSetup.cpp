@@ -24,15 +24,18 @@ void apply()
         mallopt(M_ARENA_MAX, 2);
     // Blocks of 128 kB and more (textures, vertex and glyph data) are mapped
     // on their own and given back when freed. Left to itself, malloc raises
-    // that threshold each time such a block is freed, and later ones (a
-    // layer's texture made anew) stay in the heap, which keeps what is freed.
+    // that threshold to the size of a mapped block once one is freed (a
+    // layer's texture storage replaced), and every smaller block after that
+    // stays in the heap, which keeps what is freed: about 2 MB more on the
+    // idle dashboard.
     if (!qEnvironmentVariableIsSet("MALLOC_MMAP_THRESHOLD_"))
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // A fixed threshold also fixes when the heap's top is given back (128 kB
-    // by default), which would give back and take again memory freed and
-    // made anew with every frame.
+    // A fixed threshold also fixes when the top of the heap is given back:
+    // at its default, 128 kB, what a frame frees and makes anew is given
+    // back and taken again page by page (the history page drawn without
+    // layers took 53 ms a frame instead of 38).
     if (!qEnvironmentVariableIsSet("MALLOC_TRIM_THRESHOLD_"))
-        mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
     // Only llvmpipe reads it; a GPU driver ignores it.
     if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
         qputenv("LP_NUM_THREADS", "2");

@@ -19,9 +19,8 @@ bool softwareOpenGL();
 // holds little opaque content to spare drawing under, and its clips are
 // upright rectangles). malloc keeps at most two arenas, so the rasteriser's
 // and the QML engine's threads do not each hold memory of their own, and
-// maps large blocks on their own at a fixed threshold. A
-// variable already set by the user is left as it is. Call first thing in
-// main().
+// maps large blocks on their own at a fixed threshold. A variable already
+// set by the user is left as it is. Call first thing in main().
 void apply();
 
 } // namespace RenderingSetup
