@@ -17,6 +17,13 @@
 
 namespace {
 
+// Whether layers' textures are given BGRA storage in this process.
+bool keepsBgra()
+{
+    static const bool software = RenderingSetup::softwareOpenGL();
+    return software;
+}
+
 // Gives an OpenGL texture BGRA storage of its size; what it held is lost.
 // Mesa keeps a texture in BGRA when given BGRA bytes with an unsized
 // internal format. A texture with immutable storage is left as it is.
@@ -126,12 +133,6 @@ void LayerView::setSource(QObject *source)
     m_source = item;
     update();
     Q_EMIT sourceChanged();
-}
-
-bool LayerView::keepsBgra()
-{
-    static const bool software = RenderingSetup::softwareOpenGL();
-    return software;
 }
 
 QSGNode *LayerView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)

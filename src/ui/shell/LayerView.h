@@ -28,9 +28,6 @@ public:
     QObject *source() const { return m_source; }
     void setSource(QObject *source);
 
-    // Whether layers' textures are given BGRA storage in this process.
-    static bool keepsBgra();
-
 Q_SIGNALS:
     void sourceChanged();
 
