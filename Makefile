@@ -12,7 +12,7 @@ CMAKE_ARGS ?=
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test sanitize clean
 
 all: build
 
@@ -35,6 +35,17 @@ run: build
 
 test: build
 	scripts/test-session.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+# Everything built with AddressSanitizer and UndefinedBehaviorSanitizer in a
+# folder of its own, then the unit and integration tiers and the window tests
+# that run purchases (scripts/sanitize-run.sh). Not part of `make test`.
+SANITIZE_DIR ?= build-sanitize
+SANITIZE_JOBS ?= 4
+
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWALLET_SANITIZE=ON $(CMAKE_ARGS)
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	scripts/sanitize-run.sh $(SANITIZE_DIR) $(SANITIZE_JOBS) $(CTEST_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Runs the tests of a build made with -DWALLET_SANITIZE=ON (make sanitize)
+# under AddressSanitizer and UndefinedBehaviorSanitizer: the unit and
+# integration tiers and the window tests that run purchases.
+#   scripts/sanitize-run.sh <build folder> [jobs] [ctest args...]
+# Every instrumented process (the tests, the programs they start: the
+# application, the service double, the drivers) writes its reports to
+# <build folder>/sanitizer-reports/; the run fails when any test fails or any
+# report was written, and prints the reports.
+set -eu
+build=${1:?build folder}
+jobs=${2:-4}
+shift $(( $# < 2 ? $# : 2 ))
+root=$(cd "$(dirname "$0")/.." && pwd)
+reports="$(cd "$build" && pwd)/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+
+# Leak reports stay off. With them on, half of the integration and window
+# tests fail on reports at exit: memory Qt, OpenSSL, GLib and Mesa keep until
+# the process ends, and the frames of background coroutines (the store's
+# polling, the update checks, a return's polling) still waiting in
+# cancellableSleep when the test ends: QCoro cannot destroy a suspended task,
+# and a cancelled one resumes only on a later turn of the event loop.
+export ASAN_OPTIONS="detect_leaks=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:log_path=$reports/asan"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
+
+# The window tests that buy something: deposit and return sheets, the Steam
+# top-up, the catalogue's purchase, the subscription checkout.
+gui='gui_tst_(moneysheets|steamviews|cataloguesheet|plansview)'
+# The checks of the sources (tools_*) run no instrumented code.
+
+status=0
+"$root/scripts/test-session.sh" ctest --test-dir "$build" --output-on-failure -j "$jobs" \
+    -R "^(unit_.*|integration_.*|$gui)\$" "$@" || status=$?
+
+found=$(find "$reports" -type f | sort)
+if [ -n "$found" ]; then
+    for report in $found; do
+        echo "=== $report"
+        cat "$report"
+    done
+    echo "Sanitizer reports: $(echo "$found" | wc -l) (in $reports)"
+    [ "$status" -ne 0 ] || status=1
+else
+    echo "No sanitizer report."
+fi
+exit "$status"
