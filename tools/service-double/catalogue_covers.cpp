@@ -141,7 +141,8 @@ bool answerCover(const std::string &hex, const std::string &extension, Response 
             sendPicture(res, catalogueAssets().at("cover-a.webp"), extension);
             return true;
         case FaultCover::Garbage:
-            sendPicture(res, std::string("\x89PNG\r\n\x1a\n this is not a picture at all", 39), extension);
+            // PNG's signature, then no picture.
+            sendPicture(res, std::string("\x89PNG\r\n\x1a\n this is not a picture at all"), extension);
             return true;
         case FaultCover::ExactLimit:
         case FaultCover::OverLimit: {
