@@ -4,8 +4,8 @@
 #include <QJsonValue>
 #include <QString>
 
-// A request body of one or two members. Coroutines build bodies with these:
-// GCC 12 miscompiles initializer lists kept across a co_await.
+// A request body of one or two members, for a body built in a co_await's
+// statement, where a braced list does not compile (README, "Temporaries in coroutine bodies").
 inline QJsonObject jsonMembers(const QString &key, const QJsonValue &value)
 {
     QJsonObject object;

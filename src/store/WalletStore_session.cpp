@@ -19,8 +19,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Texts, looked up outside the coroutines (GCC mishandles literal arrays
-// in coroutine frames).
+// Texts.
 QString signedInToast()
 {
     return L("Вы вошли в свой Dodazu");

@@ -152,8 +152,8 @@ ReadResult readFiles(const QStringList &paths, qint64 startingTotal)
 }
 
 namespace {
-// Made outside the coroutine: GCC 12 corrupts the heap with a capturing
-// lambda written inside a coroutine's body.
+// Not in the co_await's statement: a capturing lambda there is destroyed
+// twice (README, "Temporaries in coroutine bodies").
 QFuture<ReadResult> startReading(const QStringList &paths, qint64 startingTotal)
 {
     return QtConcurrent::run([paths, startingTotal] { return readFiles(paths, startingTotal); });

@@ -20,8 +20,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Texts and routes, made outside the coroutines (GCC mishandles literal
-// arrays in coroutine frames).
+// Texts, routes and the body sent in a co_await (README, "Temporaries in coroutine bodies").
 QString amountText()
 {
     return L("Проверьте сумму возврата.");

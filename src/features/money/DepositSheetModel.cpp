@@ -14,8 +14,7 @@ using namespace DepositRules;
 namespace {
 constexpr qint64 kDepositMaximumKopecks = 1500000;
 
-// Texts, looked up outside the coroutines (GCC mishandles literal arrays in
-// coroutine frames).
+// Texts and routes.
 QString depositMismatchText()
 {
     return L("Расчёт не соответствует операции. Рассчитайте сумму снова.");

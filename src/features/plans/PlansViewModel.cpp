@@ -24,8 +24,7 @@ QString quoteMismatch()
     return L("Расчёт не соответствует операции. Рассчитайте сумму снова.");
 }
 
-// The body of the crypto price request (made outside the coroutine: GCC
-// mishandles initializer lists in coroutine frames).
+// The body of the crypto price request.
 QJsonObject quoteBody(const QString &plan, const QString &currency)
 {
     return QJsonObject{{u"plan"_s, plan}, {u"payCurrency"_s, currency}};

@@ -156,8 +156,8 @@ QCoro::Task<void> PinEditorModel::submitJob(QPointer<PinEditorModel> self, Edito
         if (mode == Editor::Remove)
             co_await store->removeSessionPin(current);
         else {
-            // A named value: GCC 12 destroys a conditional's temporary twice
-            // when it is an argument inside a co_await.
+            // A named value, not a conditional in the co_await
+            // (README, "Temporaries in coroutine bodies").
             std::optional<QString> previous;
             if (mode == Editor::Change)
                 previous = current;

@@ -19,8 +19,7 @@ namespace {
 const QString email = u"email"_s;
 const QString phone = u"phone"_s;
 
-// Request bodies are made outside the coroutines (GCC mishandles the
-// arrays behind initializer lists in coroutine frames).
+// Request bodies.
 QJsonObject startBody(const QString &channel, const QString &target, const QString &challenge, const QString &purpose)
 {
     return QJsonObject{{u"channel"_s, channel}, {u"target"_s, target}, {u"challenge"_s, challenge}, {u"purpose"_s, purpose}};

@@ -75,8 +75,6 @@ QString randomText(size_t bytes)
     return WalletAuthentication::base64Url(buffer);
 }
 
-// Made outside the coroutine (GCC mishandles initializer lists in coroutine
-// frames).
 QByteArray exchangeBody(const QString &code, const QString &verifier)
 {
     return QJsonDocument(QJsonObject{{u"code"_s, code}, {u"verifier"_s, verifier}}).toJson(QJsonDocument::Compact);
@@ -155,8 +153,8 @@ QCoro::Task<WalletCredentials> WalletAuthentication::signIn(QString provider)
         finish(std::nullopt);
 
     QPointer<WalletAuthentication> self(this);
-    // A named awaiter: GCC 12 destroys a temporary one (and its shared
-    // pointer) twice when the awaited expression resumes synchronously.
+    // A named awaiter: a temporary one is destroyed twice
+    // (README, "Temporaries in coroutine bodies").
     Callback::Awaiter awaiter{callback};
     const std::optional<QUrl> url = co_await awaiter;
     if (!url)

@@ -11,8 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Texts, looked up outside the coroutines (GCC mishandles literal arrays
-// in coroutine frames).
 QString savedLoginToast()
 {
     return L("Логин сохранён");
