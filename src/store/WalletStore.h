@@ -332,6 +332,10 @@ Q_SIGNALS:
     // --- session -------------------------------------------------------
     void browsingAsGuestChanged();
     void userChanged();
+    // The signed-in account is another one, or none (signed out, guest):
+    // the forms and lists of the last one clear. Not for a change of the
+    // same account's details.
+    void accountChanged();
     void showSignInChanged();
     void endpointChanged();
 
@@ -458,6 +462,8 @@ private:
     std::optional<ContactStatus> m_verification;
     bool m_runConfirmed = false;
     QString m_email;
+    // The id accountChanged() last announced.
+    std::optional<QString> m_accountId;
     QString m_noticeLanguageSent;
     qint64 m_verificationGeneration = 0;
     CancellableJob m_polling;
