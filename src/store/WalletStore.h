@@ -307,6 +307,9 @@ public:
     QCoro::Task<void> useLocal();
     QCoro::Task<void> signOut();
     QCoro::Task<void> deleteOwnAccount();
+    // A contact e-mail the service has confirmed: in lower case, the receipt
+    // e-mail and the signed-in user's own (WalletStore_verification.cpp).
+    void adoptConfirmedEmail(const QString &address);
     Q_INVOKABLE void signInAction(const QString &provider);
     Q_INVOKABLE void signOutAction();
     Q_INVOKABLE void deleteOwnAccountAction();
