@@ -521,6 +521,26 @@ private Q_SLOTS:
         QCOMPARE(vm.statusText(), shown);
     }
 
+    // The return asked for at opening cannot be fetched, and the answer has
+    // an empty text: the error card still shows, with the general text.
+    void aFailedOpeningWithoutTextStillShows()
+    {
+        startDemo();
+        const QString id = store().snapshot().balanceReturns->first().id;
+        ServiceDouble::Answer empty;
+        empty.path = u"/v1/returns/"_s + id;
+        empty.method = u"GET"_s;
+        empty.status = 404;
+        empty.body = R"({"error":""})";
+        rig.service.program(empty);
+        BalanceReturnSheetModel vm;
+        vm.open(id);
+        QTRY_VERIFY(!rig.requestsTo(u"/v1/returns/"_s + id).isEmpty());
+        rig.settle();
+        QVERIFY(!vm.hasResult());
+        QCOMPARE(store().error(), u"Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."_s);
+    }
+
     void cancellationGoesThroughTheQuestion()
     {
         startDemo();

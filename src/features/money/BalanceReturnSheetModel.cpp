@@ -494,9 +494,10 @@ QCoro::Task<void> BalanceReturnSheetModel::restore(CancelToken token, QString re
         m_amount = DepositRules::plainRoubles(intent->quote.amount);
         Q_EMIT changed();
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (token.isCancelled() || WalletFailure::of(failure).isCancellation())
+        // As the action runner shows it: never an empty card.
+        const WalletFailure what = WalletFailure::of(std::current_exception());
+        if (token.isCancelled() || what.isCancellation())
             co_return;
-        store->setError(WalletClientError::customerMessage(failure));
+        store->setError(what.shownText());
     }
 }
