@@ -62,7 +62,7 @@ QString newIdempotencyKey()
 }
 
 // What the log says of a failure: never a body, a key or a token.
-QString described(const WalletFailure &what)
+QString failureSummary(const WalletFailure &what)
 {
     switch (what.kind) {
     case WalletFailure::Kind::Client:
@@ -84,19 +84,19 @@ QString described(const WalletFailure &what)
 // being checked, never "try again": the next checkout of the same purchase
 // settles it first. Refusals, cancellations and the demand to confirm the
 // session pass as they are.
-std::exception_ptr asDoubt(std::exception_ptr failure, const QString &route)
+std::exception_ptr asInDoubt(std::exception_ptr failure, const QString &route)
 {
     const WalletFailure what = WalletFailure::of(failure);
     if (what.isCancellation() || what.isReauthRequired() || what.isDefiniteRefusal())
         return failure;
     if (what.kind == WalletFailure::Kind::Client && what.status == 0)
         return failure;
-    qCInfo(lcWalletStore).noquote() << "an order paid from the balance at" << route << "is in doubt:" << described(what);
+    qCInfo(lcWalletStore).noquote() << "an order paid from the balance at" << route << "is in doubt:" << failureSummary(what);
     return std::make_exception_ptr(WalletClientError::message(Checkout::inDoubtText()));
 }
 
 // The body sent: the purchase's body and its idempotency key.
-QJsonObject withKey(QJsonObject body, const QString &key)
+QJsonObject bodyWithKey(QJsonObject body, const QString &key)
 {
     body.insert(u"idempotency"_s, key);
     return body;
@@ -104,7 +104,7 @@ QJsonObject withKey(QJsonObject body, const QString &key)
 
 // The body an intent was first sent with, or none when it kept none that
 // reads as an object.
-std::optional<QJsonObject> storedBody(const PaymentIntent &intent)
+std::optional<QJsonObject> firstBody(const PaymentIntent &intent)
 {
     if (!intent.payload)
         return std::nullopt;
@@ -120,13 +120,13 @@ std::optional<QJsonObject> storedBody(const PaymentIntent &intent)
 // Orders for the same purchase paid from the balance, sent under another
 // fingerprint (another quote) and never answered: the ones that can be sent
 // again as they were first sent.
-QList<std::pair<QString, PaymentIntent>> inDoubt(const QMap<QString, PaymentIntent> &intents, const QString &mark,
+QList<std::pair<QString, PaymentIntent>> ordersInDoubt(const QMap<QString, PaymentIntent> &intents, const QString &mark,
                                                  const QString &fingerprint)
 {
     QList<std::pair<QString, PaymentIntent>> out;
     for (auto it = intents.cbegin(); it != intents.cend(); ++it) {
         const PaymentIntent &intent = it.value();
-        if (it.key() != fingerprint && intent.purchase == mark && !intent.operation && storedBody(intent))
+        if (it.key() != fingerprint && intent.purchase == mark && !intent.operation && firstBody(intent))
             out.append({it.key(), intent});
     }
     return out;
@@ -149,14 +149,14 @@ private:
 };
 
 // What a post brought: the operation, and the failure to record it.
-struct Sent {
+struct Posted {
     WalletOperation operation;
     std::exception_ptr recordFailure;
 };
 
-QCoro::Task<Sent> send(WalletStore *store, QString route, QString fingerprint, PaymentIntent intent, QJsonObject body);
+QCoro::Task<Posted> postAttempt(WalletStore *store, QString route, QString fingerprint, PaymentIntent intent, QJsonObject body);
 QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase);
-QCoro::Task<void> showOperation(WalletStore *store, WalletOperation operation, bool placedEarlier,
+QCoro::Task<void> showPlacedOperation(WalletStore *store, WalletOperation operation, bool placedEarlier,
                                 std::exception_ptr localFailure);
 } // namespace
 
@@ -182,10 +182,10 @@ namespace {
 // anything that may not have reached the service, or may still be worked
 // on, keeps it. An answer is recorded as the intent's operation; a failure
 // to record it comes back with the operation, since the order exists.
-QCoro::Task<Sent> send(WalletStore *store, QString route, QString fingerprint, PaymentIntent intent, QJsonObject body)
+QCoro::Task<Posted> postAttempt(WalletStore *store, QString route, QString fingerprint, PaymentIntent intent, QJsonObject body)
 {
     QPointer<WalletStore> self(store);
-    const QJsonObject sent = withKey(body, intent.key);
+    const QJsonObject sent = bodyWithKey(body, intent.key);
     const QString method = u"POST"_s;
     std::optional<WalletOperation> placed;
     std::exception_ptr failure;
@@ -201,7 +201,7 @@ QCoro::Task<Sent> send(WalletStore *store, QString route, QString fingerprint, P
     }
     if (!self)
         throw CancelledError();
-    Sent out;
+    Posted out;
     out.operation = *placed;
     try {
         intent.operation = placed->id;
@@ -243,15 +243,15 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
     // it was first sent, and only its answer decides whether a new order
     // may go.
     if (mark) {
-        const QList<std::pair<QString, PaymentIntent>> doubts = inDoubt(intents, *mark, fingerprint);
+        const QList<std::pair<QString, PaymentIntent>> doubts = ordersInDoubt(intents, *mark, fingerprint);
         for (qsizetype i = 0; i < doubts.size() && !open; ++i) {
             const QString older = doubts.at(i).first;
             const PaymentIntent intent = doubts.at(i).second;
-            const QJsonObject first = *storedBody(intent);
-            std::optional<Sent> sent;
+            const QJsonObject first = *firstBody(intent);
+            std::optional<Posted> sent;
             std::exception_ptr failure;
             try {
-                sent = co_await send(store, route, older, intent, first);
+                sent = co_await postAttempt(store, route, older, intent, first);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -262,7 +262,7 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
                 // purchase is free for the new order.
                 if (WalletFailure::of(failure).isDefiniteRefusal())
                     continue;
-                std::rethrow_exception(asDoubt(failure, route));
+                std::rethrow_exception(asInDoubt(failure, route));
             }
             open = sent->operation;
             localFailure = sent->recordFailure;
@@ -342,15 +342,15 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
         const PaymentIntent prepared(key, std::nullopt, payload, mark);
         PaymentIntent::put(fingerprint, prepared);
 
-        std::optional<Sent> sent;
+        std::optional<Posted> sent;
         std::exception_ptr failure;
         try {
-            sent = co_await send(store, route, fingerprint, prepared, body);
+            sent = co_await postAttempt(store, route, fingerprint, prepared, body);
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure)
-            std::rethrow_exception(balance ? asDoubt(failure, route) : failure);
+            std::rethrow_exception(balance ? asInDoubt(failure, route) : failure);
         if (!self)
             co_return;
         open = sent->operation;
@@ -360,14 +360,14 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
         placedEarlier = balance && reuse;
     }
 
-    co_await showOperation(store, *open, placedEarlier, localFailure);
+    co_await showPlacedOperation(store, *open, placedEarlier, localFailure);
 }
 
 // The service has accepted the order (or an earlier one is open): its
 // payment sheet opens, then the state is refreshed. What fails from here on
 // is a local step after a success, reported apart; the checkout itself has
 // succeeded and its caller closes its sheet.
-QCoro::Task<void> showOperation(WalletStore *store, WalletOperation operation, bool placedEarlier,
+QCoro::Task<void> showPlacedOperation(WalletStore *store, WalletOperation operation, bool placedEarlier,
                                 std::exception_ptr localFailure)
 {
     QPointer<WalletStore> self(store);
@@ -392,7 +392,7 @@ QCoro::Task<void> showOperation(WalletStore *store, WalletOperation operation, b
     const WalletFailure what = WalletFailure::of(refreshFailure);
     if (what.kind == WalletFailure::Kind::None || what.isCancellation())
         co_return;
-    qCInfo(lcWalletStore).noquote() << "the refresh after an order failed:" << described(what);
+    qCInfo(lcWalletStore).noquote() << "the refresh after an order failed:" << failureSummary(what);
     store->setError(Checkout::refreshFailedText());
 }
 } // namespace

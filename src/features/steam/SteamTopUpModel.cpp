@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // The order's fields: the quote and, for a queued one, the queue's consent.
-QJsonObject orderFields(const Quote &quote)
+QJsonObject steamOrderFields(const Quote &quote)
 {
     QJsonObject fields{{u"quoteId"_s, quote.id}};
     if (quote.deferred.value_or(false))
@@ -25,7 +25,7 @@ QJsonObject orderFields(const Quote &quote)
 
 // What an order paid from the balance buys, whatever its quote: the login,
 // the amount credited and the method. Nothing for other methods.
-QJsonObject balancePurchase(const Quote &quote)
+QJsonObject steamBalancePurchase(const Quote &quote)
 {
     if (quote.method != u"wallet"_s)
         return {};
@@ -345,8 +345,8 @@ QCoro::Task<void> SteamTopUpModel::placeOrder(QPointer<SteamTopUpModel> self, Wa
     // for the same purchase, and says that it is being checked while it is:
     // the sheet stays closed whatever the outcome.
     const QString route = u"/v1/orders"_s;
-    const QJsonObject fields = orderFields(quote);
-    const QJsonObject purchase = balancePurchase(quote);
+    const QJsonObject fields = steamOrderFields(quote);
+    const QJsonObject purchase = steamBalancePurchase(quote);
     co_await Checkout::run(store, route, fields, purchase);
 }
 
