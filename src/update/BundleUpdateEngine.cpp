@@ -233,7 +233,9 @@ void BundleUpdateEngine::download(quint64 session)
         return;
     }
     m_filePath = m_settings.cacheFolder + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".download"_s;
-    m_file = ::open(QFile::encodeName(m_filePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Read again through this descriptor only: the bytes whose signature is
+    // checked are the bytes unpacked.
+    m_file = ::open(QFile::encodeName(m_filePath).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_file < 0) {
         m_filePath.clear();
         fail(u"cannot create the download"_s);
@@ -321,7 +323,7 @@ void BundleUpdateEngine::downloadFinished(quint64 session)
         fail(u"the download is shorter than announced"_s);
         return;
     }
-    if (::fsync(m_file) != 0 || ::close(std::exchange(m_file, -1)) != 0) {
+    if (::fsync(m_file) != 0) {
         fail(u"cannot write the download"_s);
         return;
     }
@@ -334,7 +336,8 @@ void BundleUpdateEngine::prepare(quint64 session)
     if (m_session != session)
         return;
     m_staging = BundleSwap::stagingPathFor(m_settings.bundle);
-    const QString archivePath = m_filePath;
+    // The worker owns the download's descriptor from here.
+    const int descriptor = std::exchange(m_file, -1);
     const QString staging = m_staging;
     const QByteArray key = m_key;
     const UpdateItem item = *m_item;
@@ -350,11 +353,12 @@ void BundleUpdateEngine::prepare(quint64 session)
     };
     m_preparing = new QFutureWatcher<Prepared>(this);
     connect(m_preparing, &QFutureWatcher<Prepared>::finished, this, [this, session] { prepared(session); });
-    m_preparing->setFuture(QtConcurrent::run([archivePath, staging, key, item, running, progress] {
+    m_preparing->setFuture(QtConcurrent::run([descriptor, staging, key, item, running, progress] {
+        const auto archive = ReleaseArchive::Archive::adopt(descriptor);
         Prepared result;
         result.staging = staging;
         // Nothing is unpacked before the signature holds.
-        if (!ReleaseArchive::verify(archivePath, item.signature, key, &result.error))
+        if (!ReleaseArchive::verify(archive, item.signature, key, &result.error))
             return result;
         if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0) {
             result.error = u"cannot make the staging folder"_s;
@@ -362,7 +366,7 @@ void BundleUpdateEngine::prepare(quint64 session)
         }
         const QString root = QFileInfo(staging).canonicalFilePath();
         if (root.isEmpty()
-            || !ReleaseArchive::unpack(archivePath, root, ReleaseArchive::Limits{}, progress, &result.error)
+            || !ReleaseArchive::unpack(archive, root, ReleaseArchive::Limits{}, progress, &result.error)
             || !ReleaseArchive::matches(root, item, running, &result.error))
             return result;
         result.ok = true;
@@ -387,7 +391,7 @@ void BundleUpdateEngine::prepared(quint64 session)
     // The new tree gets the old one's permissions before it takes its place.
     struct stat st {};
     if (::stat(QFile::encodeName(m_settings.bundle).constData(), &st) == 0)
-        ::chmod(QFile::encodeName(m_staging).constData(), st.st_mode & 07777);
+        ::chmod(QFile::encodeName(m_staging).constData(), st.st_mode & 0755);
     m_driver.readyToInstall([self = QPointer(this), session, answered = std::make_shared<bool>(false)](UpdateChoice choice) {
         if (self && !std::exchange(*answered, true))
             self->installAnswered(session, choice);

@@ -89,7 +89,7 @@ private Q_SLOTS:
         const QString reference = m_dir.path() + u"/reference"_s;
         QDir().mkpath(reference);
         QString error;
-        QVERIFY2(ReleaseArchive::unpack(m_updates + u"/downloads/VELMORRANT-Dodazu-1.0.1-x86_64.tar.zst"_s, reference, {}, {}, &error),
+        QVERIFY2(ReleaseArchive::unpack(ReleaseArchive::Archive(m_updates + u"/downloads/VELMORRANT-Dodazu-1.0.1-x86_64.tar.zst"_s), reference, {}, {}, &error),
                  qPrintable(error));
         m_newTree = treeManifest(reference);
     }
