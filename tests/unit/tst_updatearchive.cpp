@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -135,6 +136,27 @@ private Q_SLOTS:
         QCOMPARE(mode("share/tool"), 0755);
         QCOMPARE(mode("share/private.txt"), 0600);
         QCOMPARE(mode("bin/velmorrant-wallet"), 0755);
+    }
+
+    void theSigningToolWritesItsSecretKeyForItsOwnerOnly()
+    {
+        const QString folder = freshCase();
+        const QString secret = folder + u"/key.secret"_s;
+        const QString pub = folder + u"/key.public"_s;
+        // Even over a file that was readable by all.
+        QFile old(secret);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0644) == 0);
+        QProcess tool;
+        tool.start(QStringLiteral(WALLET_UPDATE_SIGN), {u"keygen"_s, secret, pub});
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(tool.exitCode(), 0);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(secret).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        QVERIFY(QFileInfo(secret).size() > 64);
+        QVERIFY(QFileInfo(pub).size() > 40);
     }
 
     void hostileEntriesAreRefused_data()
