@@ -7,6 +7,7 @@
 #include "features/money/BalanceReturnIntent.h"
 #include "features/money/BalanceReturnRules.h"
 #include "features/money/BalanceReturnSheetModel.h"
+#include "features/money/Checkout.h"
 #include "features/money/DepositSheetModel.h"
 #include "features/steam/PaymentRules.h"
 #include "localization/L.h"
@@ -305,6 +306,33 @@ private Q_SLOTS:
             QCOMPARE(orders[0].json()[u"amount"_s].toInteger(), ordered);
             QVERIFY(!orders[0].json().toObject().contains(u"quoteId"_s));
         }
+    }
+
+    // The service accepts the deposit, the refresh after it fails: the
+    // sheet closes over the payment sheet, and the failed refresh is said
+    // apart, never as a failed order.
+    void placedDepositIsShownWhenTheRefreshFails()
+    {
+        startDemo(QJsonObject{{u"walletServiceFeeBps"_s, 0}});
+        store().stop();
+        DepositSheetModel vm;
+        vm.open();
+        store().navigation()->open(WalletNavigation::Sheet::deposit);
+        QVERIFY(store().showDeposit());
+        vm.setAmount(u"1000"_s);
+        ServiceDouble::Answer down;
+        down.path = u"/v1/state"_s;
+        down.status = 503;
+        down.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+        rig.service.program(down);
+        vm.confirm();
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/deposits"_s).size(), 1);
+        QVERIFY(!rig.requestsTo(u"/v1/state"_s).isEmpty());
+        QVERIFY(store().payment());
+        QCOMPARE(store().payment()->kind, u"deposit"_s);
+        QVERIFY(!store().showDeposit());
+        QCOMPARE(store().error(), Checkout::refreshFailedText());
     }
 
     // --- balance returns ---
