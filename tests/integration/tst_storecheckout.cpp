@@ -87,6 +87,7 @@ class StoreCheckoutTest : public QObject
     void startWithBalance(const QString &method = u"wallet"_s)
     {
         rig.signedInAccount();
+        rig.confirmRun(false); // the account's sheets open only in a confirmed run
         const QJsonObject wallet{{u"preset"_s, u"new"_s}, {u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000},
                                  {u"firstEligible"_s, false},
                                  {u"accounts"_s, QJsonArray{QJsonObject{{u"login"_s, u"gabe"_s}, {u"name"_s, u"Основной"_s},
