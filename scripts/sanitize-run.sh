@@ -22,8 +22,12 @@ mkdir -p "$reports"
 # polling, the update checks, a return's polling) still waiting in
 # cancellableSleep when the test ends: QCoro cannot destroy a suspended task,
 # and a cancelled one resumes only on a later turn of the event loop.
-export ASAN_OPTIONS="detect_leaks=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:log_path=$reports/asan"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
+# Reports are written unresolved (symbolize=0) and resolved at the end: a
+# process that ends while its report is being resolved (the updater's
+# relaunch through exec, a child a test kills) would leave only its first
+# line.
+export ASAN_OPTIONS="detect_leaks=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:symbolize=0:log_path=$reports/asan"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:symbolize=0:log_path=$reports/ubsan"
 
 # The window tests that buy something: deposit and return sheets, the Steam
 # top-up, the catalogue's purchase, the subscription checkout.
@@ -38,7 +42,7 @@ found=$(find "$reports" -type f | sort)
 if [ -n "$found" ]; then
     for report in $found; do
         echo "=== $report"
-        cat "$report"
+        python3 "$root/scripts/symbolize-reports.py" "$report" || cat "$report"
     done
     echo "Sanitizer reports: $(echo "$found" | wc -l) (in $reports)"
     [ "$status" -ne 0 ] || status=1
