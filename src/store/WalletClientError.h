@@ -27,6 +27,10 @@ public:
     // The service's "code" (empty when the answer had none).
     const QString &code() const { return m_code; }
     const char *what() const noexcept override { return m_utf8.constData(); }
+    // The path of the request that failed, for the log: set by the request
+    // layer (WalletRequest::loggedPath), empty for a failure decided locally.
+    const QString &requestPath() const { return m_requestPath; }
+    void setRequestPath(const QString &path) { m_requestPath = path; }
 
     // Any failure → the text to show: the carried text of a WalletClientError,
     // the fixed no-connection text for any transport failure, else the fixed
@@ -39,4 +43,5 @@ private:
     int m_status;
     QString m_code;
     QByteArray m_utf8;
+    QString m_requestPath;
 };
