@@ -34,7 +34,9 @@ public:
 
     // Any failure → the text to show: the carried text of a WalletClientError,
     // the fixed no-connection text for any transport failure, else the fixed
-    // general text. Pass std::current_exception() from a catch block.
+    // general text. Pass std::current_exception() from a catch block. The
+    // text may be empty (a service answer with an empty "error"): what a
+    // card shows is WalletFailure::shownText(), which never is.
     static QString customerMessage(std::exception_ptr failure);
 
 private:
