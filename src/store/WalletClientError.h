@@ -28,7 +28,8 @@ public:
     const QString &code() const { return m_code; }
     const char *what() const noexcept override { return m_utf8.constData(); }
     // The path of the request that failed, for the log: set by the request
-    // layer (WalletRequest::loggedPath), empty for a failure decided locally.
+    // layer (WalletRequest::loggedPath), also on the checks it makes before
+    // sending; empty for a failure of no request (the keychain, a form).
     const QString &requestPath() const { return m_requestPath; }
     void setRequestPath(const QString &path) { m_requestPath = path; }
 
