@@ -66,8 +66,11 @@ WalletSheet {
             bottomMargin: 8
             boundsBehavior: Flickable.StopAtBounds
             model: model
+            // The options are radio buttons of a group named by the title.
+            Accessible.role: Accessible.Grouping
+            Accessible.name: sheet.title
 
-            delegate: WalletPlainButton {
+            delegate: ChoiceButton {
                 id: row
                 required property string choiceId
                 required property string title
@@ -81,8 +84,7 @@ WalletSheet {
                 padding: 16
                 Accessible.name: title
                 Accessible.description: detail
-                Accessible.checkable: true
-                Accessible.checked: selected
+                chosen: selected
                 background: DarkGlassSurface { radius: 16; highlighted: row.selected }
                 contentItem: RowLayout {
                     id: rowFace

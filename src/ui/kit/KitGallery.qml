@@ -479,4 +479,5 @@ Rectangle {
     }
 
     NoticeLayer {}
+    FocusRingLayer {}
 }
