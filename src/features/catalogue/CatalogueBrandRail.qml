@@ -52,6 +52,7 @@ Item {
             required property string modelData
             required property int index
             objectName: "brandChip-" + index
+            KeyboardFocus.order: index
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             text: modelData === "*" ? L.t("Все") : modelData
             selected: root.catalogue.brand === modelData

@@ -136,6 +136,7 @@ ColumnLayout {
             required chosen
             width: list.width - list.leftMargin - list.rightMargin
             enabled: choosable
+            KeyboardFocus.order: index
             onClicked: picker.details.select(offerIndex)
         }
 

@@ -76,8 +76,10 @@ WalletSheet {
                 required property string title
                 required property string detail
                 required property bool selected
+                required property int index
 
                 objectName: "choice_" + choiceId
+                KeyboardFocus.order: index
                 width: ListView.view.width - 16
                 x: 8
                 implicitHeight: Math.max(64, rowFace.implicitHeight + 32)

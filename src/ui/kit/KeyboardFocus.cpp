@@ -101,6 +101,46 @@ void KeyboardFocusAttached::setFence(bool fence)
     Q_EMIT fenceChanged();
 }
 
+void KeyboardFocusAttached::setOrder(int order)
+{
+    if (m_order == order)
+        return;
+    m_order = order;
+    if (auto *item = qobject_cast<QQuickItem *>(parent()); item && !m_parentWatch)
+        m_parentWatch = connect(item, &QQuickItem::parentChanged, this, &KeyboardFocusAttached::restack);
+    restack();
+    Q_EMIT orderChanged();
+}
+
+void KeyboardFocusAttached::restack()
+{
+    auto *item = qobject_cast<QQuickItem *>(parent());
+    if (!item || !item->parentItem() || m_order < 0)
+        return;
+    // After the sibling of the highest order below, else before the one of
+    // the lowest above: a view's rows made in any order keep theirs.
+    QQuickItem *after = nullptr;
+    QQuickItem *before = nullptr;
+    int afterOrder = -1;
+    int beforeOrder = 0;
+    for (QQuickItem *sibling : item->parentItem()->childItems()) {
+        const KeyboardFocusAttached *other = sibling == item ? nullptr : KeyboardFocus::attachedTo(sibling);
+        if (!other || other->m_order < 0)
+            continue;
+        if (other->m_order < m_order && other->m_order > afterOrder) {
+            after = sibling;
+            afterOrder = other->m_order;
+        } else if (other->m_order > m_order && (!before || other->m_order < beforeOrder)) {
+            before = sibling;
+            beforeOrder = other->m_order;
+        }
+    }
+    if (after)
+        item->stackAfter(after);
+    else if (before)
+        item->stackBefore(before);
+}
+
 void KeyboardFocusAttached::setInset(qreal inset)
 {
     if (same(m_inset, inset))

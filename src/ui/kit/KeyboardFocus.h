@@ -19,6 +19,9 @@ class QQuickWindow;
 //                                               // fade covers: kept clear
 //     FocusScope { KeyboardFocus.fence: true }  // a sheet, a dialog: Tab and
 //                                               // Shift+Tab go round inside
+//     delegate: ChoiceButton { KeyboardFocus.order: index }
+//         // a list's rows: Tab meets them in this order, however the view
+//         // made and remade them (Tab follows the order of the items)
 class KeyboardFocusAttached : public QObject
 {
     Q_OBJECT
@@ -27,6 +30,7 @@ class KeyboardFocusAttached : public QObject
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
     Q_PROPERTY(qreal inset READ inset WRITE setInset NOTIFY insetChanged)
     Q_PROPERTY(bool fence READ fence WRITE setFence NOTIFY fenceChanged)
+    Q_PROPERTY(int order READ order WRITE setOrder NOTIFY orderChanged)
 public:
     explicit KeyboardFocusAttached(QObject *parent);
 
@@ -42,19 +46,27 @@ public:
     void setInset(qreal inset);
     bool fence() const { return m_fence; }
     void setFence(bool fence);
+    int order() const { return m_order; }
+    void setOrder(int order);
 
 Q_SIGNALS:
     void frameChanged();
     void radiusChanged();
     void insetChanged();
     void fenceChanged();
+    void orderChanged();
 
 private:
     QPointer<QQuickItem> m_frame;
     bool m_frameSet = false;
     qreal m_radius = -1;
+    // Moves the item among its siblings that have an order to its place.
+    void restack();
+
     qreal m_inset = 0;
     bool m_fence = false;
+    int m_order = -1;
+    QMetaObject::Connection m_parentWatch;
 };
 
 // The keyboard focus of one window, seen: the control that takes the focus

@@ -18,20 +18,20 @@ import Wallet
 //         layer.effect: response.effect
 //         PressResponse { id: response; control: control; style: ButtonResponse.Plain }
 //     }
-Item {
+QtObject {
     id: root
 
     required property T.AbstractButton control
-    property alias style: rules.style
+    property int style: ButtonResponse.Plain
     // Draw the hovered or pressed state without the pointer (the kit gallery).
     property bool previewHover: false
     property bool previewPress: false
 
     // The control's opacity, animated.
-    property real fade: rules.opacity
+    property real fade: root.rules.opacity
     // Brightness added while hovered, animated with the hover; drawn through
     // a layer only while there is any.
-    property real glow: rules.brightness
+    property real glow: root.rules.brightness
     readonly property bool layered: glow > 0.0005
     readonly property Component effect: Component {
         ShaderEffect {
@@ -40,38 +40,37 @@ Item {
         }
     }
     // The scale to draw the control at, animated (a spring on a press).
-    property real xScale: rules.xScale
-    property real yScale: rules.yScale
-
-    visible: false
+    property real xScale: root.rules.xScale
+    property real yScale: root.rules.yScale
 
     Behavior on fade {
-        enabled: rules.animationMs > 0
-        NumberAnimation { duration: rules.animationMs; easing.type: Easing.OutCubic }
+        enabled: root.rules.animationMs > 0
+        NumberAnimation { duration: root.rules.animationMs; easing.type: Easing.OutCubic }
     }
     Behavior on glow {
         enabled: !Motion.reduceMotion
         NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
     }
     Behavior on xScale {
-        enabled: rules.animationMs > 0
+        enabled: root.rules.animationMs > 0
         NumberAnimation {
-            duration: rules.animationMs
-            easing.type: rules.pressChange ? Easing.OutBack : Easing.OutCubic
+            duration: root.rules.animationMs
+            easing.type: root.rules.pressChange ? Easing.OutBack : Easing.OutCubic
             easing.overshoot: 0.9
         }
     }
     Behavior on yScale {
-        enabled: rules.animationMs > 0
+        enabled: root.rules.animationMs > 0
         NumberAnimation {
-            duration: rules.animationMs
-            easing.type: rules.pressChange ? Easing.OutBack : Easing.OutCubic
+            duration: root.rules.animationMs
+            easing.type: root.rules.pressChange ? Easing.OutBack : Easing.OutCubic
             easing.overshoot: 0.9
         }
     }
 
-    ButtonResponse {
-        id: rules
+    // The rules, from the control's size and state.
+    readonly property ButtonResponse rules: ButtonResponse {
+        style: root.style
         width: root.control.width
         height: root.control.height
         enabled: root.control.enabled
