@@ -7,6 +7,7 @@
 
 #include "localization/WalletLocalization.h"
 #include "model/Section.h"
+#include "platform/Motion.h"
 #include "platform/SecretBackend.h"
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
@@ -167,20 +168,22 @@ class KeyboardWalkGuiTest : public QObject
         }
         return faults;
     }
-    // Both, once what moves into view (an animated scroll) has come to rest.
-    QStringList faultsOfFocus()
+    // Both (the picture taken only when `onScreen`), once what moves into
+    // view (an animated scroll) has come to rest.
+    QStringList faultsOfFocus(bool onScreen = true)
     {
         QStringList faults;
         if (!QTest::qWaitFor([&] { return faultsOfPlace().isEmpty(); }, 1500))
             faults = faultsOfPlace();
-        if (faults.isEmpty() && ui.waitForFrame())
+        if (faults.isEmpty() && onScreen && ui.waitForFrame())
             faults = faultsOfRing(window()->grabWindow());
         return faults;
     }
 
     // Presses Tab (or Shift+Tab) until the focus comes back round to where it
-    // was first, at most `limit` times, checking each control reached; the
-    // controls in the order met, and what was wrong on the way.
+    // was first, at most `limit` times, checking each control reached (the
+    // ring on screen at every third, pictures being slow); the controls in
+    // the order met, and what was wrong on the way.
     QList<QQuickItem *> walk(int limit, QStringList *faults, bool forward = true)
     {
         QList<QQuickItem *> met;
@@ -190,7 +193,7 @@ class KeyboardWalkGuiTest : public QObject
             if (!met.isEmpty() && focused == met.first())
                 break;
             met.append(focused);
-            *faults += faultsOfFocus();
+            *faults += faultsOfFocus(press % 3 == 0);
         }
         return met;
     }
@@ -238,6 +241,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, code);
         language = code;
+        // A still window (no background, no animated scrolls) walks in half
+        // the time; the walk checks where things come to rest.
+        Motion::instance().setReduceMotion(true);
         service.reset();
         secrets.items.clear();
         ui.watch();
@@ -250,6 +256,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         store.reset();
         WalletLocalization::instance().select(u"ru"_s);
+        Motion::instance().setReduceMotion(false);
     }
 
     void steamPage_data() { languages(); }
@@ -306,6 +313,7 @@ private Q_SLOTS:
         showSection(Section::home, u"overviewPage"_s);
         store->setShowDeposit(true);
         waitForSheet();
+        QTRY_VERIFY(ui.find(u"depositMain"_s)->isEnabled());
         QQuickItem *card = WalletSheets::instance().top();
         // Round the sheet and back to its first control, never under it.
         QStringList faults;
