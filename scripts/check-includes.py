@@ -8,7 +8,9 @@ one, never of a higher one:
              < ui/shell, ui/tour, ui/fabric < app
 
 The kit is the visual vocabulary every feature's pages use, so it sits below
-the features; the shell, the tour and the glyph background compose them.
+the features; the shell, the tour and the glyph background compose them. Of
+the store the kit knows only the notices it draws (KIT_STORE_TYPES), never
+the store itself.
 Within a layer the folders (features/home, features/money ...) must not
 include each other in a cycle.
 
@@ -29,6 +31,8 @@ LAYERS = [
     ("ui/shell", "ui/tour", "ui/fabric"),
     ("app",),
 ]
+# The store's headers the kit may include: the notice records and their list.
+KIT_STORE_TYPES = ("store/WalletNotices.h", "store/WalletConfirmation.h", "store/WalletCornerNotice.h")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
@@ -75,6 +79,8 @@ def check(src):
                     continue
                 if rank_of(there) > rank_of(here):
                     faults.append(f"{path}: includes {target}, which is above it ({here} -> {there})")
+                elif here == "ui/kit" and there == "store" and target not in KIT_STORE_TYPES:
+                    faults.append(f"{path}: includes {target}; the kit knows only the store's notices")
                 edges.setdefault(here, set()).add(there)
 
     # Folder cycles (within one layer; across layers they are upward includes).
@@ -109,7 +115,7 @@ def self_test():
         "store/Store.h": '#include "model/Record.h"\n#include "features/home/Home.h"\n',
         "features/home/Home.h": '#include "features/money/Money.h"\n#include "ui/kit/Button.h"\n',
         "features/money/Money.h": '#include "features/home/Home.h"\n#include "store/Store.h"\n',
-        "ui/kit/Button.h": '#include "store/Store.h"\n',
+        "ui/kit/Button.h": '#include "store/Store.h"\n#include "store/WalletNotices.h"\n',
         "app/Main.cpp": '#include "ui/kit/Button.h"\n#include "buildsettings.h"\n',
     }
     with tempfile.TemporaryDirectory() as root:
@@ -120,7 +126,9 @@ def self_test():
         faults = check(root)
     upward = [f for f in faults if "above it" in f]
     cycles = [f for f in faults if f.startswith("folder cycle")]
+    kit = [f for f in faults if "the kit knows only" in f]
     ok = (len(upward) == 1 and "store/Store.h: includes features/home/Home.h" in upward[0]
+          and len(kit) == 1 and "ui/kit/Button.h: includes store/Store.h" in kit[0]
           and any("features/home" in c and "features/money" in c for c in cycles))
     print("\n".join(faults))
     print("self-test " + ("passed" if ok else "FAILED"))

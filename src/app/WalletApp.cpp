@@ -9,6 +9,7 @@
 #include "features/home/ReleaseMarks.h"
 #include "features/security/WalletAuthentication.h"
 #include "update/PatchNotes.h"
+#include "update/UpdateRelaunch.h"
 #include "update/WalletUpdater.h"
 
 #include <QFile>
@@ -67,6 +68,10 @@ bool WalletApp::load()
         return false;
     m_fileChooser = std::make_unique<QuickFileChooser>(m_engine.get(), window());
     FileChooser::install(m_fileChooser.get());
+    // A bundle's previous tree, kept by an install, goes once this program
+    // has drawn its first frame (frameSwapped comes from the render thread).
+    connect(window(), &QQuickWindow::frameSwapped, this, &UpdateRelaunch::firstFrameDrawn,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 
     connect(m_delegate.get(), &WalletAppDelegate::activationRequested, this, &WalletApp::bringForward);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &WalletApp::applicationStateChanged);

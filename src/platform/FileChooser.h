@@ -28,7 +28,8 @@ struct FileChoice
 };
 
 // The platform's file chooser, asked from the main thread. Both calls suspend
-// until the customer closes the chooser; they never throw.
+// until the customer closes the chooser; they never throw. saveFile() does not
+// ask before an existing file is chosen: the caller asks before replacing it.
 //     const FileChoice choice = co_await chooser->saveFile({.suggestedName = u"a.csv"_s});
 //     if (!choice.chosen()) ...
 class FileChooser

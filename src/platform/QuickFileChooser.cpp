@@ -14,6 +14,10 @@ namespace {
 constexpr int openFileMode = 0;
 constexpr int openFilesMode = 1;
 constexpr int saveFileMode = 2;
+// FileDialog.options: QFileDialogOptions::DontConfirmOverwrite. The caller
+// asks before a file is replaced (Qt's own dialog never does), so a desktop
+// dialog must not ask a second time.
+constexpr int dontConfirmOverwrite = 0x4;
 
 QString startFolder()
 {
@@ -55,6 +59,7 @@ QCoro::Task<FileChoice> QuickFileChooser::saveFile(SaveOptions options)
     const QString folder = startFolder();
     QVariantMap properties{
         {QStringLiteral("fileMode"), saveFileMode},
+        {QStringLiteral("options"), dontConfirmOverwrite},
         {QStringLiteral("title"), options.title},
         {QStringLiteral("nameFilters"), options.nameFilters},
         {QStringLiteral("currentFolder"), QUrl::fromLocalFile(folder)},

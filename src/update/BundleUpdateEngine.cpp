@@ -94,8 +94,10 @@ bool BundleUpdateEngine::start(QString *error)
     m_network = new QNetworkAccessManager(this);
     m_network->setCookieJar(new NoCookieJar(m_network));
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    // What an earlier run left half done goes first.
-    BundleSwap::removeLeftovers(m_settings.bundle);
+    // What an earlier run left half done goes first: a swap cut midway is
+    // finished or undone, staging folders are removed. The previous bundle
+    // an install kept stays until this program has drawn its first frame.
+    BundleSwap::repair(m_settings.bundle);
     QDir(m_settings.cacheFolder).removeRecursively();
     // The engine never schedules checks of its own, whatever is answered.
     m_driver.permissionRequested();
@@ -233,7 +235,9 @@ void BundleUpdateEngine::download(quint64 session)
         return;
     }
     m_filePath = m_settings.cacheFolder + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".download"_s;
-    m_file = ::open(QFile::encodeName(m_filePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Read again through this descriptor only: the bytes whose signature is
+    // checked are the bytes unpacked.
+    m_file = ::open(QFile::encodeName(m_filePath).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_file < 0) {
         m_filePath.clear();
         fail(u"cannot create the download"_s);
@@ -321,7 +325,7 @@ void BundleUpdateEngine::downloadFinished(quint64 session)
         fail(u"the download is shorter than announced"_s);
         return;
     }
-    if (::fsync(m_file) != 0 || ::close(std::exchange(m_file, -1)) != 0) {
+    if (::fsync(m_file) != 0) {
         fail(u"cannot write the download"_s);
         return;
     }
@@ -334,7 +338,9 @@ void BundleUpdateEngine::prepare(quint64 session)
     if (m_session != session)
         return;
     m_staging = BundleSwap::stagingPathFor(m_settings.bundle);
-    const QString archivePath = m_filePath;
+    // The worker owns the download's descriptor from here.
+    const int descriptor = std::exchange(m_file, -1);
+    const QString bundle = m_settings.bundle;
     const QString staging = m_staging;
     const QByteArray key = m_key;
     const UpdateItem item = *m_item;
@@ -350,11 +356,12 @@ void BundleUpdateEngine::prepare(quint64 session)
     };
     m_preparing = new QFutureWatcher<Prepared>(this);
     connect(m_preparing, &QFutureWatcher<Prepared>::finished, this, [this, session] { prepared(session); });
-    m_preparing->setFuture(QtConcurrent::run([archivePath, staging, key, item, running, progress] {
+    m_preparing->setFuture(QtConcurrent::run([descriptor, bundle, staging, key, item, running, progress] {
+        const auto archive = ReleaseArchive::Archive::adopt(descriptor);
         Prepared result;
         result.staging = staging;
         // Nothing is unpacked before the signature holds.
-        if (!ReleaseArchive::verify(archivePath, item.signature, key, &result.error))
+        if (!ReleaseArchive::verify(archive, item.signature, key, &result.error))
             return result;
         if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0) {
             result.error = u"cannot make the staging folder"_s;
@@ -362,8 +369,15 @@ void BundleUpdateEngine::prepare(quint64 session)
         }
         const QString root = QFileInfo(staging).canonicalFilePath();
         if (root.isEmpty()
-            || !ReleaseArchive::unpack(archivePath, root, ReleaseArchive::Limits{}, progress, &result.error)
+            || !ReleaseArchive::unpack(archive, root, ReleaseArchive::Limits{}, progress, &result.error)
             || !ReleaseArchive::matches(root, item, running, &result.error))
+            return result;
+        // The new tree gets the old one's permissions (without group and
+        // other write), then all of it is on the disk before it may go in.
+        struct stat st {};
+        if (::stat(QFile::encodeName(bundle).constData(), &st) == 0)
+            ::chmod(QFile::encodeName(root).constData(), st.st_mode & 0755);
+        if (!BundleSwap::flushTree(root, &result.error))
             return result;
         result.ok = true;
         return result;
@@ -384,10 +398,6 @@ void BundleUpdateEngine::prepared(quint64 session)
         fail(result.error);
         return;
     }
-    // The new tree gets the old one's permissions before it takes its place.
-    struct stat st {};
-    if (::stat(QFile::encodeName(m_settings.bundle).constData(), &st) == 0)
-        ::chmod(QFile::encodeName(m_staging).constData(), st.st_mode & 07777);
     m_driver.readyToInstall([self = QPointer(this), session, answered = std::make_shared<bool>(false)](UpdateChoice choice) {
         if (self && !std::exchange(*answered, true))
             self->installAnswered(session, choice);
@@ -406,14 +416,18 @@ void BundleUpdateEngine::installAnswered(quint64 session, UpdateChoice choice)
     if (m_session != session)
         return;
     QString error;
-    if (!BundleSwap::exchange(m_staging, m_settings.bundle, &error)) {
+    if (!BundleSwap::install(m_staging, m_settings.bundle, &error)) {
         fail(u"install: "_s + error);
         return;
     }
-    // Installed: the old tree goes, the new program runs once the event loop
-    // is over. The cycle stays open while the application quits.
-    BundleSwap::removeTree(std::exchange(m_staging, QString()));
-    UpdateRelaunch::request(m_settings.bundle + u'/' + QLatin1StringView(UpdateBundle::executable));
+    // Installed: the new program runs once the event loop is over; the old
+    // tree stays beside it until that program has drawn its first frame, and
+    // goes back should it not start at all. The cycle stays open while the
+    // application quits.
+    m_staging.clear();
+    const QString bundle = m_settings.bundle;
+    UpdateRelaunch::request(bundle + u'/' + QLatin1StringView(UpdateBundle::executable),
+                            [bundle] { return BundleSwap::putBack(bundle, nullptr); });
     QCoreApplication::quit();
 }
 

@@ -17,9 +17,12 @@ class QTimer;
 // The update engine of an installed bundle. One cycle: read the feed over
 // HTTPS, offer the newest release above the running build, download it (on
 // the customer's word) to an owner-only file that stops at the announced
-// length, check its Ed25519 signature, unpack it into a staging folder beside
-// the bundle, and on the second word swap it in and relaunch. It never checks
-// on a schedule of its own.
+// length, check its Ed25519 signature, unpack it (through the descriptor
+// whose bytes were checked) into a staging folder beside the bundle and write
+// that to the disk, and on the second word swap it in and relaunch; the
+// previous bundle stays beside it until the new program has drawn its first
+// frame, and goes back when the new program cannot be started (BundleSwap).
+// It never checks on a schedule of its own.
 class BundleUpdateEngine final : public QObject, public UpdateEngine
 {
     Q_OBJECT

@@ -4,15 +4,21 @@
 #include "update/UpdateFeed.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <sodium.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -51,62 +57,145 @@ std::optional<QStringList> parts(const QByteArray &raw)
     return out;
 }
 
-// Whether a link at entry (its parts) pointing at target stays inside.
-bool linkStaysInside(const QStringList &entry, const QByteArray &target)
+// The system follows at most this many links in one path (Linux: 40).
+constexpr int maxLinkHops = 40;
+// A longer link target is not made by the system either (PATH_MAX).
+constexpr qsizetype maxLinkTarget = 4096;
+
+// What an archive has put in staging so far, by path (parts joined by '/').
+struct Staged {
+    QSet<QString> named;                // paths the archive named (its entries)
+    QSet<QString> present;              // every path made, folders made on the way too
+    QSet<QString> folders;              // present folders
+    QSet<QString> files;                // regular files, the targets hard links may have
+    QHash<QString, QByteArray> links;   // symbolic links and their targets
+    // Paths a link's target passes through as a folder not made yet: a link
+    // made there later would change where the earlier one leads.
+    QSet<QString> passed;
+};
+
+// Pushes the parts of a link's target on pending so that the first is taken
+// first (pending's last).
+void pushParts(QStringList &pending, const QByteArray &target)
 {
-    if (target.isEmpty() || target.startsWith('/'))
+    const QStringList parts = QFile::decodeName(target).split(u'/');
+    for (auto part = parts.crbegin(); part != parts.crend(); ++part)
+        pending.append(*part);
+}
+
+// Whether a link at entry (its parts) pointing at target stays inside
+// staging when followed as the system follows it: through the links staged
+// before it, ".." taken after each link is followed. The paths it passes
+// through as folders yet to come are added to staged.passed.
+bool linkStaysInside(const QStringList &entry, const QByteArray &target, Staged &staged)
+{
+    if (target.isEmpty() || target.startsWith('/') || target.size() > maxLinkTarget)
         return false;
     QStringList at = entry.mid(0, entry.size() - 1);
-    for (const QString &part : QFile::decodeName(target).split(u'/')) {
+    QStringList pending;
+    pushParts(pending, target);
+    QSet<QString> passed;
+    int hops = 0;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeLast();
         if (part.isEmpty() || part == u"."_s)
             continue;
         if (part == u".."_s) {
             if (at.isEmpty())
                 return false;
             at.removeLast();
-        } else {
-            at.append(part);
+            continue;
+        }
+        at.append(part);
+        const QString path = at.join(u'/');
+        const auto link = staged.links.constFind(path);
+        if (link != staged.links.cend()) {
+            // Followed from the folder holding it; a loop ends at the limit.
+            if (++hops > maxLinkHops)
+                return false;
+            at.removeLast();
+            pushParts(pending, *link);
+        } else if (!pending.isEmpty() && !staged.present.contains(path)) {
+            passed.insert(path);
         }
     }
+    staged.passed.unite(passed);
     return true;
+}
+
+// Marks the folders on the way to an entry (its parts) as made.
+void stageFoldersOnTheWay(const QStringList &entry, Staged &staged)
+{
+    for (qsizetype i = 1; i < entry.size(); ++i) {
+        const QString folder = entry.mid(0, i).join(u'/');
+        staged.present.insert(folder);
+        staged.folders.insert(folder);
+    }
 }
 
 } // namespace
 
-bool verify(const QString &path, const QByteArray &signature, const QByteArray &publicKey, QString *error)
+Archive::Archive(const QString &path)
+    : m_descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY))
+{
+}
+
+Archive Archive::adopt(int descriptor)
+{
+    Archive archive;
+    archive.m_descriptor = descriptor;
+    return archive;
+}
+
+Archive::Archive(Archive &&other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1))
+{
+}
+
+Archive::~Archive()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+bool verify(const Archive &archive, const QByteArray &signature, const QByteArray &publicKey, QString *error)
 {
     if (sodium_init() < 0)
         return refuse(error, u"libsodium does not start"_s);
     if (signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES)
         return refuse(error, u"no signature or key"_s);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    struct stat st {};
+    if (!archive.isOpen() || ::fstat(archive.descriptor(), &st) != 0 || !S_ISREG(st.st_mode))
         return refuse(error, u"archive unreadable"_s);
-    const qint64 size = file.size();
-    if (size <= 0)
+    if (st.st_size <= 0)
         return refuse(error, u"empty archive"_s);
-    uchar *data = file.map(0, size);
-    if (!data)
+    const size_t size = size_t(st.st_size);
+    void *data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, archive.descriptor(), 0);
+    if (data == MAP_FAILED)
         return refuse(error, u"archive unreadable"_s);
     const bool valid = crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
-                                                   data, quint64(size),
+                                                   static_cast<const unsigned char *>(data), size,
                                                    reinterpret_cast<const unsigned char *>(publicKey.constData()))
         == 0;
-    file.unmap(data);
+    ::munmap(data, size);
     return valid || refuse(error, u"signature does not match"_s);
 }
 
-bool unpack(const QString &path, const QString &staging, const Limits &limits,
+bool unpack(const Archive &archive, const QString &staging, const Limits &limits,
             const std::function<void(double)> &progress, QString *error)
 {
-    const qint64 archiveSize = QFile(path).size();
-    std::unique_ptr<archive, ReadCloser> reader(archive_read_new());
+    struct stat st {};
+    if (!archive.isOpen() || ::fstat(archive.descriptor(), &st) != 0 || ::lseek(archive.descriptor(), 0, SEEK_SET) != 0)
+        return refuse(error, u"archive unreadable"_s);
+    const qint64 archiveSize = st.st_size;
+    std::unique_ptr<::archive, ReadCloser> reader(archive_read_new());
     archive_read_support_filter_zstd(reader.get());
     archive_read_support_format_tar(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 64 * 1024) != ARCHIVE_OK)
+    // The descriptor stays open (it is the caller's).
+    if (archive_read_open_fd(reader.get(), archive.descriptor(), 64 * 1024) != ARCHIVE_OK)
         return refuse(error, u"archive unreadable: "_s + QString::fromUtf8(archive_error_string(reader.get())));
 
-    std::unique_ptr<archive, WriteCloser> writer(archive_write_disk_new());
+    std::unique_ptr<::archive, WriteCloser> writer(archive_write_disk_new());
     // libarchive's own guards besides ours: no ".." and nothing written
     // through a link. Owners, ACLs and attributes are never restored.
     archive_write_disk_set_options(writer.get(),
@@ -114,9 +203,7 @@ bool unpack(const QString &path, const QString &staging, const Limits &limits,
                                        | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
 
     const QByteArray root = QFile::encodeName(staging);
-    QSet<QString> names;
-    QSet<QString> links;
-    QSet<QString> files;
+    Staged staged;
     qint64 entries = 0;
     quint64 bytes = 0;
     archive_entry *entry = nullptr;
@@ -142,41 +229,49 @@ bool unpack(const QString &path, const QString &staging, const Limits &limits,
         }
         const QString joined = nameParts->join(u'/');
         for (qsizetype i = 1; i < nameParts->size(); ++i) {
-            if (links.contains(nameParts->mid(0, i).join(u'/')))
+            if (staged.links.contains(nameParts->mid(0, i).join(u'/')))
                 return refuse(error, u"path through a link: "_s + joined);
         }
-        if (names.contains(joined))
+        // A folder made on the way may be named later, as a folder.
+        const bool folder = !archive_entry_hardlink(entry) && archive_entry_filetype(entry) == AE_IFDIR;
+        if (staged.named.contains(joined) || (staged.present.contains(joined) && !(folder && staged.folders.contains(joined))))
             return refuse(error, u"name repeated: "_s + joined);
-        names.insert(joined);
+        staged.named.insert(joined);
 
         const mode_t mode = archive_entry_mode(entry);
         if (mode & (S_ISUID | S_ISGID | S_ISVTX))
             return refuse(error, u"special permission bits: "_s + joined);
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & ~mode_t(S_IWGRP | S_IWOTH));
 
         const char *hardlink = archive_entry_hardlink(entry);
         if (hardlink) {
             const auto target = parts(QByteArray(hardlink));
-            if (!target || !files.contains(target->join(u'/')))
+            if (!target || !staged.files.contains(target->join(u'/')))
                 return refuse(error, u"hard link to no earlier file: "_s + joined);
             archive_entry_set_hardlink(entry, (root + '/' + QFile::encodeName(target->join(u'/'))).constData());
         } else {
             switch (archive_entry_filetype(entry)) {
             case AE_IFREG:
-                files.insert(joined);
+                staged.files.insert(joined);
                 break;
             case AE_IFDIR:
+                staged.folders.insert(joined);
                 break;
             case AE_IFLNK: {
                 const char *target = archive_entry_symlink(entry);
-                if (!target || !linkStaysInside(*nameParts, QByteArray(target)))
+                if (staged.passed.contains(joined))
+                    return refuse(error, u"link where an earlier link passes: "_s + joined);
+                if (!target || !linkStaysInside(*nameParts, QByteArray(target), staged))
                     return refuse(error, u"link leaves the folder: "_s + joined);
-                links.insert(joined);
+                staged.links.insert(joined, QByteArray(target));
                 break;
             }
             default:
                 return refuse(error, u"device, pipe or socket: "_s + joined);
             }
         }
+        staged.present.insert(joined);
+        stageFoldersOnTheWay(*nameParts, staged);
         const auto size = archive_entry_size(entry);
         if (size < 0 || quint64(size) > limits.maxBytes - bytes)
             return refuse(error, u"too many bytes"_s);

@@ -9,27 +9,52 @@
 
 // A downloaded release archive (".tar.zst"): its signature is checked over
 // the whole file before anything is unpacked, and it is unpacked into a
-// staging folder that nothing may leave.
+// staging folder that nothing may leave. Both read one open descriptor, so
+// the bytes unpacked are those whose signature was checked, never a file
+// found again by its name.
 namespace ReleaseArchive {
+
+// An archive file open for reading.
+class Archive
+{
+public:
+    // Opens path (not through a link at its end); isOpen() tells whether it could.
+    explicit Archive(const QString &path);
+    // Takes over descriptor (closed with this).
+    static Archive adopt(int descriptor);
+    Archive(Archive &&other) noexcept;
+    Archive &operator=(Archive &&) = delete;
+    ~Archive();
+    bool isOpen() const { return m_descriptor >= 0; }
+    int descriptor() const { return m_descriptor; }
+
+private:
+    Archive() = default;
+    int m_descriptor = -1;
+};
 
 struct Limits {
     qint64 maxEntries = 20000;
     quint64 maxBytes = 2ull * 1024 * 1024 * 1024; // unpacked file data
 };
 
-// Whether signature (64 bytes) is the Ed25519 signature of the whole file at
-// path under publicKey (32 bytes).
-bool verify(const QString &path, const QByteArray &signature, const QByteArray &publicKey, QString *error);
+// Whether signature (64 bytes) is the Ed25519 signature of the whole file
+// under publicKey (32 bytes).
+bool verify(const Archive &archive, const QByteArray &signature, const QByteArray &publicKey, QString *error);
 
-// Unpacks the archive at path into staging, an existing empty folder with no
-// link on its path. Refuses (and stops at) any entry that is absolute, has a
-// ".." part, passes through a link of the archive, is a link leaving staging
-// (or a hard link to anything but a file unpacked before it), is a device, a
-// pipe or a socket, carries a set-user-id, set-group-id or sticky bit, or
-// repeats a name; and archives of more entries or bytes than limits allow.
-// progress gets the fraction of the archive read. False with error on refusal;
-// what was written stays inside staging for the caller to remove.
-bool unpack(const QString &path, const QString &staging, const Limits &limits,
+// Unpacks the archive from its start into staging, an existing empty folder
+// with no link on its path. Refuses (and stops at) any entry that is
+// absolute, has a ".." part, passes through a link of the archive, is a link
+// leading out of staging (its target followed through the links unpacked
+// before it, as the system would; a link that an earlier link's target passes
+// through as a folder yet to come is refused too), is a hard link to
+// anything but a file unpacked before it, is a device, a pipe or a socket,
+// carries a set-user-id, set-group-id or sticky bit, or repeats a name; and
+// archives of more entries or bytes than limits allow. Permissions are kept
+// as archived without group and other write. progress gets the fraction of
+// the archive read. False with error on refusal; what was written stays
+// inside staging for the caller to remove.
+bool unpack(const Archive &archive, const QString &staging, const Limits &limits,
             const std::function<void(double)> &progress, QString *error);
 
 // The unpacked bundle in staging is the release the feed announced: this

@@ -26,7 +26,8 @@ void UpdateViewModel::setUpdater(WalletUpdater *updater)
     if (m_updater) {
         for (auto signal : {&WalletUpdater::phaseChanged, &WalletUpdater::versionChanged,
                             &WalletUpdater::progressChanged, &WalletUpdater::availableChanged,
-                            &WalletUpdater::announcedChanged, &WalletUpdater::installAllowedChanged})
+                            &WalletUpdater::announcedChanged, &WalletUpdater::installAllowedChanged,
+                            &WalletUpdater::selfUpdatingChanged})
             m_connections.append(connect(m_updater, signal, this, &UpdateViewModel::changed));
         m_connections.append(
             connect(m_updater, &WalletUpdater::presentedChanged, this, &UpdateViewModel::presentedMoved));
@@ -73,6 +74,7 @@ UpdateViewRules::Inputs UpdateViewModel::inputs() const
     in.available = m_updater->available();
     in.announced = m_updater->announced();
     in.mayInstall = m_updater->installAllowed();
+    in.selfUpdating = m_updater->selfUpdating();
     return in;
 }
 
@@ -83,7 +85,7 @@ bool UpdateViewModel::presented() const
 
 QString UpdateViewModel::title() const
 {
-    return UpdateViewRules::title(inputs().phase);
+    return UpdateViewRules::title(inputs());
 }
 
 QString UpdateViewModel::brandLine() const
@@ -99,7 +101,7 @@ QString UpdateViewModel::versionLine() const
 
 QString UpdateViewModel::explanation() const
 {
-    return UpdateViewRules::explanation(inputs().phase, m_updater ? m_updater->releaseHost() : QString());
+    return UpdateViewRules::explanation(inputs(), m_updater ? m_updater->releaseHost() : QString());
 }
 
 double UpdateViewModel::progress() const
@@ -114,7 +116,7 @@ QString UpdateViewModel::progressText() const
 
 Action UpdateViewModel::action() const
 {
-    return UpdateViewRules::action(inputs().phase);
+    return UpdateViewRules::action(inputs());
 }
 
 void UpdateViewModel::act()

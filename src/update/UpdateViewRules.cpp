@@ -31,6 +31,16 @@ QString title(Phase phase)
     return {};
 }
 
+bool updatedByItsInstall(const Inputs &in)
+{
+    return !in.selfUpdating && in.phase == Phase::failed;
+}
+
+QString title(const Inputs &in)
+{
+    return title(updatedByItsInstall(in) ? Phase::idle : in.phase);
+}
+
 bool showsVersionLine(const Inputs &in)
 {
     return in.available && !in.version.isEmpty();
@@ -49,6 +59,13 @@ QString explanation(Phase phase, const QString &host)
              "перезапуск. Вход, баланс и настройки останутся на месте.",
              // Isolated, so a right-to-left text keeps the host's dots in place.
              QString(QChar(0x2068)) + host + QChar(0x2069));
+}
+
+QString explanation(const Inputs &in, const QString &host)
+{
+    if (updatedByItsInstall(in))
+        return L("Эта копия Dodazu не обновляется сама: обновите её тем же способом, каким установили.");
+    return explanation(in.phase, host);
 }
 
 bool showsProgress(Phase phase)
@@ -91,6 +108,11 @@ Action action(Phase phase)
         return Action::check;
     }
     return Action::none;
+}
+
+Action action(const Inputs &in)
+{
+    return updatedByItsInstall(in) ? Action::none : action(in.phase);
 }
 
 QString actionText(Action action)

@@ -17,6 +17,7 @@ struct Inputs
     bool available = false; // a release is on offer
     bool announced = false; // a background check found it
     bool mayInstall = true; // the install gate
+    bool selfUpdating = true; // this copy updates itself (WalletUpdater::selfUpdating)
 };
 
 // The one action on the right of the sheet's button row.
@@ -24,11 +25,19 @@ enum class Action { none, download, install, cancel, restart, check };
 
 // The sheet's title for a phase.
 QString title(WalletUpdatePhase phase);
+// A copy that cannot update itself, after a check: nothing went wrong, it is
+// updated the way it was installed. The sheet says so (title, explanation)
+// and offers no check.
+bool updatedByItsInstall(const Inputs &in);
+// title(phase), or the neutral title for a copy updated by its install.
+QString title(const Inputs &in);
 // "Новая версия: …" under the title, only for a release on offer with a version.
 bool showsVersionLine(const Inputs &in);
 QString versionLine(const QString &version);
 // The failure text in phase failed, otherwise the download text naming host.
 QString explanation(WalletUpdatePhase phase, const QString &host);
+// explanation(phase, host), or what is true of a copy updated by its install.
+QString explanation(const Inputs &in, const QString &host);
 // A progress bar while downloading; a spinner while checking, verifying
 // and installing.
 bool showsProgress(WalletUpdatePhase phase);
@@ -39,6 +48,8 @@ bool showsWarning(const Inputs &in);
 QString warning();
 
 Action action(WalletUpdatePhase phase);
+// action(phase), and none for a copy updated by its install.
+Action action(const Inputs &in);
 QString actionText(Action action);
 bool actionPrimary(Action action);
 // Download, install and restart wait for the gate; cancel and check never do.

@@ -75,8 +75,10 @@ void WalletUpdater::start()
     if (m_setup.engine)
         m_engine = m_setup.engine(*this);
     // Not a bundle of this application: no engine and no periodic check.
-    if (!m_engine)
+    if (!m_engine) {
+        setSelfUpdating(false);
         return;
+    }
     QString error;
     if (m_engine->start(&error)) {
         check(false);
@@ -261,6 +263,14 @@ void WalletUpdater::setFailure(const QString &failure)
         return;
     m_failure = failure;
     Q_EMIT failureChanged();
+}
+
+void WalletUpdater::setSelfUpdating(bool on)
+{
+    if (m_selfUpdating == on)
+        return;
+    m_selfUpdating = on;
+    Q_EMIT selfUpdatingChanged();
 }
 
 QString WalletUpdater::currentVersion() const

@@ -32,6 +32,7 @@ class WalletUpdater : public QObject, private UpdateDriver
     Q_PROPERTY(bool announced READ announced WRITE setAnnounced NOTIFY announcedChanged)
     Q_PROPERTY(bool installAllowed READ installAllowed NOTIFY installAllowedChanged)
     Q_PROPERTY(QString failure READ failure NOTIFY failureChanged)
+    Q_PROPERTY(bool selfUpdating READ selfUpdating NOTIFY selfUpdatingChanged)
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
     Q_PROPERTY(QString currentBuild READ currentBuild CONSTANT)
 public:
@@ -104,6 +105,10 @@ public:
     // A short developer text of why the last cycle failed (never shown to
     // the customer); empty while nothing failed.
     QString failure() const { return m_failure; }
+    // This copy can update itself: true until start() finds no engine, as
+    // for a copy that is not an updatable bundle (the build folder, a folder
+    // the user cannot write). Such a copy is updated the way it was installed.
+    bool selfUpdating() const { return m_selfUpdating; }
     // The running version ("—" when unknown) and build ("unknown").
     QString currentVersion() const;
     QString currentBuild() const;
@@ -127,6 +132,7 @@ Q_SIGNALS:
     void announcedChanged();
     void installAllowedChanged();
     void failureChanged();
+    void selfUpdatingChanged();
     // check() was called (manually: by the customer).
     void checkRequested(bool manually);
 
@@ -160,6 +166,7 @@ private:
     void setProgress(double progress);
     void setAvailable(bool on);
     void setFailure(const QString &failure);
+    void setSelfUpdating(bool on);
     void fireAcknowledgement();
     void keepAcknowledgement(UpdateAction acknowledgement);
     QCoro::Task<void> periodicChecks(CancelToken token);
@@ -177,6 +184,7 @@ private:
     bool m_announced = false;
     bool m_installAllowed = true;
     QString m_failure;
+    bool m_selfUpdating = true;
 
     // Private to the updater.
     std::unique_ptr<UpdateEngine> m_engine;

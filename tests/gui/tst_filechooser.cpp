@@ -74,6 +74,8 @@ private Q_SLOTS:
         QObject *dialog = waitForDialog(chooser);
         QVERIFY(dialog);
         QCOMPARE(dialog->property("fileMode").toInt(), 2);
+        // The caller asks before replacing a file; a desktop dialog must not too.
+        QCOMPARE(dialog->property("options").toInt() & 0x4, 0x4);
         QCOMPARE(dialog->property("title").toString(), u"Экспорт CSV"_s);
         QCOMPARE(dialog->property("nameFilters").toStringList(), QStringList{u"CSV (*.csv)"_s});
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -263,6 +263,49 @@ private Q_SLOTS:
         QCOMPARE(find(u"feedbackMessage"_s)->property("text").toString(), QString());
         m_ui.checkWarnings();
     }
+
+    // While a send is on its way the sheet stays: no close button, and
+    // neither Esc nor a click outside closes it, so the receipt is seen and
+    // no second sheet sends the message again under a new key.
+    void feedbackSheetStaysWhileSending()
+    {
+        m_ui.watch();
+        signIn({});
+        open(u"ru"_s);
+        QVERIFY(m_ui.activate()); // Esc reaches the window's shortcuts
+        feedbackItem()->setProperty("presented", true);
+        QTRY_VERIFY(isShown(find(u"sheet-feedback"_s)));
+        find(u"feedbackMessage"_s)->setProperty("text", u"Не приходит код на почту, проверьте пожалуйста"_s);
+        ServiceDouble::Answer slow;
+        slow.path = u"/v1/feedback"_s;
+        slow.method = u"POST"_s;
+        slow.hold = true;
+        slow.delayMs = 1500;
+        slow.times = 1;
+        m_rig.service.program(slow);
+        QQuickItem *card = find(u"sheetCard"_s);
+        QQuickItem *closeButton = card->findChild<QQuickItem *>(u"sheetCloseButton"_s);
+        QVERIFY(closeButton && isShown(closeButton));
+
+        press(u"feedbackSend"_s);
+        QTRY_VERIFY(feedback()->sending());
+        QTRY_VERIFY(!isShown(closeButton));
+        QTest::keyClick(m_ui.window(), Qt::Key_Escape);
+        m_ui.clickAt(QPoint(8, 8)); // the veil outside the card
+        QTest::qWait(100);
+        QVERIFY(feedbackItem()->property("presented").toBool());
+        QVERIFY(!find(u"feedbackClose"_s)->isEnabled());
+        QVERIFY(m_ui.shot(u"feedback-sending"_s));
+
+        QVERIFY(finished());
+        QTRY_VERIFY(isShown(find(u"feedbackReceipt"_s)));
+        QVERIFY(!feedback()->sending());
+        QCOMPARE(m_rig.requestsTo(u"/v1/feedback"_s).size(), 1);
+        QTRY_VERIFY(isShown(closeButton));
+        QTest::keyClick(m_ui.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!feedbackItem()->property("presented").toBool());
+        m_ui.checkWarnings();
+    }
 };
 
 WALLET_TEST_MAIN(PlansViewTest)

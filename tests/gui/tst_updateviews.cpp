@@ -339,6 +339,30 @@ private Q_SLOTS:
 
     }
 
+    // A copy that is not an updatable bundle: "Проверить обновления" opens
+    // the sheet with what is true of it, "Позже" and no check.
+    void aCopyThatCannotUpdateItself_data() { everyPhase_data(); }
+    void aCopyThatCannotUpdateItself()
+    {
+        QFETCH(QString, code);
+        language = code;
+        WalletLocalization::instance().select(code);
+        ui.close();
+        updater = std::make_unique<WalletUpdater>(fakeUpdaterSetup(engine, backedUp, true));
+        QVERIFY(ui.loadData(kUpdateViewsHarness));
+        updater->start();
+        updater->check(true);
+        QTRY_VERIFY(sheetOpen());
+        QCOMPARE(text(u"updateTitle"_s), L("Обновления Dodazu"));
+        QCOMPARE(text(u"updateExplanation"_s), L("Эта копия Dodazu не обновляется сама: обновите её тем же способом, каким установили."));
+        QVERIFY(!on(u"updateAction"_s));
+        QVERIFY(!on(u"updateCancel"_s));
+        QVERIFY(on(u"updateLater"_s));
+        shot(u"update-not-updatable"_s);
+        click(u"updateLater"_s);
+        QTRY_VERIFY(!card());
+    }
+
     // The indicator follows `available` alone.
     void theIndicatorComesAndGoes()
     {

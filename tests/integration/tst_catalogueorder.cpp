@@ -7,6 +7,7 @@
 #include "features/catalogue/CatalogueDeliveryViewModel.h"
 #include "features/catalogue/CatalogueDetailsViewModel.h"
 #include "features/catalogue/CatalogueViewModel.h"
+#include "features/money/Checkout.h"
 #include "localization/L.h"
 #include "store/WalletNavigation.h"
 #include "store/WalletStore.h"
@@ -397,6 +398,81 @@ private Q_SLOTS:
         QCOMPARE(m_rig.store().payment()->kind, u"catalog"_s);
         QCOMPARE(m_rig.store().snapshot().balanceAvailable.value_or(-1), balance - total);
         QVERIFY(m_rig.store().error().isEmpty());
+    }
+
+    // The service accepts the order, the refresh after it fails: the sheet
+    // closes over the order's payment sheet, and the failed refresh is said
+    // apart, never as a failed order.
+    void placedOrderClosesTheSheetWhenTheRefreshFails()
+    {
+        signIn();
+        showFamily();
+        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        QVERIFY(details);
+        chooseRegion(*details, u"steam-card-us"_s);
+        calculate(*details);
+        QVERIFY(details->hasQuote());
+        answer(u"/v1/state"_s, 503, R"({"error":"Сервис недоступен","code":"unavailable"})", 0, -1);
+        details->setConsent(true);
+        details->pay();
+        waitIdle();
+        QCOMPARE(sent(u"/v1/catalogue/orders"_s).size(), 1);
+        QVERIFY(!sent(u"/v1/state"_s).isEmpty());
+        QVERIFY(!page().details());
+        QCOMPARE(m_rig.store().navigation()->openSheets(), QList{WalletNavigation::Sheet::payment});
+        QVERIFY(m_rig.store().payment());
+        QCOMPARE(m_rig.store().payment()->kind, u"catalog"_s);
+        QCOMPARE(m_rig.store().error(), Checkout::refreshFailedText());
+    }
+
+    // The order is made and paid from the balance, its answer lost (the
+    // resend's too); back, a fresh quote for the same goods, pay again: the
+    // first order is sent again under its key and shown, one debit.
+    void lostOrderIsPaidOnce()
+    {
+        signIn();
+        showFamily();
+        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        QVERIFY(details);
+        chooseRegion(*details, u"steam-card-us"_s);
+        calculate(*details);
+        QVERIFY(details->hasQuote());
+        const QString firstQuote = details->state().quote->id;
+        const qint64 total = details->totalMinor();
+        const qint64 balance = m_rig.store().snapshot().balanceAvailable.value_or(-1);
+        ServiceDouble::Answer lost;
+        lost.path = u"/v1/catalogue/orders"_s;
+        lost.hold = true;
+        lost.drop = true;
+        lost.times = 2;
+        m_rig.service.program(lost);
+        details->setConsent(true);
+        details->pay();
+        waitIdle();
+        const QString shown = m_rig.store().error();
+        QVERIFY(!m_rig.store().payment());
+        m_rig.service.clearAnswers();
+        m_rig.store().setError(QString());
+
+        details->back();
+        calculate(*details);
+        QVERIFY(details->hasQuote());
+        QVERIFY(details->state().quote->id != firstQuote);
+        details->setConsent(true);
+        details->pay();
+        waitIdle();
+
+        const auto orders = sent(u"/v1/catalogue/orders"_s);
+        QVERIFY(orders.size() >= 2);
+        for (const auto &order : orders)
+            QCOMPARE(order.json(), orders[0].json());
+        QCOMPARE(requestJson(orders[0]).value(u"quoteId"_s).toString(), firstQuote);
+        QCOMPARE(m_rig.store().snapshot().balanceAvailable.value_or(-1), balance - total);
+        QVERIFY(m_rig.store().payment());
+        QCOMPARE(m_rig.store().toast(), Checkout::placedEarlierText());
+        QVERIFY(!page().details());
+        QVERIFY2(m_rig.store().error().isEmpty(), qPrintable(m_rig.store().error()));
+        QCOMPARE(shown, Checkout::inDoubtText());
     }
 
     void deferredAndExpiredQuotes()

@@ -166,6 +166,50 @@ private Q_SLOTS:
         QVERIFY(vm.requestKey() != key);
     }
 
+    // The sheet goes while its send is on its way (it closes when the
+    // session locks): the receipt that comes later is told as a notice.
+    void aReceiptAfterTheSheetWentIsANotice()
+    {
+        signIn();
+        const auto lastTicket = [this] {
+            const QJsonArray received = m_rig.service.control("GET", u"/__double/feedback"_s).toArray();
+            return received.isEmpty() ? QString() : received.last().toObject().value(u"id"_s).toString();
+        };
+        FeedbackViewModel vm;
+        vm.setMessage(u"Не приходит код на почту"_s);
+        ServiceDouble::Answer slow;
+        slow.path = u"/v1/feedback"_s;
+        slow.method = u"POST"_s;
+        slow.hold = true;
+        slow.delayMs = 300;
+        slow.times = 1;
+        m_rig.service.program(slow);
+        vm.send();
+        QTRY_VERIFY(vm.sending());
+        vm.closed();
+        QVERIFY(finished());
+        QVERIFY(!vm.sending());
+        QCOMPARE(store().error(), QString());
+        QCOMPARE(filed(), 1);
+        QCOMPARE(store().toast(), L("Обращение отправлено. Номер обращения: {0}", lastTicket()));
+
+        // Shown again before the answer: the new form stays, the notice tells.
+        store().setToast(QString());
+        m_rig.service.program(slow);
+        vm.reset();
+        vm.setMessage(u"Ещё одно сообщение в поддержку"_s);
+        vm.send();
+        QTRY_VERIFY(vm.sending());
+        vm.closed();
+        vm.reset();
+        QVERIFY(vm.sending()); // the first presentation's send still holds it
+        QVERIFY(finished());
+        QVERIFY(!vm.sending());
+        QVERIFY(!vm.hasReceipt());
+        QCOMPARE(filed(), 2);
+        QCOMPARE(store().toast(), L("Обращение отправлено. Номер обращения: {0}", lastTicket()));
+    }
+
     void receiptNotes_data()
     {
         QTest::addColumn<QByteArray>("answer");

@@ -186,6 +186,50 @@ private Q_SLOTS:
         vm.disappear();
     }
 
+    // The chosen file exists (Qt Quick's own save dialog never asks): the
+    // export asks first. "Back" keeps the file as it was and fetches
+    // nothing; "Заменить" writes the listing over it.
+    void anExistingFileIsReplacedOnlyWhenTheCustomerSaysSo()
+    {
+        startWithHistory();
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"Dodazu-operations.csv"_s);
+        const QByteArray own = "the customer's own file\n";
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(own), own.size());
+        }
+        WalletStore *exporting = &store();
+        const auto start = [&] {
+            chooser.queueChosen({target});
+            store().perform([exporting] { return HistoryExport::exportFromStore(exporting, {u"all"_s, QString()}); });
+            return QTest::qWaitFor([this] { return store().hasConfirmation(); }, 5000);
+        };
+
+        QVERIFY(start());
+        QCOMPARE(store().confirmation()->title, u"Заменить файл?"_s);
+        QCOMPARE(store().confirmation()->actionTitle, u"Заменить"_s);
+        QVERIFY(store().busy());
+        store().cancelConfirmation(store().confirmation()->id);
+        QVERIFY(QTest::qWaitFor([this] { return !store().busy(); }, 20000));
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), own);
+        QCOMPARE(entries(dir.path()), QStringList{u"Dodazu-operations.csv"_s});
+        QVERIFY(historyRequests().isEmpty());
+        QCOMPARE(store().error(), QString());
+        QVERIFY(store().toast().isEmpty());
+
+        QVERIFY(start());
+        store().confirmNotice(store().confirmation()->id);
+        QVERIFY(QTest::qWaitFor([this] { return !store().busy(); }, 20000));
+        QCOMPARE(store().error(), QString());
+        QCOMPARE(dataLines(target).size(), 250);
+        QCOMPARE(entries(dir.path()), QStringList{u"Dodazu-operations.csv"_s});
+        QCOMPARE(store().toast(), L("История экспортирована"));
+    }
+
     void aCancelledChooserDoesNothing()
     {
         startWithHistory();

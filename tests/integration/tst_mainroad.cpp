@@ -352,7 +352,123 @@ private Q_SLOTS:
             QCOMPARE(body.value(u"deferredConsent"_s).toString(), u"deferred-v1"_s);
     }
 
+    // A top-up paid from the Dodazu balance: the service makes the order and
+    // debits the balance, but its answer is lost on the way, and the resend's
+    // too. The customer goes back, asks for a fresh quote and pays again: the
+    // program sends the first order once more under its key and shows it,
+    // and the balance is debited once.
+    void balanceOrderWithALostAnswerIsPaidOnce()
+    {
+        Node steam, wallet;
+        QVERIFY(appears(u"check box"_s, u"Пополнить Steam"_s, &steam));
+        QVERIFY(ui.press(steam));
+        QVERIFY(appears(u"heading"_s, u"Куда зачислить"_s));
+        QVERIFY(appears(u"check box"_s, u"Dodazu"_s, &wallet));
+        QVERIFY(ui.press(wallet));
+        QVERIFY(QTest::qWaitFor([&] { return ui.has(wallet, AtSpiClient::Checked); }, appearsWithinMs));
+        const QJsonObject before = accountState();
+        const qint64 balance = before.value(u"balance"_s).toInteger();
+        QStringList earlier;
+        for (const QJsonValue &operation : before.value(u"transactions"_s).toArray())
+            earlier.append(operation.toObject().value(u"id"_s).toString());
+        service.clearRequests();
+
+        ServiceDouble::Answer lost;
+        lost.path = u"/v1/orders"_s;
+        lost.method = u"POST"_s;
+        lost.hold = true;
+        lost.drop = true;
+        lost.times = 2;
+        service.program(lost);
+        const QString firstTotal = payFromBalance();
+        QVERIFY(!firstTotal.isEmpty());
+        // The order was made and paid; its answer never arrived.
+        QVERIFY(QTest::qWaitFor([&] { return !sent(u"POST"_s, u"/v1/orders"_s).isEmpty(); }, appearsWithinMs));
+        Node understood;
+        QVERIFY(appears(u"push button"_s, u"Понятно"_s, &understood));
+        const QString told = readAfter(u"heading"_s, u"Обратите внимание"_s);
+        QCOMPARE(accountState().value(u"balance"_s).toInteger(), balance - toKopecks(firstTotal));
+        service.clearAnswers();
+        QVERIFY(ui.press(understood));
+        QVERIFY(QTest::qWaitFor([&] { return ui.find(u"push button"_s, u"Понятно"_s).isNull(); }, appearsWithinMs));
+        // Back from the confirmation, if it is still up, for a fresh quote.
+        const Node back = ui.find(u"push button"_s, u"Назад"_s);
+        if (!back.isNull())
+            QVERIFY(ui.press(back));
+
+        const QString secondTotal = payFromBalance();
+        QCOMPARE(secondTotal, firstTotal);
+        QVERIFY(appears(u"heading"_s, u"Пополнение Steam"_s));
+        // The notice is read out as an alert while it is on show.
+        const bool toldPlaced = appears([&](const Node &node) {
+            return ui.name(node) == u"Заказ уже оформлен — показываем его. Повторно деньги не списаны."_s;
+        });
+
+        // One order, paid once, and it is the one on show.
+        const QJsonObject after = accountState();
+        QStringList made;
+        for (const QJsonValue &operation : after.value(u"transactions"_s).toArray()) {
+            const QString id = operation.toObject().value(u"id"_s).toString();
+            if (!earlier.contains(id))
+                made.append(id);
+        }
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(after.value(u"balance"_s).toInteger(), balance - toKopecks(firstTotal));
+        QVERIFY(appears(u"label"_s, made.first()));
+        QCOMPARE(sent(u"POST"_s, u"/v1/quote"_s).size(), 2);
+        const QList<ServiceDouble::Request> orders = sent(u"POST"_s, u"/v1/orders"_s);
+        QVERIFY(orders.size() >= 2);
+        for (const ServiceDouble::Request &order : orders)
+            QCOMPARE(order.json(), orders.first().json());
+        // What the customer read after the lost answer, and after the second press.
+        QCOMPARE(told, u"Ответ о заказе не дошёл — проверяем его. Не оплачивайте повторно: если заказ создан, он появится в истории операций."_s);
+        QVERIFY(toldPlaced);
+    }
+
 private:
+    // Asks for a quote of the form as it stands, ticks the consent and
+    // presses "Списать с Dodazu"; the total the confirmation showed.
+    QString payFromBalance()
+    {
+        Node calculate;
+        if (!appears(u"push button"_s, u"Рассчитать пополнение"_s, &calculate) || !ui.press(calculate))
+            return {};
+        if (!appears(u"heading"_s, u"Всё верно?"_s))
+            return {};
+        const auto order = [&] {
+            return ui.find([&](const Node &node) { return plain(ui.name(node)).startsWith(u"Списать с Dodazu · "_s); });
+        };
+        if (!QTest::qWaitFor([&] { return !order().isNull(); }, appearsWithinMs))
+            return {};
+        const QString shownTotal = readAfter(u"label"_s, u"К оплате"_s);
+        Node consent;
+        const bool found = appears(
+            [&](const Node &node) {
+                return ui.role(node) == u"check box"_s && ui.name(node).startsWith(u"Логин получателя верный."_s);
+            },
+            &consent);
+        if (!found || !ui.act(consent, u"Toggle"_s)
+            || !QTest::qWaitFor([&] { return ui.has(consent, AtSpiClient::Checked); }, appearsWithinMs))
+            return {};
+        return ui.press(order()) ? shownTotal : QString();
+    }
+
+    // The account as the service keeps it.
+    QJsonObject accountState()
+    {
+        DoubleClient client(service);
+        return client.get(u"/v1/state"_s, customerToken.toUtf8()).object();
+    }
+
+    // "1 000 ₽" → 100000; "1 010,50 ₽" → 101050.
+    static qint64 toKopecks(const QString &money)
+    {
+        QString digits = money;
+        digits.remove(QRegularExpression(u"[^0-9,]"_s));
+        const QStringList parts = digits.split(u',');
+        return parts.value(0).toLongLong() * 100 + (parts.size() > 1 ? parts.value(1).leftJustified(2, u'0').toLongLong() : 0);
+    }
+
     // Amounts are grouped with no-break spaces; the test writes plain ones.
     static QString plain(QString text)
     {

@@ -5,7 +5,9 @@
 #include "TestMain.h"
 
 #include "features/money/BalanceReturnIntent.h"
+#include "features/money/BalanceReturnRules.h"
 #include "features/money/BalanceReturnSheetModel.h"
+#include "features/money/Checkout.h"
 #include "features/money/DepositSheetModel.h"
 #include "features/steam/PaymentRules.h"
 #include "localization/L.h"
@@ -306,6 +308,33 @@ private Q_SLOTS:
         }
     }
 
+    // The service accepts the deposit, the refresh after it fails: the
+    // sheet closes over the payment sheet, and the failed refresh is said
+    // apart, never as a failed order.
+    void placedDepositIsShownWhenTheRefreshFails()
+    {
+        startDemo(QJsonObject{{u"walletServiceFeeBps"_s, 0}});
+        store().stop();
+        DepositSheetModel vm;
+        vm.open();
+        store().navigation()->open(WalletNavigation::Sheet::deposit);
+        QVERIFY(store().showDeposit());
+        vm.setAmount(u"1000"_s);
+        ServiceDouble::Answer down;
+        down.path = u"/v1/state"_s;
+        down.status = 503;
+        down.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+        rig.service.program(down);
+        vm.confirm();
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/deposits"_s).size(), 1);
+        QVERIFY(!rig.requestsTo(u"/v1/state"_s).isEmpty());
+        QVERIFY(store().payment());
+        QCOMPARE(store().payment()->kind, u"deposit"_s);
+        QVERIFY(!store().showDeposit());
+        QCOMPARE(store().error(), Checkout::refreshFailedText());
+    }
+
     // --- balance returns ---
 
     void returnQuotesSubmitsAndForgetsTheIntent()
@@ -442,6 +471,88 @@ private Q_SLOTS:
         QVERIFY(vm.requestKey() != firstKey);
     }
 
+    // Answers that only say "not now" keep the intent and its key, across a
+    // restart too; after a few of them, once the quote can make no return
+    // any more, the customer may start over.
+    void tryLaterAnswersLetGoAfterAFew_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("408") << 408 << QByteArray("{}");
+        QTest::newRow("409, not a quote code") << 409 << QByteArray(R"({"error":"Возврат уже обрабатывается.","code":"return_pending"})");
+        QTest::newRow("425") << 425 << QByteArray(R"({"error":"Слишком рано.","code":"too_early"})");
+        QTest::newRow("429") << 429 << QByteArray(R"({"error":"Слишком много запросов.","code":"rate_limited"})");
+    }
+    void tryLaterAnswersLetGoAfterAFew()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        startDemo();
+        program(u"/v1/returns"_s, status, body, false, -1);
+        QString key;
+        {
+            BalanceReturnSheetModel vm;
+            quoteReturn(vm, u"1000"_s);
+            key = vm.requestKey();
+            // While the quote lives, every answer keeps it, however many.
+            for (int attempt = 1; attempt <= 4; ++attempt) {
+                vm.submit();
+                finish();
+                QVERIFY(vm.submitted());
+                QCOMPARE(vm.requestKey(), key);
+                QCOMPARE(vm.confirmTitle(), L("Повторить проверку"));
+                QVERIFY(!store().error().isEmpty());
+                store().setError(QString());
+            }
+            QCOMPARE(intents().value(u"u1"_s).toObject().value(u"key"_s).toString(), key);
+        }
+        restart();
+        rig.clock.setWall(rig.clock.wallSeconds() + 3600); // the quote has expired
+        BalanceReturnSheetModel vm;
+        vm.open(QString());
+        rig.settle();
+        QVERIFY(vm.submitted());
+        QCOMPARE(vm.requestKey(), key);
+        vm.submit();
+        finish();
+
+        const auto sent = rig.requestsTo(u"/v1/returns"_s);
+        QCOMPARE(sent.size(), 5);
+        for (const auto &request : sent)
+            QCOMPARE(request.json()[u"idempotency"_s].toString(), key);
+        QCOMPARE(store().error(), L("Заявка так и не принята. Проверьте «Последние возвраты» и, если возврата там нет, рассчитайте сумму снова."));
+        QVERIFY(intents().isEmpty());
+        QVERIFY(!vm.submitted());
+        QVERIFY(!vm.hasQuote());
+        QVERIFY(vm.inputsEnabled());
+        QVERIFY(vm.quoteEnabled());
+        QVERIFY(vm.requestKey() != key);
+    }
+
+    // A few "not now" answers spread over openings of the sheet count as
+    // well: closing it between the presses does not start the count again.
+    void tryLaterAnswersCountAcrossOpenings()
+    {
+        startDemo();
+        program(u"/v1/returns"_s, 429, R"({"error":"Слишком много запросов.","code":"rate_limited"})", false, -1);
+        BalanceReturnSheetModel vm;
+        quoteReturn(vm, u"1000"_s);
+        for (int attempt = 1; attempt < BalanceReturnRules::tryLaterLimit; ++attempt) {
+            vm.submit();
+            finish();
+            rig.clock.setWall(rig.clock.wallSeconds() + 3600); // the quote expires after the first
+            QVERIFY(vm.submitted());
+            QCOMPARE(intents().value(u"u1"_s).toObject().value(u"tryLater"_s).toInt(), attempt);
+            vm.close();
+            vm.open(QString());
+            rig.settle();
+        }
+        vm.submit();
+        finish();
+        QVERIFY(!vm.submitted());
+        QVERIFY(intents().isEmpty());
+    }
+
     void serverFailureKeepsTheIntent()
     {
         startDemo();
@@ -519,6 +630,26 @@ private Q_SLOTS:
         QVERIFY(vm.hasResult());
         QCOMPARE(vm.resultId(), id);
         QCOMPARE(vm.statusText(), shown);
+    }
+
+    // The return asked for at opening cannot be fetched, and the answer has
+    // an empty text: the error card still shows, with the general text.
+    void aFailedOpeningWithoutTextStillShows()
+    {
+        startDemo();
+        const QString id = store().snapshot().balanceReturns->first().id;
+        ServiceDouble::Answer empty;
+        empty.path = u"/v1/returns/"_s + id;
+        empty.method = u"GET"_s;
+        empty.status = 404;
+        empty.body = R"({"error":""})";
+        rig.service.program(empty);
+        BalanceReturnSheetModel vm;
+        vm.open(id);
+        QTRY_VERIFY(!rig.requestsTo(u"/v1/returns/"_s + id).isEmpty());
+        rig.settle();
+        QVERIFY(!vm.hasResult());
+        QCOMPARE(store().error(), u"Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."_s);
     }
 
     void cancellationGoesThroughTheQuestion()

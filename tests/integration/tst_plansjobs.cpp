@@ -4,6 +4,7 @@
 // ordered, a retried order, and the calculator's amount rule and failures.
 #include "StoreRig.h"
 #include "TestMain.h"
+#include "features/money/Checkout.h"
 #include "features/plans/BenefitsViewModel.h"
 #include "features/plans/PlansViewModel.h"
 #include "localization/L.h"
@@ -202,6 +203,30 @@ private Q_SLOTS:
         QVERIFY(!vm.checkoutOpen());
         QCOMPARE(store().snapshot().plan, u"lite"_s);
         QCOMPARE(store().snapshot().balance, 40100);
+    }
+
+    // The service accepts the subscription, the refresh after it fails: the
+    // checkout closes over its payment sheet, and the failed refresh is said
+    // apart, never as a failed order.
+    void placedWhileTheRefreshFails()
+    {
+        signIn({{u"balance"_s, 50000}, {u"balanceAvailable"_s, 50000}});
+        PlansViewModel vm;
+        vm.choose(u"lite"_s);
+        vm.setPayFromWallet(true);
+        ServiceDouble::Answer down;
+        down.path = u"/v1/state"_s;
+        down.status = 503;
+        down.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+        m_rig.service.program(down);
+        vm.subscribe();
+        QVERIFY(finished());
+        QCOMPARE(bodiesTo(u"/v1/subscriptions"_s).size(), 1);
+        QVERIFY(!m_rig.requestsTo(u"/v1/state"_s).isEmpty());
+        QVERIFY(!vm.checkoutOpen());
+        QVERIFY(store().payment());
+        QCOMPARE(store().payment()->kind, u"subscription"_s);
+        QCOMPARE(store().error(), Checkout::refreshFailedText());
     }
 
     void cardGoesAsSbpWhenStripeIsClosed()

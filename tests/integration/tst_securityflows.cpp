@@ -302,6 +302,29 @@ private Q_SLOTS:
         QCOMPARE(centre.counter(), u"1 / 1"_s);
     }
 
+    // The first load of the sessions fails with an answer whose text is
+    // empty: the error card still shows, with the general text.
+    void aFailedFirstLoadWithoutTextStillShows()
+    {
+        rig.signedInAccount();
+        rig.confirmRun(false);
+        QVERIFY(started());
+        ServiceDouble::Answer broken;
+        broken.path = u"/auth/sessions"_s;
+        broken.method = u"GET"_s;
+        broken.status = 500;
+        broken.body = R"({"error":"","code":"x"})";
+        broken.times = 1;
+        rig.service.program(broken);
+        store().setError(QString());
+        SecurityCenterModel centre(&store());
+        centre.load();
+        QTRY_VERIFY(!rig.requestsTo(u"/auth/sessions"_s).isEmpty());
+        rig.settle();
+        // The store keeps the Russian text; the card translates it.
+        QCOMPARE(store().error(), u"Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."_s);
+    }
+
     void deletionRoad()
     {
         rig.signedInAccount();

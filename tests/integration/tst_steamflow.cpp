@@ -3,6 +3,7 @@
 #include "TaskRunner.h"
 #include "TestMain.h"
 
+#include "features/money/Checkout.h"
 #include "features/steam/PaymentQrCode.h"
 #include "features/steam/PaymentSheetModel.h"
 #include "features/steam/SteamLoginsModel.h"
@@ -268,44 +269,96 @@ private Q_SLOTS:
         QCOMPARE(sheet.operation()->status, u"REFUNDED"_s);
     }
 
-    void lostBalanceOrderIsOfferedAgainUnderTheSameKey()
+    // The service makes the balance order and debits it, but its answer is
+    // lost on the way, the resend's too. The page says the order is being
+    // checked (not "try again"); a fresh quote paid again sends the first
+    // order once more under its key and shows it: one debit.
+    void lostBalanceOrderIsPaidOnce()
     {
-        startDemo();
+        startDemo(false);
         const qint64 before = store().snapshot().balance;
+        QStringList earlier;
+        for (const WalletOperation &operation : store().snapshot().transactions)
+            earlier.append(operation.id);
         SteamTopUpModel model(&store());
         model.appear();
         model.setMethod(u"wallet"_s);
         QVERIFY(!model.showEmail());
         quote(model);
         QVERIFY(model.orderTitle().startsWith(L("Списать с Dodazu")));
-        const QString quoteId = model.quote()->id;
+        const QString firstQuote = model.quote()->id;
+        const qint64 total = model.quoteTotal();
         ServiceDouble::Answer lost;
         lost.path = u"/v1/orders"_s;
         lost.method = u"POST"_s;
-        lost.status = 502;
-        lost.body = R"({"error":"Bad gateway","code":"bad_gateway"})";
-        lost.times = 1;
+        lost.hold = true;
+        lost.drop = true;
+        lost.times = 2;
         rig.service.program(lost);
         model.setConfirmed(true);
         model.order();
         finish();
-        QVERIFY(!store().error().isEmpty());
-        // The same quote is on offer again, ready to be sent once more.
-        QVERIFY(model.showingQuote());
-        QCOMPARE(model.quote()->id, quoteId);
-        QVERIFY(model.orderEnabled());
+        const QString shown = store().error();
+        QVERIFY(!store().payment());
+        QVERIFY(!model.showingQuote());
+        rig.service.clearAnswers();
         store().setError(QString());
+
+        // "Назад" was pressed long ago; a fresh quote for the same top-up.
+        quote(model);
+        QVERIFY(model.quote()->id != firstQuote);
+        model.setConfirmed(true);
         model.order();
         finish();
-        QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
-        const auto orders = rig.requestsTo(u"/v1/orders"_s);
-        QCOMPARE(orders.size(), 2);
-        QCOMPARE(orders[0].json(), orders[1].json());
-        QCOMPARE(rig.requestsTo(u"/v1/quote"_s).size(), 1);
+
         // One order: the balance paid for it once.
-        QCOMPARE(store().snapshot().balance, before - model.quoteTotal());
+        const auto orders = rig.requestsTo(u"/v1/orders"_s);
+        QVERIFY(orders.size() >= 2);
+        for (const auto &order : orders)
+            QCOMPARE(order.json(), orders[0].json());
+        QCOMPARE(orders[0].json()[u"quoteId"_s].toString(), firstQuote);
+        QCOMPARE(store().snapshot().balance, before - total);
+        QStringList made;
+        for (const WalletOperation &operation : store().snapshot().transactions) {
+            if (!earlier.contains(operation.id))
+                made.append(operation.id);
+        }
+        QCOMPARE(made.size(), 1);
+        // The customer sees that first order, and is told it was placed.
+        QVERIFY(store().payment());
+        QCOMPARE(store().payment()->id, made.first());
+        QCOMPARE(store().toast(), Checkout::placedEarlierText());
+        QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
+        QVERIFY(!model.showingQuote());
+        // What was shown after the lost answer invited no new payment.
+        QCOMPARE(shown, Checkout::inDoubtText());
+    }
+
+    // The service accepts the order, the refresh after it fails: the order
+    // is shown (its payment sheet, the confirmation closed), and the failed
+    // refresh is said apart, never as a failed order.
+    void placedOrderIsShownWhenTheRefreshFails()
+    {
+        startDemo(false);
+        store().stop();
+        SteamTopUpModel model(&store());
+        model.appear();
+        model.setMethod(u"wallet"_s);
+        quote(model);
+        ServiceDouble::Answer down;
+        down.path = u"/v1/state"_s;
+        down.status = 503;
+        down.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+        rig.service.program(down);
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 1);
+        QVERIFY(store().payment());
         QCOMPARE(store().payment()->status, u"PAID"_s);
-        QVERIFY(store().payment()->paymentURL.isEmpty());
+        QVERIFY(!model.showingQuote());
+        QCOMPARE(store().error(), Checkout::refreshFailedText());
+        QVERIFY(!rig.requestsTo(u"/v1/state"_s).isEmpty());
     }
 
     void savedLogins()

@@ -9,6 +9,7 @@
 #include "features/money/PaymentIntent.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
 #include "features/money/Checkout.h"
 #include "store/WalletStore.h"
 #include "store/WalletTransport.h"
@@ -78,6 +79,43 @@ class StoreCheckoutTest : public QObject
     }
 
     QMap<QString, PaymentIntent> intents() { return PaymentIntent::load(); }
+
+    // A signed-in account with 4 000 ₽ on the balance and the quotes w-1 and
+    // w-2 for a top-up of 1 000 ₽ to "gabe" (and w-1, w-2 for "other"), paid
+    // by method.
+    void startWithBalance(const QString &method = u"wallet"_s)
+    {
+        rig.signedInAccount();
+        const QJsonObject wallet{{u"preset"_s, u"new"_s}, {u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000},
+                                 {u"firstEligible"_s, false},
+                                 {u"accounts"_s, QJsonArray{QJsonObject{{u"login"_s, u"gabe"_s}, {u"name"_s, u"Основной"_s},
+                                                                        {u"verified"_s, 1}, {u"created"_s, 0}}}}};
+        rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, wallet}}}});
+        QVERIFY(rig.startStore());
+        store().stop();
+        QVERIFY(store().paymentsAvailable());
+        store().setEmail(u"anna@example.com"_s);
+        QJsonArray quotes;
+        for (const QString &id : {u"w-1"_s, u"w-2"_s}) {
+            quotes.append(QJsonObject{{u"id"_s, id}, {u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"fee"_s, 0},
+                                      {u"method"_s, method}, {u"lifetime"_s, 3600}});
+        }
+        rig.service.control("POST", u"/__double/quotes"_s, QJsonObject{{u"account"_s, u"u1"_s}, {u"quotes"_s, quotes}});
+        rig.service.clearRequests();
+    }
+
+    // What a balance top-up of 1 000 ₽ to "gabe" buys.
+    static QJsonObject walletTopUp()
+    {
+        return {{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
+    }
+
+    // The balance as the service keeps it, read by a refresh.
+    qint64 balance()
+    {
+        const auto refreshed = runTask(store().refresh());
+        return refreshed.succeeded() ? store().snapshot().balance : -1;
+    }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(rig.open()); }
@@ -400,6 +438,137 @@ private Q_SLOTS:
         QCOMPARE(intents().value(older).key, u"KEY-OLD"_s);
         QCOMPARE(intents().value(older).operation, earlier);
         QCOMPARE(intents().size(), ordered ? 2 : 1);
+    }
+
+    // A balance order whose answer is lost is in doubt: a checkout of the
+    // same purchase with a fresh quote sends that first order again, under
+    // its key and body, before anything else, and only the service's answer
+    // decides. The first order made: shown, with the notice that it was
+    // placed. A definite refusal (it made nothing): the new order goes.
+    // Anything else: still in doubt, nothing new sent.
+    void balanceOrderInDoubtIsSettledFirst_data()
+    {
+        QTest::addColumn<bool>("firstArrived"); // the service made the first order
+        QTest::addColumn<int>("replayStatus");  // programmed answer to the replay; 0: the double's own
+        QTest::addColumn<QByteArray>("replayBody");
+        QTest::addColumn<QStringList>("posted"); // quotes posted, in order
+        QTest::addColumn<QString>("shown");      // quote of the order on show; empty: the checkout failed
+        QTest::newRow("first order answered again: shown")
+            << true << 0 << QByteArray() << QStringList{u"w-1"_s, u"w-1"_s} << u"w-1"_s;
+        QTest::newRow("first never arrived, its quote still good: made now, shown")
+            << false << 0 << QByteArray() << QStringList{u"w-1"_s, u"w-1"_s} << u"w-1"_s;
+        QTest::newRow("answer lost again: still in doubt")
+            << true << -1 << QByteArray() << QStringList{u"w-1"_s, u"w-1"_s} << QString();
+        QTest::newRow("first still worked on: still in doubt")
+            << true << 409 << QByteArray(R"({"error":"Этот запрос ещё выполняется.","code":"idempotency_in_progress"})")
+            << QStringList{u"w-1"_s, u"w-1"_s} << QString();
+        QTest::newRow("server failure: still in doubt")
+            << true << 502 << QByteArray(R"({"error":"Bad gateway","code":"bad_gateway"})")
+            << QStringList{u"w-1"_s, u"w-1"_s} << QString();
+        QTest::newRow("first never arrived, its quote gone: the new order goes")
+            << false << 409 << QByteArray(R"({"error":"Расчёт устарел. Рассчитайте сумму снова.","code":"quote_expired_before_init"})")
+            << QStringList{u"w-1"_s, u"w-1"_s, u"w-2"_s} << u"w-2"_s;
+    }
+    void balanceOrderInDoubtIsSettledFirst()
+    {
+        QFETCH(bool, firstArrived);
+        QFETCH(int, replayStatus);
+        QFETCH(QByteArray, replayBody);
+        QFETCH(QStringList, posted);
+        QFETCH(QString, shown);
+        startWithBalance();
+        ServiceDouble::Answer lost;
+        lost.path = u"/v1/orders"_s;
+        lost.method = u"POST"_s;
+        lost.hold = firstArrived;
+        lost.drop = true;
+        lost.times = 1;
+        rig.service.program(lost);
+        const auto first = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp()));
+        QCOMPARE(first.failure<WalletClientError>()->text(), Checkout::inDoubtText());
+        QVERIFY(!store().payment());
+        QCOMPARE(balance(), firstArrived ? 400000 - 100000 : 400000);
+
+        if (replayStatus != 0) {
+            ServiceDouble::Answer replay;
+            replay.path = u"/v1/orders"_s;
+            replay.method = u"POST"_s;
+            replay.status = replayStatus;
+            replay.body = replayBody;
+            replay.drop = replayStatus < 0;
+            replay.times = 1;
+            rig.service.program(replay);
+        }
+        // A fresh quote for the same top-up.
+        const auto second = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp()));
+        QStringList quotes;
+        for (const auto &order : orders())
+            quotes.append(order.json()[u"quoteId"_s].toString());
+        QCOMPARE(quotes, posted);
+        QCOMPARE(orders()[1].json(), orders()[0].json());
+        if (shown.isEmpty()) {
+            QCOMPARE(second.failure<WalletClientError>()->text(), Checkout::inDoubtText());
+            QVERIFY(!store().payment());
+            return;
+        }
+        QVERIFY2(second.succeeded(), second.outcome().constData());
+        QCOMPARE(balance(), 400000 - 100000);
+        QCOMPARE(store().snapshot().transactions.size(), 1);
+        QCOMPARE(store().payment()->id, store().snapshot().transactions.first().id);
+        QCOMPARE(store().toast(), shown == u"w-1"_s ? Checkout::placedEarlierText() : QString());
+        QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
+        // Settled: the purchase is free again once that order ends.
+        for (const PaymentIntent &intent : intents())
+            QVERIFY(intent.operation);
+    }
+
+    // Only the same purchase of the same owner paid from the balance is
+    // held: another login, or an order paid by card, goes at once.
+    void onlyTheSameBalancePurchaseIsHeld_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("another login") << u"wallet"_s << u"other"_s << Checkout::inDoubtText();
+        QTest::newRow("by card") << u"card"_s << u"gabe"_s << u"Не удалось связаться с Dodazu. Проверьте интернет и попробуйте снова."_s;
+    }
+    void onlyTheSameBalancePurchaseIsHeld()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, login);
+        QFETCH(QString, failure);
+        startWithBalance(method);
+        dropNextOrderAnswer();
+        const QJsonObject goods = method == u"wallet"_s ? walletTopUp() : QJsonObject();
+        const auto first = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), goods));
+        QCOMPARE(WalletFailure::of(first.error()).shownText(), failure);
+        QJsonObject other = goods;
+        if (!other.isEmpty())
+            other[u"login"_s] = login;
+        const auto second = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), other));
+        QVERIFY2(second.succeeded(), second.outcome().constData());
+        QCOMPARE(orders().size(), 2);
+        QCOMPARE(orders()[1].json()[u"quoteId"_s].toString(), u"w-2"_s);
+        QVERIFY(store().toast().isEmpty());
+    }
+
+    // The service accepts the order and a local step after it fails: the
+    // checkout has succeeded (its caller closes its sheet), the payment
+    // sheet is open, and the failure is said apart.
+    void localFailureAfterTheOrderIsSaidApart()
+    {
+        startLive();
+        ServiceDouble::Answer down;
+        down.path = u"/v1/state"_s;
+        down.status = 503;
+        down.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+        rig.service.program(down);
+        const auto order = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
+        QVERIFY2(order.succeeded(), order.outcome().constData());
+        QCOMPARE(orders().size(), 1);
+        QVERIFY(store().payment());
+        QCOMPARE(store().error(), Checkout::refreshFailedText());
+        QCOMPARE(intents().first().operation, std::optional(store().payment()->id));
     }
 
     void refusedWithoutPayments()

@@ -12,6 +12,15 @@
 //   WALLET_TEST_UPDATE_ORIGIN  origin releases may come from ("https://127.0.0.1:<port>")
 //   WALLET_TEST_UPDATE_KEY     base64 public key of release signatures
 //   WALLET_TEST_UPDATE_CA      PEM file of the test certificate authority
+//   WALLET_TEST_UPDATE_INSTALLS  installs it may still make (counted down
+//                              across relaunches); unset: any number
+//   WALLET_TEST_UPDATE_FRAME   "0": never reports a first frame (the
+//                              application does once its window has drawn one;
+//                              this program does at start)
+//   WALLET_TEST_UPDATE_SWAP    "renames": swaps by the two-rename fallback;
+//                              "cut": that, and the process is killed between
+//                              the renames (after printing "cut")
+#include "update/BundleSwap.h"
 #include "update/BundleUpdateEngine.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateRelaunch.h"
@@ -24,7 +33,10 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +60,20 @@ int main(int argc, char **argv)
 
     WalletUpdater::Setup setup;
     say(u"build "_s + (setup.bundle ? setup.build : u"none"_s));
+    if (qEnvironmentVariable("WALLET_TEST_UPDATE_FRAME") != u"0"_s)
+        UpdateRelaunch::firstFrameDrawn();
+    const QString swap = qEnvironmentVariable("WALLET_TEST_UPDATE_SWAP");
+    if (swap == u"renames"_s || swap == u"cut"_s) {
+        BundleSwap::TestHooks hooks;
+        hooks.noExchange = true;
+        if (swap == u"cut"_s)
+            hooks.betweenRenames = [] {
+                say(u"cut"_s);
+                ::kill(::getpid(), SIGKILL);
+            };
+        BundleSwap::setTestHooks(hooks);
+    }
+    const QByteArray installs = qgetenv("WALLET_TEST_UPDATE_INSTALLS");
     setup.feed = qEnvironmentVariable("WALLET_TEST_UPDATE_FEED");
     setup.origin = WalletUpdatePolicy::Origin::parse(qEnvironmentVariable("WALLET_TEST_UPDATE_ORIGIN"));
     const auto bundle = setup.bundle;
@@ -71,7 +97,10 @@ int main(int argc, char **argv)
         say(u"phase "_s + QString::fromLatin1(QMetaEnum::fromType<WalletUpdater::Phase>().valueToKey(int(phase))));
         switch (phase) {
         case WalletUpdater::Phase::available:
-            QTimer::singleShot(0, &updater, &WalletUpdater::proceed);
+            if (!installs.isEmpty() && installs.toInt() <= 0)
+                QTimer::singleShot(0, &app, &QCoreApplication::quit);
+            else
+                QTimer::singleShot(0, &updater, &WalletUpdater::proceed);
             break;
         case WalletUpdater::Phase::ready:
             QTimer::singleShot(0, &updater, [&] {
@@ -97,8 +126,11 @@ int main(int argc, char **argv)
         return 3;
     }
     app.exec();
-    if (UpdateRelaunch::requested())
+    if (UpdateRelaunch::requested()) {
         say(u"relaunch"_s);
+        if (!installs.isEmpty())
+            qputenv("WALLET_TEST_UPDATE_INSTALLS", QByteArray::number(installs.toInt() - 1));
+    }
     UpdateRelaunch::execIfRequested();
     return code;
 }

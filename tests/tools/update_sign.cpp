@@ -5,11 +5,16 @@
 // Only the test key pair beside this file is ever committed.
 #include <sodium.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,11 +45,23 @@ bool fromBase64(std::string text, std::vector<unsigned char> &out, size_t expect
         && length == expected;
 }
 
-bool writeText(const char *path, const std::string &text)
+// Writes text and a line end to path with mode (a file already there gets
+// it too before anything is written).
+bool writeText(const char *path, const std::string &text, mode_t mode)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text << '\n';
-    return bool(out);
+    const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (descriptor < 0)
+        return false;
+    const std::string line = text + '\n';
+    bool ok = ::fchmod(descriptor, mode) == 0;
+    for (size_t done = 0; ok && done < line.size();) {
+        const ssize_t wrote = ::write(descriptor, line.data() + done, line.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        ok = wrote > 0;
+        done += ok ? size_t(wrote) : 0;
+    }
+    return ::close(descriptor) == 0 && ok;
 }
 
 int usage()
@@ -64,8 +81,11 @@ int main(int argc, char **argv)
         unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
         unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
         crypto_sign_keypair(publicKey, secretKey);
-        return writeText(argv[2], toBase64(secretKey, sizeof secretKey))
-                && writeText(argv[3], toBase64(publicKey, sizeof publicKey))
+        // The secret key is for its owner's eyes only.
+        const bool written = writeText(argv[2], toBase64(secretKey, sizeof secretKey), 0600)
+            && writeText(argv[3], toBase64(publicKey, sizeof publicKey), 0644);
+        sodium_memzero(secretKey, sizeof secretKey);
+        return written
             ? 0
             : 1;
     }

@@ -383,7 +383,7 @@ private Q_SLOTS:
 
         // Cancelled: nothing asked, nothing written, no failure.
         chooser.queue(FileChoice::cancelled());
-        auto cancelled = runTask(HistoryExport::run(&chooser, {u"all"_s, QString()}, listing->pages(listing)));
+        auto cancelled = runTask(HistoryExport::run(&chooser, {u"all"_s, QString()}, listing->pages(listing), {}));
         QVERIFY2(cancelled.succeeded(), cancelled.outcome());
         QVERIFY(!cancelled.value());
         QVERIFY(listing->calls.isEmpty());
@@ -394,17 +394,41 @@ private Q_SLOTS:
 
         // A chooser that failed, or none at all: the folder text.
         chooser.queue(FileChoice::failed());
-        const auto failed = runTask(HistoryExport::run(&chooser, {u"all"_s, QString()}, listing->pages(listing)));
+        const auto failed = runTask(HistoryExport::run(&chooser, {u"all"_s, QString()}, listing->pages(listing), {}));
         QVERIFY(failed.failure<WalletClientError>() && failed.failure<WalletClientError>()->text() == cannotSave);
-        const auto none = runTask(HistoryExport::run(nullptr, {u"all"_s, QString()}, listing->pages(listing)));
+        const auto none = runTask(HistoryExport::run(nullptr, {u"all"_s, QString()}, listing->pages(listing), {}));
         QVERIFY(none.failure<WalletClientError>() && none.failure<WalletClientError>()->text() == cannotSave);
         QVERIFY(listing->calls.isEmpty());
 
-        // Chosen: written there.
+        // Chosen: written there, with no question for a new file.
+        QStringList asked;
+        bool replacing = false;
+        const HistoryExport::Replace replace = [&asked, &replacing](QString path) -> QCoro::Task<bool> {
+            asked.append(path);
+            return [](bool answer) -> QCoro::Task<bool> { co_return answer; }(replacing);
+        };
         chooser.queueChosen({target});
-        const auto chosen = runTask(HistoryExport::run(&chooser, {u"all"_s, QString()}, listing->pages(listing)));
+        const auto chosen = runTask(HistoryExport::run(&chooser, {u"all"_s, QString()}, listing->pages(listing), replace));
         QVERIFY2(chosen.succeeded() && chosen.value(), chosen.outcome());
         QCOMPARE(fileBytes(target), expectedFile(listing->operations));
+        QVERIFY(asked.isEmpty());
+
+        // Chosen where a file is: asked first; kept unless the answer is yes,
+        // and kept when nobody can be asked.
+        auto other = listingOf(5);
+        for (const bool answer : {false, true}) {
+            replacing = answer;
+            chooser.queueChosen({target});
+            const auto again = runTask(HistoryExport::run(&chooser, {u"all"_s, QString()}, other->pages(other), replace));
+            QVERIFY2(again.succeeded() && again.value() == answer, again.outcome());
+            QCOMPARE(fileBytes(target), expectedFile(answer ? other->operations : listing->operations));
+            QCOMPARE(other->calls.isEmpty(), !answer);
+        }
+        QCOMPARE(asked, (QStringList{target, target}));
+        chooser.queueChosen({target});
+        const auto unasked = runTask(HistoryExport::run(&chooser, {u"all"_s, QString()}, listing->pages(listing), {}));
+        QVERIFY2(unasked.succeeded() && !unasked.value(), unasked.outcome());
+        QCOMPARE(fileBytes(target), expectedFile(other->operations));
     }
 
     void onlyLocalFilesAreChosen_data()

@@ -7,6 +7,7 @@
 #include "store/WalletClientError.h"
 #include "store/WalletRequest.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -101,6 +102,9 @@ private Q_SLOTS:
                                    << QByteArray(R"({"key":"k","operation":"op-1","payload":"{}"})");
         QTest::newRow("nulls read as absent") << QByteArray(R"({"key":"k","operation":null})") << true << QByteArray(R"({"key":"k"})");
         QTest::newRow("other keys ignored") << QByteArray(R"({"key":"k","extra":1})") << true << QByteArray(R"({"key":"k"})");
+        // A balance order's purchase mark, which readers without it ignore.
+        QTest::newRow("with the purchase") << QByteArray(R"({"key":"k","payload":"{}","purchase":"m"})") << true
+                                           << QByteArray(R"({"key":"k","payload":"{}","purchase":"m"})");
         QTest::newRow("no key") << QByteArray(R"({"operation":"op-1"})") << false << QByteArray();
         QTest::newRow("key not text") << QByteArray(R"({"key":1})") << false << QByteArray();
     }
@@ -119,12 +123,29 @@ private Q_SLOTS:
         }
     }
 
+    // What a balance order buys is marked apart from its fingerprint: the
+    // quote leaves the mark alone, the owner, the route and the goods do not.
+    void purchaseMark()
+    {
+        const QJsonObject goods{{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
+        const QString mark = PaymentIntent::purchaseMark(u"/v1/orders"_s, goods, u"u1"_s);
+        QVERIFY(QRegularExpression(u"^[0-9a-f]{64}$"_s).match(mark).hasMatch());
+        QCOMPARE(PaymentIntent::purchaseMark(u"/v1/orders"_s, goods, u"u1"_s), mark);
+        QVERIFY(PaymentIntent::purchaseMark(u"/v1/orders"_s, goods, u"u2"_s) != mark);
+        QVERIFY(PaymentIntent::purchaseMark(u"/v1/catalogue/orders"_s, goods, u"u1"_s) != mark);
+        QJsonObject other = goods;
+        other[u"amount"_s] = 100001;
+        QVERIFY(PaymentIntent::purchaseMark(u"/v1/orders"_s, other, u"u1"_s) != mark);
+        QVERIFY(PaymentIntent::fingerprint(u"/v1/orders"_s, goods, u"u1"_s) != mark);
+    }
+
     void mapRoundTrips()
     {
         QVERIFY(PaymentIntent::load().isEmpty());
         QMap<QString, PaymentIntent> map;
         map.insert(PaymentIntent::fingerprint(u"/v1/orders"_s, steamFields(), u"u1"_s), PaymentIntent{u"key-1"_s, u"op-1"_s, u"{}"_s});
         map.insert(u"f2"_s, PaymentIntent{u"key-2"_s, std::nullopt, std::nullopt});
+        map.insert(u"f3"_s, PaymentIntent{u"key-3"_s, std::nullopt, u"{}"_s, u"mark"_s});
         PaymentIntent::save(map);
         QVERIFY(m_keychain.items.contains(u"paymentIntents"_s));
         QCOMPARE(PaymentIntent::load(), map);

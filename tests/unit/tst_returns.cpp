@@ -3,10 +3,12 @@
 #include "TestEnvironment.h"
 #include "TestMain.h"
 #include "features/money/BalanceReturnIntent.h"
+#include "features/money/BalanceReturnRules.h"
 #include "model/ReturnOptions.h"
 #include "platform/SecretBackend.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
 
 #include <QTest>
 
@@ -290,6 +292,14 @@ private Q_SLOTS:
         QCOMPARE(loadedB, std::optional(b));
         QVERIFY(!loadedB->destination);
         QVERIFY(!backend.items.value(item).contains("destination\":null"));
+        // The count of "not now" answers is written only when there is one.
+        QVERIFY(!backend.items.value(item).contains("tryLater"));
+        BalanceReturnIntent counted = b;
+        counted.tryLater = 2;
+        BalanceReturnIntent::save(counted, QStringLiteral("user-b"));
+        QVERIFY(backend.items.value(item).contains(R"("tryLater":2)"));
+        QCOMPARE(BalanceReturnIntent::load(QStringLiteral("user-b")), std::optional(counted));
+        BalanceReturnIntent::save(b, QStringLiteral("user-b"));
 
         BalanceReturnIntent::save(std::nullopt, QStringLiteral("user-a"));
         QVERIFY(!BalanceReturnIntent::load(QStringLiteral("user-a")));
@@ -318,6 +328,72 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(WalletClientError, BalanceReturnIntent::save(a, QStringLiteral("user-a")));
         QCOMPARE(backend.items.value(item), QByteArray("{}"));
         SecureStore::setBackend(nullptr);
+    }
+
+    // What a failed submission leaves of its intent, by the failure.
+    void afterFailure_data()
+    {
+        QTest::addColumn<std::exception_ptr>("failure");
+        QTest::addColumn<int>("after");
+        using A = BalanceReturnRules::AfterFailure;
+        const auto answer = [](int status, const char *code) {
+            return std::make_exception_ptr(WalletClientError(WalletClientError::Kind::Message, QStringLiteral("x"), status,
+                                                             QString::fromLatin1(code)));
+        };
+        QTest::newRow("400") << answer(400, "amount_exceeds_returnable") << int(A::Forget);
+        QTest::newRow("404") << answer(404, "") << int(A::Forget);
+        QTest::newRow("422 key of another request") << answer(422, "idempotency_key_reused") << int(A::Forget);
+        QTest::newRow("409 rejected quote")
+            << std::make_exception_ptr(WalletClientError(WalletClientError::Kind::QuoteRejected, QStringLiteral("x"), 409,
+                                                         QStringLiteral("quote_expired_before_init")))
+            << int(A::Forget);
+        QTest::newRow("408") << answer(408, "") << int(A::TryLater);
+        QTest::newRow("409 in progress") << answer(409, "idempotency_in_progress") << int(A::TryLater);
+        QTest::newRow("409 other code") << answer(409, "return_pending") << int(A::TryLater);
+        QTest::newRow("425") << answer(425, "") << int(A::TryLater);
+        QTest::newRow("429") << answer(429, "rate_limited") << int(A::TryLater);
+        QTest::newRow("403 re-confirmation")
+            << std::make_exception_ptr(WalletClientError(WalletClientError::Kind::ReauthRequired, QStringLiteral("x"), 403,
+                                                         QStringLiteral("reauth_required")))
+            << int(A::Keep);
+        QTest::newRow("403 re-confirmation code without text") << answer(403, "reauth_required") << int(A::Keep);
+        QTest::newRow("500") << answer(500, "") << int(A::Keep);
+        QTest::newRow("503") << answer(503, "busy") << int(A::Keep);
+        QTest::newRow("local") << std::make_exception_ptr(WalletClientError::message(QStringLiteral("x"))) << int(A::Keep);
+        QTest::newRow("time-out") << std::make_exception_ptr(TransportError(TransportError::Kind::TimedOut, QNetworkReply::TimeoutError, {}))
+                                  << int(A::Keep);
+        QTest::newRow("connection lost")
+            << std::make_exception_ptr(TransportError(TransportError::Kind::ConnectionLost, QNetworkReply::RemoteHostClosedError, {}))
+            << int(A::Keep);
+        QTest::newRow("decoding") << std::make_exception_ptr(JsonDecodeError(QStringLiteral("x"))) << int(A::Keep);
+    }
+    void afterFailure()
+    {
+        QFETCH(std::exception_ptr, failure);
+        QFETCH(int, after);
+        QCOMPARE(int(BalanceReturnRules::afterFailure(WalletFailure::of(failure))), after);
+    }
+
+    // Let go only at the limit and once the quote has expired.
+    void letGo_data()
+    {
+        QTest::addColumn<int>("tryLater");
+        QTest::addColumn<double>("now");
+        QTest::addColumn<bool>("letGo");
+        const double expires = kReturnsNow + 60;
+        QTest::newRow("below the limit, expired") << BalanceReturnRules::tryLaterLimit - 1 << expires + 1 << false;
+        QTest::newRow("at the limit, still valid") << BalanceReturnRules::tryLaterLimit << expires - 1 << false;
+        QTest::newRow("at the limit, at expiry") << BalanceReturnRules::tryLaterLimit << expires << true;
+        QTest::newRow("past the limit, expired") << BalanceReturnRules::tryLaterLimit + 5 << expires + 3600 << true;
+    }
+    void letGo()
+    {
+        QFETCH(int, tryLater);
+        QFETCH(double, now);
+        QTEST(BalanceReturnRules::letGo(tryLater, quote(1000), now), "letGo");
+        BalanceReturn noExpiry = quote(1000);
+        noExpiry.expires.reset();
+        QVERIFY(!BalanceReturnRules::letGo(tryLater, noExpiry, now));
     }
 };
 

@@ -2,9 +2,12 @@
 #include "UpdateTestSupport.h"
 
 #include "update/ReleaseArchive.h"
+#include "update/UpdateBundle.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,7 +43,7 @@ private Q_SLOTS:
         const QByteArray signature = QByteArray::fromBase64(signWithTestKey(archive).toLatin1());
         const QByteArray key = QByteArray::fromBase64(testPublicKey().toLatin1());
         QString error;
-        QVERIFY2(ReleaseArchive::verify(archive, signature, key, &error), qPrintable(error));
+        QVERIFY2(ReleaseArchive::verify(ReleaseArchive::Archive(archive), signature, key, &error), qPrintable(error));
 
         QFile file(archive);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -50,9 +53,32 @@ private Q_SLOTS:
         file.seek(file.size() / 2);
         file.putChar(char(byte ^ 0x01));
         file.close();
-        QVERIFY(!ReleaseArchive::verify(archive, signature, key, &error));
-        QVERIFY(!ReleaseArchive::verify(archive, signature, QByteArray(32, 'k'), &error));
-        QVERIFY(!ReleaseArchive::verify(archive, QByteArray(), key, &error));
+        const ReleaseArchive::Archive changed(archive);
+        QVERIFY(!ReleaseArchive::verify(changed, signature, key, &error));
+        QVERIFY(!ReleaseArchive::verify(changed, signature, QByteArray(32, 'k'), &error));
+        QVERIFY(!ReleaseArchive::verify(changed, QByteArray(), key, &error));
+        QVERIFY(!ReleaseArchive::verify(ReleaseArchive::Archive(folder + u"/none.tar.zst"_s), signature, key, &error));
+    }
+
+    void whatIsUnpackedIsWhatWasChecked()
+    {
+        // The file at the archive's name is replaced after its signature was
+        // checked: the unpacking still reads the bytes checked.
+        const QString folder = freshCase();
+        const QString path = folder + u"/release.tar.zst"_s;
+        QVERIFY(writeArchive(path, bundleEntries(u"1.0.1"_s, u"101"_s)));
+        const QByteArray signature = QByteArray::fromBase64(signWithTestKey(path).toLatin1());
+        const ReleaseArchive::Archive archive(path);
+        QString error;
+        QVERIFY2(ReleaseArchive::verify(archive, signature, QByteArray::fromBase64(testPublicKey().toLatin1()), &error),
+                 qPrintable(error));
+        QVERIFY(writeArchive(folder + u"/other.tar.zst"_s, bundleEntries(u"6.6.6"_s, u"666"_s)));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(folder + u"/other.tar.zst"_s, path));
+        QVERIFY2(ReleaseArchive::unpack(archive, folder + u"/staging"_s, {}, {}, &error), qPrintable(error));
+        const auto info = UpdateBundle::read(folder + u"/staging"_s);
+        QVERIFY(info);
+        QCOMPARE(info->build, u"101"_s);
     }
 
     void aGoodBundleUnpacks()
@@ -63,15 +89,17 @@ private Q_SLOTS:
         entries.prepend({"./", ArchiveEntry::folder, {}, {}, 0755});
         entries += {{"lib/v1/data.txt", ArchiveEntry::file, "data", {}, 0644},
                     {"lib/current", ArchiveEntry::link, {}, "v1", 0777},
+                    {"lib/chained", ArchiveEntry::link, {}, "current/data.txt", 0777},
                     {"lib/v1/same.txt", ArchiveEntry::hardlink, {}, "lib/v1/data.txt", 0644}};
         QVERIFY(writeArchive(archive, entries));
         const QString staging = folder + u"/staging"_s;
         QList<double> progress;
         QString error;
-        QVERIFY2(ReleaseArchive::unpack(archive, staging, {}, [&](double f) { progress.append(f); }, &error), qPrintable(error));
+        QVERIFY2(ReleaseArchive::unpack(ReleaseArchive::Archive(archive), staging, {}, [&](double f) { progress.append(f); }, &error), qPrintable(error));
         QCOMPARE(progress.last(), 1.0);
         QVERIFY(std::is_sorted(progress.begin(), progress.end()));
         QCOMPARE(QFile::symLinkTarget(staging + u"/lib/current"_s), staging + u"/lib/v1"_s);
+        QCOMPARE(QFileInfo(staging + u"/lib/chained"_s).canonicalFilePath(), staging + u"/lib/v1/data.txt"_s);
         QVERIFY(QFileInfo(staging + u"/bin/velmorrant-wallet"_s).isExecutable());
 
         UpdateItem item;
@@ -81,6 +109,54 @@ private Q_SLOTS:
         QVERIFY(!ReleaseArchive::matches(staging, item, u"101"_s, &error)); // not newer
         item.version = u"1.0.2"_s;
         QVERIFY(!ReleaseArchive::matches(staging, item, u"100"_s, &error)); // not the one announced
+    }
+
+    void modesLoseGroupAndOtherWrite()
+    {
+        // Kept as archived but for group and other write: nothing in the
+        // installed bundle is writable by anyone but its owner.
+        const QString folder = freshCase();
+        const QString archive = folder + u"/release.tar.zst"_s;
+        Entries entries = bundleEntries(u"1.0.1"_s, u"101"_s);
+        entries += {{"share/", ArchiveEntry::folder, {}, {}, 0777},
+                    {"share/open.txt", ArchiveEntry::file, "x", {}, 0666},
+                    {"share/tool", ArchiveEntry::file, "x", {}, 0775},
+                    {"share/private.txt", ArchiveEntry::file, "x", {}, 0600}};
+        QVERIFY(writeArchive(archive, entries));
+        const QString staging = folder + u"/staging"_s;
+        QString error;
+        QVERIFY2(ReleaseArchive::unpack(ReleaseArchive::Archive(archive), staging, {}, {}, &error), qPrintable(error));
+        const auto mode = [&](const char *name) {
+            struct stat st {};
+            ::lstat(QFile::encodeName(staging + u'/' + QLatin1StringView(name)).constData(), &st);
+            return int(st.st_mode & 07777);
+        };
+        QCOMPARE(mode("share"), 0755);
+        QCOMPARE(mode("share/open.txt"), 0644);
+        QCOMPARE(mode("share/tool"), 0755);
+        QCOMPARE(mode("share/private.txt"), 0600);
+        QCOMPARE(mode("bin/velmorrant-wallet"), 0755);
+    }
+
+    void theSigningToolWritesItsSecretKeyForItsOwnerOnly()
+    {
+        const QString folder = freshCase();
+        const QString secret = folder + u"/key.secret"_s;
+        const QString pub = folder + u"/key.public"_s;
+        // Even over a file that was readable by all.
+        QFile old(secret);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0644) == 0);
+        QProcess tool;
+        tool.start(QStringLiteral(WALLET_UPDATE_SIGN), {u"keygen"_s, secret, pub});
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(tool.exitCode(), 0);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(secret).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        QVERIFY(QFileInfo(secret).size() > 64);
+        QVERIFY(QFileInfo(pub).size() > 40);
     }
 
     void hostileEntriesAreRefused_data()
@@ -101,6 +177,12 @@ private Q_SLOTS:
         QTest::newRow("absolute link") << Entries{link("etc", "/etc")};
         QTest::newRow("write through an inner link") << Entries{link("here", "."), file("here/x")};
         QTest::newRow("link to itself, then upward") << Entries{link("d", "."), link("d/up", "..")};
+        // Each link stays inside read alone; followed one through the other
+        // they lead out.
+        QTest::newRow("chain of links upward") << Entries{link("x/l1", ".."), link("l2", "x/l1/..")};
+        QTest::newRow("link made later where an earlier one passes")
+            << Entries{link("l2", "a/.."), link("a", ".")};
+        QTest::newRow("links in a loop, then upward") << Entries{link("p", "q"), link("q", "p"), link("r", "p/..")};
         QTest::newRow("hard link out") << Entries{{"passwd", ArchiveEntry::hardlink, {}, "/etc/passwd", 0644}};
         QTest::newRow("hard link to nothing earlier") << Entries{{"x", ArchiveEntry::hardlink, {}, "bin/velmorrant-wallet2", 0644}};
         QTest::newRow("device") << Entries{{"null", ArchiveEntry::device, {}, {}, 0666}};
@@ -125,7 +207,7 @@ private Q_SLOTS:
         limits.maxEntries = 5;
         limits.maxBytes = 4096;
         QString error;
-        QVERIFY(!ReleaseArchive::unpack(archive, folder + u"/staging"_s, limits, {}, &error));
+        QVERIFY(!ReleaseArchive::unpack(ReleaseArchive::Archive(archive), folder + u"/staging"_s, limits, {}, &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(folderEntries(folder), QStringList{u"staging"_s});
         QVERIFY(!QFile::exists(m_dir.path() + u"/outside-written"_s));

@@ -283,6 +283,42 @@ private Q_SLOTS:
         QVERIFY(rig.sheet.presented());
     }
 
+    // A copy that cannot update itself (not an updatable bundle: run from
+    // the build folder, or installed where the user cannot write):
+    // "Проверить обновления" says so, blames no connection and offers no
+    // check that cannot work.
+    void aCopyThatCannotUpdateItselfSaysSo()
+    {
+        FakeClock clock;
+        FakeUpdateEngine::Control engine;
+        WalletUpdater updater(fakeUpdaterSetup(engine, {}, true));
+        UpdateViewModel sheet;
+        sheet.setUpdater(&updater);
+        updater.start();
+        QVERIFY(!updater.selfUpdating());
+        sheet.checkNow();
+        QVERIFY(sheet.presented());
+        QCOMPARE(sheet.title(), u"Обновления Dodazu"_s);
+        QCOMPARE(sheet.explanation(), L("Эта копия Dodazu не обновляется сама: обновите её тем же способом, каким установили."));
+        QVERIFY(!sheet.explanation().contains(u"интернет"_s));
+        QVERIFY(!sheet.hasAction());
+        QVERIFY(sheet.closable());
+        QVERIFY(!sheet.showsIndicator());
+        QVERIFY(!sheet.showsPlate());
+
+        // A copy that can: a failed check still points at the connection.
+        FakeUpdateEngine::Control working;
+        WalletUpdater other(fakeUpdaterSetup(working));
+        sheet.setUpdater(&other);
+        other.start();
+        QVERIFY(other.selfUpdating());
+        working.driver->updaterError(u"offline"_s, working.recordAcknowledgement());
+        QCOMPARE(other.phase(), Phase::failed);
+        QCOMPARE(sheet.title(), u"Не удалось обновить Dodazu"_s);
+        QVERIFY(sheet.explanation().startsWith(u"Проверьте интернет"_s));
+        QCOMPARE(sheet.actionText(), u"Проверить обновления"_s);
+    }
+
     void withoutAnUpdaterNothingShows()
     {
         UpdateViewModel model;

@@ -4,14 +4,19 @@ import QtQuick.Layouts
 import Wallet
 
 // The feedback sheet: kind, message and attachments, then the receipt with
-// its number. Made once; every presentation starts with an empty form.
+// its number. Made once; every presentation starts with an empty form. It
+// cannot be closed while a send is on its way.
 WalletSheet {
     id: sheet
 
     property string name: "feedback"
     readonly property alias model: vm
+    // Held open while a send is on its way, so its receipt is seen (the
+    // root view's sheet host makes closable follow this too).
+    readonly property bool canClose: !vm.sending
+    closable: canClose
 
-    onPresentedChanged: if (presented) vm.reset()
+    onPresentedChanged: presented ? vm.reset() : vm.closed()
 
     FeedbackViewModel { id: vm }
 

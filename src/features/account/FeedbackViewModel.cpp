@@ -45,6 +45,12 @@ bool answered(std::exception_ptr failure)
     return what.status != 408 && what.status != 409 && what.status != 425 && what.status != 429;
 }
 
+// A receipt whose sheet has gone, as a notice.
+QString feedbackReceiptToast(const QString &id)
+{
+    return L("Обращение отправлено. Номер обращения: {0}", id);
+}
+
 // The chooser offers pictures, PDF and plain text; the reading checks the
 // extension again, whatever the chooser let through.
 FileChooser::OpenOptions chooserOptions()
@@ -74,6 +80,7 @@ FeedbackViewModel::FeedbackViewModel(QObject *parent)
 void FeedbackViewModel::reset()
 {
     ++m_presentation;
+    m_open = true;
     m_kind = u"complaint"_s;
     m_message.clear();
     m_requestKey = newRequestKey();
@@ -86,6 +93,11 @@ void FeedbackViewModel::reset()
     m_lastAnswered = false;
     m_keyRefused = false;
     Q_EMIT changed();
+}
+
+void FeedbackViewModel::closed()
+{
+    m_open = false;
 }
 
 QVariantList FeedbackViewModel::kinds() const
@@ -291,7 +303,7 @@ QCoro::Task<void> FeedbackViewModel::sendRun(QPointer<FeedbackViewModel> self)
 {
     if (!self || !self->m_store || self->m_receipt)
         co_return;
-    WalletStore *store = self->m_store;
+    QPointer<WalletStore> store = self->m_store;
     const quint64 presentation = self->m_presentation;
 
     // The request as it stands now; later edits do not reach this attempt.
@@ -305,6 +317,8 @@ QCoro::Task<void> FeedbackViewModel::sendRun(QPointer<FeedbackViewModel> self)
     self->m_lastAnswered = false;
     request.insert(u"idempotency"_s, self->m_requestKey);
 
+    self->m_sending = true;
+    Q_EMIT self->changed();
     std::exception_ptr failure;
     std::optional<FeedbackReceipt> receipt;
     try {
@@ -312,9 +326,17 @@ QCoro::Task<void> FeedbackViewModel::sendRun(QPointer<FeedbackViewModel> self)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || self->m_presentation != presentation) {
+    if (self) {
+        self->m_sending = false;
+        Q_EMIT self->changed();
+    }
+    if (!self || self->m_presentation != presentation || !self->m_open) {
         if (failure)
             std::rethrow_exception(failure);
+        // Its sheet went meanwhile: the receipt is told as a notice, so the
+        // customer knows it arrived and does not send it again.
+        if (receipt && store)
+            store->setToast(feedbackReceiptToast(receipt->id));
         co_return;
     }
     if (failure) {

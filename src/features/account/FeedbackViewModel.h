@@ -35,6 +35,8 @@ class FeedbackViewModel : public QObject
     Q_PROPERTY(QString counterText READ counterText NOTIFY changed)
     Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    // A send of this sheet is on its way: the sheet cannot be closed.
+    Q_PROPERTY(bool sending READ sending NOTIFY changed)
     // [{id, name}] in list order.
     Q_PROPERTY(QVariantList files READ fileRows NOTIFY changed)
     Q_PROPERTY(bool reading READ reading NOTIFY changed)
@@ -57,6 +59,7 @@ public:
     QString counterText() const;
     bool canSend() const;
     bool busy() const;
+    bool sending() const { return m_sending; }
     QVariantList fileRows() const;
     const QList<FeedbackAttachment> &files() const { return m_files; }
     bool reading() const { return m_reading; }
@@ -71,6 +74,9 @@ public:
 
     // A new presentation: the initial state and a new key.
     Q_INVOKABLE void reset();
+    // The sheet went away (it closes on its own when the session locks, even
+    // while sending): a receipt that comes later is told as a notice.
+    Q_INVOKABLE void closed();
     // "Прикрепить фото или файл": the file chooser, then the reading.
     Q_INVOKABLE void chooseFiles();
     // What the chooser gave (also the tests' way in).
@@ -102,6 +108,8 @@ private:
     bool m_reading = false;
     QString m_fileError;
     std::optional<FeedbackReceipt> m_receipt;
+    // Set and cleared by the send that owns it, across presentations.
+    bool m_sending = false;
     // The last attempt's body (without the key) and whether the service gave
     // it a final answer.
     std::optional<QByteArray> m_lastSent;
@@ -110,4 +118,6 @@ private:
     bool m_keyRefused = false;
     // Bumped by reset(): work of an earlier presentation lands nowhere.
     quint64 m_presentation = 0;
+    // The presentation is on screen (reset() to closed()).
+    bool m_open = false;
 };

@@ -7,9 +7,13 @@
 #include "platform/Clock.h"
 #include "platform/FileChooser.h"
 #include "store/WalletClientError.h"
+#include "store/WalletConfirmation.h"
 #include "store/WalletStore.h"
 
+#include <QFileInfo>
 #include <QPointer>
+
+#include <memory>
 
 namespace HistoryExport {
 
@@ -27,6 +31,62 @@ FileChooser::SaveOptions saveOptions()
 QString exportedToast()
 {
     return L("История экспортирована");
+}
+
+// Something is at the path already, a link that leads nowhere included.
+bool occupied(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The customer's answer to the replace question, shared with its card.
+struct ReplaceAnswer
+{
+    Wakeup wakeup;
+    bool replace = false;
+};
+
+WalletConfirmation replaceQuestion(const std::shared_ptr<ReplaceAnswer> &answer)
+{
+    return WalletConfirmation::make(Lraw("Заменить файл?"),
+                                    Lraw("В этой папке уже есть файл с таким именем. Заменить его выгрузкой истории?"),
+                                    Lraw("Заменить"), true, [answer] {
+                                        answer->replace = true;
+                                        answer->wakeup.wake();
+                                    });
+}
+
+// Wakes the answer once the question is off the store: answered, dismissed
+// or replaced by another. The confirmation clears the card before it runs
+// its action, and the wake-up resumes on a later turn: the action's answer
+// is in by then.
+void watchQuestion(WalletStore *store, const QUuid &id, const std::shared_ptr<ReplaceAnswer> &answer, QObject *scope)
+{
+    QObject::connect(store, &WalletStore::confirmationChanged, scope, [store, id, answer] {
+        if (!store->confirmation() || store->confirmation()->id != id)
+            answer->wakeup.wake();
+    });
+    QObject::connect(store, &QObject::destroyed, scope, [answer] { answer->wakeup.wake(); });
+}
+
+QCoro::Task<bool> askStoreToReplace(QPointer<WalletStore> store, CancelToken cancel)
+{
+    if (!store || cancel.isCancelled())
+        co_return false;
+    const auto answer = std::make_shared<ReplaceAnswer>();
+    const WalletConfirmation question = replaceQuestion(answer);
+    const QUuid id = question.id;
+    QObject scope; // the watch ends with the question
+    watchQuestion(store, id, answer, &scope);
+    const quint64 onCancel = cancel.onCancel([answer] { answer->wakeup.wake(); });
+    store->setConfirmation(question);
+    co_await answer->wakeup.wait();
+    cancel.removeCallback(onCancel);
+    // A question left open by a cancellation goes with it.
+    if (store && !answer->replace)
+        store->cancelConfirmation(id);
+    co_return answer->replace && !cancel.isCancelled();
 }
 } // namespace
 
@@ -53,7 +113,7 @@ QCoro::Task<void> write(QString targetPath, Listing listing, Pages pages, Cancel
     file.commit();
 }
 
-QCoro::Task<bool> run(FileChooser *chooser, Listing listing, Pages pages, CancelToken cancel)
+QCoro::Task<bool> run(FileChooser *chooser, Listing listing, Pages pages, Replace replace, CancelToken cancel)
 {
     if (!chooser)
         throw cannotSave();
@@ -67,8 +127,23 @@ QCoro::Task<bool> run(FileChooser *chooser, Listing listing, Pages pages, Cancel
     case FileChoice::Outcome::Chosen:
         break;
     }
-    co_await write(choice.paths.constFirst(), std::move(listing), std::move(pages), cancel);
+    const QString target = choice.paths.constFirst();
+    if (occupied(target)) {
+        if (!replace)
+            co_return false;
+        QCoro::Task<bool> asking = replace(target);
+        const bool replacing = co_await std::move(asking);
+        cancel.check();
+        if (!replacing)
+            co_return false;
+    }
+    co_await write(target, std::move(listing), std::move(pages), cancel);
     co_return true;
+}
+
+Replace replaceOnStore(WalletStore *store, CancelToken cancel)
+{
+    return [store = QPointer<WalletStore>(store), cancel](QString) { return askStoreToReplace(store, cancel); };
 }
 
 Pages pagesOf(WalletStore *store)
@@ -83,7 +158,9 @@ Pages pagesOf(WalletStore *store)
 QCoro::Task<void> exportFromStore(WalletStore *store, Listing listing)
 {
     QPointer<WalletStore> self(store);
-    const bool written = co_await run(FileChooser::instance(), std::move(listing), pagesOf(store), CancelToken::make(store));
+    const CancelToken cancel = CancelToken::make(store);
+    QCoro::Task<bool> exporting = run(FileChooser::instance(), std::move(listing), pagesOf(store), replaceOnStore(store, cancel), cancel);
+    const bool written = co_await std::move(exporting);
     if (written && self)
         self->setToast(exportedToast());
 }

@@ -31,22 +31,34 @@ struct Listing {
 // One page of the listing: page (1-based), kind, search text, before.
 using Pages = std::function<QCoro::Task<WalletHistory>(qint64, QString, QString, double)>;
 
+// Asks whether the file at the path, which is there already, may be
+// replaced: true replaces it.
+using Replace = std::function<QCoro::Task<bool>(QString)>;
+
 // Writes the listing to targetPath. Fails with WalletClientError when no file
 // can be made in the target's folder, with AtomicFileError when writing or
 // the final move fails, with what pages throws, and with CancelledError.
 QCoro::Task<void> write(QString targetPath, Listing listing, Pages pages, CancelToken cancel = {});
 
 // Asks chooser for the target (a missing chooser or a non-local address fail
-// like a folder that refuses the file), then writes. false when the customer
-// cancelled the chooser: nothing was done.
-QCoro::Task<bool> run(FileChooser *chooser, Listing listing, Pages pages, CancelToken cancel = {});
+// like a folder that refuses the file), asks replace when something is there
+// already (Qt Quick's own save dialog never does; without replace it stays),
+// then writes. false when the customer cancelled the chooser or kept the
+// file: nothing was done.
+QCoro::Task<bool> run(FileChooser *chooser, Listing listing, Pages pages, Replace replace, CancelToken cancel = {});
+
+// The store's question "Заменить файл?" as a Replace: true when the customer
+// confirms it; false when it is dismissed, another question takes its place,
+// cancel fires or the store goes.
+Replace replaceOnStore(WalletStore *store, CancelToken cancel = {});
 
 // The store's history call as the page source; fails with CancelledError
 // once the store is gone.
 Pages pagesOf(WalletStore *store);
 
 // The history page's export action, for WalletStore::perform: the installed
-// chooser, the store's pages, and its toast once the file is written.
+// chooser, the store's question before a file is replaced, the store's pages,
+// and its toast once the file is written.
 QCoro::Task<void> exportFromStore(WalletStore *store, Listing listing);
 
 } // namespace HistoryExport

@@ -405,14 +405,16 @@ QCoro::Task<void> CatalogueDetailsViewModel::quoteWork(QPointer<CatalogueDetails
     if (!count || *count < offer.quantityMin || *count > offer.quantityMax)
         throw WalletClientError::message(L("Выберите количество от {0} до {1} шт. Номинал указан отдельно.",
                                            WalletFormat::count(offer.quantityMin), WalletFormat::count(offer.quantityMax)));
-    const std::optional<CatalogueQuote> quote = co_await store->request<std::optional<CatalogueQuote>>(
-        CatalogueOrder::quotePath.toString(), QStringLiteral("POST"),
-        CatalogueOrder::quoteBody(details, offer, *count, inputs, country));
+    const QString path = CatalogueOrder::quotePath.toString();
+    const QString method = QStringLiteral("POST");
+    const QJsonObject body = CatalogueOrder::quoteBody(details, offer, *count, inputs, country);
+    const std::optional<CatalogueQuote> quote = co_await store->request<std::optional<CatalogueQuote>>(path, method, body);
     // An answer for a sheet that has closed meanwhile is dropped; a null
     // answer holds no quote.
     if (!self || !quote)
         co_return;
     self->m_state.quote = *quote;
+    self->m_purchase = CatalogueOrder::balancePurchase(body, *quote);
     self->m_state.consent = false;
     self->refresh();
 }
@@ -422,6 +424,7 @@ void CatalogueDetailsViewModel::back()
     if (busy())
         return;
     m_state.quote.reset();
+    m_purchase = QJsonObject();
     m_state.consent = false;
     refresh();
 }
@@ -431,12 +434,13 @@ void CatalogueDetailsViewModel::pay()
     WalletStore *store = WalletStore::current();
     if (!store || !payEnabled())
         return;
-    store->perform([self = QPointer<CatalogueDetailsViewModel>(this), quote = *m_state.quote] {
-        return orderWork(self, quote);
+    store->perform([self = QPointer<CatalogueDetailsViewModel>(this), quote = *m_state.quote, purchase = m_purchase] {
+        return orderWork(self, quote, purchase);
     });
 }
 
-QCoro::Task<void> CatalogueDetailsViewModel::orderWork(QPointer<CatalogueDetailsViewModel> self, CatalogueQuote quote)
+QCoro::Task<void> CatalogueDetailsViewModel::orderWork(QPointer<CatalogueDetailsViewModel> self, CatalogueQuote quote,
+                                                       QJsonObject purchase)
 {
     WalletStore *store = WalletStore::current();
     // A sheet closed before its order began orders nothing.
@@ -444,7 +448,13 @@ QCoro::Task<void> CatalogueDetailsViewModel::orderWork(QPointer<CatalogueDetails
         co_return;
     if (!CatalogueOrder::quoteCurrent(quote, Clock::instance().wallSeconds()))
         throw WalletClientError::message(staleQuoteText());
-    co_await Checkout::run(store, CatalogueOrder::ordersPath.toString(), CatalogueOrder::orderFields(quote));
+    // Paid from the balance: a purchase whose earlier order is in doubt is
+    // settled before another is sent. Once the service has accepted the
+    // order the checkout ends normally (a failed refresh after it is
+    // reported apart), and the sheet closes over the order's payment sheet.
+    const QString route = CatalogueOrder::ordersPath.toString();
+    const QJsonObject fields = CatalogueOrder::orderFields(quote);
+    co_await Checkout::run(store, route, fields, purchase);
     if (self)
         Q_EMIT self->closeRequested();
 }

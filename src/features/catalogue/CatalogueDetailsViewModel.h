@@ -4,6 +4,7 @@
 #include "features/catalogue/CatalogueOfferListModel.h"
 #include "platform/Cancellation.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -195,9 +196,12 @@ private:
     static QCoro::Task<void> quoteWork(QPointer<CatalogueDetailsViewModel> self, CatalogueDetails details,
                                        CatalogueOffer offer, QString quantity, QMap<QString, QString> inputs,
                                        QString country);
-    static QCoro::Task<void> orderWork(QPointer<CatalogueDetailsViewModel> self, CatalogueQuote quote);
+    static QCoro::Task<void> orderWork(QPointer<CatalogueDetailsViewModel> self, CatalogueQuote quote,
+                                       QJsonObject purchase);
 
     CatalogueDetailsState m_state;
+    // What the held quote buys (its request and amount), for the checkout.
+    QJsonObject m_purchase;
     QList<int> m_shown;
     bool m_appeared = false;
     CatalogueOfferListModel m_offers;

@@ -34,6 +34,13 @@ QJsonObject orderFields(const CatalogueQuote &quote)
     return fields;
 }
 
+QJsonObject balancePurchase(const QJsonObject &quoteBody, const CatalogueQuote &quote)
+{
+    QJsonObject purchase = quoteBody;
+    purchase.insert(QStringLiteral("amount"), quote.amount);
+    return purchase;
+}
+
 bool quoteCurrent(const CatalogueQuote &quote, double nowSeconds)
 {
     return nowSeconds < quote.expires;

@@ -27,6 +27,10 @@ QJsonObject quoteBody(const CatalogueDetails &details, const CatalogueOffer &off
 // The order's own fields: the quote, the accepted terms and, for a
 // deferred quote, the accepted queue.
 QJsonObject orderFields(const CatalogueQuote &quote);
+// What an order buys whatever its quote, for the checkout's guard against a
+// second balance order while one is in doubt: the quote request (product,
+// offer, region, quantity, recipient, country) and the amount quoted.
+QJsonObject balancePurchase(const QJsonObject &quoteBody, const CatalogueQuote &quote);
 // A quote may be ordered only strictly before it expires.
 bool quoteCurrent(const CatalogueQuote &quote, double nowSeconds);
 

@@ -13,6 +13,11 @@ struct BalanceReturnIntent
     QString key; // the idempotency key (UUID text)
     BalanceReturn quote;
     std::optional<QString> destination; // "auto" or a destination id
+    // The service's "not now" answers to this key so far (408, 425, 429, a
+    // 409 that is not a quote code): after a few the customer may start
+    // over (BalanceReturnRules::letGo). Stored as "tryLater" only when above
+    // 0; a reader that does not know the member ignores it.
+    int tryLater = 0;
 
     // The owner's intent, or none. Throws the keychain's read failure or a
     // JsonDecodeError for a damaged item (which is left as it is).

@@ -90,4 +90,21 @@ QString newRequestKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
+AfterFailure afterFailure(const WalletFailure &what)
+{
+    if (what.isDefiniteRefusal())
+        return AfterFailure::Forget;
+    // The 4xx answers that are not a refusal: all but a re-confirmation
+    // demand mean "not now".
+    if (what.kind == WalletFailure::Kind::Client && what.status >= 400 && what.status <= 499 && !what.isReauthRequired()
+        && what.code != "reauth_required"_L1)
+        return AfterFailure::TryLater;
+    return AfterFailure::Keep;
+}
+
+bool letGo(int tryLater, const BalanceReturn &quote, double now)
+{
+    return tryLater >= tryLaterLimit && quote.expires && now >= *quote.expires;
+}
+
 } // namespace BalanceReturnRules

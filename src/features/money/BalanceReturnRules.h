@@ -2,6 +2,7 @@
 
 #include "model/BalanceReturn.h"
 #include "model/ReturnOptions.h"
+#include "store/WalletFailure.h"
 #include "ui/kit/GlassChoice.h"
 
 #include <QList>
@@ -25,5 +26,26 @@ QVariantMap breakdown(const BalanceReturn &item);
 bool cancellable(const BalanceReturn &item);
 // A new idempotency key.
 QString newRequestKey();
+
+// What a failed submission leaves of its intent.
+enum class AfterFailure {
+    // The service refused the request for good (WalletFailure::isDefiniteRefusal):
+    // the intent goes and the form is free for a new request.
+    Forget,
+    // The service answered "not now" (408, 425, 429, a 409 that is not a
+    // quote code): the first request may exist or be under way. Kept with
+    // its key, and counted.
+    TryLater,
+    // It may not have reached the service (transport, time-out, 5xx), the
+    // session must be confirmed again, or it failed here: kept.
+    Keep,
+};
+AfterFailure afterFailure(const WalletFailure &what);
+
+// "Not now" answers to one key after which the customer may start over.
+inline constexpr int tryLaterLimit = 3;
+// The intent is let go after its tryLater-th "not now" answer: the limit is
+// reached and the quote has expired, so no new return can come of it.
+bool letGo(int tryLater, const BalanceReturn &quote, double now);
 
 } // namespace BalanceReturnRules

@@ -3,6 +3,7 @@
 #include "features/money/BalanceReturnIntent.h"
 #include "features/money/BalanceReturnRules.h"
 #include "features/money/DepositRules.h"
+#include "features/money/MoneyLog.h"
 #include "features/payment/TransactionSteps.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -47,12 +48,45 @@ QJsonObject submission(const QString &key, const QString &quoteId)
     return {{u"idempotency"_s, key}, {u"quoteId"_s, quoteId}, {u"consent"_s, u"wallet-return-v1"_s}};
 }
 
+QString letGoText()
+{
+    return L("Заявка так и не принята. Проверьте «Последние возвраты» и, если возврата там нет, рассчитайте сумму снова.");
+}
+
+BalanceReturnIntent pendingIntent(const QString &key, const BalanceReturn &quote, const QString &destination, int tryLater)
+{
+    return BalanceReturnIntent{key, quote, destination, tryLater};
+}
+
 // Removes the owner's intent when it is still the one sent with key.
 void forgetIntent(const QString &owner, const QString &key)
 {
     const std::optional<BalanceReturnIntent> kept = BalanceReturnIntent::load(owner);
     if (kept && kept->key == key)
         BalanceReturnIntent::save(std::nullopt, owner);
+}
+
+// Counts one more "not now" answer in the owner's intent sent with key. The
+// count only bounds the retries: when the keychain refuses it, the retry
+// still goes with the same key, and the failure is logged.
+void countTryLater(const QString &owner, const QString &key, int tryLater)
+{
+    try {
+        std::optional<BalanceReturnIntent> kept = BalanceReturnIntent::load(owner);
+        if (!kept || kept->key != key)
+            return;
+        kept->tryLater = tryLater;
+        BalanceReturnIntent::save(kept, owner);
+    } catch (...) {
+        qCWarning(lcWalletMoney) << "balance return: the count of answers to try later was not kept";
+    }
+}
+
+void logQuietFailure(const char *what, std::exception_ptr failure)
+{
+    const WalletFailure seen = WalletFailure::of(failure);
+    if (!seen.isCancellation())
+        qCWarning(lcWalletMoney).noquote() << what << "status" << seen.status << "code" << seen.code;
 }
 } // namespace
 
@@ -102,6 +136,7 @@ void BalanceReturnSheetModel::open(const QString &returnID)
     m_result.reset();
     m_requestKey = BalanceReturnRules::newRequestKey();
     m_submitted = false;
+    m_tryLater = 0;
     m_addressAsset.clear();
     m_destination = u"auto"_s;
     m_confirmingCancellation = false;
@@ -155,6 +190,17 @@ void BalanceReturnSheetModel::dropQuote()
 {
     if (!m_submitted)
         m_quote.reset();
+}
+
+void BalanceReturnSheetModel::startOver(const QString &key)
+{
+    if (m_requestKey != key)
+        return;
+    m_submitted = false;
+    m_quote.reset();
+    m_requestKey = BalanceReturnRules::newRequestKey();
+    m_tryLater = 0;
+    Q_EMIT changed();
 }
 
 void BalanceReturnSheetModel::setDestination(const QString &destination)
@@ -254,7 +300,8 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
             throw WalletClientError::message(staleText());
     }
     const QString key = self->m_requestKey;
-    BalanceReturnIntent::save(BalanceReturnIntent{key, quote, self->m_destination}, owner);
+    const int tryLater = self->m_tryLater;
+    BalanceReturnIntent::save(pendingIntent(key, quote, self->m_destination, tryLater), owner);
     self->m_submitted = true;
     Q_EMIT self->changed();
 
@@ -266,20 +313,44 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
         failure = std::current_exception();
     }
     if (failure) {
-        // A definite refusal will not change by sending it again: the
-        // intent goes and the form is usable for a new request. Anything
-        // that may not have reached the service keeps it for the retry.
-        if (WalletFailure::of(failure).isDefiniteRefusal()) {
+        switch (BalanceReturnRules::afterFailure(WalletFailure::of(failure))) {
+        case BalanceReturnRules::AfterFailure::Forget:
+            // A definite refusal will not change by sending it again: the
+            // intent goes and the form is usable for a new request.
             try {
                 forgetIntent(owner, key);
             } catch (...) {
+                logQuietFailure("balance return (POST /v1/returns): the refused intent stayed in the keychain:", std::current_exception());
             }
-            if (self && self->m_requestKey == key) {
-                self->m_submitted = false;
-                self->m_quote.reset();
-                self->m_requestKey = BalanceReturnRules::newRequestKey();
-                Q_EMIT self->changed();
+            if (self)
+                self->startOver(key);
+            break;
+        case BalanceReturnRules::AfterFailure::TryLater:
+            // "Not now": the first request may exist, so the retry keeps its
+            // key; after a few such answers, once the quote can make no
+            // return any more, the customer may start over.
+            if (BalanceReturnRules::letGo(tryLater + 1, quote, Clock::instance().wallSeconds())) {
+                forgetIntent(owner, key);
+                if (self)
+                    self->startOver(key);
+                // The recent returns as they stand, for the customer to check.
+                std::exception_ptr refreshFailure;
+                try {
+                    if (store)
+                        co_await store->refresh();
+                } catch (...) {
+                    refreshFailure = std::current_exception();
+                }
+                if (refreshFailure)
+                    logQuietFailure("balance return: the state refresh after letting the intent go failed:", refreshFailure);
+                throw WalletClientError::message(letGoText());
             }
+            countTryLater(owner, key, tryLater + 1);
+            if (self && self->m_requestKey == key)
+                self->m_tryLater = tryLater + 1;
+            break;
+        case BalanceReturnRules::AfterFailure::Keep:
+            break;
         }
         std::rethrow_exception(failure);
     }
@@ -489,14 +560,16 @@ QCoro::Task<void> BalanceReturnSheetModel::restore(CancelToken token, QString re
             co_return;
         m_quote = intent->quote;
         m_requestKey = intent->key;
+        m_tryLater = intent->tryLater;
         m_submitted = true;
         m_destination = intent->destination.value_or(u"auto"_s);
         m_amount = DepositRules::plainRoubles(intent->quote.amount);
         Q_EMIT changed();
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (token.isCancelled() || WalletFailure::of(failure).isCancellation())
+        // As the action runner shows it: never an empty card.
+        const WalletFailure what = WalletFailure::of(std::current_exception());
+        if (token.isCancelled() || what.isCancellation())
             co_return;
-        store->setError(WalletClientError::customerMessage(failure));
+        store->setError(what.shownText());
     }
 }

@@ -128,6 +128,8 @@ private:
     bool listed(const QString &id) const;
     void setResult(const BalanceReturn &item);
     void dropQuote();
+    // The intent sent with key went: a new request starts from the form.
+    void startOver(const QString &key);
     QCoro::Task<void> restore(CancelToken token, QString returnID);
     QCoro::Task<void> poll(CancelToken token, QString id);
     static QCoro::Task<void> quoteJob(QPointer<BalanceReturnSheetModel> self);
@@ -142,6 +144,8 @@ private:
     std::optional<BalanceReturn> m_result;
     QString m_requestKey;
     bool m_submitted = false;
+    // The service's "not now" answers to m_requestKey (kept in the intent).
+    int m_tryLater = 0;
     QString m_addressAsset;
     QString m_destination = QStringLiteral("auto");
     bool m_confirmingCancellation = false;

@@ -9,12 +9,12 @@
 PaymentIntent PaymentIntent::fromJson(const QJsonValue &value)
 {
     const Json::Reader r(value, "PaymentIntent");
-    return PaymentIntent{r.text("key"), r.optionalText("operation"), r.optionalText("payload")};
+    return PaymentIntent{r.text("key"), r.optionalText("operation"), r.optionalText("payload"), r.optionalText("purchase")};
 }
 
 QJsonObject PaymentIntent::toJson() const
 {
-    return Json::Writer().set("key", key).set("operation", operation).set("payload", payload).object();
+    return Json::Writer().set("key", key).set("operation", operation).set("payload", payload).set("purchase", purchase).object();
 }
 
 QString PaymentIntent::fingerprint(const QString &route, QJsonObject fields, const QString &owner)
@@ -22,6 +22,14 @@ QString PaymentIntent::fingerprint(const QString &route, QJsonObject fields, con
     if (route == QLatin1String("/v1/deposits") || route == QLatin1String("/v1/subscriptions"))
         fields.remove(QStringLiteral("quoteId"));
     const QJsonObject whole{{QStringLiteral("route"), route}, {QStringLiteral("fields"), fields}, {QStringLiteral("owner"), owner}};
+    WalletRequest::requireEncodable(whole);
+    const QByteArray text = Json::writeEscapingSlashes(whole);
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+QString PaymentIntent::purchaseMark(const QString &route, const QJsonObject &purchase, const QString &owner)
+{
+    const QJsonObject whole{{QStringLiteral("route"), route}, {QStringLiteral("purchase"), purchase}, {QStringLiteral("owner"), owner}};
     WalletRequest::requireEncodable(whole);
     const QByteArray text = Json::writeEscapingSlashes(whole);
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());

@@ -14,6 +14,21 @@ struct PaymentIntent {
     QString key;                      // the idempotency key sent with the order
     std::optional<QString> operation; // the operation the service made, once known
     std::optional<QString> payload;   // the JSON text of the purchase fields
+    // For an order paid from the Dodazu balance: purchaseMark() of what it
+    // buys, whatever its quote, so that another order for the same purchase
+    // finds this one while its answer is in doubt. Stored as the member
+    // "purchase", which readers that do not know it ignore.
+    std::optional<QString> purchase;
+
+    PaymentIntent() = default;
+    PaymentIntent(QString key, std::optional<QString> operation, std::optional<QString> payload,
+                  std::optional<QString> purchase = std::nullopt)
+        : key(std::move(key))
+        , operation(std::move(operation))
+        , payload(std::move(payload))
+        , purchase(std::move(purchase))
+    {
+    }
 
     static PaymentIntent fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
@@ -25,6 +40,11 @@ struct PaymentIntent {
     // "/v1/subscriptions". Throws JsonEncodeError for a value JSON cannot
     // express.
     static QString fingerprint(const QString &route, QJsonObject fields, const QString &owner);
+    // 64 lowercase hex digits: SHA-256 of the same compact JSON text of
+    // {"owner","purchase","route"}, where purchase names what is bought
+    // (the login or product, the amount, the method) without the quote.
+    // Throws JsonEncodeError for a value JSON cannot express.
+    static QString purchaseMark(const QString &route, const QJsonObject &purchase, const QString &owner);
 
     // The stored map; empty when there is none. Keychain failures
     // (WalletClientError) and a corrupt item (JsonDecodeError) are passed on;

@@ -314,8 +314,13 @@ QCoro::Task<void> PlansViewModel::subscribeRun(QPointer<PlansViewModel> self)
         quoteID = self->m_cryptoQuote->id;
     }
     const QJsonObject fields = WalletPlans::orderFields(plan, method, currency, quoteID);
+    const QJsonObject purchase = WalletPlans::balancePurchase(plan, method);
+    const QString route = u"/v1/subscriptions"_s;
+    // Once the service has accepted the subscription the checkout ends
+    // normally (a failed refresh after it is reported apart) and the sheet
+    // closes over its payment sheet.
     try {
-        co_await Checkout::run(store, u"/v1/subscriptions"_s, fields);
+        co_await Checkout::run(store, route, fields, purchase);
     } catch (const WalletClientError &error) {
         if (self && quoteID && rejectsQuote(error) && self->m_cryptoQuote && self->m_cryptoQuote->id == *quoteID)
             self->dropQuote();

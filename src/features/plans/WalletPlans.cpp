@@ -74,3 +74,10 @@ QJsonObject WalletPlans::orderFields(const QString &plan, const QString &method,
     }
     return fields;
 }
+
+QJsonObject WalletPlans::balancePurchase(const QString &plan, const QString &method)
+{
+    if (method != "wallet"_L1)
+        return {};
+    return QJsonObject{{u"plan"_s, plan}, {u"amount"_s, price(plan)}, {u"method"_s, method}};
+}

@@ -44,5 +44,9 @@ QString checkoutMethod(bool payFromWallet, std::optional<bool> walletSubscriptio
 // The fields of the order; the checkout adds "email" and "idempotency".
 QJsonObject orderFields(const QString &plan, const QString &method, const QString &payCurrency,
                         const std::optional<QString> &quoteID);
+// What a subscription paid from the balance buys (plan, price, method), for
+// the checkout's guard against a second one while one is in doubt; an empty
+// object for every other method.
+QJsonObject balancePurchase(const QString &plan, const QString &method);
 
 } // namespace WalletPlans

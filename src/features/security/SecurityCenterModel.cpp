@@ -159,9 +159,10 @@ QCoro::Task<void> SecurityCenterModel::firstLoad(QPointer<SecurityCenterModel> s
     try {
         co_await loadJob(self);
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (store && !WalletFailure::of(failure).isCancellation())
-            store->setError(WalletClientError::customerMessage(failure));
+        // As the action runner shows it: never an empty card.
+        const WalletFailure what = WalletFailure::of(std::current_exception());
+        if (store && !what.isCancellation())
+            store->setError(what.shownText());
     }
 }
 

@@ -7,7 +7,6 @@
 #include "localization/WalletLocalization.h"
 #include "model/WalletFormat.h"
 #include "store/WalletClientError.h"
-#include "store/WalletFailure.h"
 #include "store/WalletStore.h"
 
 #include <QJsonObject>
@@ -15,12 +14,22 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// An order whose answer never came back: it may exist at the service.
-bool answerLost(const WalletFailure &failure)
+// The order's fields: the quote and, for a queued one, the queue's consent.
+QJsonObject steamOrderFields(const Quote &quote)
 {
-    if (failure.kind == WalletFailure::Kind::Transport)
-        return true;
-    return failure.kind == WalletFailure::Kind::Client && failure.status >= 500;
+    QJsonObject fields{{u"quoteId"_s, quote.id}};
+    if (quote.deferred.value_or(false))
+        fields.insert(u"deferredConsent"_s, u"deferred-v1"_s);
+    return fields;
+}
+
+// What an order paid from the balance buys, whatever its quote: the login,
+// the amount credited and the method. Nothing for other methods.
+QJsonObject steamBalancePurchase(const Quote &quote)
+{
+    if (quote.method != u"wallet"_s)
+        return {};
+    return QJsonObject{{u"login"_s, quote.login}, {u"amount"_s, quote.amount}, {u"method"_s, quote.method}};
 }
 } // namespace
 
@@ -332,38 +341,13 @@ QCoro::Task<void> SteamTopUpModel::placeOrder(QPointer<SteamTopUpModel> self, Wa
 {
     if (self)
         self->setShowingQuote(false);
-    QJsonObject fields{{u"quoteId"_s, quote.id}};
-    if (quote.deferred.value_or(false))
-        fields.insert(u"deferredConsent"_s, u"deferred-v1"_s);
-    std::exception_ptr failure;
-    try {
-        co_await Checkout::run(store, u"/v1/orders"_s, fields);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return;
-    // A balance order whose answer was lost may have been debited: a fresh
-    // quote would bring a fresh key and a second order. Look at the state,
-    // then offer this same quote again, so another press resends the same
-    // key and body and the service answers with the one order.
-    if (quote.method == u"wallet"_s && answerLost(WalletFailure::of(failure))) {
-        try {
-            co_await store->refresh();
-        } catch (...) {
-        }
-        if (self)
-            self->offerAgain(quote);
-    }
-    std::rethrow_exception(failure);
-}
-
-void SteamTopUpModel::offerAgain(const Quote &quote)
-{
-    m_quote = quote;
-    m_confirmed = true;
-    m_showingQuote = true;
-    Q_EMIT changed();
+    // The checkout settles a balance order in doubt before it sends another
+    // for the same purchase, and says that it is being checked while it is:
+    // the sheet stays closed whatever the outcome.
+    const QString route = u"/v1/orders"_s;
+    const QJsonObject fields = steamOrderFields(quote);
+    const QJsonObject purchase = steamBalancePurchase(quote);
+    co_await Checkout::run(store, route, fields, purchase);
 }
 
 void SteamTopUpModel::addAccount()

@@ -147,7 +147,6 @@ private:
     void accountsChanged();
     QStringList savedLogins() const;
     void takeQuote(const Quote &quote);
-    void offerAgain(const Quote &quote);
     static QCoro::Task<void> askQuote(QPointer<SteamTopUpModel> self, WalletStore *store, QuoteRequest request);
     static QCoro::Task<void> placeOrder(QPointer<SteamTopUpModel> self, WalletStore *store, Quote quote);
 

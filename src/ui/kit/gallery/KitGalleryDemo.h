@@ -4,7 +4,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // Sample notices for the kit gallery: puts an error, a question, a toast or
-// corner cards into the store the way the application's own code does.
+// corner cards into the notices the kit's layer draws, as the application's
+// own code does.
 class KitGalleryDemo : public QObject
 {
     Q_OBJECT

@@ -1,0 +1,3 @@
+#include "features/money/MoneyLog.h"
+
+Q_LOGGING_CATEGORY(lcWalletMoney, "wallet.money", QtInfoMsg)
