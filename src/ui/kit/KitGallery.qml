@@ -195,8 +195,8 @@ Rectangle {
                                     ChoiceButton {
                                         id: amountChoice
                                         required property string modelData
-                                        text: modelData + " ₽"
-                                        chosen: gallery.amount === modelData
+                                        text: amountChoice.modelData + " ₽"
+                                        chosen: gallery.amount === amountChoice.modelData
                                         color: chosen ? Theme.blue : Theme.muted
                                         font.pixelSize: 15
                                         leftPadding: 14
@@ -207,7 +207,7 @@ Rectangle {
                                             radius: height / 2
                                             color: amountChoice.chosen ? Theme.fade(Theme.blue, 0.1) : Theme.canvas
                                         }
-                                        onClicked: gallery.amount = modelData
+                                        onClicked: gallery.amount = amountChoice.modelData
                                     }
                                 }
                             }
