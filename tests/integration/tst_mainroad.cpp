@@ -360,10 +360,10 @@ private Q_SLOTS:
     void balanceOrderWithALostAnswerIsPaidOnce()
     {
         Node steam, wallet;
-        QVERIFY(appears(u"check box"_s, u"Пополнить Steam"_s, &steam));
+        QVERIFY(appears(u"page tab"_s, u"Пополнить Steam"_s, &steam));
         QVERIFY(ui.press(steam));
         QVERIFY(appears(u"heading"_s, u"Куда зачислить"_s));
-        QVERIFY(appears(u"check box"_s, u"Dodazu"_s, &wallet));
+        QVERIFY(appears(u"radio button"_s, u"Dodazu"_s, &wallet));
         QVERIFY(ui.press(wallet));
         QVERIFY(QTest::qWaitFor([&] { return ui.has(wallet, AtSpiClient::Checked); }, appearsWithinMs));
         const QJsonObject before = accountState();
