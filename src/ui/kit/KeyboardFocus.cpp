@@ -335,6 +335,7 @@ void KeyboardFocus::focusChanged()
         disconnect(connection);
     m_targetWatch.clear();
     m_target = m_window ? m_window->activeFocusItem() : nullptr;
+    m_byPointer = m_pointerSinceFocus;
     m_pointerSinceFocus = false;
     if (QQuickItem *target = m_target) {
         // Controls learn why they took the focus after the window has told
@@ -348,15 +349,13 @@ void KeyboardFocus::focusChanged()
         }
         if (KeyboardFocusAttached *attached = attachedTo(target)) {
             m_targetWatch.append(connect(attached, &KeyboardFocusAttached::frameChanged, this, [this] {
-                if (keyboardFocus())
-                    reveal(frame());
+                m_revealed = false;
                 targetStateChanged();
             }));
             m_targetWatch.append(connect(attached, &KeyboardFocusAttached::radiusChanged, this, &KeyboardFocus::follow));
         }
     }
-    if (keyboardFocus())
-        reveal(frame());
+    m_revealed = false;
     targetStateChanged();
 }
 
@@ -391,6 +390,12 @@ QQuickItem *KeyboardFocus::frame() const
 
 void KeyboardFocus::targetStateChanged()
 {
+    // Any focus but a click's is brought into view (Tab's, a screen
+    // reader's, a sheet's given back), once.
+    if (!m_revealed && m_target && m_target->activeFocusOnTab() && !m_byPointer) {
+        m_revealed = true;
+        reveal(frame());
+    }
     if (!wantsRing()) {
         disconnect(m_frames);
         showRing(false, m_ringRect, m_clipRect, m_ringRadius, m_ringOpacity);

@@ -69,17 +69,18 @@ private:
     QMetaObject::Connection m_parentWatch;
 };
 
-// The keyboard focus of one window, seen: the control that takes the focus
-// from the keyboard (Tab, Shift+Tab, a shortcut, or any focus change while the
-// keyboard is in use) is scrolled into view in every Flickable around it,
-// nearest first, with a margin, and the ring is drawn round it; a click hides
-// the ring. Return and Enter press the focused button, as Space does. Inside
-// a fence (an open sheet) Tab and Shift+Tab go round its own controls and
-// never reach what lies under it. Mount
-// one per window, above everything else (FocusRingLayer does): the ring is
-// drawn by `ring` (its `outset` beyond the frame, its corners rounded to the
-// frame's radius plus that) inside `ringClip`, which this places over what
-// may show of the frame, grown by the outset, and shows only with the ring:
+// The keyboard focus of one window, seen: a control that takes the focus
+// other than by a click (Tab, Shift+Tab, a shortcut, a screen reader, a sheet
+// giving it back) is scrolled into view in every Flickable around it, nearest
+// first, with a margin; when it came from the keyboard the ring is drawn
+// round it, and a click hides the ring. Return and Enter press the focused
+// button, as Space does. Inside a fence (an open sheet) Tab and Shift+Tab go
+// round its own controls and never reach what lies under it.
+// Mount one per window, above everything else (FocusRingLayer does): the
+// ring is drawn by `ring` (its `outset` beyond the frame, its corners
+// rounded to the frame's radius plus that) inside `ringClip`, which this
+// places over what may show of the frame, grown by the outset, and shows
+// only with the ring:
 //     KeyboardFocus { layer: ringLayer; ring: ring; ringClip: clipBox }
 // Nothing happens while nothing has the keyboard's focus: the ring's place is
 // taken anew only on the window's frames while it is shown, and only a real
@@ -184,6 +185,10 @@ private:
     // focus last moved.
     bool m_keyboard = false;
     bool m_pointerSinceFocus = false;
+    // The focus came with a pointer's press.
+    bool m_byPointer = false;
+    // The focused item (or its new frame) has been scrolled into view.
+    bool m_revealed = false;
     bool m_ringShown = false;
     QRectF m_ringRect;
     QRectF m_clipRect;
