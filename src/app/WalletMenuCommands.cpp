@@ -29,6 +29,8 @@ WalletMenuCommands::WalletMenuCommands(WalletStore *store, WalletLocalization *l
         // paymentsAvailable and user both announce themselves here.
         connect(m_store, &WalletStore::sessionStateChanged, this, &WalletMenuCommands::depositEnabledChanged);
         connect(m_store, &WalletStore::browsingAsGuestChanged, this, &WalletMenuCommands::depositEnabledChanged);
+        connect(m_store->navigation(), &WalletNavigation::confirmingChanged, this,
+                &WalletMenuCommands::depositEnabledChanged);
     }
 }
 
@@ -75,7 +77,10 @@ bool WalletMenuCommands::depositEnabled() const
 
 bool WalletMenuCommands::depositEnabled(const WalletStore &store)
 {
-    return !(store.user().has_value() && !store.paymentsAvailable());
+    // The navigation holds the deposit sheet back while the session waits
+    // for confirmation; the item says so.
+    return !(store.user().has_value() && !store.paymentsAvailable())
+        && store.navigation()->mayOpen(WalletNavigation::Sheet::deposit);
 }
 
 void WalletMenuCommands::selectLanguage(const QString &code)

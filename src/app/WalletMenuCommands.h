@@ -23,7 +23,8 @@ class WalletMenuCommands : public QObject
     // One item per interface language in chooser order: [{code, title}],
     // the title being the flag, one space and the language's own name.
     Q_PROPERTY(QVariantList languageItems READ languageItems CONSTANT)
-    // "Пополнить Dodazu" is off while a signed-in user cannot pay.
+    // "Пополнить Dodazu" is off while a signed-in user cannot pay, and
+    // while the session waits for confirmation.
     Q_PROPERTY(bool depositEnabled READ depositEnabled NOTIFY depositEnabledChanged)
 public:
     WalletMenuCommands(WalletStore *store, WalletLocalization *localization, WalletUpdater *updater,
@@ -38,7 +39,8 @@ public:
     QVariantList languageItems() const;
     bool depositEnabled() const;
     // The rule on its own: enabled unless a user is signed in and payments
-    // are unavailable.
+    // are unavailable, or the navigation holds the deposit sheet back (the
+    // session waits for confirmation).
     static bool depositEnabled(const WalletStore &store);
 
     // The "🌐" menu: switches the interface language (the one in use: nothing).

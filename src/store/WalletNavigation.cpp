@@ -14,7 +14,9 @@ QUrl page(const char *path)
 } // namespace
 
 // The page table. A new sheet: its enum value, its row here (in the same
-// place as in the enum) and its QML file.
+// place as in the enum) and its QML file. Only the sign-in and the full
+// confirmation open while the session waits for confirmation: everything
+// else shows the account.
 const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
 {
     using S = Sheet;
@@ -24,8 +26,8 @@ const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
         {S::balanceReturn, u"return"_s, page("features/money/BalanceReturnSheet.qml"), {}},
         {S::account, u"account"_s, page("features/steam/AddAccountSheet.qml"), {}},
         {S::catalogueProduct, u"product"_s, page("features/catalogue/CatalogueDetailsSheet.qml"), {}, Layer::Modal, false},
-        {S::reauth, u"reauth"_s, page("features/security/FullConfirmationSheet.qml"), {}, Layer::Modal, false},
-        {S::signIn, u"signIn"_s, page("features/security/SignInView.qml"), {}, Layer::Modal, false},
+        {S::reauth, u"reauth"_s, page("features/security/FullConfirmationSheet.qml"), {}, Layer::Modal, false, true},
+        {S::signIn, u"signIn"_s, page("features/security/SignInView.qml"), {}, Layer::Modal, false, true},
         {S::pinOffer, u"pinOffer"_s, page("features/security/PinOfferSheet.qml"), {}, Layer::View, false},
         {S::update, u"update"_s, page("update/WalletUpdateSheet.qml"), {}, Layer::View},
         {S::payment, u"payment"_s, page("features/steam/PaymentSheet.qml"), {}},
@@ -101,19 +103,39 @@ void WalletNavigation::setSectionIndex(int section)
     setSection(Section(section));
 }
 
-void WalletNavigation::open(Sheet sheet, const QVariant &argument)
+void WalletNavigation::setConfirming(bool on)
 {
+    if (m_confirming == on)
+        return;
+    m_confirming = on;
+    if (on) {
+        for (const Sheet sheet : openSheets()) {
+            if (!mayOpen(sheet))
+                close(sheet);
+        }
+    }
+    Q_EMIT confirmingChanged();
+}
+
+bool WalletNavigation::open(Sheet sheet, const QVariant &argument)
+{
+    if (!mayOpen(sheet)) {
+        // A refused write notifies too: whoever wrote reads the flag again.
+        Q_EMIT sheetChanged(sheet);
+        return false;
+    }
     auto at = m_stack.begin();
     while (at != m_stack.end() && int(at->sheet) < int(sheet))
         ++at;
     if (at != m_stack.end() && at->sheet == sheet) {
         at->argument = argument;
         Q_EMIT sheetChanged(sheet);
-        return;
+        return true;
     }
     m_stack.insert(at, Entry{sheet, argument});
     Q_EMIT sheetChanged(sheet);
     Q_EMIT sheetsChanged();
+    return true;
 }
 
 void WalletNavigation::close(Sheet sheet)

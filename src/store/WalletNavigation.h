@@ -23,6 +23,11 @@ class QJSEngine;
 // the payment always covers a sheet opened from it and the feedback sheet
 // lies below everything. Every write notifies sheetChanged(sheet), also one
 // that changes nothing; sheetsChanged() follows a change of the stack.
+//
+// While the session waits for confirmation (the app lock, or a run not yet
+// confirmed) only the sheets marked so in the page table open: the sign-in
+// and the full confirmation. Every other opening is refused, whoever asks,
+// and the sheets open when it began are closed.
 class WalletNavigation : public QObject
 {
     Q_OBJECT
@@ -70,6 +75,8 @@ public:
         Layer layer = Layer::Modal;
         // Closable by the customer while an action runs.
         bool closableWhileBusy = true;
+        // Opens, and stays open, while the session waits for confirmation.
+        bool whileConfirming = false;
     };
     struct SectionPage
     {
@@ -85,6 +92,8 @@ public:
     static const SectionPage &sectionPage(Section section);
     static QString name(Sheet sheet) { return sheetPage(sheet).name; }
     static std::optional<Sheet> sheetNamed(const QString &name);
+    // The rule of the table: may the sheet be open now?
+    static bool mayOpen(Sheet sheet, bool confirming) { return !confirming || sheetPage(sheet).whileConfirming; }
 
     struct Entry
     {
@@ -100,10 +109,24 @@ public:
     int sectionIndex() const { return int(m_section); }
     void setSectionIndex(int section);
 
-    // Opens the sheet (or gives an open one the new argument).
-    Q_INVOKABLE void open(WalletNavigation::Sheet sheet, const QVariant &argument = {});
+    // The session waits for confirmation (the store keeps this in step with
+    // its needsRunConfirmation). Turning it on closes the sheets that may
+    // not stay open.
+    bool confirming() const { return m_confirming; }
+    void setConfirming(bool on);
+    bool mayOpen(Sheet sheet) const { return mayOpen(sheet, m_confirming); }
+
+    // Opens the sheet (or gives an open one the new argument); false, and
+    // nothing changes, when the sheet may not open now.
+    Q_INVOKABLE bool open(WalletNavigation::Sheet sheet, const QVariant &argument = {});
     Q_INVOKABLE void close(WalletNavigation::Sheet sheet);
-    void setOpen(Sheet sheet, bool open) { open ? this->open(sheet) : close(sheet); }
+    void setOpen(Sheet sheet, bool open)
+    {
+        if (open)
+            this->open(sheet);
+        else
+            close(sheet);
+    }
     bool isOpen(Sheet sheet) const;
     // The argument the open sheet was given; invalid when closed or given none.
     QVariant argument(Sheet sheet) const;
@@ -121,10 +144,12 @@ Q_SIGNALS:
     void sectionChanged();
     void sheetChanged(WalletNavigation::Sheet sheet);
     void sheetsChanged();
+    void confirmingChanged();
 
 private:
     Section m_section = Section::home;
     QList<Entry> m_stack;
+    bool m_confirming = false;
 };
 
 struct WalletNavigationSingleton

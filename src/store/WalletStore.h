@@ -307,6 +307,9 @@ public:
     QCoro::Task<void> useLocal();
     QCoro::Task<void> signOut();
     QCoro::Task<void> deleteOwnAccount();
+    // A contact e-mail the service has confirmed: in lower case, the receipt
+    // e-mail and the signed-in user's own (WalletStore_verification.cpp).
+    void adoptConfirmedEmail(const QString &address);
     Q_INVOKABLE void signInAction(const QString &provider);
     Q_INVOKABLE void signOutAction();
     Q_INVOKABLE void deleteOwnAccountAction();
@@ -332,6 +335,10 @@ Q_SIGNALS:
     // --- session -------------------------------------------------------
     void browsingAsGuestChanged();
     void userChanged();
+    // The signed-in account is another one, or none (signed out, guest):
+    // the forms and lists of the last one clear. Not for a change of the
+    // same account's details.
+    void accountChanged();
     void showSignInChanged();
     void endpointChanged();
 
@@ -458,6 +465,8 @@ private:
     std::optional<ContactStatus> m_verification;
     bool m_runConfirmed = false;
     QString m_email;
+    // The id accountChanged() last announced.
+    std::optional<QString> m_accountId;
     QString m_noticeLanguageSent;
     qint64 m_verificationGeneration = 0;
     CancellableJob m_polling;

@@ -60,6 +60,18 @@ void WalletStore::initStoreState()
                         &WalletStore::verificationChanged, &WalletStore::runConfirmedChanged, &WalletStore::userChanged,
                         &WalletStore::endpointChanged})
         connect(this, signal, this, &WalletStore::sessionStateChanged);
+    // Another account (or none): whatever showed the last one starts over.
+    connect(this, &WalletStore::userChanged, this, [this] {
+        const std::optional<QString> id = user() ? std::optional<QString>(user()->id) : std::nullopt;
+        if (id == m_accountId)
+            return;
+        m_accountId = id;
+        Q_EMIT accountChanged();
+    });
+    // While the session waits for confirmation the navigation opens nothing
+    // but the sign-in and the full confirmation, whoever asks.
+    connect(this, &WalletStore::sessionStateChanged, this,
+            [this] { m_navigation->setConfirming(needsRunConfirmation()); });
     // An opened corner card shows its target.
     connect(this, &WalletStore::cornerNoticeOpened, this, [this](WalletCornerNotice::Target target) {
         if (target == WalletCornerNotice::Target::Release)

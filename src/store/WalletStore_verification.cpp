@@ -1,5 +1,5 @@
-// The contact status of the account, and the revocation at the service of
-// tokens signed out on this computer.
+// The contact status of the account, a contact e-mail it confirmed, and the
+// revocation at the service of tokens signed out on this computer.
 #include "store/WalletStore.h"
 
 #include "model/Json.h"
@@ -58,6 +58,18 @@ QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
         setAppLocked(false);
     if (confirmed && !status.pinRun.value_or(false) && reauthRequested())
         setReauthRequested(false);
+}
+
+void WalletStore::adoptConfirmedEmail(const QString &address)
+{
+    const QString lower = address.toLower();
+    setEmail(lower);
+    // The profile shows the account's address: the confirmed one from now
+    // on, not the one the sign-in brought.
+    if (std::optional<WalletUser> changed = user()) {
+        changed->email = lower;
+        setUser(changed);
+    }
 }
 
 void WalletStore::saveRevocations(const QStringList &tokens, bool interactive)

@@ -150,6 +150,7 @@ class CatalogueSheetTest : public QObject
     void signIn()
     {
         m_rig.signedInAccount();
+        m_rig.confirmRun(false); // the account's sheets open only in a confirmed run
         QVERIFY(m_rig.startStore());
         m_rig.store().stop();
         m_rig.clock.setWall(QDateTime::currentMSecsSinceEpoch() / 1000.0);

@@ -9,6 +9,7 @@
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "model/Section.h"
+#include "platform/Motion.h"
 #include "platform/SecretBackend.h"
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
@@ -18,11 +19,13 @@
 #include "ui/kit/WalletSheets.h"
 #include "ui/tour/WalletTour.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "buildsettings.h"
@@ -52,6 +55,21 @@ class RootViewGuiTest : public QObject
     {
         QQuickItem *top = WalletSheets::instance().top();
         return top ? top->findChild<QQuickItem *>(u"sheetCloseButton"_s) : nullptr;
+    }
+
+    // Moves the fake clock 20 ms at a time, letting the double's answers in
+    // between, until the condition holds (at most 20 s of real time).
+    bool driveUntil(const std::function<bool()> &condition)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > 20000)
+                return false;
+            clock->advance(20);
+            QTest::qWait(5);
+        }
+        return true;
     }
 
     // Waits out the launch and the dashboard's entrance.
@@ -91,6 +109,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        Motion::instance().setReduceMotion(false);
         ui.close();
         if (store)
             store->stop();
@@ -213,6 +232,71 @@ private Q_SLOTS:
         QTest::keyClick(ui.window(), Qt::Key_Escape);
         QTRY_VERIFY(!tour->running());
         QTRY_VERIFY(find(u"columns"_s)->isEnabled());
+        ui.checkWarnings();
+    }
+
+    // The app lock cannot be walked around: while the session waits for
+    // its PIN, "Пополнить Dodazu" (Ctrl+Shift+B) and the store's own paths
+    // open nothing, and nothing is drawn over the session confirmation;
+    // once unlocked, the shortcut opens the deposit sheet.
+    void lockHoldsEverySheetBack()
+    {
+        clock = std::make_unique<FakeClock>();
+        Motion::instance().setReduceMotion(true);
+        ui.watch();
+        SeededCustomer anna;
+        anna.pin = u"2580"_s;
+        seedSignedInCustomer(service, secrets, anna);
+        UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        store = std::make_unique<WalletStore>();
+        openWindow();
+        QVERIFY(ui.activate());
+        store->startInBackground();
+        QVERIFY(driveUntil([this] { return !store->isStarting(); }));
+        waitForDashboard();
+        QVERIFY(driveUntil([this] { return store->paymentsAvailable(); }));
+        QVERIFY(!store->needsRunConfirmation());
+
+        // Away for more than 30 s: the session locks.
+        store->setApplicationActive(false);
+        clock->setWall(clock->wallSeconds() + 31);
+        store->setApplicationActive(true);
+        QVERIFY(store->appLocked());
+        QVERIFY(store->needsRunConfirmation());
+        QTRY_VERIFY(shown(find(u"sessionConfirmation"_s)));
+        QQuickItem *gate = nullptr;
+        QTRY_VERIFY((gate = find(u"pinGateField"_s)) && shown(gate));
+
+        // The shortcut opens nothing; nor does the store when a page or a
+        // notice asks it.
+        QTest::keyClick(ui.window(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+        store->setShowFeedback(true);
+        store->setShowAccount(true);
+        QVERIFY(ui.waitForFrame());
+        QVERIFY(!store->showDeposit());
+        QVERIFY(!store->showFeedback());
+        QVERIFY(!store->showAccount());
+        QVERIFY(!shown(find(u"sheet-deposit"_s)));
+        QCOMPARE(WalletSheets::instance().top(), nullptr);
+        QVERIFY(shown(gate));
+        QVERIFY(ui.shot(u"locked-after-deposit-shortcut"_s));
+
+        // The PIN unlocks; now the shortcut opens the deposit sheet.
+        QQuickItem *input = ui.find(u"pinInput"_s, gate);
+        QVERIFY(input);
+        input->forceActiveFocus();
+        ui.type(u"2580"_s);
+        QVERIFY(driveUntil([this] {
+            return !store->needsRunConfirmation() && !store->pinCelebrating() && !store->busy();
+        }));
+        QTRY_VERIFY(!shown(find(u"sessionConfirmation"_s)));
+        QTest::keyClick(ui.window(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(store->showDeposit());
+        QQuickItem *deposit = nullptr;
+        QTRY_VERIFY((deposit = find(u"sheet-deposit"_s)) && shown(deposit));
+        QVERIFY(ui.waitForStill());
+        QVERIFY(ui.shot(u"unlocked-deposit-shortcut"_s));
         ui.checkWarnings();
     }
 

@@ -9,6 +9,7 @@
 #include "features/catalogue/CatalogueLookups.h"
 #include "features/catalogue/CatalogueViewModel.h"
 #include "localization/L.h"
+#include "model/WalletCredentials.h"
 #include "store/WalletClientError.h"
 #include "store/WalletStore.h"
 
@@ -283,19 +284,72 @@ private Q_SLOTS:
         QCOMPARE(lookups().size(), 1);
     }
 
-    void completeIndexBelongsToTheLoadsAccount()
+    // A list asked for one account is never the next one's: neither its
+    // grid nor its whole-family cache, and the loading flag it held goes.
+    void answerForTheLastAccountIsDropped()
     {
         signIn();
         CatalogueViewModel vm;
         answerItems(QJsonArray{listItem(u"a"_s, u"Alpha"_s, u"US"_s)}, 800);
         Pending<void> load(vm.load(false));
         QTRY_COMPARE(lookups().size(), 1);
+        QVERIFY(vm.loading());
         WalletUser other = *m_rig.store().user();
         other.id = u"u2"_s;
         StoreWriter(m_rig.store()).setUser(other);
+        QVERIFY(!vm.loading());
         QVERIFY(load.wait());
-        QVERIFY(vm.completeIndex());
-        QCOMPARE(vm.completeOwner(), u"u1"_s);
+        QVERIFY(!vm.completeIndex());
+        QVERIFY(vm.index().items.isEmpty());
+        QVERIFY(!vm.loading());
+    }
+
+    // Signed out with the page on show: the last account's cards, cache and
+    // search go, and the sign-in prompt stands alone. Signed in from the
+    // page's own button: the page loads for the new account.
+    void accountChangeStartsThePageOver()
+    {
+        signIn();
+        m_rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
+        CatalogueViewModel vm;
+        vm.appear();
+        QVERIFY(loaded(vm));
+        vm.setSearch(u"steam"_s);
+        QVERIFY(vm.products()->rowCount() > 0);
+
+        m_rig.store().signOutAction();
+        QVERIFY(m_rig.driveWhileBusy());
+        QVERIFY(!m_rig.store().user());
+        QVERIFY(!vm.signedIn());
+        QVERIFY(vm.index().items.isEmpty());
+        QCOMPARE(vm.products()->rowCount(), 0);
+        QVERIFY(!vm.completeIndex());
+        QCOMPARE(vm.search(), QString());
+        QCOMPARE(vm.failure(), QString());
+
+        m_rig.service.clearRequests();
+        vm.signIn();
+        QVERIFY(m_rig.store().showSignIn());
+        WalletCredentials boris;
+        boris.token = u"token-2"_s;
+        boris.user.id = u"u2"_s;
+        boris.user.name = u"Борис"_s;
+        boris.user.email = u"boris@example.com"_s;
+        QPointer<WalletStore> store(&m_rig.store());
+        m_rig.store().perform([store, boris]() -> QCoro::Task<void> {
+            return [](QPointer<WalletStore> store, WalletCredentials boris) -> QCoro::Task<void> {
+                if (store)
+                    co_await store->acceptCredentials(boris);
+            }(store, boris);
+        });
+        QVERIFY(m_rig.driveWhileBusy());
+        QCOMPARE(m_rig.store().user()->id, u"u2"_s);
+        QVERIFY(loaded(vm));
+        const auto sent = lookups();
+        QVERIFY(!sent.isEmpty());
+        QCOMPARE(sent.last().header(u"Authorization"_s), u"Bearer token-2"_s);
+        QCOMPARE(bodyOf(sent.last()), itemsBody(u"cards"_s, QString(), false));
+        QCOMPARE(vm.completeOwner(), u"u2"_s);
     }
 
     void brandResetsWhenItIsGone()

@@ -64,6 +64,7 @@ class PlansJobsTest : public QObject
     {
         m_rig.clock.setWall(double(QDateTime::currentSecsSinceEpoch()));
         m_rig.signedInAccount();
+        m_rig.confirmRun(false); // the account's sheets open only in a confirmed run
         QJsonObject wallet{{u"preset"_s, u"new"_s}};
         for (auto it = members.begin(); it != members.end(); ++it)
             wallet.insert(it.key(), it.value());

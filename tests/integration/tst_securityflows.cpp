@@ -3,6 +3,7 @@
 #include "TaskRunner.h"
 #include "TestMain.h"
 
+#include "features/account/ProfileViewModel.h"
 #include "features/security/FullConfirmationModel.h"
 #include "features/security/PinEditorModel.h"
 #include "features/security/SecurityCenterModel.h"
@@ -208,6 +209,122 @@ private Q_SLOTS:
         QCOMPARE(store().user()->id, u"u1"_s);
         QVERIFY(!form.pending());
         QCOMPARE(store().section(), Section::home);
+    }
+
+    // The sheets stay made for the life of the program. A sign-in by code
+    // leaves the sign-in form empty (neither the address nor "Контакт
+    // подтверждён" for whoever opens it next); a code asked for a
+    // re-confirmation is gone when its sheet closes and when the account
+    // signs out.
+    void formsStartOverForTheNextAccount()
+    {
+        rig.service.addAccount(u"u1"_s, u"Анна"_s, u"anna@example.com"_s, u"token-1"_s);
+        QVERIFY(started());
+        store().setShowSignIn(true);
+        VerificationModel signInForm(&store());
+        signInForm.setSigningIn(true);
+        signInForm.setTarget(u"anna@example.com"_s);
+        signInForm.send();
+        QVERIFY(idle());
+        signInForm.setCode(lastCode());
+        signInForm.confirm();
+        QVERIFY(idle());
+        QCOMPARE(store().user()->id, u"u1"_s);
+        QVERIFY(!store().showSignIn());
+        QVERIFY(!signInForm.pending());
+        QCOMPARE(signInForm.target(), QString());
+        QCOMPARE(signInForm.message(), QString());
+
+        // A re-confirmation code asked for, then its sheet closed.
+        store().setReauthRequested(true);
+        VerificationModel reauth(&store());
+        reauth.setReauthenticating(true);
+        QCOMPARE(reauth.target(), u"anna@example.com"_s);
+        reauth.send();
+        QVERIFY(idle());
+        QVERIFY(reauth.pending());
+        reauth.setCode(u"12"_s);
+        store().setReauthRequested(false);
+        QVERIFY(!reauth.pending());
+        QCOMPARE(reauth.code(), QString());
+        QCOMPARE(reauth.target(), u"anna@example.com"_s); // the confirmed contact, filled in again
+
+        // Asked for again, then the account signs out: nothing of it stays.
+        reauth.send();
+        QVERIFY(idle());
+        QVERIFY(reauth.pending());
+        store().signOutAction();
+        QVERIFY(idle());
+        QVERIFY(!store().user());
+        QVERIFY(!reauth.pending());
+        QCOMPARE(reauth.target(), QString());
+        QCOMPARE(reauth.message(), QString());
+    }
+
+    // The session confirmation may stay up while one account leaves and the
+    // next loads: the last one's digits and answers go with it.
+    void confirmationScreenForgetsTheLastAccount()
+    {
+        pinAccount(false);
+        QVERIFY(started());
+        SessionConfirmationModel gate(&store());
+        gate.setPin(u"0000"_s);
+        QVERIFY(idle());
+        rig.drive(600);
+        QCOMPARE(gate.attemptsText(), L("Неверный код. Осталось попыток: {0}", 4));
+        gate.setPin(u"12"_s);
+        gate.signOut();
+        QVERIFY(idle());
+        QVERIFY(!store().user());
+        QVERIFY(!gate.outcome());
+        QCOMPARE(gate.attemptsText(), QString());
+        QCOMPARE(gate.pin(), QString());
+        QCOMPARE(gate.visual(), u"idle"_s);
+    }
+
+    // A contact e-mail confirmed on the profile becomes the account's own
+    // address (the profile shows it) as well as the receipt e-mail; the
+    // service's success stays a success when the refresh after it fails.
+    void confirmedContactEmailBecomesTheAccounts_data()
+    {
+        QTest::addColumn<bool>("refreshFails");
+        QTest::newRow("refreshed") << false;
+        QTest::newRow("refresh fails") << true;
+    }
+    void confirmedContactEmailBecomesTheAccounts()
+    {
+        QFETCH(bool, refreshFails);
+        rig.signedInAccount();
+        rig.confirmRun(false);
+        QVERIFY(started());
+        ProfileViewModel profile;
+        QCOMPARE(profile.emailLine(), u"anna@example.com"_s);
+        VerificationModel contacts(&store());
+        contacts.shown();
+        if (contacts.showEmailNotice())
+            contacts.editEmail();
+        contacts.setTarget(u"Anna.New@Example.com"_s);
+        contacts.send();
+        QVERIFY(idle());
+        QVERIFY(contacts.pending());
+        contacts.setCode(lastCode());
+        if (refreshFails) {
+            ServiceDouble::Answer broken;
+            broken.path = u"/v1/state"_s;
+            broken.status = 500;
+            broken.body = R"({"error":"Сбой","code":"x"})";
+            rig.service.program(broken);
+        }
+        contacts.confirm();
+        QVERIFY(idle());
+        QCOMPARE(rig.requestsTo(u"/auth/otp/confirm"_s).size(), 1);
+        QCOMPARE(store().email(), u"anna.new@example.com"_s);
+        QCOMPARE(store().user()->email, u"anna.new@example.com"_s);
+        QCOMPARE(store().user()->id, u"u1"_s);
+        QCOMPARE(profile.emailLine(), u"anna.new@example.com"_s);
+        QCOMPARE(store().toast(), L("Контакт подтверждён"));
+        QCOMPARE(store().error().isEmpty(), !refreshFails);
+        QVERIFY(!contacts.pending());
     }
 
     void pinGate()

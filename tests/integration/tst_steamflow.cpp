@@ -48,6 +48,7 @@ class SteamFlowTest : public QObject
     void startDemo(bool queue = true)
     {
         rig.signedInAccount();
+        rig.confirmRun(false); // the account's sheets open only in a confirmed run
         QJsonObject wallet{{u"preset"_s, u"demo"_s}};
         if (!queue)
             wallet.insert(u"deferredAvailable"_s, false);

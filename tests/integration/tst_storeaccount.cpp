@@ -27,6 +27,7 @@ class StoreAccountTest : public QObject
     void startDemo()
     {
         rig.signedInAccount();
+        rig.confirmRun(false); // the account's sheets open only in a confirmed run
         QVERIFY(rig.startStore());
         QVERIFY(store().connected());
         rig.service.clearRequests();

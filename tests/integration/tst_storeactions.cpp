@@ -224,12 +224,18 @@ private Q_SLOTS:
         runTask(store().applicationPhaseChanged(true));
         QVERIFY(store().busy());
         QVERIFY(!store().appLocked());
-        QSignalSpy payment(&store(), &WalletStore::paymentChanged);
+        // Whether the payment sheet is open, at each change.
+        QList<bool> payment;
+        QObject watcher;
+        connect(&store(), &WalletStore::paymentChanged, &watcher, [this, &payment] {
+            if (payment.isEmpty() || payment.last() != store().payment().has_value())
+                payment.append(store().payment().has_value());
+        });
         QTRY_VERIFY(store().appLocked());
         QVERIFY(!store().busy());
         QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
         // The order opened its payment sheet, then the lock closed it.
-        QCOMPARE(payment.count(), 2);
+        QCOMPARE(payment, QList<bool>({true, false}));
         QVERIFY(!store().payment());
     }
 

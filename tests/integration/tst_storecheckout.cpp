@@ -60,6 +60,7 @@ class StoreCheckoutTest : public QObject
     void startLive()
     {
         rig.signedInAccount();
+        rig.confirmRun(false); // the account's sheets open only in a confirmed run
         rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, QJsonObject{{u"preset"_s, u"new"_s}}}}}});
         QVERIFY(rig.startStore());
         QVERIFY(store().paymentsAvailable());
@@ -86,6 +87,7 @@ class StoreCheckoutTest : public QObject
     void startWithBalance(const QString &method = u"wallet"_s)
     {
         rig.signedInAccount();
+        rig.confirmRun(false); // the account's sheets open only in a confirmed run
         const QJsonObject wallet{{u"preset"_s, u"new"_s}, {u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000},
                                  {u"firstEligible"_s, false},
                                  {u"accounts"_s, QJsonArray{QJsonObject{{u"login"_s, u"gabe"_s}, {u"name"_s, u"Основной"_s},
@@ -407,6 +409,7 @@ private Q_SLOTS:
         const QString route = u"/v1/subscriptions"_s;
         const double now = rig.clock.wallSeconds();
         rig.signedInAccount();
+        rig.confirmRun(false); // the account's sheets open only in a confirmed run
         QJsonObject wallet{{u"preset"_s, u"new"_s}};
         if (!status.isEmpty())
             wallet.insert(u"operations"_s, QJsonArray{StoreRig::operation(u"op-early"_s, status, now)});

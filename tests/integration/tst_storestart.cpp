@@ -235,6 +235,7 @@ private Q_SLOTS:
     void openPaymentFollowsItsFreshCopy()
     {
         rig.signedInAccount();
+        rig.confirmRun(false); // the account's sheets open only in a confirmed run
         const double now = rig.clock.wallSeconds();
         rig.answerState({{u"transactions"_s, QJsonArray{StoreRig::operation(u"op1"_s, u"PAID"_s, now)}}});
         QVERIFY(rig.startStore());

@@ -1,9 +1,12 @@
 #include "FakeClock.h"
+#include "StoreWriter.h"
 #include "TestEnvironment.h"
 #include "TestMain.h"
 #include "platform/AppEvents.h"
 #include "platform/Motion.h"
 #include "platform/UserDefaults.h"
+#include "store/WalletService.h"
+#include "store/WalletStore.h"
 #include "ui/shell/RootRules.h"
 #include "ui/shell/RootViewModel.h"
 #include "ui/shell/WalletAssembly.h"
@@ -119,6 +122,80 @@ private Q_SLOTS:
         QCOMPARE(RootRules::showCornerNotices(in), !modal);
         if (modal)
             QVERIFY(!RootRules::tourReady(in, state));
+    }
+
+    // While the session waits for confirmation (the app lock, or a run the
+    // service has not confirmed) only the sign-in and the full confirmation
+    // open: the store's navigation refuses every other sheet, whoever asks
+    // (menu, shortcut, page, notice), closes the ones open when it began,
+    // and the root view draws none of them over the session confirmation.
+    void sheetsWhileConfirmationIsNeeded_data()
+    {
+        using S = WalletNavigation::Sheet;
+        QTest::addColumn<S>("sheet");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("opens");
+        const QList<std::pair<S, bool>> table{
+            {S::feedback, false}, {S::deposit, false}, {S::balanceReturn, false}, {S::account, false},
+            {S::catalogueProduct, false}, {S::reauth, true}, {S::signIn, true}, {S::pinOffer, false},
+            {S::update, false}, {S::payment, false},
+        };
+        QCOMPARE(table.size(), WalletNavigation::sheetPages().size());
+        for (const auto &[sheet, opens] : table) {
+            const QString name = WalletNavigation::name(sheet);
+            QTest::newRow(qPrintable(name + u", locked"_s)) << sheet << true << opens;
+            QTest::newRow(qPrintable(name + u", run unconfirmed"_s)) << sheet << false << opens;
+        }
+    }
+    void sheetsWhileConfirmationIsNeeded()
+    {
+        using S = WalletNavigation::Sheet;
+        QFETCH(S, sheet);
+        QFETCH(bool, locked);
+        QFETCH(bool, opens);
+        // A confirmed customer on the service base.
+        WalletStore store;
+        StoreWriter writer(store);
+        WalletUser anna;
+        anna.id = u"u1"_s;
+        writer.setUser(anna);
+        writer.setEndpoint(WalletService::base());
+        writer.setVerification(ContactStatus{});
+        writer.setRunConfirmed(true);
+        WalletNavigation &navigation = *store.navigation();
+        navigation.open(sheet);
+        QVERIFY(navigation.isOpen(sheet));
+
+        // The lock, or the run found unconfirmed, closes what may not stay.
+        if (locked)
+            writer.setAppLocked(true);
+        else
+            writer.setRunConfirmed(false);
+        QVERIFY(store.needsRunConfirmation());
+        QCOMPARE(navigation.isOpen(sheet), opens);
+        // Nobody opens it now.
+        navigation.close(sheet);
+        navigation.open(sheet);
+        QCOMPARE(navigation.isOpen(sheet), opens);
+        // Had it got into the stack, the root view would not draw it.
+        RootInputs in = RootViewModel::inputsOf(store);
+        RootState state = interactive();
+        if (WalletNavigation::sheetPage(sheet).layer == WalletNavigation::Layer::Modal)
+            in.open(sheet);
+        state.pinOfferOpen = sheet == S::pinOffer;
+        state.updatesPresented = sheet == S::update;
+        QVERIFY(in.needsRunConfirmation);
+        QCOMPARE(RootRules::openSheets(in, state).contains(sheet), opens);
+
+        // Confirmed again: it opens and shows.
+        if (locked)
+            writer.setAppLocked(false);
+        else
+            writer.setRunConfirmed(true);
+        navigation.open(sheet);
+        QVERIFY(navigation.isOpen(sheet));
+        in.needsRunConfirmation = false;
+        QVERIFY(RootRules::openSheets(in, state).contains(sheet));
     }
 
     void pinOfferDue_data()

@@ -8,6 +8,7 @@
 #include "store/WalletStore.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -29,6 +30,8 @@ CatalogueViewModel::CatalogueViewModel(QObject *parent)
     if (WalletStore *store = WalletStore::current()) {
         connect(store, &WalletStore::userChanged, this, &CatalogueViewModel::signedInChanged);
         connect(store, &WalletStore::browsingAsGuestChanged, this, &CatalogueViewModel::signedInChanged);
+        connect(store, &WalletStore::accountChanged, this, &CatalogueViewModel::accountChanged);
+        connect(store, &WalletStore::isStartingChanged, this, &CatalogueViewModel::loadForAccount);
         // The application lock closes an open product.
         connect(store, &WalletStore::sessionLocked, this, [this] { setSelection(std::nullopt); });
         // The product sheet closed by its own means (or with every sheet)
@@ -157,6 +160,39 @@ void CatalogueViewModel::appear()
     setBrand(QStringLiteral("*"));
     m_shown = true;
     restartTask();
+}
+
+void CatalogueViewModel::accountChanged()
+{
+    // Nothing of the last account stays under the sign-in prompt or under
+    // the next account: its grid, its cache, its search and its product.
+    // A load still running for it is dropped (a new load id), and the
+    // loading flag it owned goes with it.
+    m_loadID = QUuid::createUuid();
+    setSelection(std::nullopt);
+    m_completeIndex.reset();
+    m_completeFamily.clear();
+    m_completeOwner.clear();
+    setSearch(QString());
+    setBrand(QStringLiteral("*"));
+    setIndex(CatalogueIndex());
+    setFailure(QString());
+    setLoading(false);
+    // Someone signed in with the page on show (from its own prompt, most
+    // often): the page loads for them as soon as the store has started for
+    // the new account (a sign-in restarts it in the same turn).
+    m_loadForAccount = signedIn();
+    QTimer::singleShot(0, this, &CatalogueViewModel::loadForAccount);
+}
+
+void CatalogueViewModel::loadForAccount()
+{
+    const WalletStore *store = WalletStore::current();
+    if (!m_loadForAccount || !store || store->isStarting())
+        return;
+    m_loadForAccount = false;
+    if (signedIn())
+        restartTask();
 }
 
 void CatalogueViewModel::selectFamily(const QString &id)
@@ -412,6 +448,10 @@ void CatalogueViewModel::setIndex(CatalogueIndex index)
 
 void CatalogueViewModel::setSelection(std::optional<CatalogueSelection> selection)
 {
+    // A product sheet the navigation holds back (the session waits for
+    // confirmation) is no selection.
+    if (selection && m_navigation && !m_navigation->mayOpen(WalletNavigation::Sheet::catalogueProduct))
+        selection.reset();
     if (!selection && !m_selection)
         return;
     m_selection = std::move(selection);

@@ -159,6 +159,10 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
+    // Another account signed in, or none: the page starts over.
+    void accountChanged();
+    // The load that accountChanged() asked for, once the store has started.
+    void loadForAccount();
     void restartTask();
     QCoro::Task<void> pageTask(CancelToken cancel);
     QCoro::Task<void> findJob(CancelToken cancel);
@@ -189,6 +193,7 @@ private:
     CatalogueRailEdges m_railEdges;
     bool m_categoriesMoved = false;
     bool m_shown = false;
+    bool m_loadForAccount = false;
     CancellableJob m_task;
     CancellableJob m_find;
     CatalogueProductModel m_products;

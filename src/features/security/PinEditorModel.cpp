@@ -35,8 +35,12 @@ PinEditorModel::PinEditorModel(WalletStore *store, QObject *parent)
 {
     // Texts made here follow the interface language.
     connect(&WalletLocalization::instance(), &WalletLocalization::languageChanged, this, &PinEditorModel::changed);
-    if (store)
-        connect(store, &WalletStore::busyChanged, this, &PinEditorModel::changed);
+    if (!store)
+        return;
+    connect(store, &WalletStore::busyChanged, this, &PinEditorModel::changed);
+    // The offer's sheet stays made: digits typed for one account are gone
+    // when another signs in.
+    connect(store, &WalletStore::accountChanged, this, &PinEditorModel::reset);
 }
 
 void PinEditorModel::setMode(const QString &mode)

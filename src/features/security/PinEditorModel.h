@@ -53,7 +53,7 @@ public:
     // The local check: none, or the Russian text of the failure.
     static std::optional<QString> check(WalletSessionPin::Editor mode, const QString &current, const QString &pin,
                                         const QString &repeated);
-    // Clears the form (the sheet opens anew).
+    // Clears the form (the sheet opens or closes, another account signs in).
     Q_INVOKABLE void reset();
     Q_INVOKABLE void submit();
 

@@ -26,6 +26,16 @@ SessionConfirmationModel::SessionConfirmationModel(WalletStore *store, QObject *
         return;
     for (auto signal : {&WalletStore::busyChanged, &WalletStore::verificationChanged, &WalletStore::userChanged})
         connect(store, signal, this, &SessionConfirmationModel::changed);
+    // The overlay may stay up across a change of account (it fades while
+    // the next one loads): the last one's digits and answers go.
+    connect(store, &WalletStore::accountChanged, this, &SessionConfirmationModel::clear);
+}
+
+void SessionConfirmationModel::clear()
+{
+    m_pin.clear();
+    m_outcome.reset();
+    setFeedback(Visual::Idle, std::nullopt);
 }
 
 qint64 SessionConfirmationModel::celebrationMs()

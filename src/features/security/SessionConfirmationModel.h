@@ -58,6 +58,8 @@ public:
     Q_INVOKABLE void repeatSignIn();
     Q_INVOKABLE void continueAsGuest();
     Q_INVOKABLE void signOut();
+    // Back to the first state: no digits, no answer, the field idle.
+    void clear();
 
     // Feedback pauses (ms); zero with reduced motion.
     static qint64 celebrationMs();

@@ -13,7 +13,8 @@ WalletSheet {
     property string contentName: "pinEditor"
 
     closable: !editor.busy
-    onPresentedChanged: if (presented) editor.reset()
+    // Opened or closed, the form is empty: no digits stay behind.
+    onPresentedChanged: editor.reset()
 
     PinEditorModel {
         id: editor

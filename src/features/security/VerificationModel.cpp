@@ -68,6 +68,25 @@ VerificationModel::VerificationModel(WalletStore *store, QObject *parent)
         selectVerifiedContact();
         Q_EMIT changed();
     });
+    // Nothing typed for one account, nor a code asked for it, is left for
+    // the next; nor in a sheet that closed.
+    connect(store, &WalletStore::accountChanged, this, [this] { startOver(false); });
+    connect(store->navigation(), &WalletNavigation::sheetChanged, this, [this](WalletNavigation::Sheet sheet) {
+        if (hostSheet() == sheet && m_store && !m_store->navigation()->isOpen(sheet))
+            clear();
+    });
+}
+
+std::optional<WalletNavigation::Sheet> VerificationModel::hostSheet() const
+{
+    // The sign-in form lives on the sign-in sheet only; a re-confirmation
+    // form on the full confirmation sheet or on the session confirmation,
+    // which is made afresh each time it shows.
+    if (m_signingIn)
+        return WalletNavigation::Sheet::signIn;
+    if (m_reauthenticating)
+        return WalletNavigation::Sheet::reauth;
+    return std::nullopt;
 }
 
 void VerificationModel::setSigningIn(bool on)
@@ -200,10 +219,15 @@ QString VerificationModel::purpose() const
 
 void VerificationModel::shown()
 {
-    if (m_reauthenticating && !eligible(m_channel))
-        m_channel = eligible(email) ? email : phone;
+    chooseEligibleChannel();
     selectVerifiedContact();
     Q_EMIT changed();
+}
+
+void VerificationModel::chooseEligibleChannel()
+{
+    if (m_reauthenticating && !eligible(m_channel))
+        m_channel = eligible(email) ? email : phone;
 }
 
 void VerificationModel::selectVerifiedContact()
@@ -246,6 +270,7 @@ QCoro::Task<void> VerificationModel::sendJob(QPointer<VerificationModel> self)
     if (!self || !self->m_store)
         co_return;
     WalletStore *store = self->m_store;
+    const quint64 form = self->m_form;
     self->m_verifier = makeVerifier();
     const QJsonObject body = startBody(self->m_channel, self->m_target,
                                        WalletAuthentication::challengeFor(self->m_verifier), self->purpose());
@@ -253,7 +278,9 @@ QCoro::Task<void> VerificationModel::sendJob(QPointer<VerificationModel> self)
     const std::optional<QString> base = baseFor(signingIn);
     const OTPRequest answer = co_await store->request<OTPRequest>(u"/auth/otp/start"_s, u"POST"_s, body, base,
                                                                   !signingIn);
-    if (!self)
+    // A form that started over meanwhile (another account, its sheet
+    // closed) asked for nothing.
+    if (!self || self->m_form != form)
         co_return;
     self->m_pending = answer;
     self->m_code.clear();
@@ -266,6 +293,7 @@ QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self
     if (!self || !self->m_store)
         co_return;
     QPointer<WalletStore> store = self->m_store.data();
+    const quint64 form = self->m_form;
     const QJsonObject body = confirmBody(request.id, self->m_code, self->m_verifier, self->purpose());
     if (self->m_signingIn) {
         const std::optional<QString> base = baseFor(true);
@@ -274,8 +302,10 @@ QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self
         if (!store)
             co_return;
         co_await store->acceptCredentials(credentials);
+        // The sign-in closed the sheet: its form starts empty next time, with
+        // neither this address nor a note about it.
         if (self)
-            self->resetForm();
+            self->clear();
         co_return;
     }
     const bool reauth = self->m_reauthenticating;
@@ -285,10 +315,10 @@ QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self
     if (!store)
         co_return;
     if (!reauth && channel == email)
-        store->setEmail(target.toLower());
+        store->adoptConfirmedEmail(target);
     // The code is spent: the form starts over and the customer hears of the
     // confirmation even when the refresh after it fails.
-    if (self)
+    if (self && self->m_form == form)
         self->resetForm();
     store->setToast(reauth ? reauthToast() : contactToast());
     co_await store->refresh();
@@ -301,6 +331,30 @@ void VerificationModel::resetForm()
     m_verifier.clear();
     m_editingEmail = false;
     m_message = confirmedText();
+    Q_EMIT changed();
+}
+
+void VerificationModel::clear()
+{
+    startOver(true);
+}
+
+void VerificationModel::startOver(bool refill)
+{
+    ++m_form;
+    m_pending.reset();
+    m_code.clear();
+    m_verifier.clear();
+    m_target.clear();
+    m_message.clear();
+    m_editingEmail = false;
+    m_channel = email;
+    // The status still held may be the last account's (a sign-out drops the
+    // user before it): the next one's fills the form when it loads.
+    if (refill) {
+        chooseEligibleChannel();
+        selectVerifiedContact();
+    }
     Q_EMIT changed();
 }
 

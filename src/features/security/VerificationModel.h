@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/OTPRequest.h"
+#include "store/WalletNavigation.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -15,6 +16,11 @@ class WalletStore;
 // confirmation of this launch (reauthenticating) and the account's contacts
 // (neither). It owns the form; the requests run as the store's actions.
 //     VerificationModel { signingIn: true }
+// The form starts over (clear()) when the signed-in account changes (a
+// sign-out, guest mode, another account) and when its sheet closes: the
+// sign-in sheet in sign-in mode, the full confirmation sheet in
+// re-confirmation mode. An answer for a form that started over since it was
+// asked for is dropped.
 class VerificationModel : public QObject
 {
     Q_OBJECT
@@ -90,6 +96,9 @@ public:
     Q_INVOKABLE void confirm();
     // "Изменить контакт": drops the code request.
     Q_INVOKABLE void changeContact();
+    // Back to the form's first state: no request, nothing typed, no note;
+    // in re-confirmation mode the confirmed contact filled in again.
+    Q_INVOKABLE void clear();
     Q_INVOKABLE void editEmail();
     Q_INVOKABLE void cancelEditing();
 
@@ -101,6 +110,11 @@ Q_SIGNALS:
 
 private:
     void selectVerifiedContact();
+    void chooseEligibleChannel();
+    // clear(); refill: fill the confirmed contact in from the held status.
+    void startOver(bool refill);
+    // The navigation's sheet whose closing clears the form.
+    std::optional<WalletNavigation::Sheet> hostSheet() const;
     // After a confirmed code: back to entering the target.
     void resetForm();
     QString purpose() const;
@@ -117,4 +131,6 @@ private:
     std::optional<OTPRequest> m_pending;
     bool m_editingEmail = false;
     QString m_message;
+    // Counts clear()s: a job's answer for an earlier form is dropped.
+    quint64 m_form = 0;
 };

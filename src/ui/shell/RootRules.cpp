@@ -78,7 +78,8 @@ QList<WalletNavigation::Sheet> openSheets(const RootInputs &in, const RootState 
             open = state.pinOfferOpen;
         else if (row.sheet == S::update)
             open = state.updatesPresented;
-        if (open)
+        // Over the session confirmation only what confirms it is drawn.
+        if (open && WalletNavigation::mayOpen(row.sheet, in.needsRunConfirmation))
             out.append(row.sheet);
     }
     return out;

@@ -71,7 +71,9 @@ bool showReleaseNotes(const RootInputs &in);
 
 // The sheets presented, bottom to top: the navigation's and the view's own
 // in the order of WalletNavigation::Sheet. Several may be open at once; each
-// stacks over the ones before it.
+// stacks over the ones before it. While the run needs confirming only the
+// sheets the page table lets open then (sign-in, full confirmation) are
+// presented: nothing of the account is drawn over the session confirmation.
 QList<WalletNavigation::Sheet> openSheets(const RootInputs &in, const RootState &state);
 // The same by name ("feedback", "deposit", "return", ...).
 QStringList openSheetNames(const RootInputs &in, const RootState &state);
