@@ -5,6 +5,7 @@
 #include "app/WalletMenuCommands.h"
 #include "localization/WalletLocalization.h"
 #include "platform/QuickFileChooser.h"
+#include "store/WalletFailure.h"
 #include "store/WalletStore.h"
 #include "features/home/ReleaseMarks.h"
 #include "features/security/WalletAuthentication.h"
@@ -139,6 +140,7 @@ QCoro::Task<void> WalletApp::scenePhaseJob(QPointer<WalletStore> store, QPointer
         co_await store->refresh();
     } catch (...) {
         // A quiet refresh: no busy flag and no error text.
+        logFailure(lcWalletApp, "the refresh on coming back to the front failed", std::current_exception());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Cancellation.h"
 
 #include "platform/Clock.h"
+#include "platform/PlatformLog.h"
 
 #include <QCoreApplication>
 
@@ -105,23 +106,38 @@ CancellableJob::~CancellableJob()
 }
 
 namespace {
-QCoro::Task<void> runJob(std::function<QCoro::Task<void>(CancelToken)> work, CancelToken token, std::shared_ptr<bool> running)
+CancellableJob::FailureSummary g_failureSummary = nullptr;
+
+QCoro::Task<void> runJob(std::function<QCoro::Task<void>(CancelToken)> work, CancelToken token, std::shared_ptr<bool> running,
+                         const char *ownerClass)
 {
+    std::exception_ptr failure;
     try {
         co_await work(token);
+    } catch (const CancelledError &) {
     } catch (...) {
-        // A cancelled or failed run ends quietly; the owner shows what matters.
+        failure = std::current_exception();
     }
     *running = false;
+    // A run stopped on purpose ends quietly, whatever it ended with.
+    if (failure && !token.isCancelled()) {
+        const QString summary = g_failureSummary ? g_failureSummary(failure) : exceptionTypeName(failure);
+        qCWarning(lcWalletPlatform).noquote() << "a background job of" << ownerClass << "ended with a failure:" << summary;
+    }
 }
 } // namespace
+
+void CancellableJob::setFailureSummary(FailureSummary summary)
+{
+    g_failureSummary = summary;
+}
 
 void CancellableJob::start(std::function<QCoro::Task<void>(CancelToken)> work, QObject *owner)
 {
     cancel();
     m_token = CancelToken::make(owner);
     m_running = std::make_shared<bool>(true);
-    runJob(std::move(work), m_token, m_running);
+    runJob(std::move(work), m_token, m_running, owner ? owner->metaObject()->className() : "no owner");
 }
 
 void CancellableJob::cancel()

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <QCoro/QCoroTask>
 
@@ -104,10 +105,18 @@ QCoro::Task<void> cancellableSleep(qint64 ms, CancelToken token);
 
 // One background job of an owner (polling, a page load): start() cancels the
 // run before it; cancel() and the job's destruction end the run in flight.
-// Failures of the run are swallowed: a job reports through its owner's state.
+// A job reports what the customer is to see through its owner's state; a
+// failure that still ends its run is written to the log ("wallet.platform",
+// one warning line naming the owner's class), a cancellation is not.
 class CancellableJob
 {
 public:
+    // What that line says of the failure. By default the exception's type
+    // (exceptionTypeName); the store installs one that also tells a failed
+    // request's status, service code and path. Main thread.
+    using FailureSummary = QString (*)(std::exception_ptr failure);
+    static void setFailureSummary(FailureSummary summary);
+
     CancellableJob() = default;
     ~CancellableJob();
     CancellableJob(const CancellableJob &) = delete;

@@ -25,25 +25,29 @@ QCoro::Task<QByteArray> WalletClient::requestData(QString path, QString method, 
 {
     // Steps up to the send run without a pause; nothing is sent before.
     const QUuid generation = m_identityGeneration;
+    // The failures of the request carry its path for the log.
+    try {
+        if (path.startsWith(WalletRequest::accountPrefix) && (m_session->browsingAsGuest() || !m_session->user())) {
+            // Only a change of the sheet notifies.
+            if (!m_navigation->isOpen(WalletNavigation::Sheet::signIn))
+                m_navigation->open(WalletNavigation::Sheet::signIn);
+            throw WalletClientError::message(WalletRequest::signInText());
+        }
 
-    if (path.startsWith(WalletRequest::accountPrefix) && (m_session->browsingAsGuest() || !m_session->user())) {
-        // Only a change of the sheet notifies.
-        if (!m_navigation->isOpen(WalletNavigation::Sheet::signIn))
-            m_navigation->open(WalletNavigation::Sheet::signIn);
-        throw WalletClientError::message(WalletRequest::signInText());
+        const PreparedRequest prepared = WalletRequest::prepare(path, method, body, baseURL, authenticated, search,
+                                                                WalletRequest::Session{m_endpoint, m_token});
+
+        const QPointer<WalletClient> self(this);
+        const TransportResponse response = co_await WalletTransport::data(m_network, prepared, cancel);
+        if (!self || self->m_identityGeneration != generation)
+            throw CancelledError(); // an answer for an identity that is gone
+
+        if (response.status >= 200 && response.status <= 299)
+            co_return response.body;
+        WalletRequest::throwErrorAnswer(response.status, response.body);
+    } catch (...) {
+        WalletRequest::rethrowWithPath(path);
     }
-
-    const PreparedRequest prepared = WalletRequest::prepare(path, method, body, baseURL, authenticated, search,
-                                                            WalletRequest::Session{m_endpoint, m_token});
-
-    const QPointer<WalletClient> self(this);
-    const TransportResponse response = co_await WalletTransport::data(m_network, prepared, cancel);
-    if (!self || self->m_identityGeneration != generation)
-        throw CancelledError(); // an answer for an identity that is gone
-
-    if (response.status >= 200 && response.status <= 299)
-        co_return response.body;
-    WalletRequest::throwErrorAnswer(response.status, response.body);
 }
 
 void WalletClient::setEndpoint(const QString &endpoint)

@@ -32,7 +32,8 @@ public:
     // ids into it with WalletPaths). Fails with WalletClientError, with
     // CancelledError (the identity changed meanwhile, or cancel was
     // cancelled), or passes on JsonEncodeError, TransportError and
-    // JsonDecodeError unchanged.
+    // JsonDecodeError unchanged. A WalletClientError or TransportError
+    // carries the request's path for the log (requestPath(), no query).
     template<typename T>
     QCoro::Task<T> request(QString path, QString method, std::optional<QJsonObject> body = {},
                            std::optional<QString> baseURL = {}, bool authenticated = true,

@@ -27,10 +27,17 @@ public:
     // The service's "code" (empty when the answer had none).
     const QString &code() const { return m_code; }
     const char *what() const noexcept override { return m_utf8.constData(); }
+    // The path of the request that failed, for the log: set by the request
+    // layer (WalletRequest::loggedPath), also on the checks it makes before
+    // sending; empty for a failure of no request (the keychain, a form).
+    const QString &requestPath() const { return m_requestPath; }
+    void setRequestPath(const QString &path) { m_requestPath = path; }
 
     // Any failure → the text to show: the carried text of a WalletClientError,
     // the fixed no-connection text for any transport failure, else the fixed
-    // general text. Pass std::current_exception() from a catch block.
+    // general text. Pass std::current_exception() from a catch block. The
+    // text may be empty (a service answer with an empty "error"): what a
+    // card shows is WalletFailure::shownText(), which never is.
     static QString customerMessage(std::exception_ptr failure);
 
 private:
@@ -39,4 +46,5 @@ private:
     int m_status;
     QString m_code;
     QByteArray m_utf8;
+    QString m_requestPath;
 };

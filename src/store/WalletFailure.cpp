@@ -2,11 +2,65 @@
 
 #include "localization/L.h"
 #include "platform/Cancellation.h"
+#include "platform/PlatformLog.h"
 
 namespace {
 QString generalText()
 {
     return Lraw("Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку.");
+}
+
+// The service's code as the log shows it: an identifier, so anything else
+// in it (a line break, a text) is masked and a long one cut.
+QString loggedCode(const QString &code)
+{
+    QString out = code.left(64);
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
+            || u == u'-' || u == u'.';
+        if (!plain)
+            c = u'?';
+    }
+    return code.size() > out.size() ? out + QStringLiteral("...") : out;
+}
+
+const char *clientKindName(WalletClientError::Kind kind)
+{
+    switch (kind) {
+    case WalletClientError::Kind::Message:
+        break;
+    case WalletClientError::Kind::QuoteRejected:
+        return "quote-rejected";
+    case WalletClientError::Kind::ReauthRequired:
+        return "reauth-required";
+    }
+    return "client";
+}
+
+const char *transportKindName(TransportError::Kind kind)
+{
+    switch (kind) {
+    case TransportError::Kind::ConnectionLost:
+        return "connection-lost";
+    case TransportError::Kind::NotConnected:
+        return "not-connected";
+    case TransportError::Kind::CannotConnectToHost:
+        return "cannot-connect-to-host";
+    case TransportError::Kind::CannotFindHost:
+        return "cannot-find-host";
+    case TransportError::Kind::DnsLookupFailed:
+        return "dns-lookup-failed";
+    case TransportError::Kind::SecureConnectionFailed:
+        return "secure-connection-failed";
+    case TransportError::Kind::TimedOut:
+        return "timed-out";
+    case TransportError::Kind::AnswerTooLarge:
+        return "answer-too-large";
+    case TransportError::Kind::Other:
+        break;
+    }
+    return "other";
 }
 } // namespace
 
@@ -26,11 +80,14 @@ WalletFailure WalletFailure::of(std::exception_ptr failure)
         out.text = error.text();
         out.status = error.status();
         out.code = error.code();
+        out.requestPath = error.requestPath();
     } catch (const TransportError &error) {
         out.kind = Kind::Transport;
         out.transportKind = error.kind();
+        out.requestPath = error.requestPath();
     } catch (...) {
         out.kind = Kind::Other;
+        out.typeName = exceptionTypeName(failure);
     }
     return out;
 }
@@ -74,4 +131,42 @@ QString WalletFailure::shownText() const
 {
     const QString message = customerMessage();
     return message.isEmpty() ? generalText() : message;
+}
+
+QString WalletFailure::logSummary() const
+{
+    QString line;
+    switch (kind) {
+    case Kind::None:
+        return QStringLiteral("kind=none");
+    case Kind::Cancelled:
+        return QStringLiteral("kind=cancelled");
+    case Kind::Client:
+        line = QStringLiteral("kind=%1 status=%2").arg(QLatin1String(clientKindName(clientKind))).arg(status);
+        if (!code.isEmpty())
+            line += QStringLiteral(" code=\"%1\"").arg(loggedCode(code));
+        break;
+    case Kind::Transport:
+        line = QStringLiteral("kind=transport transport=%1").arg(QLatin1String(transportKindName(transportKind)));
+        break;
+    case Kind::Other:
+        return QStringLiteral("kind=other type=%1").arg(typeName);
+    }
+    if (!requestPath.isEmpty())
+        line += QStringLiteral(" path=") + requestPath;
+    return line;
+}
+
+void WalletFailure::log(QMessageLogger::CategoryFunction category, const char *action) const
+{
+    if (kind == Kind::None || kind == Kind::Cancelled)
+        return;
+    qCWarning(category).noquote() << QString::fromUtf8(action) + QLatin1String(": ") + logSummary();
+}
+
+WalletFailure logFailure(QMessageLogger::CategoryFunction category, const char *action, std::exception_ptr failure)
+{
+    WalletFailure what = WalletFailure::of(failure);
+    what.log(category, action);
+    return what;
 }

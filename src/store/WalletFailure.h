@@ -3,6 +3,7 @@
 #include "store/WalletClientError.h"
 #include "store/WalletTransport.h"
 
+#include <QLoggingCategory>
 #include <QString>
 #include <exception>
 
@@ -13,6 +14,11 @@
 //     std::exception_ptr failure = ...;       // from a catch (...) block
 //     const WalletFailure what = WalletFailure::of(failure);
 //     if (what.isCancellation()) return;
+// A failure the customer is rightly not shown goes to the log of the module
+// that dropped it, in one line, and a cancellation to none:
+//     } catch (...) {
+//         logFailure(lcWalletStore, "the state refresh in the background", std::current_exception());
+//     }
 struct WalletFailure
 {
     enum class Kind {
@@ -29,6 +35,11 @@ struct WalletFailure
     int status = 0;   // the HTTP status of the error answer (Client; 0 when decided locally)
     QString code;     // the service's "code" (Client)
     TransportError::Kind transportKind = TransportError::Kind::Other;
+    // The path of the request that failed, without its query (Client,
+    // Transport; empty for a failure decided before any request).
+    QString requestPath;
+    // The exception's type (Other), for the log.
+    QString typeName;
 
     static WalletFailure of(std::exception_ptr failure);
 
@@ -50,4 +61,16 @@ struct WalletFailure
     // What the error card shows: customerMessage(), or the general text when
     // that is empty, so that a failure never passes for "no error".
     QString shownText() const;
+
+    // The failure for the log, in one line: its kind, the HTTP status, the
+    // service's code, the request's path and the transport kind, each where
+    // it has one ("kind=client status=503 code=\"busy\" path=/v1/state").
+    // Never the carried text, which may repeat what the customer typed.
+    QString logSummary() const;
+    // Writes "<action>: <logSummary()>" as a warning under category;
+    // nothing for a cancellation or no failure.
+    void log(QMessageLogger::CategoryFunction category, const char *action) const;
 };
+
+// WalletFailure::of(failure), logged under category (see WalletFailure::log).
+WalletFailure logFailure(QMessageLogger::CategoryFunction category, const char *action, std::exception_ptr failure);

@@ -185,6 +185,25 @@ QString clipServiceText(const QString &text)
     return text.left(keep) + QChar(0x2026);
 }
 
+QString loggedPath(const QString &path)
+{
+    const qsizetype query = path.indexOf(QLatin1Char('?'));
+    return query >= 0 ? path.left(query) : path;
+}
+
+void rethrowWithPath(const QString &path)
+{
+    try {
+        throw;
+    } catch (WalletClientError &error) {
+        error.setRequestPath(loggedPath(path));
+        throw;
+    } catch (TransportError &error) {
+        error.setRequestPath(loggedPath(path));
+        throw;
+    }
+}
+
 void throwErrorAnswer(int status, const QByteArray &body)
 {
     const ErrorAnswer answer = readErrorAnswer(body);

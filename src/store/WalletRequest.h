@@ -60,6 +60,15 @@ PreparedRequest prepare(const QString &path, const QString &method, const std::o
 inline constexpr qsizetype serviceTextLimit = 500;
 QString clipServiceText(const QString &text);
 
+// The path as the log may show it: the path of the service interface
+// without its query (paging, filters; the search text never travels in it,
+// and nothing secret does either: tokens, codes and PINs go in headers and
+// bodies).
+QString loggedPath(const QString &path);
+// Inside a catch block: rethrows the failure being handled, a
+// WalletClientError or TransportError marked with loggedPath(path) first.
+[[noreturn]] void rethrowWithPath(const QString &path);
+
 // Turns an answer outside 2xx into the failure it stands for, with the
 // answer's status and "code" (never returns).
 [[noreturn]] void throwErrorAnswer(int status, const QByteArray &body);

@@ -66,10 +66,12 @@ std::exception_ptr customerError(std::exception_ptr failure)
 {
     const WalletFailure what = WalletFailure::of(failure);
     if (what.kind == WalletFailure::Kind::Client && what.clientKind == WalletClientError::Kind::Message) {
-        if (const auto left = attemptsLeft(what.text))
-            return std::make_exception_ptr(WalletClientError(WalletClientError::Kind::Message,
-                                                             L("Неверный код. Осталось попыток: {0}.", WalletFormat::count(*left)),
-                                                             what.status, what.code));
+        if (const auto left = attemptsLeft(what.text)) {
+            WalletClientError error(WalletClientError::Kind::Message,
+                                    L("Неверный код. Осталось попыток: {0}.", WalletFormat::count(*left)), what.status, what.code);
+            error.setRequestPath(what.requestPath);
+            return std::make_exception_ptr(error);
+        }
     }
     return failure;
 }

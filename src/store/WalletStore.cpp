@@ -1,5 +1,8 @@
 #include "store/WalletStore.h"
 
+#include "platform/Cancellation.h"
+#include "store/WalletFailure.h"
+
 #include <QJSEngine>
 
 namespace {
@@ -11,6 +14,9 @@ WalletStore::WalletStore(QObject *parent)
 {
     g_currentStore = this;
     initStoreState();
+    // A background job's failure that reaches its end is logged with what
+    // the store knows of it: status, service code and path.
+    CancellableJob::setFailureSummary([](std::exception_ptr failure) { return WalletFailure::of(failure).logSummary(); });
 }
 
 WalletStore::~WalletStore()

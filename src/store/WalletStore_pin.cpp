@@ -11,6 +11,8 @@
 #include "store/SecureStore.h"
 #include "store/StoreAnswers.h"
 #include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
+#include "store/WalletStoreLog.h"
 
 using namespace Qt::StringLiterals;
 
@@ -70,9 +72,12 @@ QCoro::Task<void> WalletStore::changeSessionPin(QString route, QJsonObject body,
     if (!self)
         throw CancelledError();
     if (failure) {
+        // The PIN's state as the service has it; the change's own failure
+        // is what the customer reads.
         try {
             co_await refresh();
         } catch (...) {
+            logFailure(lcWalletStore, "the refresh after a failed PIN change failed", std::current_exception());
         }
         std::rethrow_exception(WalletSessionPin::customerError(failure));
     }
@@ -101,6 +106,9 @@ QCoro::Task<void> WalletStore::removeSessionPin(QString current)
         try {
             SecureStore::remove(pinItem(user()->id));
         } catch (...) {
+            // The service has removed the PIN; the local copy only unlocks
+            // the app lock, which follows the service's state.
+            logFailure(lcWalletStore, "the session PIN item was not removed", std::current_exception());
         }
     }
 }
@@ -123,12 +131,15 @@ QCoro::Task<void> WalletStore::reloadContactsAfterPinDrop()
         try {
             SecureStore::remove(pinItem(user()->id));
         } catch (...) {
+            logFailure(lcWalletStore, "the session PIN item was not removed after the PIN was dropped", std::current_exception());
         }
     }
     QPointer<WalletStore> self(this);
     try {
         co_await loadVerification();
     } catch (...) {
+        // Offline until the next poll reads the contacts again.
+        logFailure(lcWalletStore, "the contacts were not read after the PIN was dropped", std::current_exception());
         if (self)
             setConnected(false);
     }
@@ -173,6 +184,7 @@ QCoro::Task<void> WalletStore::lockRun()
         answer = co_await request<std::optional<LockResult>>(u"/auth/pin/lock"_s, u"POST"_s, QJsonObject{});
     } catch (...) {
         // The session stays locked on this computer.
+        logFailure(lcWalletStore, "the service did not hear of the lock", std::current_exception());
         co_return;
     }
     if (!self || !answer || sessionChangedSince(endpoint, token))
@@ -180,6 +192,8 @@ QCoro::Task<void> WalletStore::lockRun()
     try {
         co_await loadVerification();
     } catch (...) {
+        // The lock holds; the contacts are read again by the next poll.
+        logFailure(lcWalletStore, "the contacts were not read after the lock", std::current_exception());
     }
 }
 

@@ -16,6 +16,7 @@
 #include "store/WalletFailure.h"
 #include "store/WalletRequest.h"
 #include "store/WalletService.h"
+#include "store/WalletStoreLog.h"
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +52,9 @@ QCoro::Task<void> WalletStore::pollLoop(CancelToken cancel, qint64 intervalMs)
     // store is gone, and every wait below ends then.
     QPointer<WalletStore> self(this);
     double lastPoll = now();
+    // Offline, a poll fails every 5 s the same way: logged once, until a
+    // poll succeeds or fails otherwise.
+    QString loggedFailure;
     while (true) {
         cancel.check();
         co_await cancellableSleep(intervalMs, cancel);
@@ -59,21 +63,29 @@ QCoro::Task<void> WalletStore::pollLoop(CancelToken cancel, qint64 intervalMs)
             continue;
         lastPoll = now();
         m_pollingRefreshInProgress = true;
-        bool failed = false;
+        std::exception_ptr failure;
         try {
             // The job's token goes along: stop() aborts the load in flight,
             // and its answer is never published.
             co_await refresh(cancel);
         } catch (...) {
-            failed = true;
+            failure = std::current_exception();
         }
         // A refresh that outlives the store must not touch it.
         if (!self)
             co_return;
         m_pollingRefreshInProgress = false;
         // A failed poll only marks the store offline; no text is shown.
-        if (failed && !cancel.isCancelled())
+        if (failure && !cancel.isCancelled()) {
+            const WalletFailure what = WalletFailure::of(failure);
+            if (what.logSummary() != loggedFailure) {
+                what.log(lcWalletStore, "the state refresh in the background failed");
+                loggedFailure = what.logSummary();
+            }
             setConnected(false);
+        } else if (!failure) {
+            loggedFailure.clear();
+        }
         cancel.check();
         if (now() - m_lastRevocationAttempt > revocationPause)
             co_await retryRevocations();
@@ -149,7 +161,8 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
             identity = co_await request<std::optional<WalletIdentityResponse>>(
                 u"/auth/me"_s, u"GET"_s, std::nullopt, std::nullopt, true, std::nullopt, cancel);
         } catch (...) {
-            // Ignored, but for a cancellation, which changed() below reports.
+            // Not shown; a cancellation is reported by changed() below.
+            logFailure(lcWalletStore, "the identity read after the state failed", std::current_exception());
         }
         if (changed())
             co_return;
@@ -181,6 +194,8 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
                 jsonMembers(u"language"_s, WalletLanguages::code(WalletLanguages::current())), std::nullopt, true,
                 std::nullopt, cancel);
         } catch (...) {
+            // Sent again with the next refresh.
+            logFailure(lcWalletStore, "the notification language was not sent", std::current_exception());
         }
         if (!self)
             co_return;
@@ -231,6 +246,8 @@ QCoro::Task<void> WalletStore::announceNewNotifications(qint64 unread, CancelTok
         page = co_await request<std::optional<WalletNotificationsPage>>(u"/v1/notifications"_s, u"GET"_s, std::nullopt,
                                                                         std::nullopt, true, std::nullopt, cancel);
     } catch (...) {
+        // No corner notices this time; the count is compared again next time.
+        logFailure(lcWalletStore, "the notifications for corner notices were not read", std::current_exception());
     }
     if (!self || !page || cancel.isCancelled())
         co_return;
@@ -282,7 +299,9 @@ QCoro::Task<void> WalletStore::refreshDisplayRates(bool force, CancelToken cance
         rates = co_await request<BalanceDisplayRates>(u"/v1/display-rates?v=2"_s, u"GET"_s, std::nullopt, std::nullopt,
                                                       true, std::nullopt, cancel);
     } catch (...) {
+        // The rates are hidden, and asked again a minute later.
         failed = true;
+        logFailure(lcWalletStore, "the display rates were not read", std::current_exception());
     }
     if (!self)
         co_return;

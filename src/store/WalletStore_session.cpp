@@ -12,7 +12,9 @@
 #include "store/SecureStore.h"
 #include "store/StoreAnswers.h"
 #include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
 #include "store/WalletSignInDriver.h"
+#include "store/WalletStoreLog.h"
 
 #include <QJsonArray>
 
@@ -132,6 +134,8 @@ QCoro::Task<void> WalletStore::useLocal()
         try {
             SecureStore::remove(u"session-pin-"_s + user()->id);
         } catch (...) {
+            // The account is left whatever the keychain says.
+            logFailure(lcWalletStore, "the session PIN item was not removed on leaving the account", std::current_exception());
         }
     }
     setUser(std::nullopt);

@@ -7,7 +7,9 @@
 #include "platform/Clock.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
 #include "store/WalletService.h"
+#include "store/WalletStoreLog.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>
@@ -84,6 +86,8 @@ QCoro::Task<void> WalletStore::retryRevocations()
     try {
         pending = pendingRevocations(false);
     } catch (...) {
+        // A locked keychain: the next pass tries again.
+        logFailure(lcWalletStore, "the tokens waiting for revocation were not read", std::current_exception());
         co_return;
     }
     QPointer<WalletStore> self(this);
@@ -115,6 +119,9 @@ QCoro::Task<void> WalletStore::retryRevocations()
             now.removeAll(token);
             saveRevocations(now, false);
         } catch (...) {
+            // Revoked, but still listed: the next pass asks again, and the
+            // service answers 401.
+            logFailure(lcWalletStore, "a revoked token was not taken off the list", std::current_exception());
             co_return;
         }
     }

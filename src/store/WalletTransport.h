@@ -42,6 +42,10 @@ public:
     const QString &detail() const { return m_detail; }
     bool isConnectionFailure() const { return m_kind < Kind::TimedOut; }
     const char *what() const noexcept override { return m_what.constData(); }
+    // The path of the request, for the log: set by the request layer
+    // (WalletRequest::loggedPath); empty when sent by other means.
+    const QString &requestPath() const { return m_requestPath; }
+    void setRequestPath(const QString &path) { m_requestPath = path; }
 
     // The kind of a failed reply (not for aborts we made ourselves).
     static Kind kindOf(QNetworkReply::NetworkError code);
@@ -51,6 +55,7 @@ private:
     QNetworkReply::NetworkError m_code;
     QString m_detail;
     QByteArray m_what;
+    QString m_requestPath;
 };
 
 // What the service answered, whatever the status (a 3xx is returned as it is).

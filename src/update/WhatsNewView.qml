@@ -19,6 +19,8 @@ FocusScope {
 
     anchors.fill: parent
     Component.onCompleted: forceActiveFocus()
+    // It covers the whole window: Tab goes round its own controls.
+    KeyboardFocus.fence: true
 
     Rectangle { anchors.fill: parent; color: Theme.canvas }
     Shape {

@@ -5,6 +5,7 @@
 #include "TestMain.h"
 #include "WindowFixture.h"
 
+#include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "model/Section.h"
 #include "platform/SecretBackend.h"
@@ -18,6 +19,7 @@
 #include "ui/tour/WalletTour.h"
 
 #include <QAccessible>
+#include <QMap>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -220,9 +222,50 @@ class AccessibilityGuiTest : public QObject
         QVERIFY2(gaps.isEmpty(), qPrintable(where + u":\n"_s + gaps.join(u'\n')));
     }
 
+    // What the control of that objectName tells after its name.
+    QString described(const QString &objectName) const
+    {
+        QQuickItem *item = find(objectName);
+        return item ? QAccessible::queryAccessibleInterface(item)->text(QAccessible::Description)
+                    : u"<no "_s + objectName + u'>';
+    }
+
+    // The choice sets on show: every radio button lies in a named group; per
+    // group, the names of its checked choices. Nothing reads as a check box.
+    QMap<QString, QStringList> checkChoices(const QString &where)
+    {
+        QMap<QString, QStringList> groups;
+        QStringList faults;
+        for (Node *candidate : shownNodes(window())) {
+            if (candidate->role() == QAccessible::CheckBox)
+                faults.append(u"check box "_s + name(candidate));
+            if (candidate->role() != QAccessible::RadioButton)
+                continue;
+            Node *group = candidate->parent();
+            while (group && group->role() != QAccessible::Grouping)
+                group = group->parent();
+            if (!group || name(group).isEmpty()) {
+                faults.append(u"radio button outside a named group: "_s + name(candidate));
+                continue;
+            }
+            QStringList &checked = groups[name(group)];
+            if (candidate->state().checked)
+                checked.append(name(candidate));
+        }
+        for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+            if (group.value().size() > 1)
+                faults.append(u"group "_s + group.key() + u" checks "_s + group.value().join(u", "_s));
+        }
+        [&] { QVERIFY2(faults.isEmpty(), qPrintable(where + u":\n"_s + faults.join(u'\n'))); }();
+        return groups;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
+        // As with a screen reader on: the controls then tell their own roles
+        // and states.
+        QAccessible::setActive(true);
         isolateUserDefaults();
         SecureStore::setBackend(&secrets);
         QVERIFY(service.start());
@@ -278,6 +321,65 @@ private Q_SLOTS:
         QCOMPARE(plans->text(QAccessible::Description), u"LITE"_s);
 
         checkNothingUnread(u"dashboard"_s);
+        ui.checkWarnings();
+    }
+
+    // Each control says what it is: the sidebar's sections are the page
+    // tabs of one list with the page on show checked, the header's controls
+    // buttons; every set of choices is a named group of radio buttons with
+    // one checked; a button that opens a list or a sheet says so; nothing is
+    // a check box.
+    void rolesSayWhatControlsAre()
+    {
+        ui.watch();
+        openSignedIn(u"ru"_s);
+
+        QVERIFY(node(L("Разделы"), QAccessible::PageTabList));
+        QStringList tabs, chosenTabs;
+        for (Node *shown : shownNodes(window())) {
+            if (shown->role() != QAccessible::PageTab)
+                continue;
+            tabs.append(name(shown));
+            if (shown->state().checked)
+                chosenTabs.append(name(shown));
+        }
+        QCOMPARE(tabs.size(), Sections::allCases().size());
+        QCOMPARE(chosenTabs, QStringList{Sections::title(Section::home)});
+        QVERIFY(navigation(Section::home) && navigation(Section::home)->parent());
+        QCOMPARE(navigation(Section::home)->parent()->role(), QAccessible::PageTabList);
+        for (const QString &header : {u"notificationBell"_s, u"whatsNewButton"_s, u"languageFlagsTrigger"_s,
+                                      u"feedbackButton"_s, u"profileButton"_s, u"refreshButton"_s}) {
+            QQuickItem *item = find(header);
+            QVERIFY2(item, qPrintable(header));
+            QCOMPARE(QAccessible::queryAccessibleInterface(item)->role(), QAccessible::Button);
+        }
+        QCOMPARE(described(u"languageFlagsTrigger"_s), L("Открывает список"));
+        QCOMPARE(described(u"feedbackButton"_s), L("Открывает окно"));
+        checkChoices(u"dashboard"_s);
+
+        store->setSection(Section::steam);
+        QTRY_VERIFY(ui.shown(u"steamTopUpPage"_s));
+        QVERIFY(ui.waitForStill());
+        QCOMPARE(described(u"displayCurrencyPickerButton"_s), u"RUB. "_s + L("Открывает список"));
+        QMap<QString, QStringList> groups = checkChoices(u"steam"_s);
+        QCOMPARE(groups.value(L("Оплата")), QStringList{L("СБП")});
+        QVERIFY(groups.size() >= 2);
+
+        store->setSection(Section::catalogue);
+        QTRY_VERIFY(ui.shown(u"cataloguePage"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.shown(u"catalogueCard"_s), 10000);
+        groups = checkChoices(u"catalogue"_s);
+        QCOMPARE(groups.value(L("Категории")).size(), 1);
+        QCOMPARE(groups.value(L("Бренды")), QStringList{L("Все")});
+
+        store->setSection(Section::history);
+        QTRY_VERIFY(ui.shown(u"historyPage"_s));
+        QVERIFY(ui.waitForStill());
+        QCOMPARE(checkChoices(u"history"_s).value(L("Тип")).size(), 1);
+
+        store->setShowDeposit(true);
+        waitForSheet();
+        QCOMPARE(checkChoices(u"deposit"_s).value(L("Оплата")).size(), 1);
         ui.checkWarnings();
     }
 
@@ -370,6 +472,16 @@ private Q_SLOTS:
                 PrimaryButton { objectName: "disabled"; text: "Нельзя"; enabled: false; onClicked: parent.log += "x" }
                 WalletCloseButton { objectName: "close"; onClicked: parent.log += "z" }
                 Field { objectName: "field"; title: "Сумма"; placeholder: "100–15 000"; width: 300 }
+                property string method: "card"
+                ChoiceButton {
+                    objectName: "choice"; text: "СБП"; chosen: parent.method === "sbp"
+                    onClicked: { parent.method = "sbp"; parent.log += "r" }
+                }
+                property bool on: false
+                KitSwitch {
+                    objectName: "switch"; text: "Каждый раз"; width: 300; checked: parent.on
+                    onClicked: { parent.on = !checked; parent.log += "s" }
+                }
             }
             }
         )"));
@@ -415,6 +527,35 @@ private Q_SLOTS:
         QCOMPARE(field->text(QAccessible::Description), u"100–15 000"_s);
         act(field, QAccessibleActionInterface::setFocusAction());
         QTRY_VERIFY(input->hasActiveFocus());
+
+        // A checkable button is a check box (a consent); one choice of
+        // several a radio button, checked while it is the chosen one, which
+        // a press makes it.
+        QCOMPARE(checkable->role(), QAccessible::CheckBox);
+        Node *choice = nodeOf("choice");
+        QCOMPARE(choice->role(), QAccessible::RadioButton);
+        QVERIFY(!choice->state().checked);
+        act(choice, QAccessibleActionInterface::pressAction());
+        QCOMPARE(root->property("method").toString(), u"sbp"_s);
+        QVERIFY(choice->state().checked);
+        act(choice, QAccessibleActionInterface::toggleAction());
+        QCOMPARE(root->property("method").toString(), u"sbp"_s);
+        QVERIFY(choice->state().checked);
+
+        // An on/off setting: a button that is checked while on; toggle and
+        // press both turn it, as a click does.
+        Node *onOff = nodeOf("switch");
+        QCOMPARE(onOff->role(), QAccessible::Button);
+        QCOMPARE(name(onOff), u"Каждый раз"_s);
+        QVERIFY(onOff->state().checkable);
+        QVERIFY(!onOff->state().checked);
+        act(onOff, QAccessibleActionInterface::toggleAction());
+        QVERIFY(root->property("on").toBool());
+        QVERIFY(onOff->state().checked);
+        act(onOff, QAccessibleActionInterface::pressAction());
+        QVERIFY(!root->property("on").toBool());
+        QVERIFY(!onOff->state().checked);
+        QCOMPARE(log(), u"ctctczrrss"_s);
         ui.close();
     }
 };

@@ -502,14 +502,16 @@ private Q_SLOTS:
         open();
         QVERIFY(gridShown());
 
-        // Tabs are buttons that say which one is selected; pressing one
-        // through its accessible action selects it.
+        // Tabs are the radio buttons of the group "Категории", the chosen
+        // one checked; pressing one through its accessible action chooses it.
         QAccessibleInterface *tab = QAccessible::queryAccessibleInterface(find(u"familyTab-topups"_s));
         QVERIFY(tab);
-        QCOMPARE(tab->role(), QAccessible::Button);
+        QCOMPARE(tab->role(), QAccessible::RadioButton);
         QCOMPARE(tab->text(QAccessible::Name), L("Прямое пополнение"));
-        QVERIFY(!tab->state().selected);
-        QVERIFY(QAccessible::queryAccessibleInterface(find(u"familyTab-cards"_s))->state().selected);
+        QVERIFY(!tab->state().checked);
+        QVERIFY(QAccessible::queryAccessibleInterface(find(u"familyTab-cards"_s))->state().checked);
+        QCOMPARE(tab->parent()->role(), QAccessible::Grouping);
+        QCOMPARE(tab->parent()->text(QAccessible::Name), L("Категории"));
         tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(model()->family(), u"topups"_s);
         QTRY_VERIFY(!model()->loading() && grid()->property("count").toInt() > 0);

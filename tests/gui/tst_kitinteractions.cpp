@@ -116,6 +116,23 @@ private Q_SLOTS:
         QCOMPARE(root()->property("method").toString(), QStringLiteral("card"));
     }
 
+    // An open sheet keeps the keyboard: it has the focus, Tab and Shift+Tab
+    // go round its own controls, never to the page under its veil.
+    void sheetKeepsTheKeyboard()
+    {
+        openDeposit();
+        QQuickItem *sheetCard = card("depositSheet");
+        QTRY_VERIFY(sheetCard->hasActiveFocus());
+        for (const Qt::Key direction : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            for (int press = 0; press < 12; ++press) {
+                key(direction);
+                QQuickItem *focused = m_ui.window()->activeFocusItem();
+                QVERIFY(focused);
+                QVERIFY2(sheetCard->isAncestorOf(focused), qPrintable(focused->objectName()));
+            }
+        }
+    }
+
     void clickInsideKeepsTheSheet()
     {
         openDeposit();
@@ -262,6 +279,22 @@ private Q_SLOTS:
         QCOMPARE(runs, 1);
         QVERIFY(!m_store->hasConfirmation());
 
+        // With the keyboard alone: Tab goes round the card's buttons and
+        // reaches nothing under it; Space answers with the focused one.
+        ask();
+        QTRY_VERIFY(item("noticeAction") && item("noticeAction")->isVisible());
+        QStringList met;
+        for (int press = 0; press < 3; ++press) {
+            key(Qt::Key_Tab);
+            met.append(m_ui.window()->activeFocusItem() ? m_ui.window()->activeFocusItem()->objectName() : QString());
+        }
+        QCOMPARE(met, (QStringList{QStringLiteral("noticeCancel"), QStringLiteral("noticeAction"),
+                                   QStringLiteral("noticeCancel")}));
+        key(Qt::Key_Tab);
+        key(Qt::Key_Space);
+        QCOMPARE(runs, 2);
+        QVERIFY(!m_store->hasConfirmation());
+
         ask();
         QTRY_VERIFY(item("noticeCancel") && item("noticeCancel")->isVisible());
         click(item("noticeCancel"));
@@ -270,7 +303,7 @@ private Q_SLOTS:
         QTRY_VERIFY(item("noticeCloseButton") && item("noticeCloseButton")->isVisible());
         click(item("noticeCloseButton"));
         QVERIFY(!m_store->hasConfirmation());
-        QCOMPARE(runs, 1);
+        QCOMPARE(runs, 2);
     }
 
     // A toast alone lets clicks through: the click outside the sheet closes

@@ -141,9 +141,11 @@ private Q_SLOTS:
         QObject *languageMenu = menus.at(2);
 
         const QString overview = Sections::rawValue(Section::home);
-        QQuickItem *homeItem = shownItem(window->contentItem(), u"nav-"_s + overview);
-        QQuickItem *historyItem = shownItem(window->contentItem(), u"nav-"_s + Sections::rawValue(Section::history));
-        QVERIFY(homeItem && historyItem);
+        // Once the dashboard's entrance has shown the sidebar.
+        QQuickItem *homeItem = nullptr;
+        QQuickItem *historyItem = nullptr;
+        QTRY_VERIFY((homeItem = shownItem(window->contentItem(), u"nav-"_s + overview))
+                    && (historyItem = shownItem(window->contentItem(), u"nav-"_s + Sections::rawValue(Section::history))));
 
         const QVariantList items = commands.languageItems();
         QCOMPARE(items.size(), 30);

@@ -608,6 +608,15 @@ private Q_SLOTS:
             QCOMPARE(view.failure(), L("Сервис занят"));
         }
         {
+            // An empty text of the service still shows as a failure.
+            answer(path, 500, R"({"error":"","code":"busy"})");
+            CatalogueDeliveryViewModel view;
+            load(view);
+            QVERIFY(!view.loaded());
+            QCOMPARE(view.failure(),
+                     L("Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."));
+        }
+        {
             // A null answer says so instead of loading for ever.
             answer(path, 200, "null");
             CatalogueDeliveryViewModel view;

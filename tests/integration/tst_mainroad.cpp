@@ -33,8 +33,10 @@ constexpr int appearsWithinMs = 20000;
 // The main road through the real program, driven as a person with a screen
 // reader would drive it: every control is found by its role and name in the
 // accessibility tree (AT-SPI) and worked through its actions, and the QR code
-// is read off the screen. The program runs on a display of its own against
-// the service double, in a session with a keyring of its own.
+// is read off the screen; on the way the sections read as page tabs and every
+// set of choices as a named group of radio buttons. The program runs on a
+// display of its own against the service double, in a session with a keyring
+// of its own.
 //
 // Each step is one test function; after a failed step the rest are skipped.
 class MainRoadTest : public QObject
@@ -149,11 +151,13 @@ private Q_SLOTS:
         QVERIFY(appears([&](const Node &node) { return plain(ui.name(node)) == u"Вы вошли в свой Dodazu"_s; }));
         QVERIFY(appears(u"heading"_s, u"Последние операции"_s));
         // The sidebar says which page is on show, also to a screen reader
-        // that came on after the window was made. Its items, like every
-        // choice of several, read as check boxes on this Qt.
+        // that came on after the window was made: its sections are page
+        // tabs, the one on show checked.
         Node overview;
-        QVERIFY(appears(u"check box"_s, u"Обзор"_s, &overview));
+        QVERIFY(appears(u"page tab"_s, u"Обзор"_s, &overview));
         QVERIFY(ui.has(overview, AtSpiClient::Checked));
+        QCOMPARE(checkedSections(), QStringList{u"Обзор"_s});
+        QCOMPARE(checkBoxes(), QStringList());
         // The session is kept where the desktop keeps passwords.
         QVERIFY(!SecureStore::read(u"cloud"_s).value_or(QString()).isEmpty());
     }
@@ -167,17 +171,27 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return ui.find(u"push button"_s, u"Закрыть"_s).isNull(); }, appearsWithinMs));
 
         Node steam;
-        QVERIFY(appears(u"check box"_s, u"Пополнить Steam"_s, &steam));
+        QVERIFY(appears(u"page tab"_s, u"Пополнить Steam"_s, &steam));
         QVERIFY(ui.press(steam));
         QVERIFY(appears(u"heading"_s, u"Куда зачислить"_s));
         // The first saved login, 1 000 in roubles, by SBP.
         Node login, amount, sbp;
         QVERIFY(appears(u"push button"_s, u"Steam-аккаунт"_s, &login));
-        QCOMPARE(ui.description(login), u"Основной · gabe_newell"_s);
+        QCOMPARE(ui.description(login), u"Основной · gabe_newell. Открывает список"_s);
         QVERIFY(appears(u"text"_s, u"Зачислить в Steam, RUB"_s, &amount));
         QCOMPARE(ui.text(amount), u"1000"_s);
-        QVERIFY(appears(u"check box"_s, u"СБП"_s, &sbp));
+        QVERIFY(appears(u"radio button"_s, u"СБП"_s, &sbp));
         QVERIFY2(ui.has(sbp, AtSpiClient::Checked), "the chosen method does not read as chosen");
+        // The methods and the amounts are radio buttons of named groups, the
+        // chosen one checked; the page is a page tab now, and no control
+        // reads as a check box.
+        QStringList checked;
+        QCOMPARE(choices(u"Оплата"_s, &checked), (QStringList{u"СБП"_s, u"Карта"_s, u"Dodazu"_s}));
+        QCOMPARE(checked, QStringList{u"СБП"_s});
+        QCOMPARE(choices(u"Зачислить в Steam, RUB"_s, &checked).size(), 4);
+        QCOMPARE(checked, QStringList{u"1000 ₽"_s});
+        QCOMPARE(checkedSections(), QStringList{u"Пополнить Steam"_s});
+        QCOMPARE(checkBoxes(), QStringList());
         // The receipt goes to the customer's address.
         Node email;
         QVERIFY(appears(u"text"_s, u"Email для чека"_s, &email));
@@ -282,7 +296,7 @@ private Q_SLOTS:
         Node done, home;
         QVERIFY(appears(u"push button"_s, u"Готово"_s, &done));
         QVERIFY(ui.press(done));
-        QVERIFY(appears(u"check box"_s, u"Обзор"_s, &home));
+        QVERIFY(appears(u"page tab"_s, u"Обзор"_s, &home));
         QVERIFY(ui.press(home));
         QVERIFY(appears(u"heading"_s, u"Последние операции"_s));
         // The newest operation comes first.
@@ -301,6 +315,24 @@ private Q_SLOTS:
         }, appearsWithinMs));
         // At what it cost.
         QCOMPARE(plain(ui.name(first)), u"Пополнение Steam, "_s + total);
+    }
+
+    void readsTheCatalogue()
+    {
+        Node catalogue;
+        QVERIFY(appears(u"page tab"_s, u"Игры и приложения"_s, &catalogue));
+        QVERIFY(ui.press(catalogue));
+        QVERIFY(appears(u"heading"_s, u"Игры и приложения"_s));
+        // The families and the brands: radio buttons of named groups, one
+        // of each checked.
+        QVERIFY(appears(u"radio button"_s, u"Все"_s));
+        QStringList checked;
+        QCOMPARE(choices(u"Категории"_s, &checked).size(), 6);
+        QCOMPARE(checked.size(), 1);
+        QVERIFY(choices(u"Бренды"_s, &checked).contains(u"Все"_s));
+        QCOMPARE(checked, QStringList{u"Все"_s});
+        QCOMPARE(checkedSections(), QStringList{u"Игры и приложения"_s});
+        QCOMPARE(checkBoxes(), QStringList());
     }
 
     void sentOneOrder()
@@ -328,10 +360,10 @@ private Q_SLOTS:
     void balanceOrderWithALostAnswerIsPaidOnce()
     {
         Node steam, wallet;
-        QVERIFY(appears(u"check box"_s, u"Пополнить Steam"_s, &steam));
+        QVERIFY(appears(u"page tab"_s, u"Пополнить Steam"_s, &steam));
         QVERIFY(ui.press(steam));
         QVERIFY(appears(u"heading"_s, u"Куда зачислить"_s));
-        QVERIFY(appears(u"check box"_s, u"Dodazu"_s, &wallet));
+        QVERIFY(appears(u"radio button"_s, u"Dodazu"_s, &wallet));
         QVERIFY(ui.press(wallet));
         QVERIFY(QTest::qWaitFor([&] { return ui.has(wallet, AtSpiClient::Checked); }, appearsWithinMs));
         const QJsonObject before = accountState();
@@ -441,6 +473,49 @@ private:
     static QString plain(QString text)
     {
         return text.replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
+    }
+
+    // The checked page tabs of the list "Разделы", when all eight sections
+    // are its page tabs.
+    QStringList checkedSections() const
+    {
+        QStringList checked;
+        int tabs = 0;
+        for (const Node &node : ui.showing(ui.find(u"page tab list"_s, u"Разделы"_s))) {
+            if (ui.role(node) != u"page tab"_s)
+                continue;
+            ++tabs;
+            if (ui.has(node, AtSpiClient::Checked))
+                checked.append(ui.name(node));
+        }
+        return tabs == 8 ? checked : QStringList{u"%1 page tabs"_s.arg(tabs)};
+    }
+
+    // The radio buttons of the named group (a panel) in their order, and
+    // those checked.
+    QStringList choices(const QString &group, QStringList *checked) const
+    {
+        QStringList out;
+        checked->clear();
+        for (const Node &node : ui.showing(ui.find(u"panel"_s, group))) {
+            if (ui.role(node) != u"radio button"_s)
+                continue;
+            out.append(plain(ui.name(node)));
+            if (ui.has(node, AtSpiClient::Checked))
+                checked->append(plain(ui.name(node)));
+        }
+        return out;
+    }
+
+    // What reads as a check box on show.
+    QStringList checkBoxes() const
+    {
+        QStringList out;
+        for (const Node &node : ui.showing()) {
+            if (ui.role(node) == u"check box"_s)
+                out.append(ui.name(node));
+        }
+        return out;
     }
 
     // Waits for an object on show with that role and name.

@@ -398,6 +398,8 @@ private Q_SLOTS:
             } else {
                 QVERIFY(call.template failedWith<WalletClientError>());
                 QCOMPARE(call.template failure<WalletClientError>()->text(), expected);
+                // For the log: the path the failure came from.
+                QCOMPARE(call.template failure<WalletClientError>()->requestPath(), u"/auth/me"_s);
             }
         };
         check(runTask(m_store->request<WalletIdentityResponse>(u"/auth/me"_s, u"GET"_s)), plain);
@@ -575,6 +577,7 @@ private Q_SLOTS:
         QCOMPARE(seen, waits);
         QVERIFY(call.failedWith<TransportError>());
         QCOMPARE(call.failure<TransportError>()->kind(), TransportError::Kind::CannotConnectToHost);
+        QCOMPARE(call.failure<TransportError>()->requestPath(), u"/auth/me"_s);
         QCOMPARE(WalletClientError::customerMessage(call.error()), u"Не удалось связаться с Dodazu. Проверьте интернет и попробуйте снова."_s);
     }
 

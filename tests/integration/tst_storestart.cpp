@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "StoreWriter.h"
 #include "StoreRig.h"
 #include "TaskRunner.h"
@@ -329,7 +330,7 @@ private Q_SLOTS:
         QVERIFY(!store().pinEnabled());
     }
 
-    void failedPollMarksOfflineWithoutText()
+    void failedPollMarksOfflineWithoutTextAndIsLogged()
     {
         rig.signedInAccount();
         rig.answerState({});
@@ -340,6 +341,7 @@ private Q_SLOTS:
         down.status = 500;
         down.body = R"({"error":"Сервис недоступен","code":"down"})";
         rig.service.program(down);
+        LogCapture log({u"wallet.store"_s});
         rig.drive(30000);
         QVERIFY(!store().connected());
         QVERIFY(store().error().isEmpty());
@@ -347,6 +349,21 @@ private Q_SLOTS:
         rig.service.clearRequests();
         rig.drive(5000);
         QCOMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);
+
+        // Logged once while it fails the same way, with what went wrong
+        // where; never the token or the service's text.
+        const QString line = u"wallet.store: the state refresh in the background failed: "
+                             u"kind=client status=500 code=\"down\" path=/v1/state"_s;
+        QCOMPARE(log.lines(), QStringList{line});
+        // Back, then failing again: a line again.
+        rig.service.clearAnswers();
+        rig.drive(5000);
+        QVERIFY(store().connected());
+        rig.service.program(down);
+        rig.drive(30000);
+        QCOMPARE(log.lines(), QStringList({line, line}));
+        QVERIFY(!log.lines().join(u'\n').contains(u"token-1"_s));
+        QVERIFY(!log.lines().join(u'\n').contains(u"Сервис"_s));
     }
 };
 

@@ -220,6 +220,14 @@ void AtSpiClient::collect(const Node &node, QList<Node> &out, int depth) const
         collect(child, out, depth + 1);
 }
 
+QList<AtSpiClient::Node> AtSpiClient::showing(const Node &from) const
+{
+    QList<Node> out;
+    if (!from.isNull())
+        collect(from, out, 0);
+    return out;
+}
+
 QList<AtSpiClient::Node> AtSpiClient::showing() const
 {
     QList<Node> out;

@@ -77,8 +77,9 @@ public:
     // The object's frame in screen coordinates.
     QRect extents(const Node &node) const;
 
-    // Every object on show, depth first.
+    // Every object on show, depth first; or only those under `from`.
     QList<Node> showing() const;
+    QList<Node> showing(const Node &from) const;
     // The first object on show with that role (empty: any) and name; a null
     // node when there is none.
     Node find(const QString &role, const QString &name) const;

@@ -1,10 +1,15 @@
 #include "FakeClock.h"
+#include "LogCapture.h"
 #include "TaskRunner.h"
 #include "TestMain.h"
 
 #include "platform/Cancellation.h"
 
 #include <QTest>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 // Cancellable sleeps and jobs on the fake clock.
 class CancellationTest : public QObject
@@ -19,6 +24,13 @@ public:
             co_await cancellableSleep(1000, token);
             ++*count;
         }
+    }
+
+    // A job body that waits, then fails with failure.
+    QCoro::Task<void> failsAfter(CancelToken token, std::exception_ptr failure)
+    {
+        co_await cancellableSleep(1000, token);
+        std::rethrow_exception(failure);
     }
 
 private Q_SLOTS:
@@ -117,6 +129,38 @@ private Q_SLOTS:
         QTest::qWait(10);
         QCOMPARE(count, 0);
         QTRY_VERIFY(!job.isRunning());
+    }
+
+    // A run that fails writes one line naming its owner's class and the
+    // failure's type (never its what()), or what the installed summary
+    // says; a run stopped on purpose, or ending with CancelledError, none.
+    void jobFailuresAreLoggedCancellationsAreNot()
+    {
+        FakeClock clock;
+        LogCapture log({u"wallet.platform"_s});
+        CancellableJob job;
+        const std::exception_ptr failure = std::make_exception_ptr(std::runtime_error("PIN 4821"));
+        const auto run = [this, &job, &clock](std::exception_ptr ending) {
+            job.start([this, ending](CancelToken token) { return failsAfter(token, ending); }, this);
+            clock.advance(1000);
+            return QTest::qWaitFor([&job] { return !job.isRunning(); }, 1000);
+        };
+
+        job.start([this, failure](CancelToken token) { return failsAfter(token, failure); }, this);
+        job.cancel();
+        clock.advance(1000);
+        QVERIFY(run(std::make_exception_ptr(CancelledError())));
+        QTest::qWait(10);
+        QCOMPARE(log.lines(), QStringList());
+
+        QVERIFY(run(failure));
+        QCOMPARE(log.lines(), QStringList{u"wallet.platform: a background job of CancellationTest ended with a failure: std::runtime_error"_s});
+
+        log.clear();
+        CancellableJob::setFailureSummary([](std::exception_ptr) { return u"kind=client status=503"_s; });
+        QVERIFY(run(failure));
+        CancellableJob::setFailureSummary(nullptr);
+        QCOMPARE(log.lines(), QStringList{u"wallet.platform: a background job of CancellationTest ended with a failure: kind=client status=503"_s});
     }
 };
 

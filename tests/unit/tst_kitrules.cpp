@@ -4,6 +4,7 @@
 #include "features/money/DepositCurrencies.h"
 #include "ui/kit/GlassChoice.h"
 #include "ui/kit/GlassChoiceModel.h"
+#include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/KitLayout.h"
 #include "features/money/PaymentMethods.h"
 #include "ui/kit/SiteLinks.h"
@@ -12,7 +13,8 @@
 #include <QTest>
 
 // The small rules of the kit: the choice filter and list height, the column
-// and heading fits, the payment methods, the currency tables, the site links.
+// and heading fits, the payment methods, the currency tables, the site links,
+// how far a scrolling area moves to show the keyboard's control.
 class KitRulesTest : public QObject
 {
     Q_OBJECT
@@ -197,6 +199,42 @@ private Q_SLOTS:
         QFETCH(QString, setting);
         QFETCH(QUrl, root);
         QCOMPARE(SiteLinks::rootPage(setting), root);
+    }
+
+    // A viewport of 400 at 100 over content 0–1000 (highest position 600),
+    // a margin of 16.
+    void revealPosition_data()
+    {
+        QTest::addColumn<qreal>("start");
+        QTest::addColumn<qreal>("end");
+        QTest::addColumn<qreal>("position");
+        QTest::newRow("inside: stays") << 200.0 << 260.0 << 100.0;
+        QTest::newRow("inside, margins exact") << 116.0 << 484.0 << 100.0;
+        QTest::newRow("above: to its top less the margin") << 60.0 << 100.0 << 44.0;
+        QTest::newRow("cut by the top") << 90.0 << 140.0 << 74.0;
+        QTest::newRow("below: its bottom plus the margin") << 700.0 << 740.0 << 356.0;
+        QTest::newRow("cut by the bottom") << 480.0 << 520.0 << 136.0;
+        QTest::newRow("at the content's top: no further than the start") << 4.0 << 40.0 << 0.0;
+        QTest::newRow("at the content's end: no further than the end") << 960.0 << 998.0 << 600.0;
+        QTest::newRow("too long, start on show: stays") << 150.0 << 700.0 << 100.0;
+        QTest::newRow("too long, start above: its start") << 50.0 << 700.0 << 34.0;
+        QTest::newRow("too long, below: its start") << 600.0 << 1000.0 << 584.0;
+    }
+    void revealPosition()
+    {
+        QFETCH(qreal, start);
+        QFETCH(qreal, end);
+        QFETCH(qreal, position);
+        QCOMPARE(KeyboardFocus::revealPosition(100, 400, start, end, 16, 0, 600), position);
+    }
+    void revealWithoutRoom()
+    {
+        // Content shorter than the viewport stays at its start.
+        QCOMPARE(KeyboardFocus::revealPosition(0, 400, 300, 380, 16, 0, -100), 0.0);
+        QVERIFY(KeyboardFocus::isKeyboardReason(Qt::TabFocusReason));
+        QVERIFY(KeyboardFocus::isKeyboardReason(Qt::BacktabFocusReason));
+        QVERIFY(!KeyboardFocus::isKeyboardReason(Qt::MouseFocusReason));
+        QVERIFY(!KeyboardFocus::isKeyboardReason(Qt::OtherFocusReason));
     }
 
     void mayOpen_data()

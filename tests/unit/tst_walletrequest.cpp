@@ -1,5 +1,7 @@
+#include "LogCapture.h"
 #include "TestMain.h"
 
+#include "features/money/MoneyLog.h"
 #include "model/Json.h"
 #include "platform/Cancellation.h"
 #include "store/WalletClientError.h"
@@ -283,6 +285,57 @@ private Q_SLOTS:
         // The card never shows nothing for a failure.
         const QString general = u"Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."_s;
         QCOMPARE(WalletFailure::of(failure).shownText(), text.isEmpty() ? general : text);
+    }
+
+    // What the log says of a failure the customer is not shown: kind,
+    // status, service code, path, transport kind; never the carried text
+    // (here one that repeats a PIN); nothing at all for a cancellation.
+    void failureLogLines_data()
+    {
+        QTest::addColumn<std::exception_ptr>("failure");
+        QTest::addColumn<QString>("line");
+        using TK = TransportError::Kind;
+        const auto pathed = [](auto error, const QString &path) {
+            error.setRequestPath(path);
+            return std::make_exception_ptr(error);
+        };
+        const QString secret = u"ПИН 4821 неверен"_s;
+        QTest::newRow("service answer")
+            << pathed(WalletClientError(WalletClientError::Kind::Message, secret, 503, u"busy"_s), u"/v1/state"_s)
+            << u"polling: kind=client status=503 code=\"busy\" path=/v1/state"_s;
+        QTest::newRow("quote rejected")
+            << pathed(WalletClientError(WalletClientError::Kind::QuoteRejected, secret, 409, u"quote_expired_before_init"_s), u"/v1/orders"_s)
+            << u"polling: kind=quote-rejected status=409 code=\"quote_expired_before_init\" path=/v1/orders"_s;
+        QTest::newRow("re-confirmation demanded")
+            << pathed(WalletClientError(WalletClientError::Kind::ReauthRequired, secret, 403, u"reauth_required"_s), u"/auth/pin/unlock"_s)
+            << u"polling: kind=reauth-required status=403 code=\"reauth_required\" path=/auth/pin/unlock"_s;
+        QTest::newRow("a code that is no identifier")
+            << pathed(WalletClientError(WalletClientError::Kind::Message, secret, 500, u"a b\nc"_s), u"/v1/state"_s)
+            << u"polling: kind=client status=500 code=\"a?b?c\" path=/v1/state"_s;
+        QTest::newRow("decided locally")
+            << std::make_exception_ptr(WalletClientError::message(secret)) << u"polling: kind=client status=0"_s;
+        QTest::newRow("no answer")
+            << pathed(TransportError(TK::TimedOut, QNetworkReply::TimeoutError, secret), u"/v1/display-rates"_s)
+            << u"polling: kind=transport transport=timed-out path=/v1/display-rates"_s;
+        QTest::newRow("connection lost")
+            << pathed(TransportError(TK::ConnectionLost, QNetworkReply::RemoteHostClosedError, secret), u"/auth/me"_s)
+            << u"polling: kind=transport transport=connection-lost path=/auth/me"_s;
+        QTest::newRow("unreadable answer") << std::make_exception_ptr(JsonDecodeError(secret))
+                                           << u"polling: kind=other type=JsonDecodeError"_s;
+        QTest::newRow("not an exception") << std::make_exception_ptr(42) << u"polling: kind=other type=int"_s;
+        QTest::newRow("cancellation") << std::make_exception_ptr(CancelledError()) << QString();
+        QTest::newRow("no failure") << std::exception_ptr() << QString();
+    }
+
+    void failureLogLines()
+    {
+        QFETCH(std::exception_ptr, failure);
+        QFETCH(QString, line);
+        LogCapture log({u"wallet.money"_s});
+        const WalletFailure what = logFailure(lcWalletMoney, "polling", failure);
+        QCOMPARE(what.kind, WalletFailure::of(failure).kind);
+        QCOMPARE(log.lines(), line.isEmpty() ? QStringList() : QStringList{u"wallet.money: "_s + line});
+        QVERIFY(!log.lines().join(u'\n').contains(u"4821"_s));
     }
 
     void transportKinds_data()

@@ -47,33 +47,32 @@ WalletSheet {
                 spacing: 18
                 Layout.fillWidth: true
 
-                RowLayout {
-                    spacing: 10
+                ChoiceGroup {
+                    title: L.t("Тип")
                     Layout.fillWidth: true
-                    Accessible.role: Accessible.Grouping
-                    Repeater {
-                        model: vm.kinds
-                        WalletPlainButton {
-                            id: choice
-                            required property var modelData
-                            readonly property bool selected: vm.kind === modelData.value
-                            objectName: "feedbackKind_" + modelData.value
-                            text: modelData.title
-                            checkable: true
-                            checked: selected
-                            font.pixelSize: 16
-                            font.weight: Font.DemiBold
-                            color: selected ? "white" : Theme.ink
-                            implicitHeight: 44
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            Accessible.role: Accessible.RadioButton
-                            Accessible.checkable: true
-                            Accessible.checked: selected
-                            background: GlassCapsule {
-                                tint: choice.selected ? Theme.fade(Theme.action, 0.92) : Theme.glass
+                    RowLayout {
+                        anchors.fill: parent
+                        spacing: 10
+                        Repeater {
+                            model: vm.kinds
+                            ChoiceButton {
+                                id: choice
+                                required property var modelData
+                                readonly property bool selected: vm.kind === modelData.value
+                                objectName: "feedbackKind_" + modelData.value
+                                text: modelData.title
+                                chosen: selected
+                                font.pixelSize: 16
+                                font.weight: Font.DemiBold
+                                color: selected ? "white" : Theme.ink
+                                implicitHeight: 44
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                background: GlassCapsule {
+                                    tint: choice.selected ? Theme.fade(Theme.action, 0.92) : Theme.glass
+                                }
+                                onClicked: vm.kind = modelData.value
                             }
-                            onClicked: vm.kind = modelData.value
                         }
                     }
                 }
@@ -86,6 +85,7 @@ WalletSheet {
                 }
 
                 Rectangle {
+                    id: messageBox
                     implicitHeight: 180
                     radius: 16
                     color: Theme.canvas
@@ -108,6 +108,7 @@ WalletSheet {
                             selectByMouse: true
                             background: null
                             KeyNavigation.priority: KeyNavigation.BeforeItem
+                            KeyboardFocus.frame: messageBox
                             Accessible.name: L.t("Сообщение")
                             Component.onCompleted: text = vm.message
                             onTextChanged: {

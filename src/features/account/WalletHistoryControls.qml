@@ -75,6 +75,7 @@ ColumnLayout {
                     verticalAlignment: TextInput.AlignVCenter
                     selectByMouse: true
                     background: null
+                    KeyboardFocus.frame: searchBox
                     Accessible.name: L.t("Поиск по логину или операции")
                     onTextEdited: root.model.query = text
                     Keys.onEscapePressed: root.model.clearSearch()
@@ -106,6 +107,7 @@ ColumnLayout {
         Layout.fillWidth: true
         implicitHeight: oneRow ? first.implicitHeight : first.implicitHeight + 8 + second.implicitHeight
         readonly property bool oneRow: first.implicitWidth + 8 + second.implicitWidth <= width
+        // One kind at a time: radio buttons named as a group.
         Accessible.role: Accessible.Grouping
         Accessible.name: L.t("Тип")
 
@@ -135,25 +137,33 @@ ColumnLayout {
         }
         Component {
             id: chip
-            PrimaryButton {
+            ChoiceButton {
+                id: kind
                 required property var modelData
                 objectName: "historyKind-" + modelData.key
-                subdued: !modelData.selected
+                responseStyle: ButtonResponse.Primary
+                chosen: modelData.selected
                 text: modelData.title
+                color: "white"
                 font.pixelSize: 15
+                font.weight: Font.DemiBold
                 topPadding: 9
                 bottomPadding: 9
                 leftPadding: 16
                 rightPadding: 16
-                Accessible.selected: modelData.selected
+                implicitHeight: Math.max(44, implicitContentHeight + topPadding + bottomPadding)
+                containmentMask: ShapeMask { width: kind.width; height: kind.height }
                 onClicked: root.model.filter = modelData.key
-                Rectangle {
-                    anchors.fill: parent
-                    visible: modelData.selected
-                    radius: height / 2
-                    color: "transparent"
-                    border.width: 1
-                    border.color: Theme.fade(Theme.blue, 0.7)
+                background: GlassCapsule {
+                    tint: kind.chosen ? Theme.fade(Theme.action, 0.92) : Theme.glass
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: kind.chosen
+                        radius: height / 2
+                        color: "transparent"
+                        border.width: 1
+                        border.color: Theme.fade(Theme.blue, 0.7)
+                    }
                 }
             }
         }

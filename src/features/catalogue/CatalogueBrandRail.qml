@@ -7,7 +7,8 @@ import Wallet
 // lazily made horizontal list. Where chips run past an edge the list fades
 // out there and a round arrow button (a Tab stop while it shows) scrolls it
 // by most of its width; a chip that takes the keyboard focus scrolls into
-// view.
+// view clear of the fades. The chips are the radio buttons of the group
+// "Бренды".
 Item {
     id: root
 
@@ -36,7 +37,8 @@ Item {
         bottomMargin: 4
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        Accessible.role: Accessible.List
+        KeyboardFocus.inset: 120
+        Accessible.role: Accessible.Grouping
         Accessible.name: L.t("Бренды")
         Behavior on contentX {
             enabled: !Motion.reduceMotion && !rail.moving
@@ -50,11 +52,11 @@ Item {
             required property string modelData
             required property int index
             objectName: "brandChip-" + index
+            KeyboardFocus.order: index
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             text: modelData === "*" ? L.t("Все") : modelData
             selected: root.catalogue.brand === modelData
             onClicked: root.catalogue.selectBrand(modelData)
-            onActiveFocusChanged: if (activeFocus) rail.positionViewAtIndex(index, ListView.Contain)
         }
 
         T.ScrollIndicator.horizontal: T.ScrollIndicator {

@@ -32,6 +32,7 @@ ColumnLayout {
     }
 
     Rectangle {
+        id: box
         Layout.fillWidth: true
         implicitHeight: Math.max(40, input.implicitHeight + 20)
         radius: 10
@@ -64,6 +65,7 @@ ColumnLayout {
             verticalAlignment: TextInput.AlignVCenter
             selectByMouse: true
             background: null
+            KeyboardFocus.frame: box
             Accessible.name: root.label
             onTextEdited: root.edited(text)
         }

@@ -82,6 +82,7 @@ ColumnLayout {
             implicitHeight: code.implicitHeight + 32
 
             DarkGlassSurface {
+                id: codeBox
                 anchors.fill: parent
                 radius: 16
             }
@@ -108,15 +109,7 @@ ColumnLayout {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 Accessible.selectable: true
-                Rectangle {
-                    anchors.fill: parent
-                    anchors.margins: -6
-                    radius: 8
-                    visible: code.activeFocus
-                    color: "transparent"
-                    border.width: 2
-                    border.color: Theme.blue
-                }
+                KeyboardFocus.frame: codeBox
             }
         }
     }

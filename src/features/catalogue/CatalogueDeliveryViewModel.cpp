@@ -4,7 +4,7 @@
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "localization/WalletStrings.h"
-#include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
 #include "store/WalletPaths.h"
 #include "store/WalletStore.h"
 
@@ -81,7 +81,7 @@ QCoro::Task<void> CatalogueDeliveryViewModel::loadJob(QString operationID, Cance
     if (delivery)
         m_delivery = std::move(delivery);
     else if (failure)
-        m_failure = WalletClientError::customerMessage(failure);
+        m_failure = WalletFailure::of(failure).shownText();
     else
         // A null answer delivers nothing: said so, instead of loading for ever.
         m_failure = WalletStrings::genericError();

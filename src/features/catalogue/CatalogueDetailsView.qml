@@ -128,7 +128,6 @@ Item {
                 CatalogueRecipientFields {
                     details: view.details
                     Layout.fillWidth: true
-                    reveal: item => purchase.fieldsArea.reveal(item)
                 }
             ]
             action: [

@@ -9,6 +9,7 @@
 #include "model/WalletFormat.h"
 #include "platform/Clock.h"
 #include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
 #include "store/WalletStore.h"
 
 #include <algorithm>
@@ -356,7 +357,7 @@ QCoro::Task<void> CatalogueDetailsViewModel::loadRegion(CancelToken cancel)
             m_state.reconcileSelection();
             Q_EMIT fieldsChanged();
         } else {
-            m_state.regionFailure = WalletClientError::customerMessage(failure);
+            m_state.regionFailure = WalletFailure::of(failure).shownText();
         }
     }
     if (m_state.regionRevision == revision)

@@ -6,6 +6,7 @@ import Wallet
 // The six family tabs in a horizontal rail. Signed in, the rail fades at an
 // edge beyond which tabs are hidden and offers the more-tabs button, which
 // scrolls the last tab into view; signed out it is a plain scrolling row.
+// The tabs are the radio buttons of the group "Категории".
 RowLayout {
     id: rail
 
@@ -45,6 +46,10 @@ RowLayout {
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            // A tab reached with the keyboard stays clear of the faded edges.
+            KeyboardFocus.inset: 24
+            Accessible.role: Accessible.Grouping
+            Accessible.name: L.t("Категории")
             // Right to left, the rail starts at its right end.
             property bool atStart: true
             readonly property real overflow: Math.max(0, contentWidth - width)
@@ -87,7 +92,7 @@ RowLayout {
                         text: L.t(modelData.title)
                         selected: rail.catalogue.family === modelData.id
                         onClicked: rail.catalogue.selectFamily(modelData.id)
-                        onActiveFocusChanged: if (activeFocus) rail.reveal(this)
+                        onActiveFocusChanged: if (activeFocus) flick.atStart = false
                     }
                 }
             }
@@ -125,16 +130,5 @@ RowLayout {
 
     function report() {
         rail.catalogue.updateRail(flick.contentWidth, flick.width, flick.contentX)
-    }
-
-    // A tab reached with the keyboard scrolls into view.
-    function reveal(tab) {
-        const left = tab.x
-        const right = tab.x + tab.width + tabs.padding
-        flick.atStart = false
-        if (left - tabs.padding < flick.contentX)
-            flick.contentX = Math.max(0, left - tabs.padding)
-        else if (right > flick.contentX + flick.width)
-            flick.contentX = Math.min(flick.overflow, right - flick.width)
     }
 }

@@ -14,6 +14,8 @@ ColumnLayout {
     property int columns: 1
     property int cardCount: 0
     property int cardsCurrent: -1
+    // The current card's item while it is made: the focus ring goes round it.
+    property Item currentCardItem: null
     readonly property bool cardsFocused: cards.activeFocus
     signal moveCurrent(int index)
     signal openCurrent()
@@ -102,6 +104,8 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 0
         activeFocusOnTab: header.catalogue.signedIn && header.cardCount > 0
+        KeyboardFocus.frame: header.currentCardItem
+        KeyboardFocus.radius: 24
         Accessible.role: Accessible.List
         Accessible.name: L.t(header.catalogue.title)
         onActiveFocusChanged: if (activeFocus && header.cardsCurrent < 0 && header.cardCount > 0) header.moveCurrent(0)

@@ -121,7 +121,8 @@ ColumnLayout {
         // be cancelled past the new list's end.
         cacheBuffer: 0
         model: picker.details.offers
-        Accessible.role: Accessible.List
+        // The offers are the radio buttons of one group.
+        Accessible.role: Accessible.Grouping
         Accessible.name: picker.details.foundText
 
         delegate: CatalogueOfferRow {
@@ -135,8 +136,8 @@ ColumnLayout {
             required chosen
             width: list.width - list.leftMargin - list.rightMargin
             enabled: choosable
+            KeyboardFocus.order: index
             onClicked: picker.details.select(offerIndex)
-            onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
         }
 
         footer: KitText {

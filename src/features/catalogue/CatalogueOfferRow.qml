@@ -4,8 +4,9 @@ import Wallet
 
 // One offer of the product sheet's list: name and region, the price with its
 // approximate amount, and a tick on the chosen one (its place kept on the
-// others). Unchoosable offers are greyed out.
-WalletPlainButton {
+// others). Unchoosable offers are greyed out. One choice of the list: a
+// radio button, checked while chosen.
+ChoiceButton {
     id: row
 
     property string name
@@ -13,17 +14,14 @@ WalletPlainButton {
     property string priceText
     // Kopecks; below 0 without a price.
     property real total: -1
-    property bool chosen: false
 
     objectName: "catalogueOfferRow"
     Layout.fillWidth: true
     padding: 12
     implicitHeight: Math.max(52, face.implicitHeight + 24)
-    Accessible.role: Accessible.RadioButton
+    KeyboardFocus.radius: 16
     Accessible.name: name
     Accessible.description: [regionLabel, priceText].filter(t => t !== "").join(", ")
-    Accessible.checkable: true
-    Accessible.checked: chosen
 
     background: Item {
         DarkGlassSurface {
@@ -31,15 +29,6 @@ WalletPlainButton {
             radius: 16
             lightweight: true
             highlighted: row.chosen
-        }
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
-            radius: 19
-            visible: row.visualFocus
-            color: "transparent"
-            border.width: 2
-            border.color: Theme.blue
         }
     }
 

@@ -5,7 +5,7 @@ import Wallet
 
 // One product of the catalogue grid: its cover, name, the "platform ·
 // region" line and "Выбрать". The whole card is the button; the grid moves
-// the keyboard's current card and draws its focus ring (`current`).
+// the keyboard's current card (`current`), which the focus ring goes round.
 T.AbstractButton {
     id: card
 
@@ -34,15 +34,6 @@ T.AbstractButton {
             radius: 24
             lightweight: true
             highlighted: false
-        }
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
-            radius: 27
-            visible: card.current
-            color: "transparent"
-            border.width: 2
-            border.color: Theme.blue
         }
     }
 

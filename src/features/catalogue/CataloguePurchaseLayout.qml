@@ -55,15 +55,6 @@ RowLayout {
             contentHeight: fieldsColumn.implicitHeight + 8
             boundsBehavior: Flickable.StopAtBounds
 
-            // Keeps the item with the keyboard focus in view.
-            function reveal(item) {
-                const box = item.mapToItem(fieldsColumn, 0, 0, item.width, item.height)
-                if (box.y + 4 < contentY)
-                    contentY = Math.max(0, box.y - 4)
-                else if (box.y + box.height + 4 > contentY + height)
-                    contentY = Math.min(contentHeight - height, box.y + box.height + 4 - height)
-            }
-
             ColumnLayout {
                 id: fieldsColumn
                 x: 4

@@ -10,9 +10,6 @@ ColumnLayout {
     id: fields
 
     required property CatalogueDetailsViewModel details
-    // Called with an input that took the keyboard focus.
-    property var reveal: function(item) {}
-
     spacing: 12
 
     component Note: KitText {
@@ -67,7 +64,6 @@ ColumnLayout {
         label: fields.details.quantityLabel
         value: fields.details.quantity
         onEdited: text => fields.details.quantity = text
-        onFocusedChanged: if (focused) fields.reveal(quantityField)
     }
     Note {
         id: rangeNote
@@ -90,7 +86,6 @@ ColumnLayout {
                 label: modelData.name
                 value: modelData.value
                 onEdited: text => fields.details.setInput(modelData.id, text)
-                onFocusedChanged: if (focused) fields.reveal(recipientField)
             }
         }
     }
@@ -104,7 +99,6 @@ ColumnLayout {
         choices: fields.details.countryChoices
         selection: fields.details.country
         onActivated: id => fields.details.country = id
-        onActiveFocusChanged: if (activeFocus) fields.reveal(countryPicker)
     }
 
     Note {

@@ -4,13 +4,17 @@ import Wallet
 
 // A choice capsule of the catalogue page (family tabs, brand chips): a
 // filled accent capsule when selected, glass otherwise; dimmed while
-// pressed. The selected one says so to assistive technology.
+// pressed. One choice of its rail: a radio button, checked while selected.
 //     CatalogueTabButton { text: L.t("Ключи игр"); selected: vm.family === "keys"; onClicked: ... }
-T.Button {
+T.RadioButton {
     id: control
 
     property bool selected: false
 
+    // What is drawn and read follows `selected`; a click only asks for it.
+    checked: selected
+    autoExclusive: false
+    onToggled: checked = Qt.binding(() => control.selected)
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
     font.pixelSize: 17
@@ -24,11 +28,14 @@ T.Button {
     containmentMask: ShapeMask { width: control.width; height: control.height }
     opacity: down ? 0.75 : 1
 
-    Accessible.role: Accessible.Button
+    KeyboardFocus.radius: height / 2
     Accessible.name: text
-    Accessible.selectable: true
-    Accessible.selected: selected
+    Accessible.checkable: true
+    Accessible.checked: checked
     Accessible.onPressAction: KitActions.press(control)
+    Accessible.onToggleAction: KitActions.press(control)
+
+    indicator: null
 
     contentItem: KitText {
         decorative: true
@@ -56,16 +63,6 @@ T.Button {
             }
             border.width: 1
             border.color: Theme.fade(Theme.blue, 0.65)
-        }
-        // The keyboard focus ring.
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
-            radius: height / 2
-            visible: control.visualFocus
-            color: "transparent"
-            border.width: 2
-            border.color: Theme.blue
         }
     }
 }

@@ -48,8 +48,16 @@ Item {
         cacheBuffer: 200
         keyNavigationEnabled: false
         // The keyboard's card; not the view's currentIndex, whose item would
-        // take the focus away from the header.
+        // take the focus away from the header. Its item, while made, carries
+        // the focus ring.
         property int currentCard: -1
+        property Item currentCardItem: null
+        function noteCurrent(card) {
+            if (card.current)
+                currentCardItem = card
+            else if (currentCardItem === card)
+                currentCardItem = null
+        }
         // The grid itself always fills from the left (a mirrored GridView
         // shifts its header); the cards mirror their own places.
         layoutDirection: LayoutMirroring.enabled ? Qt.RightToLeft : Qt.LeftToRight
@@ -67,6 +75,7 @@ Item {
             width: grid.width
             catalogue: vm
             cardsCurrent: grid.currentCard
+            currentCardItem: grid.currentCardItem
             cardCount: grid.count
             onMoveCurrent: index => {
                 grid.currentCard = index
@@ -89,6 +98,7 @@ Item {
             height: grid.cellHeight
 
             CatalogueProductCard {
+                id: card
                 // Placed by column, from the leading edge.
                 readonly property real leading: cell.column * (grid.cardWidth + 16)
                 x: (grid.mirrored ? grid.width - leading - grid.cardWidth : leading) - cell.x
@@ -102,6 +112,8 @@ Item {
                 playstation: vm.playstation
                 enabled: !WalletStore.busy
                 current: grid.headerItem && grid.headerItem.cardsFocused && grid.currentCard === cell.index
+                onCurrentChanged: grid.noteCurrent(card)
+                Component.onCompleted: grid.noteCurrent(card)
                 onClicked: vm.open(cell.index)
             }
         }

@@ -1,10 +1,12 @@
 #include "features/catalogue/CatalogueViewModel.h"
 
+#include "features/catalogue/CatalogueLog.h"
 #include "features/catalogue/CatalogueLookups.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "platform/Motion.h"
 #include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
 #include "store/WalletStore.h"
 
 #include <QPointer>
@@ -407,8 +409,12 @@ QCoro::Task<void> CatalogueViewModel::load(bool background, CancelToken cancel)
             if (m_brand != QLatin1String("*") && !m_index.brands.contains(m_brand))
                 setBrand(QStringLiteral("*"));
         }
-    } else if (m_loadID == id && !cancel.isCancelled() && !background) {
-        setFailure(WalletClientError::customerMessage(failure));
+    } else if (m_loadID == id && !cancel.isCancelled()) {
+        // A refresh in the background keeps the grid as it is, unsaid.
+        if (background)
+            logFailure(lcWalletCatalogue, "the catalogue's refresh in the background failed", failure);
+        else
+            setFailure(WalletFailure::of(failure).shownText());
     }
     if (m_loadID == id)
         setLoading(false);

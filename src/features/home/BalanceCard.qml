@@ -250,6 +250,7 @@ Item {
                 text: L.t("Пополнить")
                 symbol: "plus"
                 enabled: balance.depositEnabled
+                opens: "sheet"
                 onClicked: balance.deposit()
             }
             SecondaryButton {
@@ -257,6 +258,7 @@ Item {
                 visible: balance.returnsShown
                 compact: true
                 text: L.t("Вернуть")
+                opens: "sheet"
                 onClicked: balance.openReturn()
             }
             WalletPlainButton {

@@ -77,15 +77,8 @@ void countTryLater(const QString &owner, const QString &key, int tryLater)
         kept->tryLater = tryLater;
         BalanceReturnIntent::save(kept, owner);
     } catch (...) {
-        qCWarning(lcWalletMoney) << "balance return: the count of answers to try later was not kept";
+        logFailure(lcWalletMoney, "balance return: the count of answers to try later was not kept", std::current_exception());
     }
-}
-
-void logQuietFailure(const char *what, std::exception_ptr failure)
-{
-    const WalletFailure seen = WalletFailure::of(failure);
-    if (!seen.isCancellation())
-        qCWarning(lcWalletMoney).noquote() << what << "status" << seen.status << "code" << seen.code;
 }
 } // namespace
 
@@ -319,7 +312,7 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
             try {
                 forgetIntent(owner, key);
             } catch (...) {
-                logQuietFailure("balance return (POST /v1/returns): the refused intent stayed in the keychain:", std::current_exception());
+                logFailure(lcWalletMoney, "balance return: the refused intent stayed in the keychain", std::current_exception());
             }
             if (self)
                 self->startOver(key);
@@ -333,15 +326,13 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
                 if (self)
                     self->startOver(key);
                 // The recent returns as they stand, for the customer to check.
-                std::exception_ptr refreshFailure;
                 try {
                     if (store)
                         co_await store->refresh();
                 } catch (...) {
-                    refreshFailure = std::current_exception();
+                    logFailure(lcWalletMoney, "balance return: the state refresh after letting the intent go failed",
+                               std::current_exception());
                 }
-                if (refreshFailure)
-                    logQuietFailure("balance return: the state refresh after letting the intent go failed:", refreshFailure);
                 throw WalletClientError::message(letGoText());
             }
             countTryLater(owner, key, tryLater + 1);
@@ -520,11 +511,9 @@ void BalanceReturnSheetModel::reconfirm()
 QCoro::Task<void> BalanceReturnSheetModel::poll(CancelToken token, QString id)
 {
     while (true) {
-        try {
-            co_await cancellableSleep(pollIntervalMs, token);
-        } catch (...) {
-            co_return;
-        }
+        // Cancelled (the sheet closed or another return shown): the job
+        // ends quietly.
+        co_await cancellableSleep(pollIntervalMs, token);
         if (token.isCancelled() || !m_store)
             co_return;
         if (!m_store->applicationActive() || listed(id))
@@ -533,7 +522,10 @@ QCoro::Task<void> BalanceReturnSheetModel::poll(CancelToken token, QString id)
         try {
             answer = co_await m_store->request<BalanceReturn>(WalletPaths::balanceReturn(id), u"GET"_s, std::nullopt, {}, true, {}, token);
         } catch (...) {
-            co_return; // silent: the shown return stays as it was
+            // Silent: the shown return stays as it was, and the state's
+            // polling keeps the recent returns current.
+            logFailure(lcWalletMoney, "balance return: following the shown return failed", std::current_exception());
+            co_return;
         }
         if (token.isCancelled())
             co_return;

@@ -8,11 +8,12 @@
 #include "localization/L.h"
 #include "model/Json.h"
 #include "platform/Cancellation.h"
+#include "features/money/MoneyLog.h"
 #include "features/money/PaymentIntent.h"
 #include "store/WalletClientError.h"
 #include "store/WalletFailure.h"
 #include "store/WalletPaths.h"
-#include "store/WalletStoreLog.h"
+#include "store/WalletRequest.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -60,23 +61,6 @@ QString newIdempotencyKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-// What the log says of a failure: never a body, a key or a token.
-QString failureSummary(const WalletFailure &what)
-{
-    switch (what.kind) {
-    case WalletFailure::Kind::Client:
-        return u"status %1, code \"%2\""_s.arg(what.status).arg(what.code);
-    case WalletFailure::Kind::Transport:
-        return u"no answer (transport failure)"_s;
-    case WalletFailure::Kind::Cancelled:
-        return u"cancelled"_s;
-    case WalletFailure::Kind::Other:
-    case WalletFailure::Kind::None:
-        break;
-    }
-    return u"an answer that could not be read"_s;
-}
-
 // The failure an order paid from the balance ends with. One that may have
 // left an order at the service (no answer, a server failure, a duplicate
 // still worked on, an answer that could not be read) says that the order is
@@ -85,12 +69,15 @@ QString failureSummary(const WalletFailure &what)
 // session pass as they are.
 std::exception_ptr asInDoubt(std::exception_ptr failure, const QString &route)
 {
-    const WalletFailure what = WalletFailure::of(failure);
+    WalletFailure what = WalletFailure::of(failure);
     if (what.isCancellation() || what.isReauthRequired() || what.isDefiniteRefusal())
         return failure;
     if (what.kind == WalletFailure::Kind::Client && what.status == 0)
         return failure;
-    qCInfo(lcWalletStore).noquote() << "an order paid from the balance at" << route << "is in doubt:" << failureSummary(what);
+    // An answer that could not be read carries no path of its own.
+    if (what.requestPath.isEmpty())
+        what.requestPath = WalletRequest::loggedPath(route);
+    what.log(lcWalletMoney, "an order paid from the balance is in doubt");
     return std::make_exception_ptr(WalletClientError::message(Checkout::inDoubtText()));
 }
 
@@ -112,6 +99,9 @@ std::optional<QJsonObject> firstBody(const PaymentIntent &intent)
         if (first.isObject())
             return first.toObject();
     } catch (const JsonDecodeError &) {
+        // Kept by this program, so never expected: the order goes with the
+        // body it has now.
+        logFailure(lcWalletMoney, "the body kept with a payment intent does not read", std::current_exception());
     }
     return std::nullopt;
 }
@@ -391,7 +381,7 @@ QCoro::Task<void> showPlacedOperation(WalletStore *store, WalletOperation operat
     const WalletFailure what = WalletFailure::of(refreshFailure);
     if (what.kind == WalletFailure::Kind::None || what.isCancellation())
         co_return;
-    qCInfo(lcWalletStore).noquote() << "the refresh after an order failed:" << failureSummary(what);
+    what.log(lcWalletMoney, "the refresh after an order failed");
     store->setError(Checkout::refreshFailedText());
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "model/WalletFormat.h"
 #include "platform/Clock.h"
 #include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
 #include "store/WalletStore.h"
 
 using namespace Qt::StringLiterals;
@@ -219,7 +220,7 @@ QCoro::Task<void> DepositSheetModel::loadPreview(CancelToken token)
         co_await cancellableSleep(previewPauseMs, token);
         answer = co_await store->request<DepositQuote>(previewRoute(), u"POST"_s, payload(*canonical, asked), {}, true, {}, token);
     } catch (...) {
-        failure = WalletClientError::customerMessage(std::current_exception());
+        failure = WalletFailure::of(std::current_exception()).shownText();
     }
     // Cancelled (a newer edit, the sheet closed or gone) or overtaken: the
     // run that replaced this one owns the state.

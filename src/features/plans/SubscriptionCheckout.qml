@@ -48,7 +48,7 @@ WalletSheet {
                 text: L.t("Оплатить с баланса Dodazu")
                 checked: sheet.model.payFromWallet
                 Layout.fillWidth: true
-                onToggled: sheet.model.payFromWallet = checked
+                onClicked: sheet.model.payFromWallet = !checked
             }
 
             ColumnLayout {

@@ -58,6 +58,9 @@ ColumnLayout {
             inputMethodHints: Qt.ImhDigitsOnly
             text: root.value
             activeFocusOnTab: true
+            // The input itself is not drawn: the ring goes round the cells.
+            KeyboardFocus.frame: cells
+            KeyboardFocus.radius: 14
             Accessible.role: Accessible.EditableText
             Accessible.name: root.title
             Accessible.passwordEdit: true

@@ -76,7 +76,7 @@ ColumnLayout {
             visible: center.pinEnabled
             text: L.t("Запрашивать код при каждом открытии")
             checked: center.everyOpen
-            onToggled: center.everyOpen = checked
+            onClicked: center.everyOpen = !checked
             Layout.fillWidth: true
         }
         KitText {

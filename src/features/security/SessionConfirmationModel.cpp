@@ -167,20 +167,15 @@ QCoro::Task<void> SessionConfirmationModel::submitJob(QPointer<SessionConfirmati
         co_return;
     case Outcome::Kind::Unlocked:
         self->setFeedback(Visual::Success, self->m_heldDots);
-        try {
-            co_await cancellableSleep(celebrationMs(), {});
-        } catch (...) {
-        }
+        // A token that is never cancelled: the wait cannot fail.
+        co_await cancellableSleep(celebrationMs(), CancelToken());
         if (store)
             store->setPinCelebrating(false);
         settleLater(self);
         co_return;
     case Outcome::Kind::Wrong:
         self->setFeedback(Visual::Wrong, self->m_heldDots);
-        try {
-            co_await cancellableSleep(wrongMs(), {});
-        } catch (...) {
-        }
+        co_await cancellableSleep(wrongMs(), CancelToken());
         if (self)
             self->setFeedback(Visual::Idle, std::nullopt);
         co_return;
@@ -189,10 +184,7 @@ QCoro::Task<void> SessionConfirmationModel::submitJob(QPointer<SessionConfirmati
 
 QCoro::Task<void> SessionConfirmationModel::settleLater(QPointer<SessionConfirmationModel> self)
 {
-    try {
-        co_await cancellableSleep(settleMs(), {});
-    } catch (...) {
-    }
+    co_await cancellableSleep(settleMs(), CancelToken());
     if (self)
         self->setFeedback(Visual::Idle, std::nullopt);
 }

@@ -68,28 +68,42 @@ ColumnLayout {
             font.pixelSize: 15
             color: Theme.muted
         }
-        RowLayout {
-            spacing: 10
+        ChoiceGroup {
+            title: L.t("Куда отправить код")
             Layout.fillWidth: true
-            SecondaryButton {
-                objectName: "channelEmail"
-                visible: vm.showEmailButton
-                text: L.t("Почта")
-                checkable: true
-                checked: vm.channel === "email"
-                enabled: vm.channelsEnabled
-                Layout.fillWidth: true
-                onClicked: { vm.channel = "email"; checked = Qt.binding(() => vm.channel === "email") }
-            }
-            SecondaryButton {
-                objectName: "channelPhone"
-                visible: vm.showPhoneButton
-                text: L.t("Телефон · Telegram")
-                checkable: true
-                checked: vm.channel === "phone"
-                enabled: vm.channelsEnabled
-                Layout.fillWidth: true
-                onClicked: { vm.channel = "phone"; checked = Qt.binding(() => vm.channel === "phone") }
+            RowLayout {
+                anchors.fill: parent
+                spacing: 10
+                Repeater {
+                    model: [
+                        { name: "channelEmail", title: L.t("Почта"), channel: "email", shown: vm.showEmailButton },
+                        { name: "channelPhone", title: L.t("Телефон · Telegram"), channel: "phone", shown: vm.showPhoneButton }
+                    ]
+                    ChoiceButton {
+                        id: channel
+                        required property var modelData
+                        objectName: modelData.name
+                        visible: modelData.shown
+                        text: modelData.title
+                        chosen: vm.channel === modelData.channel
+                        enabled: vm.channelsEnabled
+                        responseStyle: ButtonResponse.Secondary
+                        font.pixelSize: 17
+                        font.weight: Font.Medium
+                        color: chosen ? "white" : Theme.ink
+                        leftPadding: 18
+                        rightPadding: 18
+                        topPadding: 12
+                        bottomPadding: 12
+                        implicitHeight: Math.max(44, implicitContentHeight + topPadding + bottomPadding)
+                        containmentMask: ShapeMask { width: channel.width; height: channel.height }
+                        Layout.fillWidth: true
+                        background: GlassCapsule {
+                            tint: channel.chosen ? Theme.fade(Theme.action, 0.92) : Theme.glass
+                        }
+                        onClicked: vm.channel = modelData.channel
+                    }
+                }
             }
         }
     }

@@ -11,7 +11,8 @@ WalletPlainButton {
     rightPadding: 16
     implicitHeight: Math.max(42, implicitContentHeight)
     Accessible.name: L.t("Валюта отображения")
-    Accessible.description: choice.code
+    description: choice.code
+    opens: "list"
     onClicked: choice.open()
 
     DisplayCurrencyChoice {

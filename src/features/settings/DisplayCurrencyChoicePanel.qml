@@ -75,6 +75,9 @@ Column {
         boundsBehavior: Flickable.StopAtBounds
         interactive: contentHeight > height
         clip: true
+        // The currencies are the radio buttons of one group.
+        Accessible.role: Accessible.Grouping
+        Accessible.name: L.t("Валюта отображения")
 
         T.ScrollIndicator.vertical: T.ScrollIndicator {
             id: indicator
@@ -100,7 +103,7 @@ Column {
             spacing: 8
             Repeater {
                 model: panel.choice.rows
-                delegate: WalletPlainButton {
+                delegate: ChoiceButton {
                     id: row
                     required property var modelData
                     objectName: "currencyRow_" + modelData.id
@@ -109,8 +112,7 @@ Column {
                     leftPadding: 20
                     rightPadding: 20
                     Accessible.name: modelData.label
-                    Accessible.selectable: true
-                    Accessible.selected: modelData.selected
+                    chosen: modelData.selected
                     onClicked: panel.choice.choose(modelData.id)
 
                     contentItem: Item {

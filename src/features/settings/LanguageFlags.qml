@@ -23,6 +23,7 @@ Item {
         anchors.fill: parent
         compact: true
         Accessible.name: chooser.accessibilityLabel
+        opens: "list"
         onClicked: chooser.toggle()
 
         contentItem: Item {
@@ -117,6 +118,9 @@ Item {
             Grid {
                 id: grid
                 width: parent.width
+                // The languages are the radio buttons of one group.
+                Accessible.role: Accessible.Grouping
+                Accessible.name: L.t("Выберите язык")
                 columns: root.columns
                 columnSpacing: root.columnSpacing
                 rowSpacing: 6
@@ -124,7 +128,7 @@ Item {
                                                            (width - (columns - 1) * columnSpacing) / columns)
                 Repeater {
                     model: popup.cellsWanted ? chooser.languages : []
-                    delegate: WalletPlainButton {
+                    delegate: ChoiceButton {
                         id: cell
                         required property var modelData
                         objectName: "language_" + modelData.code
@@ -133,8 +137,7 @@ Item {
                         leftPadding: 10
                         rightPadding: 10
                         Accessible.name: modelData.name
-                        Accessible.selectable: true
-                        Accessible.selected: modelData.selected
+                        chosen: modelData.selected
                         onClicked: chooser.choose(modelData.code)
 
                         contentItem: Row {

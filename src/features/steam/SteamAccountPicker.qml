@@ -18,7 +18,8 @@ WalletPlainButton {
     padding: 20
     implicitHeight: Math.max(86, implicitContentHeight + topPadding + bottomPadding)
     Accessible.name: L.t("Steam-аккаунт")
-    Accessible.description: pickerModel.accessibleValue
+    description: pickerModel.accessibleValue
+    opens: "list"
 
     SteamAccountPickerModel {
         id: pickerModel
@@ -93,6 +94,9 @@ WalletPlainButton {
                 implicitHeight: pickerModel.listHeight
                 contentHeight: rows.implicitHeight + 16
                 boundsBehavior: Flickable.StopAtBounds
+                // The logins are the radio buttons of one group.
+                Accessible.role: Accessible.Grouping
+                Accessible.name: L.t("Выберите аккаунт")
                 clip: true
                 ColumnLayout {
                     id: rows
@@ -102,7 +106,7 @@ WalletPlainButton {
                     spacing: 10
                     Repeater {
                         model: pickerModel.matches
-                        WalletPlainButton {
+                        ChoiceButton {
                             id: row
                             required property var modelData
                             objectName: "steamAccountRow_" + modelData.login
@@ -110,7 +114,7 @@ WalletPlainButton {
                             padding: 16
                             implicitHeight: Math.max(76, implicitContentHeight + 32)
                             Accessible.name: modelData.accessibleName
-                            Accessible.selected: modelData.selected
+                            chosen: modelData.selected
                             background: DarkGlassSurface { radius: 18; highlighted: row.modelData.selected }
                             contentItem: RowLayout {
                                 spacing: 14

@@ -113,29 +113,33 @@ ColumnLayout {
                     color: Theme.muted
                 }
 
-                Flow {
+                // Amounts to choose at once; the chosen one is the amount typed.
+                ChoiceGroup {
+                    title: topUp.amountTitle
                     Layout.fillWidth: true
-                    spacing: 9
-                    Repeater {
-                        model: topUp.chips
-                        WalletPlainButton {
-                            required property var modelData
-                            objectName: "steamChip_" + modelData.digits
-                            text: modelData.label
-                            font.pixelSize: 15
-                            font.weight: Font.Medium
-                            leftPadding: 14
-                            rightPadding: 14
-                            topPadding: 9
-                            bottomPadding: 9
-                            color: modelData.selected ? Theme.blue : Theme.muted
-                            oneOfSeveral: true
-                            isChosen: modelData.selected
-                            background: Rectangle {
-                                radius: height / 2
-                                color: modelData.selected ? Theme.fade(Theme.blue, 0.1) : Theme.canvas
+                    Flow {
+                        anchors.fill: parent
+                        spacing: 9
+                        Repeater {
+                            model: topUp.chips
+                            ChoiceButton {
+                                required property var modelData
+                                objectName: "steamChip_" + modelData.digits
+                                text: modelData.label
+                                font.pixelSize: 15
+                                font.weight: Font.Medium
+                                leftPadding: 14
+                                rightPadding: 14
+                                topPadding: 9
+                                bottomPadding: 9
+                                color: modelData.selected ? Theme.blue : Theme.muted
+                                chosen: modelData.selected
+                                background: Rectangle {
+                                    radius: height / 2
+                                    color: modelData.selected ? Theme.fade(Theme.blue, 0.1) : Theme.canvas
+                                }
+                                onClicked: topUp.chooseChip(modelData.digits)
                             }
-                            onClicked: topUp.chooseChip(modelData.digits)
                         }
                     }
                 }
@@ -150,38 +154,41 @@ ColumnLayout {
                         font.letterSpacing: 1
                         color: Theme.muted
                     }
-                    RowLayout {
-                        spacing: 9
+                    ChoiceGroup {
+                        title: L.t("Оплата")
                         Layout.fillWidth: true
-                        Repeater {
-                            model: [
-                                { title: L.t("СБП"), symbol: "qrcode", value: "sbp" },
-                                { title: L.t("Карта"), symbol: "creditcard", value: "card" },
-                                { title: "Dodazu", symbol: "wallet.bifold", value: "wallet" }
-                            ]
-                            WalletPlainButton {
-                                id: methodButton
-                                required property var modelData
-                                readonly property bool selected: topUp.method === modelData.value
-                                objectName: "steamMethod_" + modelData.value
-                                Layout.fillWidth: true
-                                Layout.preferredWidth: 1
-                                text: modelData.title
-                                symbol: modelData.symbol
-                                font.pixelSize: 16
-                                font.weight: Font.Medium
-                                topPadding: 15
-                                bottomPadding: 15
-                                color: selected ? Theme.blue : Theme.muted
-                                oneOfSeveral: true
-                                isChosen: selected
-                                background: Rectangle {
-                                    radius: 13
-                                    color: methodButton.selected ? Theme.fade(Theme.blue, 0.08) : Theme.canvas
-                                    border.width: 1
-                                    border.color: methodButton.selected ? Theme.fade(Theme.blue, 0.5) : Theme.line
+                        RowLayout {
+                            anchors.fill: parent
+                            spacing: 9
+                            Repeater {
+                                model: [
+                                    { title: L.t("СБП"), symbol: "qrcode", value: "sbp" },
+                                    { title: L.t("Карта"), symbol: "creditcard", value: "card" },
+                                    { title: "Dodazu", symbol: "wallet.bifold", value: "wallet" }
+                                ]
+                                ChoiceButton {
+                                    id: methodButton
+                                    required property var modelData
+                                    readonly property bool selected: topUp.method === modelData.value
+                                    objectName: "steamMethod_" + modelData.value
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
+                                    text: modelData.title
+                                    symbol: modelData.symbol
+                                    font.pixelSize: 16
+                                    font.weight: Font.Medium
+                                    topPadding: 15
+                                    bottomPadding: 15
+                                    color: selected ? Theme.blue : Theme.muted
+                                    chosen: selected
+                                    background: Rectangle {
+                                        radius: 13
+                                        color: methodButton.selected ? Theme.fade(Theme.blue, 0.08) : Theme.canvas
+                                        border.width: 1
+                                        border.color: methodButton.selected ? Theme.fade(Theme.blue, 0.5) : Theme.line
+                                    }
+                                    onClicked: topUp.method = modelData.value
                                 }
-                                onClicked: topUp.method = modelData.value
                             }
                         }
                     }
@@ -229,6 +236,7 @@ ColumnLayout {
                     trailingSymbol: "arrow.right"
                     busy: topUp.busy
                     enabled: topUp.quoteEnabled
+                    opens: "sheet"
                     onClicked: topUp.requestQuote()
                 }
             }

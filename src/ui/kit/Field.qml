@@ -91,6 +91,8 @@ ColumnLayout {
             verticalAlignment: TextInput.AlignVCenter
             selectByMouse: true
             background: null
+            // The focus ring goes round the box.
+            KeyboardFocus.frame: box
             Accessible.name: root.title !== "" ? root.title : root.placeholder
             Accessible.description: root.title !== "" ? root.placeholder : ""
             // Typed, or set by assistive technology (which writes the text

@@ -34,9 +34,9 @@ WalletPlainButton {
     implicitHeight: Math.max(compact ? 52 : 72, face.implicitHeight + 2 * (compact ? 14 : 18))
     implicitWidth: face.implicitWidth + 2 * (compact ? 14 : 18)
     padding: compact ? 14 : 18
-    Accessible.role: Accessible.ComboBox
     Accessible.name: title
-    Accessible.description: model.selectedTitle
+    description: model.selectedTitle
+    opens: "list"
 
     background: DarkGlassSurface {
         radius: root.compact ? 12 : 18

@@ -66,23 +66,27 @@ WalletSheet {
             bottomMargin: 8
             boundsBehavior: Flickable.StopAtBounds
             model: model
+            // The options are radio buttons of a group named by the title.
+            Accessible.role: Accessible.Grouping
+            Accessible.name: sheet.title
 
-            delegate: WalletPlainButton {
+            delegate: ChoiceButton {
                 id: row
                 required property string choiceId
                 required property string title
                 required property string detail
                 required property bool selected
+                required property int index
 
                 objectName: "choice_" + choiceId
+                KeyboardFocus.order: index
                 width: ListView.view.width - 16
                 x: 8
                 implicitHeight: Math.max(64, rowFace.implicitHeight + 32)
                 padding: 16
                 Accessible.name: title
                 Accessible.description: detail
-                Accessible.checkable: true
-                Accessible.checked: selected
+                chosen: selected
                 background: DarkGlassSurface { radius: 16; highlighted: row.selected }
                 contentItem: RowLayout {
                     id: rowFace

@@ -5,7 +5,8 @@ import Wallet
 // The row of payment methods (SBP always; card, Dodazu, Stripe and crypto when
 // available), spread over the whole width. The choice lives with the caller:
 // bind `selection`, write back in onActivated. The selected tint slides
-// between choices as one capsule.
+// between choices as one capsule. The methods read as radio buttons of the
+// group "Оплата".
 //     GlassPaymentPicker { selection: vm.method; cardAvailable: true; onActivated: (code) => vm.method = code }
 Item {
     id: root
@@ -61,7 +62,7 @@ Item {
             id: repeater
             model: root.methods
 
-            WalletPlainButton {
+            ChoiceButton {
                 id: choice
                 required property var modelData
                 required property int index
@@ -78,8 +79,7 @@ Item {
                 bottomPadding: 2
                 containmentMask: ShapeMask { width: choice.width; height: choice.height }
                 Accessible.name: modelData.accessibleName
-                Accessible.checkable: true
-                Accessible.checked: selected
+                chosen: selected
                 background: GlassCapsule {
                     tint: Theme.glass
                     opacity: choice.selected ? 0 : 1

@@ -3,10 +3,16 @@ import QtQuick.Templates as T
 import Wallet
 
 // What the three button styles share: the press-and-hover response (scale,
-// brightness, opacity; ButtonResponse holds the rules), the label parts and
-// what assistive technology reads and does: the title names the button
-// unless it sets its own Accessible.name, and a press (or toggle) from a
-// screen reader or voice control acts exactly as a click.
+// brightness, opacity; PressResponse), the label parts and what assistive
+// technology reads and does: the title names the button unless it sets its
+// own Accessible.name, and a press (or toggle) from a screen reader or voice
+// control acts exactly as a click, as do Space and Return.
+// A checkable button reads as a check box (the consent boxes); one choice of
+// several is a ChoiceButton, an on/off setting a KitSwitch. A button that
+// opens a list (a menu, a picker) or a sheet says so after its description
+// (Qt 6.4 tells assistive technology of no popup otherwise):
+//     SecondaryButton { text: L.t("Обратная связь"); opens: "sheet" }
+//     WalletPlainButton { description: vm.choice; opens: "list" }
 T.Button {
     id: control
 
@@ -15,28 +21,32 @@ T.Button {
     property string trailingSymbol
     property bool busy: false
     // Draw the hovered or pressed state without the pointer (the kit gallery).
-    property bool previewHover: false
-    property bool previewPress: false
+    property alias previewHover: response.previewHover
+    property alias previewPress: response.previewPress
     // Raised brightness while hovered; animated with the hover.
-    property real glow: response.brightness
-
-    // One choice of several (a page tab, a chip, a payment method):
-    // `oneOfSeveral` set, `isChosen` while it is the chosen one. It reads
-    // out as checked through the control's own checked state, since the
-    // control writes that state over Accessible.checked when it completes
-    // and when a screen reader comes on. A click leaves the choosing to the
-    // click handler.
-    property bool oneOfSeveral: false
-    property bool isChosen: false
-
-    checkable: oneOfSeveral
-    checked: isChosen
-    onToggled: if (oneOfSeveral) checked = Qt.binding(() => control.isChosen)
+    readonly property alias glow: response.glow
+    // What assistive technology reads after the name, and what a press
+    // opens: "list", "sheet" or nothing.
+    property string description
+    property string opens
+    readonly property string opensText: opens === "list" ? L.t("Открывает список")
+                                        : opens === "sheet" ? L.t("Открывает окно") : ""
 
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
-    opacity: response.opacity
+    opacity: response.fade
+    transform: Scale {
+        origin.x: control.width / 2
+        origin.y: control.height / 2
+        xScale: response.xScale
+        yScale: response.yScale
+    }
+    layer.enabled: response.layered
+    layer.smooth: true
+    layer.effect: response.effect
     Accessible.name: text
+    Accessible.description: description !== "" && opensText !== "" ? description + ". " + opensText
+                                                                    : description + opensText
     Accessible.onPressAction: KitActions.press(control)
 
     // Only a checkable button offers the toggle action.
@@ -45,52 +55,8 @@ T.Button {
         function onToggleAction() { KitActions.press(control) }
     }
 
-    Behavior on opacity {
-        enabled: response.animationMs > 0
-        NumberAnimation { duration: response.animationMs; easing.type: Easing.OutCubic }
-    }
-    Behavior on glow {
-        enabled: !Motion.reduceMotion
-        NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
-    }
-
-    ButtonResponse {
+    PressResponse {
         id: response
-        width: control.width
-        height: control.height
-        enabled: control.enabled
-        hovered: control.hovered || control.previewHover
-        pressed: control.down || control.previewPress
-        reduceMotion: Motion.reduceMotion
-    }
-
-    transform: Scale {
-        origin.x: control.width / 2
-        origin.y: control.height / 2
-        xScale: response.xScale
-        yScale: response.yScale
-        Behavior on xScale {
-            enabled: response.animationMs > 0
-            NumberAnimation {
-                duration: response.animationMs
-                easing.type: response.pressChange ? Easing.OutBack : Easing.OutCubic
-                easing.overshoot: 0.9
-            }
-        }
-        Behavior on yScale {
-            enabled: response.animationMs > 0
-            NumberAnimation {
-                duration: response.animationMs
-                easing.type: response.pressChange ? Easing.OutBack : Easing.OutCubic
-                easing.overshoot: 0.9
-            }
-        }
-    }
-
-    layer.enabled: glow > 0.0005
-    layer.smooth: true
-    layer.effect: ShaderEffect {
-        property real amount: control.glow
-        fragmentShader: "qrc:/qt/qml/Wallet/ui/kit/shaders/brightness.frag.qsb"
+        control: control
     }
 }

@@ -33,8 +33,8 @@ T.CheckBox {
         implicitHeight: 22
         radius: 6
         color: control.checked ? Theme.action : Theme.canvas
-        border.width: control.visualFocus ? 2 : 1
-        border.color: control.visualFocus || control.checked || control.hovered ? Theme.blue : Theme.line
+        border.width: 1
+        border.color: control.checked || control.hovered ? Theme.blue : Theme.line
         SymbolIcon {
             anchors.centerIn: parent
             visible: control.checked

@@ -17,6 +17,7 @@ Rectangle {
     property string currency: "RUB"
     property string coin: "usdt_trc20"
     property string amount: "1 500"
+    property bool fromBalance: true
     property alias page: page
     property alias depositSheet: depositSheet
     property alias paymentSheet: paymentSheet
@@ -180,6 +181,44 @@ Rectangle {
                             onActivated: (code) => gallery.method = code
                         }
                         GlassPaymentPicker { selection: "sbp" }
+                        // One of several (radio buttons of a named group) and
+                        // an on/off setting.
+                        ChoiceGroup {
+                            objectName: "amountChoices"
+                            title: "Сумма"
+                            Layout.fillWidth: true
+                            Flow {
+                                anchors.fill: parent
+                                spacing: 9
+                                Repeater {
+                                    model: ["500", "1 500", "5 000"]
+                                    ChoiceButton {
+                                        id: amountChoice
+                                        required property string modelData
+                                        text: amountChoice.modelData + " ₽"
+                                        chosen: gallery.amount === amountChoice.modelData
+                                        color: chosen ? Theme.blue : Theme.muted
+                                        font.pixelSize: 15
+                                        leftPadding: 14
+                                        rightPadding: 14
+                                        topPadding: 9
+                                        bottomPadding: 9
+                                        background: Rectangle {
+                                            radius: height / 2
+                                            color: amountChoice.chosen ? Theme.fade(Theme.blue, 0.1) : Theme.canvas
+                                        }
+                                        onClicked: gallery.amount = amountChoice.modelData
+                                    }
+                                }
+                            }
+                        }
+                        KitSwitch {
+                            objectName: "gallerySwitch"
+                            text: "Оплатить с баланса"
+                            checked: gallery.fromBalance
+                            Layout.fillWidth: true
+                            onClicked: gallery.fromBalance = !checked
+                        }
                         RowLayout {
                             spacing: 16
                             Layout.fillWidth: true
@@ -479,4 +518,5 @@ Rectangle {
     }
 
     NoticeLayer {}
+    FocusRingLayer {}
 }

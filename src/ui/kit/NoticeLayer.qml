@@ -46,12 +46,6 @@ Item {
         }
     }
 
-    FocusScope {
-        id: keys
-        anchors.fill: parent
-        // Every key stays here while a card shows (Tab cannot leave it).
-        Keys.onPressed: (event) => event.accepted = presenter.blocking
-    }
 
     // Takes every click while blocking; a click beside the card closes it.
     MouseArea {
@@ -84,14 +78,23 @@ Item {
         onActivated: presenter.cancel()
     }
 
-    // A fresh panel for each new notice, so each one makes its entrance.
-    Loader {
-        id: panel
-        active: presenter.shown
-        x: noticeLayer.area.x
-        y: noticeLayer.area.y
-        width: noticeLayer.area.width
-        height: noticeLayer.area.height
-        sourceComponent: NoticePanel { presenter: noticeLayer.presenter }
+    // Every key stays here while a card shows: Tab and Shift+Tab go round
+    // the card's buttons and reach nothing under it.
+    FocusScope {
+        id: keys
+        anchors.fill: parent
+        KeyboardFocus.fence: true
+        Keys.onPressed: (event) => event.accepted = presenter.blocking
+
+        // A fresh panel for each new notice, so each one makes its entrance.
+        Loader {
+            id: panel
+            active: presenter.shown
+            x: noticeLayer.area.x
+            y: noticeLayer.area.y
+            width: noticeLayer.area.width
+            height: noticeLayer.area.height
+            sourceComponent: NoticePanel { presenter: noticeLayer.presenter }
+        }
     }
 }

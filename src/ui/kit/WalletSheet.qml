@@ -56,6 +56,9 @@ Item {
         parent: (sheet.presented || stage.reveal > 0) && WalletSheets.layer ? WalletSheets.layer : sheet
         visible: parent === WalletSheets.layer
         anchors.fill: parent
+        // Presented before the stage reached the layer, the card takes the
+        // focus once it is there (an item out of the window keeps none).
+        onVisibleChanged: if (visible && sheet.presented && WalletSheets.top === card) card.forceActiveFocus()
         z: {
             WalletSheets.depth
             return sheet.presented ? WalletSheets.indexOf(card) + 1 : 1000
@@ -97,6 +100,8 @@ Item {
             y: Math.round((stage.height - height) / 2 + 14 * (1 - stage.reveal))
             opacity: stage.reveal
             enabled: sheet.presented
+            // Tab goes round the sheet's own controls, never under the veil.
+            KeyboardFocus.fence: true
 
             SoftShadow { radius: 22; blur: 40; offsetY: 18; strength: 0.5 }
 

@@ -22,6 +22,8 @@ Flickable {
     interactive: WalletSheets.moneyScrolls(column.implicitHeight)
     boundsBehavior: Flickable.StopAtBounds
     clip: true
+    // The control with the keyboard focus is kept clear of the edge fades.
+    KeyboardFocus.inset: 28
     // Back to the top: a sheet shown again calls it after it has taken the
     // focus, so it starts at its top, not where it was last left (nor at the
     // control that had the focus then and takes it back first).
@@ -39,32 +41,6 @@ Flickable {
             color: Theme.fade(Theme.ink, 0.35)
         }
         Accessible.name: L.t("Прокрутка")
-    }
-
-    // Keeps the item with the keyboard focus in view.
-    function reveal(item) {
-        if (!root.interactive || !item)
-            return
-        let inside = false
-        for (let p = item; p; p = p.parent) {
-            if (p === column) {
-                inside = true
-                break
-            }
-        }
-        if (!inside)
-            return
-        const box = item.mapToItem(column, 0, 0, item.width, item.height)
-        if (box.y - 12 < contentY)
-            contentY = Math.max(0, box.y - 12)
-        else if (box.y + box.height + 12 > contentY + height)
-            contentY = Math.min(contentHeight - height, box.y + box.height + 12 - height)
-    }
-
-    Connections {
-        target: root.Window.window
-        enabled: root.interactive
-        function onActiveFocusItemChanged() { root.reveal(root.Window.activeFocusItem) }
     }
 
     Column {

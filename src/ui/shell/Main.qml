@@ -39,4 +39,5 @@ T.ApplicationWindow {
     // --- notices: sheets and the notice layer above every page ---------
     SheetHost {}
     NoticeLayer {}
+    FocusRingLayer {}
 }

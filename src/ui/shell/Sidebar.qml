@@ -87,10 +87,12 @@ Item {
                 }
             }
 
-            // The navigation list.
+            // The navigation list: page tabs, the one on show checked.
             ColumnLayout {
                 objectName: "navigation"
                 TourTarget.name: "navigation"
+                Accessible.role: Accessible.PageTabList
+                Accessible.name: L.t("Разделы")
                 spacing: sidebar.compact ? 3 : 5
                 Layout.fillWidth: true
                 Layout.leftMargin: 13

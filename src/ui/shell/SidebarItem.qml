@@ -1,10 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Wallet
 
 // One navigation item of the sidebar: the page's symbol and title, the plan
 // badge on the plans item, and the selected look while its page is on show.
-WalletPlainButton {
+// A page tab to assistive technology, checked while its page is on show; a
+// click, Space, Return or a screen reader's press opens the page.
+T.TabButton {
     id: item
 
     required property int section
@@ -16,19 +19,39 @@ WalletPlainButton {
     objectName: "nav-" + Sections.rawValue(section)
     Layout.fillWidth: true
     implicitWidth: 238
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     leftPadding: 14
     rightPadding: 14
     topPadding: 13
     bottomPadding: 13
+    hoverEnabled: true
+    focusPolicy: Qt.TabFocus
+    opacity: response.fade
+    transform: Scale {
+        origin.x: item.width / 2
+        origin.y: item.height / 2
+        xScale: response.xScale
+        yScale: response.yScale
+    }
+    layer.enabled: response.layered
+    layer.smooth: true
+    layer.effect: response.effect
     Accessible.name: label.text
     Accessible.description: badge
-    Accessible.role: Accessible.PageTab
-    // Controls report themselves as buttons on Qt 6.4 whatever the role:
-    // the page on show reads as the checked one.
-    oneOfSeveral: true
-    isChosen: selected
+    Accessible.checkable: true
+    Accessible.checked: checked
+    Accessible.onPressAction: KitActions.press(item)
 
+    // The page on show is the checked tab; a click only asks for its page.
+    checked: selected
+    autoExclusive: false
+    onToggled: checked = Qt.binding(() => item.selected)
     onClicked: WalletStore.section = section
+
+    PressResponse {
+        id: response
+        control: item
+    }
 
     background: Rectangle {
         visible: item.selected

@@ -23,7 +23,8 @@ RowLayout {
         text: L.t("Что нового")
         symbol: "newspaper"
         font.pixelSize: 15
-        Accessible.description: WalletLocalization.language, CountBadgeRule.text(header.unreadReleases)
+        description: WalletLocalization.language, CountBadgeRule.text(header.unreadReleases)
+        opens: "sheet"
         onClicked: header.openWhatsNew()
         CountBadge { count: header.unreadReleases }
     }
@@ -37,6 +38,7 @@ RowLayout {
         text: L.t("Обратная связь")
         font.pixelSize: 15
         enabled: header.accountButtonsEnabled
+        opens: "sheet"
         onClicked: header.openFeedback()
     }
 
