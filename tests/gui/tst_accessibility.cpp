@@ -16,7 +16,6 @@
 #include "ui/kit/WalletSheets.h"
 #include "features/home/OperationRowModel.h"
 #include "features/home/OverviewModel.h"
-#include "ui/tour/WalletTour.h"
 
 #include <QAccessible>
 #include <QMap>
@@ -164,19 +163,7 @@ class AccessibilityGuiTest : public QObject
 
     void openSignedIn(const QString &language)
     {
-        WalletLocalization::instance().select(language);
-        SeededCustomer anna;
-        anna.pin = u"2580"_s; // no PIN offer
-        seedSignedInCustomer(service, secrets, anna);
-        UserDefaults::standard().setValue(WalletTour::key(anna.id), true); // no tour
-
-        store = std::make_unique<WalletStore>();
-        QVERIFY(ui.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s)));
-        store->startInBackground();
-        QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), 15000);
-        QObject *model = find(u"rootView"_s)->property("model").value<QObject *>();
-        QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), 5000);
+        QVERIFY(openSignedInDashboard(service, secrets, ui, store, language));
         // The overview is on show and the dashboard's entrance has played.
         QTRY_VERIFY(ui.shown(u"overviewPage"_s));
         QVERIFY(ui.waitForStill());

@@ -15,7 +15,6 @@
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/WalletSheets.h"
 #include "ui/kit/WalletWindowChrome.h"
-#include "ui/tour/WalletTour.h"
 
 #include <QColor>
 #include <QImage>
@@ -86,19 +85,7 @@ class KeyboardWalkGuiTest : public QObject
 
     void openSignedIn()
     {
-        WalletLocalization::instance().select(language);
-        SeededCustomer anna;
-        anna.pin = u"2580"_s; // no PIN offer
-        seedSignedInCustomer(service, secrets, anna);
-        UserDefaults::standard().setValue(WalletTour::key(anna.id), true); // no tour
-
-        store = std::make_unique<WalletStore>();
-        QVERIFY(ui.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s)));
-        store->startInBackground();
-        QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), 15000);
-        QObject *model = ui.find(u"rootView"_s)->property("model").value<QObject *>();
-        QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!ui.find(u"launchScreen"_s), 5000);
+        QVERIFY(openSignedInDashboard(service, secrets, ui, store, language));
         // The size the walk was first tried at, after the window has filled
         // the test screen once.
         auto *chrome = window()->findChild<WalletWindowChrome *>();

@@ -2,10 +2,13 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class MemorySecretBackend;
 class ServiceDouble;
+class WalletStore;
+class WindowFixture;
 
 struct SeededCustomer {
     QString id = QStringLiteral("u1");
@@ -19,3 +22,10 @@ struct SeededCustomer {
 // A session as the next start restores it: the customer seeded on the
 // double, the token in the keychain's "cloud" item and "cloudAccount" set.
 void seedSignedInCustomer(ServiceDouble &service, MemorySecretBackend &secrets, const SeededCustomer &customer = {});
+
+// The main window on a signed-in customer's dashboard in language: the
+// customer seeded with a PIN (no PIN offer) and the tour seen, Main.qml loaded
+// in ui and a new store started into store. True once the dashboard takes
+// input and the launch screen is gone; a failure says what on the log.
+bool openSignedInDashboard(ServiceDouble &service, MemorySecretBackend &secrets, WindowFixture &ui,
+                           std::unique_ptr<WalletStore> &store, const QString &language);
