@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -109,6 +111,22 @@ class CatalogueOrderTest : public QObject
     {
         details.calculate();
         waitIdle();
+    }
+
+    // Signs in and opens the US gift card with a quote for `quantity` as
+    // typed (the sheet's own default when none); null when it never opened.
+    CatalogueDetailsViewModel *quotedCard(const std::optional<QString> &quantity = std::nullopt)
+    {
+        signIn();
+        showFamily();
+        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        if (!details)
+            return nullptr;
+        chooseRegion(*details, u"steam-card-us"_s);
+        if (quantity)
+            details->setQuantity(*quantity);
+        calculate(*details);
+        return details;
     }
 
     void answer(const QString &path, int status, const QByteArray &body, int delayMs = 0, int times = 1)
@@ -294,13 +312,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, quantity);
         QFETCH(qint64, sent);
-        signIn();
-        showFamily();
-        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        CatalogueDetailsViewModel *details = quotedCard(quantity);
         QVERIFY(details);
-        chooseRegion(*details, u"steam-card-us"_s);
-        details->setQuantity(quantity);
-        calculate(*details);
         const auto quotes = this->sent(u"/v1/catalogue/quote"_s);
         if (sent == 0) {
             QVERIFY(quotes.isEmpty());
@@ -353,14 +366,9 @@ private Q_SLOTS:
 
     void orderIsPaidOnce()
     {
-        signIn();
-        showFamily();
-        const qint64 balance = m_rig.store().snapshot().balanceAvailable.value_or(-1);
-        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        CatalogueDetailsViewModel *details = quotedCard(u"2"_s);
         QVERIFY(details);
-        chooseRegion(*details, u"steam-card-us"_s);
-        details->setQuantity(u"2"_s);
-        calculate(*details);
+        const qint64 balance = m_rig.store().snapshot().balanceAvailable.value_or(-1);
         QVERIFY(details->hasQuote());
         const qint64 total = details->totalMinor();
         QVERIFY(!details->deferred());
@@ -406,12 +414,8 @@ private Q_SLOTS:
     // apart, never as a failed order.
     void placedOrderClosesTheSheetWhenTheRefreshFails()
     {
-        signIn();
-        showFamily();
-        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        CatalogueDetailsViewModel *details = quotedCard();
         QVERIFY(details);
-        chooseRegion(*details, u"steam-card-us"_s);
-        calculate(*details);
         QVERIFY(details->hasQuote());
         answer(u"/v1/state"_s, 503, R"({"error":"Сервис недоступен","code":"unavailable"})", 0, -1);
         details->setConsent(true);
@@ -431,12 +435,8 @@ private Q_SLOTS:
     // first order is sent again under its key and shown, one debit.
     void lostOrderIsPaidOnce()
     {
-        signIn();
-        showFamily();
-        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        CatalogueDetailsViewModel *details = quotedCard();
         QVERIFY(details);
-        chooseRegion(*details, u"steam-card-us"_s);
-        calculate(*details);
         QVERIFY(details->hasQuote());
         const QString firstQuote = details->state().quote->id;
         const qint64 total = details->totalMinor();
@@ -554,13 +554,8 @@ private Q_SLOTS:
 
     void deliveredCodes()
     {
-        signIn();
-        showFamily();
-        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        CatalogueDetailsViewModel *details = quotedCard(u"2"_s);
         QVERIFY(details);
-        chooseRegion(*details, u"steam-card-us"_s);
-        details->setQuantity(u"2"_s);
-        calculate(*details);
         details->setConsent(true);
         details->pay();
         waitIdle();
