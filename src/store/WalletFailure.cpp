@@ -92,23 +92,36 @@ WalletFailure WalletFailure::of(std::exception_ptr failure)
     return out;
 }
 
-bool WalletFailure::isDefiniteRefusal() const
+bool WalletFailure::isInProgress() const
 {
-    if (kind != Kind::Client || status < 400 || status > 499)
+    if (kind != Kind::Client || status != 409 || clientKind == WalletClientError::Kind::QuoteRejected)
         return false;
-    if (clientKind == WalletClientError::Kind::QuoteRejected)
-        return true;
-    if (clientKind == WalletClientError::Kind::ReauthRequired || code == QLatin1String("reauth_required"))
-        return false;
-    switch (status) {
-    case 408: // the service gave up waiting for the request
-    case 409: // a duplicate of a request still in progress
-    case 425: // too early
-    case 429: // too many requests
-        return false;
-    default:
-        return true;
+    const QString lower = code.toLower();
+    return lower.isEmpty() || lower.contains(QLatin1String("in_progress")) || lower.startsWith(QLatin1String("idempotency"));
+}
+
+WalletFailure::Proof WalletFailure::proof(Sending sending) const
+{
+    switch (kind) {
+    case Kind::None:
+        return Proof::Made;
+    case Kind::Cancelled:
+    case Kind::Transport:
+    case Kind::Other:
+        return Proof::InDoubt;
+    case Kind::Client:
+        break;
     }
+    if (status == 0)
+        return sending == Sending::First ? Proof::NotMade : Proof::InDoubt;
+    if (clientKind == WalletClientError::Kind::QuoteRejected || status == 400)
+        return Proof::NotMade;
+    if (status == 409)
+        return isInProgress() ? Proof::InDoubt : Proof::NotMade;
+    if (status >= 400 && status <= 499 && sending == Sending::First)
+        return Proof::NotMade;
+    // 5xx, a redirect that was not followed, and the rest of 4xx sent again.
+    return Proof::InDoubt;
 }
 
 QString WalletFailure::customerMessage() const

@@ -47,12 +47,32 @@ struct WalletFailure
     bool isReauthRequired() const { return kind == Kind::Client && clientKind == WalletClientError::Kind::ReauthRequired; }
     bool isQuoteRejected() const { return kind == Kind::Client && clientKind == WalletClientError::Kind::QuoteRejected; }
 
-    // The service has refused the request for good: an answer in 4xx that is
-    // not a demand to confirm the session again and not one that may only
-    // mean "not yet" (408, 425, 429, and a 409 other than a rejected quote,
-    // which is how a duplicate still being worked on is answered). Transport
-    // failures, time-outs, 5xx answers and local failures are not refusals.
-    bool isDefiniteRefusal() const;
+    // What the answer to a submission sent under an idempotency key (an
+    // order, a deposit, a subscription, a balance return) proves about what
+    // the service made under that key. The service keeps the first answer to
+    // a key and replays it to the same key and body, so:
+    //   - Made: an answer in 2xx (no failure at all);
+    //   - NotMade: a rejected quote (409 with a quote code), a 400, or a 409
+    //     with a business code that is not about a request in progress: the
+    //     service's refusal of what the submission asks, replayed or not;
+    //   - InDoubt: everything else. A transport failure, a time-out, an
+    //     answer that does not decode, a 5xx, a 409 about a request still in
+    //     progress (or with no code), a cancellation: the first request may
+    //     exist.
+    // The first send of a fresh key differs in the rest of 4xx (401, 403
+    // with a re-confirmation demand too, 404, 408, 422, 425, 429 …): nothing
+    // can exist under a key that never left before, so it is the service's
+    // refusal of that request (NotMade). Sent again, the same answers prove
+    // nothing of the first request (a gateway's 403, a session gone, the key
+    // already used): InDoubt. A failure decided here before anything was
+    // sent (status 0) makes nothing on a first send and learns nothing again.
+    enum class Proof { Made, NotMade, InDoubt };
+    enum class Sending { First, Again };
+    Proof proof(Sending sending) const;
+    // A 409 that speaks of the key or of a request still being worked on
+    // (no code, a code with "in_progress", a code of "idempotency…"), not
+    // a refusal of the business of the request.
+    bool isInProgress() const;
 
     // The text for the failure: the carried text of a WalletClientError (an
     // empty one too), the no-connection text for a transport failure, the

@@ -18,6 +18,7 @@
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(WalletClientError::Kind)
+Q_DECLARE_METATYPE(WalletFailure::Proof)
 
 // The request's rules that need no network: which bases pass, how the search
 // text and body are written, how error answers become failures, and what the
@@ -219,10 +220,14 @@ private Q_SLOTS:
     }
 
     // Which failures end a purchase attempt for good.
-    void definiteRefusals_data()
+    // What an answer to a submission under an idempotency key proves, on
+    // the key's first send and sent again: only a proof frees a submission
+    // in doubt.
+    void submissionProofs_data()
     {
         QTest::addColumn<std::exception_ptr>("failure");
-        QTest::addColumn<bool>("refusal");
+        QTest::addColumn<WalletFailure::Proof>("first");
+        QTest::addColumn<WalletFailure::Proof>("again");
         const auto answer = [](int status, const char *body) {
             try {
                 WalletRequest::throwErrorAnswer(status, body);
@@ -231,29 +236,40 @@ private Q_SLOTS:
             }
             return std::exception_ptr();
         };
-        QTest::newRow("400") << answer(400, R"({"error":"Сумма больше лимита","code":"limit"})") << true;
-        QTest::newRow("404") << answer(404, "{}") << true;
-        QTest::newRow("422 other body under the key") << answer(422, R"({"error":"x","code":"idempotency_mismatch"})") << true;
-        QTest::newRow("409 rejected quote") << answer(409, R"({"code":"quote_expired_before_init"})") << true;
-        QTest::newRow("409 in progress") << answer(409, R"({"error":"Запрос уже обрабатывается","code":"idempotency_in_progress"})") << false;
-        QTest::newRow("403 reauth") << answer(403, R"({"error":"Подтвердите вход","code":"reauth_required"})") << false;
-        QTest::newRow("403 reauth code without text") << answer(403, R"({"code":"reauth_required"})") << false;
-        QTest::newRow("408") << answer(408, "{}") << false;
-        QTest::newRow("429") << answer(429, "{}") << false;
-        QTest::newRow("500") << answer(500, R"({"error":"x"})") << false;
-        QTest::newRow("503") << answer(503, "") << false;
-        QTest::newRow("redirect") << answer(302, "") << false;
-        QTest::newRow("local message") << std::make_exception_ptr(WalletClientError::message(u"x"_s)) << false;
-        QTest::newRow("time-out") << std::make_exception_ptr(TransportError(TransportError::Kind::TimedOut, QNetworkReply::TimeoutError, {})) << false;
-        QTest::newRow("connection lost") << std::make_exception_ptr(TransportError(TransportError::Kind::ConnectionLost, QNetworkReply::RemoteHostClosedError, {})) << false;
-        QTest::newRow("cancellation") << std::make_exception_ptr(CancelledError()) << false;
-        QTest::newRow("decoding") << std::make_exception_ptr(JsonDecodeError(u"x"_s)) << false;
+        using P = WalletFailure::Proof;
+        using TK = TransportError::Kind;
+        QTest::newRow("2xx") << std::exception_ptr() << P::Made << P::Made;
+        for (const char *code : {"quote_expired_before_init", "promo_unavailable_before_init", "catalogue_quote_rejected_before_init"})
+            QTest::newRow(code) << answer(409, QByteArray(R"({"code":")") + code + R"("})") << P::NotMade << P::NotMade;
+        QTest::newRow("400") << answer(400, R"({"error":"Сумма больше лимита","code":"limit"})") << P::NotMade << P::NotMade;
+        QTest::newRow("409 business") << answer(409, R"({"error":"Тариф уже подключён","code":"plan_active"})") << P::NotMade << P::NotMade;
+        QTest::newRow("409 in progress") << answer(409, R"({"error":"Запрос уже обрабатывается","code":"idempotency_in_progress"})") << P::InDoubt << P::InDoubt;
+        QTest::newRow("409 without a code") << answer(409, R"({"error":"Конфликт"})") << P::InDoubt << P::InDoubt;
+        QTest::newRow("401") << answer(401, R"({"error":"Войдите снова","code":"unauthorized"})") << P::NotMade << P::InDoubt;
+        QTest::newRow("403 gateway") << answer(403, "<html>Forbidden</html>") << P::NotMade << P::InDoubt;
+        QTest::newRow("403 reauth") << answer(403, R"({"error":"Подтвердите вход","code":"reauth_required"})") << P::NotMade << P::InDoubt;
+        QTest::newRow("404") << answer(404, "{}") << P::NotMade << P::InDoubt;
+        QTest::newRow("408") << answer(408, "{}") << P::NotMade << P::InDoubt;
+        QTest::newRow("422 key used") << answer(422, R"({"error":"x","code":"idempotency_key_reused"})") << P::NotMade << P::InDoubt;
+        QTest::newRow("425") << answer(425, "{}") << P::NotMade << P::InDoubt;
+        QTest::newRow("429") << answer(429, "{}") << P::NotMade << P::InDoubt;
+        QTest::newRow("500") << answer(500, R"({"error":"x"})") << P::InDoubt << P::InDoubt;
+        QTest::newRow("503") << answer(503, "") << P::InDoubt << P::InDoubt;
+        QTest::newRow("redirect") << answer(302, "") << P::InDoubt << P::InDoubt;
+        QTest::newRow("time-out") << std::make_exception_ptr(TransportError(TK::TimedOut, QNetworkReply::TimeoutError, {})) << P::InDoubt << P::InDoubt;
+        QTest::newRow("connection lost") << std::make_exception_ptr(TransportError(TK::ConnectionLost, QNetworkReply::RemoteHostClosedError, {})) << P::InDoubt << P::InDoubt;
+        QTest::newRow("undecodable answer") << std::make_exception_ptr(JsonDecodeError(u"x"_s)) << P::InDoubt << P::InDoubt;
+        QTest::newRow("cancellation") << std::make_exception_ptr(CancelledError()) << P::InDoubt << P::InDoubt;
+        QTest::newRow("refused here, before sending") << std::make_exception_ptr(WalletClientError::message(u"Войдите в свой Dodazu"_s)) << P::NotMade << P::InDoubt;
     }
-    void definiteRefusals()
+    void submissionProofs()
     {
         QFETCH(std::exception_ptr, failure);
-        QFETCH(bool, refusal);
-        QCOMPARE(WalletFailure::of(failure).isDefiniteRefusal(), refusal);
+        QFETCH(WalletFailure::Proof, first);
+        QFETCH(WalletFailure::Proof, again);
+        const WalletFailure what = WalletFailure::of(failure);
+        QCOMPARE(what.proof(WalletFailure::Sending::First), first);
+        QCOMPARE(what.proof(WalletFailure::Sending::Again), again);
     }
 
     void customerMessages_data()

@@ -92,7 +92,7 @@ QString newRequestKey()
 
 AfterFailure afterFailure(const WalletFailure &what)
 {
-    if (what.isDefiniteRefusal())
+    if ((what.proof(WalletFailure::Sending::Again) == WalletFailure::Proof::NotMade))
         return AfterFailure::Forget;
     // The 4xx answers that are not a refusal: all but a re-confirmation
     // demand mean "not now".

@@ -70,7 +70,7 @@ QString newIdempotencyKey()
 std::exception_ptr asInDoubt(std::exception_ptr failure, const QString &route)
 {
     WalletFailure what = WalletFailure::of(failure);
-    if (what.isCancellation() || what.isReauthRequired() || what.isDefiniteRefusal())
+    if (what.isCancellation() || what.isReauthRequired() || (what.proof(WalletFailure::Sending::Again) == WalletFailure::Proof::NotMade))
         return failure;
     if (what.kind == WalletFailure::Kind::Client && what.status == 0)
         return failure;
@@ -184,7 +184,7 @@ QCoro::Task<Posted> postAttempt(WalletStore *store, QString route, QString finge
         failure = std::current_exception();
     }
     if (failure) {
-        if (WalletFailure::of(failure).isDefiniteRefusal())
+        if ((WalletFailure::of(failure).proof(WalletFailure::Sending::Again) == WalletFailure::Proof::NotMade))
             PaymentIntent::drop(fingerprint);
         std::rethrow_exception(failure);
     }
@@ -249,7 +249,7 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
             if (failure) {
                 // The service refused it for good: it made nothing, and the
                 // purchase is free for the new order.
-                if (WalletFailure::of(failure).isDefiniteRefusal())
+                if ((WalletFailure::of(failure).proof(WalletFailure::Sending::Again) == WalletFailure::Proof::NotMade))
                     continue;
                 std::rethrow_exception(asInDoubt(failure, route));
             }
