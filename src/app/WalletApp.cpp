@@ -6,6 +6,7 @@
 #include "localization/WalletLocalization.h"
 #include "platform/QuickFileChooser.h"
 #include "store/WalletFailure.h"
+#include "features/money/SubmissionsInDoubt.h"
 #include "store/WalletStore.h"
 #include "features/home/ReleaseMarks.h"
 #include "features/security/WalletAuthentication.h"
@@ -60,6 +61,8 @@ bool WalletApp::load()
     });
     m_store = std::make_unique<WalletStore>();
     m_store->setAuthentication(std::make_unique<WalletAuthentication>(m_store.get(), browserOpener(m_browserLog)));
+    // Orders and returns in doubt settle themselves; the store owns it.
+    new SubmissionsInDoubt(m_store.get());
     m_updater = std::make_unique<WalletUpdater>();
     m_commands = std::make_unique<WalletMenuCommands>(m_store.get(), &WalletLocalization::instance(), m_updater.get());
     m_engine = std::make_unique<QQmlApplicationEngine>();

@@ -473,7 +473,7 @@ private Q_SLOTS:
         QCOMPARE(m_rig.store().toast(), Checkout::placedEarlierText());
         QVERIFY(!page().details());
         QVERIFY2(m_rig.store().error().isEmpty(), qPrintable(m_rig.store().error()));
-        QCOMPARE(shown, Checkout::inDoubtText());
+        QVERIFY2(shown.startsWith(Checkout::inDoubtText()), qPrintable(shown));
     }
 
     void deferredAndExpiredQuotes()

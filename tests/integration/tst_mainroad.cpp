@@ -357,7 +357,10 @@ private Q_SLOTS:
     // too. The customer goes back, asks for a fresh quote and pays again: the
     // program sends the first order once more under its key and shows it,
     // and the balance is debited once.
-    void balanceOrderWithALostAnswerIsPaidOnce()
+    // A top-up paid from the balance whose answer is lost, and nothing
+    // pressed after: the program asks about the order again by itself, the
+    // in-doubt notice goes, and the order is shown, paid once.
+    void balanceOrderWithALostAnswerSettlesItself()
     {
         Node steam, wallet;
         QVERIFY(appears(u"page tab"_s, u"Пополнить Steam"_s, &steam));
@@ -378,31 +381,30 @@ private Q_SLOTS:
         lost.method = u"POST"_s;
         lost.hold = true;
         lost.drop = true;
-        lost.times = 2;
+        lost.times = 1;
         service.program(lost);
-        const QString firstTotal = payFromBalance();
-        QVERIFY(!firstTotal.isEmpty());
+        const QString total = payFromBalance();
+        QVERIFY(!total.isEmpty());
         // The order was made and paid; its answer never arrived.
         QVERIFY(QTest::qWaitFor([&] { return !sent(u"POST"_s, u"/v1/orders"_s).isEmpty(); }, appearsWithinMs));
-        Node understood;
-        QVERIFY(appears(u"push button"_s, u"Понятно"_s, &understood));
+        QElapsedTimer since;
+        since.start();
+        QVERIFY(appears(u"push button"_s, u"Понятно"_s));
         const QString told = readAfter(u"heading"_s, u"Обратите внимание"_s);
-        QCOMPARE(accountState().value(u"balance"_s).toInteger(), balance - toKopecks(firstTotal));
-        service.clearAnswers();
-        QVERIFY(ui.press(understood));
-        QVERIFY(QTest::qWaitFor([&] { return ui.find(u"push button"_s, u"Понятно"_s).isNull(); }, appearsWithinMs));
-        // Back from the confirmation, if it is still up, for a fresh quote.
-        const Node back = ui.find(u"push button"_s, u"Назад"_s);
-        if (!back.isNull())
-            QVERIFY(ui.press(back));
+        QCOMPARE(accountState().value(u"balance"_s).toInteger(), balance - toKopecks(total));
 
-        const QString secondTotal = payFromBalance();
-        QCOMPARE(secondTotal, firstTotal);
+        // Nothing pressed: within a minute the order is asked about again
+        // and shown where the customer still is, with the notice read out.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !ui.find([&](const Node &node) {
+                              return ui.name(node) == u"Заказ уже оформлен — показываем его. Повторно деньги не списаны."_s;
+                          }).isNull();
+            },
+            60000));
+        QVERIFY(since.elapsed() < 60000);
         QVERIFY(appears(u"heading"_s, u"Пополнение Steam"_s));
-        // The notice is read out as an alert while it is on show.
-        const bool toldPlaced = appears([&](const Node &node) {
-            return ui.name(node) == u"Заказ уже оформлен — показываем его. Повторно деньги не списаны."_s;
-        });
+        QVERIFY(ui.find(u"push button"_s, u"Понятно"_s).isNull());
 
         // One order, paid once, and it is the one on show.
         const QJsonObject after = accountState();
@@ -413,16 +415,14 @@ private Q_SLOTS:
                 made.append(id);
         }
         QCOMPARE(made.size(), 1);
-        QCOMPARE(after.value(u"balance"_s).toInteger(), balance - toKopecks(firstTotal));
+        QCOMPARE(after.value(u"balance"_s).toInteger(), balance - toKopecks(total));
         QVERIFY(appears(u"label"_s, made.first()));
-        QCOMPARE(sent(u"POST"_s, u"/v1/quote"_s).size(), 2);
         const QList<ServiceDouble::Request> orders = sent(u"POST"_s, u"/v1/orders"_s);
-        QVERIFY(orders.size() >= 2);
-        for (const ServiceDouble::Request &order : orders)
-            QCOMPARE(order.json(), orders.first().json());
-        // What the customer read after the lost answer, and after the second press.
-        QCOMPARE(told, u"Ответ о заказе не дошёл — проверяем его. Не оплачивайте повторно: если заказ создан, он появится в истории операций."_s);
-        QVERIFY(toldPlaced);
+        QCOMPARE(orders.size(), 2);
+        QCOMPARE(orders.last().json(), orders.first().json());
+        // What the customer read after the lost answer.
+        QCOMPARE(told, u"Ответ о заказе не дошёл — проверяем его. Не оплачивайте повторно: если заказ создан, он появится в истории операций.\n\n"
+                       u"Мы сами спросим о заказе ещё раз и сообщим, чем всё закончилось. Второй раз деньги не спишутся."_s);
     }
 
 private:

@@ -332,7 +332,7 @@ private Q_SLOTS:
         QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
         QVERIFY(!model.showingQuote());
         // What was shown after the lost answer invited no new payment.
-        QCOMPARE(shown, Checkout::inDoubtText());
+        QVERIFY2(shown.startsWith(Checkout::inDoubtText()), qPrintable(shown));
     }
 
     // The service accepts the order, the refresh after it fails: the order

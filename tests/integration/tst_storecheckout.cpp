@@ -11,12 +11,16 @@
 #include "store/WalletClientError.h"
 #include "store/WalletFailure.h"
 #include "features/money/Checkout.h"
+#include "features/money/SubmissionsInDoubt.h"
+#include "model/Section.h"
+#include "store/WalletRunContext.h"
 #include "store/WalletStore.h"
 #include "store/WalletTransport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -89,7 +93,7 @@ class StoreCheckoutTest : public QObject
         rig.signedInAccount();
         rig.confirmRun(false); // the account's sheets open only in a confirmed run
         const QJsonObject wallet{{u"preset"_s, u"new"_s}, {u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000},
-                                 {u"firstEligible"_s, false},
+                                 {u"firstEligible"_s, false}, {u"walletSubscriptionAvailable"_s, true},
                                  {u"accounts"_s, QJsonArray{QJsonObject{{u"login"_s, u"gabe"_s}, {u"name"_s, u"Основной"_s},
                                                                         {u"verified"_s, 1}, {u"created"_s, 0}}}}};
         rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, wallet}}}});
@@ -110,6 +114,13 @@ class StoreCheckoutTest : public QObject
     static QJsonObject walletTopUp()
     {
         return {{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
+    }
+
+    // A plan paid from the balance: its order fields and what it buys.
+    static QJsonObject planFields(const QString &plan = u"lite"_s) { return {{u"plan"_s, plan}, {u"method"_s, u"wallet"_s}}; }
+    static QJsonObject planPurchase(const QString &plan = u"lite"_s)
+    {
+        return {{u"plan"_s, plan}, {u"price"_s, plan == u"lite"_s ? 9900 : 24900}, {u"method"_s, u"wallet"_s}};
     }
 
     // The balance as the service keeps it, read by a refresh.
@@ -237,22 +248,25 @@ private Q_SLOTS:
         QVERIFY(!store().payment());
     }
 
-    // A definite refusal ends the attempt, so the next one starts with a new
-    // key instead of replaying the refusal; what may not have reached the
-    // service, or may still be worked on, keeps it.
-    void refusalEndsTheAttemptOtherFailuresKeepIt_data()
+    // The first send of a fresh key: a refusal in 4xx is the service's
+    // answer to this order (its own text, no intent kept, the next attempt
+    // starts with a new key); what may not have reached the service, or may
+    // still be worked on, keeps the intent and its key.
+    void firstSendRefusalEndsTheAttempt_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("kept");
         QTest::newRow("400 refused") << 400 << QByteArray(R"({"error":"Сумма больше лимита","code":"limit"})") << false;
-        QTest::newRow("422 other body under the key") << 422 << QByteArray(R"({"error":"Ключ уже использован","code":"idempotency_mismatch"})") << false;
+        QTest::newRow("409 business") << 409 << QByteArray(R"({"error":"Лимит исчерпан","code":"limit_reached"})") << false;
+        QTest::newRow("403 gateway") << 403 << QByteArray("<html>Forbidden</html>") << false;
+        QTest::newRow("403 confirm the session") << 403 << QByteArray(R"({"error":"Подтвердите вход","code":"reauth_required"})") << false;
+        QTest::newRow("429") << 429 << QByteArray(R"({"error":"Слишком много запросов","code":"rate_limited"})") << false;
         QTest::newRow("409 still in progress") << 409 << QByteArray(R"({"error":"Запрос уже обрабатывается","code":"idempotency_in_progress"})") << true;
-        QTest::newRow("403 confirm the session") << 403 << QByteArray(R"({"error":"Подтвердите вход","code":"reauth_required"})") << true;
         QTest::newRow("500") << 500 << QByteArray(R"({"error":"Ошибка сервера","code":"internal"})") << true;
         QTest::newRow("503 without a body") << 503 << QByteArray() << true;
     }
-    void refusalEndsTheAttemptOtherFailuresKeepIt()
+    void firstSendRefusalEndsTheAttempt()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
@@ -275,6 +289,45 @@ private Q_SLOTS:
         QCOMPARE(sent[1].json()[u"idempotency"_s] == sent[0].json()[u"idempotency"_s], kept);
         QCOMPARE(intents().size(), 1);
         QCOMPARE(intents().first().operation, std::optional(store().payment()->id));
+    }
+
+    // A business refusal of the first send of a balance order is the
+    // service's own answer: its text, nothing left in doubt.
+    void businessRefusalOfABalanceOrderIsShownAsItIs_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("plan running") << u"/v1/subscriptions"_s << QByteArray();
+        QTest::newRow("top-up over the balance") << u"/v1/orders"_s
+            << QByteArray(R"({"error":"Недостаточно средств на балансе Dodazu.","code":"insufficient_funds"})");
+    }
+    void businessRefusalOfABalanceOrderIsShownAsItIs()
+    {
+        QFETCH(QString, route);
+        QFETCH(QByteArray, answer);
+        startWithBalance();
+        if (answer.isEmpty()) {
+            // Lite runs already: the service answers 409 "plan_active".
+            QVERIFY(runTask(Checkout::run(&store(), route, planFields(), planPurchase())).succeeded());
+            store().setPayment(std::nullopt);
+            PaymentIntent::save({});
+        } else {
+            ServiceDouble::Answer refused;
+            refused.path = route;
+            refused.status = 400;
+            refused.body = answer;
+            refused.times = 1;
+            rig.service.program(refused);
+        }
+        rig.service.clearRequests();
+        const QJsonObject fields = route == u"/v1/orders"_s ? steamFields(u"w-1"_s) : planFields(u"ultra"_s);
+        const QJsonObject purchase = route == u"/v1/orders"_s ? walletTopUp() : planPurchase(u"ultra"_s);
+        const auto order = runTask(Checkout::run(&store(), route, fields, purchase));
+        const WalletFailure what = WalletFailure::of(order.error());
+        QCOMPARE(what.text, answer.isEmpty() ? u"Новый тариф можно подключить после окончания текущего периода."_s
+                                             : u"Недостаточно средств на балансе Dodazu."_s);
+        QVERIFY(intents().isEmpty());
+        QCOMPARE(rig.requestsTo(route).size(), 1);
     }
 
     void secondPurchaseWhileOneIsInFlightLeavesNoTrace()
@@ -398,7 +451,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("status"); // of the earlier operation; empty: none recorded
         QTest::addColumn<bool>("ordered");
-        QTest::newRow("unfinished earlier attempt: refused") << QString() << false;
+        QTest::newRow("unfinished earlier attempt: refused once") << QString() << false;
         QTest::newRow("open earlier operation: shown") << u"PAYMENT_PENDING"_s << false;
         QTest::newRow("settled earlier operation: ordered afresh") << u"COMPLETED"_s << true;
     }
@@ -433,53 +486,206 @@ private Q_SLOTS:
             QCOMPARE(order.failure<WalletClientError>()->text(),
                      L("Осталась незавершённая попытка оплаты. Проверьте её перед новой покупкой."));
             QVERIFY(!store().payment());
-        } else {
-            QVERIFY(order.succeeded());
-            QCOMPARE(store().payment()->id, ordered ? u"op-new"_s : u"op-early"_s);
+            // Said once: the attempt is let go, and the next one orders.
+            QVERIFY(intents().isEmpty());
+            QVERIFY(runTask(Checkout::run(&store(), route, {{u"plan"_s, u"pro"_s}, {u"method"_s, u"crypto"_s}, {u"payCurrency"_s, u"USDT"_s}})).succeeded());
+            QCOMPARE(store().payment()->id, u"op-new"_s);
+            return;
         }
+        QVERIFY(order.succeeded());
+        QCOMPARE(store().payment()->id, ordered ? u"op-new"_s : u"op-early"_s);
         // The earlier intent is left as it was.
         QCOMPARE(intents().value(older).key, u"KEY-OLD"_s);
         QCOMPARE(intents().value(older).operation, earlier);
         QCOMPARE(intents().size(), ordered ? 2 : 1);
     }
 
-    // A balance order whose answer is lost is in doubt: a checkout of the
-    // same purchase with a fresh quote sends that first order again, under
-    // its key and body, before anything else, and only the service's answer
-    // decides. The first order made: shown, with the notice that it was
-    // placed. A definite refusal (it made nothing): the new order goes.
-    // Anything else: still in doubt, nothing new sent.
+    // A balance order whose answer is lost is in doubt: the next balance
+    // checkout of the account, whatever it buys, sends that order again
+    // under its key and body before anything else, and only what the answer
+    // proves decides (WalletFailure::proof): placed, it is shown with the
+    // notice that it was placed and nothing new goes; never made, the new
+    // order goes; anything else keeps it in doubt and sends nothing new.
     void balanceOrderInDoubtIsSettledFirst_data()
     {
+        QTest::addColumn<QString>("route");
         QTest::addColumn<bool>("firstArrived"); // the service made the first order
-        QTest::addColumn<int>("replayStatus");  // programmed answer to the replay; 0: the double's own
+        QTest::addColumn<int>("replayStatus");  // programmed answer to the resend; 0: the double's own; -1: lost
         QTest::addColumn<QByteArray>("replayBody");
-        QTest::addColumn<QStringList>("posted"); // quotes posted, in order
-        QTest::addColumn<QString>("shown");      // quote of the order on show; empty: the checkout failed
-        QTest::newRow("first order answered again: shown")
-            << true << 0 << QByteArray() << QStringList{u"w-1"_s, u"w-1"_s} << u"w-1"_s;
-        QTest::newRow("first never arrived, its quote still good: made now, shown")
-            << false << 0 << QByteArray() << QStringList{u"w-1"_s, u"w-1"_s} << u"w-1"_s;
-        QTest::newRow("answer lost again: still in doubt")
-            << true << -1 << QByteArray() << QStringList{u"w-1"_s, u"w-1"_s} << QString();
-        QTest::newRow("first still worked on: still in doubt")
-            << true << 409 << QByteArray(R"({"error":"Этот запрос ещё выполняется.","code":"idempotency_in_progress"})")
-            << QStringList{u"w-1"_s, u"w-1"_s} << QString();
-        QTest::newRow("server failure: still in doubt")
-            << true << 502 << QByteArray(R"({"error":"Bad gateway","code":"bad_gateway"})")
-            << QStringList{u"w-1"_s, u"w-1"_s} << QString();
-        QTest::newRow("first never arrived, its quote gone: the new order goes")
-            << false << 409 << QByteArray(R"({"error":"Расчёт устарел. Рассчитайте сумму снова.","code":"quote_expired_before_init"})")
-            << QStringList{u"w-1"_s, u"w-1"_s, u"w-2"_s} << u"w-2"_s;
+        QTest::addColumn<QString>("outcome");   // placed, freed or doubt
+        struct Row {
+            const char *name;
+            bool firstArrived;
+            int status;
+            const char *body;
+            const char *outcome;
+        };
+        const QList<Row> rows{
+            {"replayed", true, 0, "", "placed"},
+            {"first never arrived, made now", false, 0, "", "placed"},
+            {"quote expired", false, 409, R"({"error":"Расчёт устарел.","code":"quote_expired_before_init"})", "freed"},
+            {"promo gone", false, 409, R"({"error":"Промокод недоступен.","code":"promo_unavailable_before_init"})", "freed"},
+            {"catalogue quote rejected", false, 409, R"({"error":"Расчёт устарел.","code":"catalogue_quote_rejected_before_init"})", "freed"},
+            {"400", false, 400, R"({"error":"Сумма больше лимита","code":"limit"})", "freed"},
+            {"409 business", false, 409, R"({"error":"Лимит исчерпан","code":"limit_reached"})", "freed"},
+            {"401", true, 401, R"({"error":"Войдите снова","code":"unauthorized"})", "doubt"},
+            {"403 gateway", true, 403, "<html>Forbidden</html>", "doubt"},
+            {"403 reauth", true, 403, R"({"error":"Подтвердите вход","code":"reauth_required"})", "doubt"},
+            {"404", true, 404, R"({"error":"Не найдено","code":"not_found"})", "doubt"},
+            {"408", true, 408, "", "doubt"},
+            {"409 in progress", true, 409, R"({"error":"Этот запрос ещё выполняется.","code":"idempotency_in_progress"})", "doubt"},
+            {"422 key used", true, 422, R"({"error":"Ключ уже использован","code":"idempotency_key_reused"})", "doubt"},
+            {"425", true, 425, "", "doubt"},
+            {"429", true, 429, R"({"error":"Слишком много запросов","code":"rate_limited"})", "doubt"},
+            {"500", true, 500, R"({"error":"Ошибка сервера","code":"internal"})", "doubt"},
+            {"transport", true, -1, "", "doubt"},
+            {"undecodable", true, 200, "{\"id\":", "doubt"},
+        };
+        for (const QString &route : {u"/v1/orders"_s, u"/v1/subscriptions"_s}) {
+            for (const Row &row : rows) {
+                QTest::addRow("%s %s", route == u"/v1/orders"_s ? "top-up" : "plan", row.name)
+                    << route << row.firstArrived << row.status << QByteArray(row.body) << QString::fromLatin1(row.outcome);
+            }
+        }
     }
     void balanceOrderInDoubtIsSettledFirst()
     {
+        QFETCH(QString, route);
         QFETCH(bool, firstArrived);
         QFETCH(int, replayStatus);
         QFETCH(QByteArray, replayBody);
-        QFETCH(QStringList, posted);
-        QFETCH(QString, shown);
+        QFETCH(QString, outcome);
+        const bool topUp = route == u"/v1/orders"_s;
+        const qint64 price = topUp ? 100000 : 9900;
         startWithBalance();
+        ServiceDouble::Answer lost;
+        lost.path = route;
+        lost.method = u"POST"_s;
+        lost.hold = firstArrived;
+        lost.drop = true;
+        lost.times = 1;
+        rig.service.program(lost);
+        const auto first = topUp ? runTask(Checkout::run(&store(), route, steamFields(u"w-1"_s), walletTopUp()))
+                                 : runTask(Checkout::run(&store(), route, planFields(), planPurchase()));
+        QVERIFY(WalletFailure::of(first.error()).text.startsWith(Checkout::inDoubtText()));
+        QVERIFY(!store().payment());
+        QCOMPARE(balance(), firstArrived ? 400000 - price : 400000);
+        const PaymentIntent kept = intents().first();
+
+        if (replayStatus != 0) {
+            ServiceDouble::Answer replay;
+            replay.path = route;
+            replay.method = u"POST"_s;
+            replay.status = qMax(replayStatus, 200);
+            replay.body = replayBody;
+            replay.drop = replayStatus < 0;
+            replay.hold = replayStatus < 0;
+            replay.times = 1;
+            rig.service.program(replay);
+        }
+        // Another balance purchase: a fresh quote, or the next plan.
+        const auto second = topUp ? runTask(Checkout::run(&store(), route, steamFields(u"w-2"_s), walletTopUp()))
+                                  : runTask(Checkout::run(&store(), route, planFields(), planPurchase()));
+        const auto sent = rig.requestsTo(route);
+        QVERIFY(sent.size() >= 2);
+        QCOMPARE(sent[1].json(), sent[0].json());
+        if (outcome == u"doubt"_s) {
+            const WalletFailure what = WalletFailure::of(second.error());
+            QVERIFY2(what.text.startsWith(Checkout::inDoubtText()), qPrintable(what.text));
+            QCOMPARE(what.isReauthRequired(), replayStatus == 403 && replayBody.contains("reauth_required"));
+            QCOMPARE(sent.size(), 2);
+            QVERIFY(!store().payment());
+            QCOMPARE(intents().size(), 1);
+            QCOMPARE(intents().first().key, kept.key);
+            QCOMPARE(intents().first().payload, kept.payload);
+            return;
+        }
+        QVERIFY2(second.succeeded(), second.outcome().constData());
+        QCOMPARE(balance(), 400000 - price);
+        QCOMPARE(store().snapshot().transactions.size(), 1);
+        QCOMPARE(store().payment()->id, store().snapshot().transactions.first().id);
+        QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
+        if (outcome == u"placed"_s) {
+            QCOMPARE(sent.size(), 2);
+            QCOMPARE(store().toast(), Checkout::placedEarlierText());
+        } else {
+            QCOMPARE(sent.size(), 3);
+            QVERIFY(sent[2].json()[u"idempotency"_s] != sent[0].json()[u"idempotency"_s]);
+            QVERIFY(store().toast().isEmpty());
+        }
+        QCOMPARE(intents().size(), 1);
+        QCOMPARE(intents().first().operation, std::optional(store().payment()->id));
+        // Answered: only what showing the order needs stays, no body.
+        QVERIFY(!intents().first().payload);
+    }
+
+    // While a balance order of the account is in doubt no other balance
+    // order goes, however its description differs (a price moved between
+    // quotes, an amount typed in a display currency whose rate changed,
+    // another login): the one in doubt is sent again and shown. An order
+    // paid otherwise is not held.
+    void noBalanceOrderWhileAnotherIsInDoubt_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QJsonObject>("other"); // changes to the second purchase's description
+        QTest::addColumn<bool>("held");
+        QTest::newRow("price moved") << u"wallet"_s << QJsonObject{{u"amount"_s, 100100}} << true;
+        QTest::newRow("rate changed") << u"wallet"_s << QJsonObject{{u"amount"_s, 99987}} << true;
+        QTest::newRow("another login") << u"wallet"_s << QJsonObject{{u"login"_s, u"other"_s}} << true;
+        QTest::newRow("by card") << u"card"_s << QJsonObject() << false;
+    }
+    void noBalanceOrderWhileAnotherIsInDoubt()
+    {
+        QFETCH(QString, method);
+        QFETCH(QJsonObject, other);
+        QFETCH(bool, held);
+        startWithBalance(method);
+        ServiceDouble::Answer lost;
+        lost.path = u"/v1/orders"_s;
+        lost.method = u"POST"_s;
+        lost.hold = true;
+        lost.drop = true;
+        lost.times = 1;
+        rig.service.program(lost);
+        const QJsonObject goods = method == u"wallet"_s ? walletTopUp() : QJsonObject();
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), goods)).error());
+        QJsonObject second = goods;
+        for (auto it = other.begin(); it != other.end(); ++it)
+            second[it.key()] = it.value();
+        const auto order = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), second));
+        QVERIFY2(order.succeeded(), order.outcome().constData());
+        const auto sent = orders();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[1].json()[u"quoteId"_s].toString(), held ? u"w-1"_s : u"w-2"_s);
+        QCOMPARE(store().toast(), held ? Checkout::placedEarlierText() : QString());
+        if (held)
+            QCOMPARE(balance(), 400000 - 100000);
+    }
+
+    // An order in doubt settles itself with nothing pressed: the program
+    // sends it again on a growing delay and, on an answer that proves what
+    // happened, refreshes and says so; the in-doubt text leaves the screen.
+    // Placed: shown where the customer still is on that purchase, else said.
+    void orderInDoubtSettlesItself_data()
+    {
+        QTest::addColumn<bool>("firstArrived");
+        QTest::addColumn<int>("failedResends"); // 503 answers before the double's own
+        QTest::addColumn<bool>("movedOn");      // the customer went to another page meanwhile
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("placed, still there") << true << 0 << false << Checkout::placedEarlierText();
+        QTest::newRow("placed, moved on") << true << 0 << true << u"Проверили заказ: он оформлен, деньги списаны один раз. Он есть в истории операций."_s;
+        QTest::newRow("placed after two failed resends") << true << 2 << false << Checkout::placedEarlierText();
+        QTest::newRow("never made, its quote gone") << false << 0 << false
+            << u"Проверили заказ: он не был создан, и деньги не списаны. Покупку можно оформить снова."_s;
+    }
+    void orderInDoubtSettlesItself()
+    {
+        QFETCH(bool, firstArrived);
+        QFETCH(int, failedResends);
+        QFETCH(bool, movedOn);
+        QFETCH(QString, toast);
+        startWithBalance();
+        new SubmissionsInDoubt(&store());
         ServiceDouble::Answer lost;
         lost.path = u"/v1/orders"_s;
         lost.method = u"POST"_s;
@@ -487,72 +693,167 @@ private Q_SLOTS:
         lost.drop = true;
         lost.times = 1;
         rig.service.program(lost);
-        const auto first = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp()));
-        QCOMPARE(first.failure<WalletClientError>()->text(), Checkout::inDoubtText());
-        QVERIFY(!store().payment());
-        QCOMPARE(balance(), firstArrived ? 400000 - 100000 : 400000);
-
-        if (replayStatus != 0) {
-            ServiceDouble::Answer replay;
-            replay.path = u"/v1/orders"_s;
-            replay.method = u"POST"_s;
-            replay.status = replayStatus;
-            replay.body = replayBody;
-            replay.drop = replayStatus < 0;
-            replay.times = 1;
-            rig.service.program(replay);
+        store().perform([this] { return Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp()); });
+        QVERIFY(rig.driveWhileBusy());
+        QVERIFY(store().error().startsWith(Checkout::inDoubtText()));
+        QCOMPARE(orders().size(), 1);
+        if (movedOn)
+            store().setSection(Section::history);
+        if (!firstArrived) {
+            ServiceDouble::Answer gone;
+            gone.path = u"/v1/orders"_s;
+            gone.status = 409;
+            gone.body = R"({"error":"Расчёт устарел.","code":"quote_expired_before_init"})";
+            gone.times = 1;
+            rig.service.program(gone);
         }
-        // A fresh quote for the same top-up.
-        const auto second = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp()));
-        QStringList quotes;
+        if (failedResends > 0) {
+            ServiceDouble::Answer busy;
+            busy.path = u"/v1/orders"_s;
+            busy.status = 503;
+            busy.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
+            busy.times = failedResends;
+            rig.service.program(busy);
+        }
+        // Asked again by itself within a minute: after 3 s, then 10 s, 30 s.
+        qint64 waited = 0;
+        for (const qint64 step : {3000, 10000, 30000}) {
+            rig.drive(step);
+            waited += step;
+            if (orders().size() > 1 + failedResends)
+                break;
+            QVERIFY(store().error().startsWith(Checkout::inDoubtText()));
+        }
+        QCOMPARE(orders().size(), 2 + failedResends);
+        QVERIFY(waited < 60000);
         for (const auto &order : orders())
-            quotes.append(order.json()[u"quoteId"_s].toString());
-        QCOMPARE(quotes, posted);
-        QCOMPARE(orders()[1].json(), orders()[0].json());
-        if (shown.isEmpty()) {
-            QCOMPARE(second.failure<WalletClientError>()->text(), Checkout::inDoubtText());
-            QVERIFY(!store().payment());
-            return;
-        }
-        QVERIFY2(second.succeeded(), second.outcome().constData());
-        QCOMPARE(balance(), 400000 - 100000);
-        QCOMPARE(store().snapshot().transactions.size(), 1);
-        QCOMPARE(store().payment()->id, store().snapshot().transactions.first().id);
-        QCOMPARE(store().toast(), shown == u"w-1"_s ? Checkout::placedEarlierText() : QString());
+            QCOMPARE(order.json(), orders()[0].json());
         QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
-        // Settled: the purchase is free again once that order ends.
-        for (const PaymentIntent &intent : intents())
-            QVERIFY(intent.operation);
+        QCOMPARE(store().toast(), toast);
+        QCOMPARE(bool(store().payment()), firstArrived && !movedOn);
+        QCOMPARE(balance(), firstArrived ? 400000 - 100000 : 400000);
+        QCOMPARE(intents().size(), firstArrived ? 1 : 0);
+        // Settled: nothing more is sent.
+        rig.drive(600000);
+        QCOMPARE(orders().size(), 2 + failedResends);
     }
 
-    // Only the same purchase of the same owner paid from the balance is
-    // held: another login, or an order paid by card, goes at once.
-    void onlyTheSameBalancePurchaseIsHeld_data()
+    // The next start, the network back, the same account signed in again:
+    // each asks about an order in doubt at once.
+    void orderInDoubtIsAskedAboutAgainAtTheNextStart()
     {
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QString>("login");
-        QTest::addColumn<QString>("failure");
-        QTest::newRow("another login") << u"wallet"_s << u"other"_s << Checkout::inDoubtText();
-        QTest::newRow("by card") << u"card"_s << u"gabe"_s << u"Не удалось связаться с Dodazu. Проверьте интернет и попробуйте снова."_s;
-    }
-    void onlyTheSameBalancePurchaseIsHeld()
-    {
-        QFETCH(QString, method);
-        QFETCH(QString, login);
-        QFETCH(QString, failure);
-        startWithBalance(method);
-        dropNextOrderAnswer();
-        const QJsonObject goods = method == u"wallet"_s ? walletTopUp() : QJsonObject();
-        const auto first = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), goods));
-        QCOMPARE(WalletFailure::of(first.error()).shownText(), failure);
-        QJsonObject other = goods;
-        if (!other.isEmpty())
-            other[u"login"_s] = login;
-        const auto second = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), other));
-        QVERIFY2(second.succeeded(), second.outcome().constData());
+        startWithBalance();
+        ServiceDouble::Answer lost;
+        lost.path = u"/v1/orders"_s;
+        lost.method = u"POST"_s;
+        lost.hold = true;
+        lost.drop = true;
+        lost.times = 1;
+        rig.service.program(lost);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
+        rig.relaunch();
+        new SubmissionsInDoubt(&store());
+        QVERIFY(rig.startStore());
+        rig.drive(1000);
         QCOMPARE(orders().size(), 2);
-        QCOMPARE(orders()[1].json()[u"quoteId"_s].toString(), u"w-2"_s);
+        QCOMPARE(store().toast(), u"Проверили заказ: он оформлен, деньги списаны один раз. Он есть в истории операций."_s);
+        QVERIFY(!store().payment());
+        QCOMPARE(intents().first().operation, std::optional(store().snapshot().transactions.first().id));
+    }
+
+    // The customer presses while a background round is sending the order in
+    // doubt: the press waits for it, and once it is shown placed, nothing new
+    // goes.
+    void pressDuringARoundSendsNothingNew()
+    {
+        startWithBalance();
+        new SubmissionsInDoubt(&store());
+        ServiceDouble::Answer lost;
+        lost.path = u"/v1/orders"_s;
+        lost.method = u"POST"_s;
+        lost.hold = true;
+        lost.drop = true;
+        lost.times = 1;
+        rig.service.program(lost);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
+        SubmissionsInDoubt::watch(&store());
+        ServiceDouble::Answer slow;
+        slow.path = u"/v1/orders"_s;
+        slow.method = u"POST"_s;
+        slow.hold = true;
+        slow.delayMs = 600;
+        slow.times = 1;
+        rig.service.program(slow);
+        rig.clock.advance(3000);
+        QTRY_COMPARE(orders().size(), 2);
+        const auto press = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp()));
+        QVERIFY2(press.failedWith<CancelledError>(), press.outcome().constData());
+        rig.settle();
+        QCOMPARE(orders().size(), 2);
+        QVERIFY(store().payment());
+        QCOMPARE(balance(), 400000 - 100000);
+    }
+
+    // What is kept of an earlier attempt never blocks a purchase for good:
+    // a kept body that no longer reads, or an earlier order the service does
+    // not know, is said once and let go; the next attempt orders anew.
+    void brokenEarlierAttemptIsSaidOnce_data()
+    {
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("body unreadable") << u"body"_s << L("Осталась незавершённая попытка оплаты. Проверьте её перед новой покупкой.");
+        QTest::newRow("balance order's body unreadable") << u"balance body"_s
+            << u"Данные прежнего заказа повреждены, и проверить его не удалось. Посмотрите историю операций: если заказа там нет, оформите покупку снова."_s;
+        QTest::newRow("earlier order unknown") << u"order"_s
+            << u"Прежняя попытка оплаты не найдена. Проверьте историю операций и, если покупки там нет, оформите её снова."_s;
+    }
+    void brokenEarlierAttemptIsSaidOnce()
+    {
+        QFETCH(QString, broken);
+        QFETCH(QString, text);
+        startWithBalance();
+        const bool balanceOrder = broken == u"balance body"_s;
+        const QJsonObject purchase = balanceOrder ? walletTopUp() : QJsonObject();
+        const QString fingerprint = PaymentIntent::fingerprint(u"/v1/orders"_s, {{u"quoteId"_s, u"w-1"_s}, {u"email"_s, u"anna@example.com"_s}}, u"u1"_s);
+        PaymentIntent kept{u"KEY-OLD"_s, std::nullopt, u"{\"quoteId\":"_s};
+        kept.owner = u"u1"_s;
+        kept.route = u"/v1/orders"_s;
+        if (balanceOrder)
+            kept.purchase = u"mark"_s;
+        if (broken == u"order"_s) {
+            kept.operation = u"op-gone"_s;
+            kept.payload.reset();
+        }
+        PaymentIntent::save({{fingerprint, kept}});
+        const auto first = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), purchase));
+        QCOMPARE(WalletFailure::of(first.error()).text, text);
+        QVERIFY(orders().isEmpty());
+        QVERIFY(intents().isEmpty());
+        const auto second = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), purchase));
+        QVERIFY2(second.succeeded(), second.outcome().constData());
+        QCOMPARE(orders().size(), 1);
+        QVERIFY(orders()[0].json()[u"idempotency"_s].toString() != u"KEY-OLD"_s);
+    }
+
+    // A balance order that never left (refused here before sending) leaves
+    // nothing behind: the next press makes a new order and says nothing of
+    // an earlier one.
+    void orderNeverSentIsNotShownAsPlacedEarlier()
+    {
+        startWithBalance();
+        WalletRunContext::overrideCurrentForTests(std::optional<WalletRunContext>());
+        auto restore = qScopeGuard([] { WalletRunContext::overrideCurrentForTests(std::nullopt); });
+        const auto first = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp()));
+        QVERIFY(first.failedWith<WalletClientError>());
+        QCOMPARE(first.failure<WalletClientError>()->status(), 0);
+        QVERIFY(orders().isEmpty());
+        QVERIFY(intents().isEmpty());
+        restore.dismiss();
+        WalletRunContext::overrideCurrentForTests(std::nullopt);
+        const auto second = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp()));
+        QVERIFY2(second.succeeded(), second.outcome().constData());
         QVERIFY(store().toast().isEmpty());
+        QCOMPARE(orders().size(), 1);
     }
 
     // The service accepts the order and a local step after it fails: the

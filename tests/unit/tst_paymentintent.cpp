@@ -105,6 +105,8 @@ private Q_SLOTS:
         // A balance order's purchase mark, which readers without it ignore.
         QTest::newRow("with the purchase") << QByteArray(R"({"key":"k","payload":"{}","purchase":"m"})") << true
                                            << QByteArray(R"({"key":"k","payload":"{}","purchase":"m"})");
+        QTest::newRow("with route, owner and time") << QByteArray(R"({"at":1700000000.5,"key":"k","owner":"u1","route":"/v1/orders"})") << true
+                                                    << QByteArray(R"({"at":1700000000.5,"key":"k","owner":"u1","route":"/v1/orders"})");
         QTest::newRow("no key") << QByteArray(R"({"operation":"op-1"})") << false << QByteArray();
         QTest::newRow("key not text") << QByteArray(R"({"key":1})") << false << QByteArray();
     }
@@ -137,6 +139,58 @@ private Q_SLOTS:
         other[u"amount"_s] = 100001;
         QVERIFY(PaymentIntent::purchaseMark(u"/v1/orders"_s, other, u"u1"_s) != mark);
         QVERIFY(PaymentIntent::fingerprint(u"/v1/orders"_s, goods, u"u1"_s) != mark);
+    }
+
+    // Whose an intent is and where its order went: stored, or for one kept
+    // without them, told by its fingerprint of the stored body.
+    void routeOfAnIntent()
+    {
+        const QJsonObject body{{u"quoteId"_s, u"q-1"_s}, {u"email"_s, u"anna@example.com"_s}};
+        const QString payload = QString::fromUtf8(Json::write(body));
+        const QString older = PaymentIntent::fingerprint(u"/v1/catalogue/orders"_s, body, u"u1"_s);
+        const PaymentIntent kept{u"k"_s, std::nullopt, payload, u"m"_s};
+        QCOMPARE(kept.routeFor(older, u"u1"_s), std::optional(u"/v1/catalogue/orders"_s));
+        QCOMPARE(kept.routeFor(older, u"u2"_s), std::nullopt);
+        PaymentIntent unreadable = kept;
+        unreadable.payload = u"{oops"_s;
+        QCOMPARE(unreadable.routeFor(older, u"u1"_s), std::nullopt);
+        PaymentIntent stored = unreadable;
+        stored.owner = u"u1"_s;
+        stored.route = u"/v1/orders"_s;
+        QCOMPARE(stored.routeFor(u"any"_s, u"u1"_s), std::optional(u"/v1/orders"_s));
+        QCOMPARE(stored.routeFor(u"any"_s, u"u2"_s), std::nullopt);
+    }
+
+    // The keychain keeps what a replay needs, while the service replays it:
+    // answered intents lose their body (and the receipt e-mail in it), a
+    // day-old intent goes, other accounts' answered intents go once someone
+    // else signs in; their orders still in doubt stay for them.
+    void pruning()
+    {
+        const double now = 1'800'000'000;
+        const auto intent = [now](const char *owner, bool answered, double age) {
+            PaymentIntent out{u"k"_s, answered ? std::optional(u"op"_s) : std::nullopt, u"{\"email\":\"anna@example.com\"}"_s};
+            if (owner)
+                out.owner = QString::fromLatin1(owner);
+            if (age >= 0)
+                out.at = now - age;
+            return out;
+        };
+        PaymentIntent::save({{u"own answered"_s, intent("u1", true, 60)},
+                             {u"own in doubt"_s, intent("u1", false, 60)},
+                             {u"own a day old"_s, intent("u1", false, PaymentIntent::replayWindow)},
+                             {u"other answered"_s, intent("u2", true, 60)},
+                             {u"other in doubt"_s, intent("u2", false, 60)},
+                             {u"kept without a time"_s, intent(nullptr, true, -1)}});
+        PaymentIntent::prune(u"u1"_s, now);
+        const QMap<QString, PaymentIntent> left = PaymentIntent::load();
+        QCOMPARE(left.keys(), (QStringList{u"kept without a time"_s, u"other in doubt"_s, u"own answered"_s, u"own in doubt"_s}));
+        QCOMPARE(left[u"own answered"_s].payload, std::nullopt);
+        QVERIFY(left[u"own in doubt"_s].payload);
+        QVERIFY(left[u"other in doubt"_s].payload);
+        QCOMPARE(left[u"kept without a time"_s].at, std::optional(now));
+        PaymentIntent::prune(u"u1"_s, now + PaymentIntent::replayWindow);
+        QVERIFY(PaymentIntent::load().isEmpty());
     }
 
     void mapRoundTrips()

@@ -240,7 +240,7 @@ private Q_SLOTS:
         using TK = TransportError::Kind;
         QTest::newRow("2xx") << std::exception_ptr() << P::Made << P::Made;
         for (const char *code : {"quote_expired_before_init", "promo_unavailable_before_init", "catalogue_quote_rejected_before_init"})
-            QTest::newRow(code) << answer(409, QByteArray(R"({"code":")") + code + R"("})") << P::NotMade << P::NotMade;
+            QTest::newRow(code) << answer(409, QByteArray("{\"code\":\"") + code + "\"}") << P::NotMade << P::NotMade;
         QTest::newRow("400") << answer(400, R"({"error":"Сумма больше лимита","code":"limit"})") << P::NotMade << P::NotMade;
         QTest::newRow("409 business") << answer(409, R"({"error":"Тариф уже подключён","code":"plan_active"})") << P::NotMade << P::NotMade;
         QTest::newRow("409 in progress") << answer(409, R"({"error":"Запрос уже обрабатывается","code":"idempotency_in_progress"})") << P::InDoubt << P::InDoubt;

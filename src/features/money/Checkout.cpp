@@ -9,7 +9,11 @@
 #include "model/Json.h"
 #include "platform/Cancellation.h"
 #include "features/money/MoneyLog.h"
+#include "features/money/OrdersInDoubt.h"
 #include "features/money/PaymentIntent.h"
+#include "features/money/PurchaseGate.h"
+#include "features/money/SubmissionsInDoubt.h"
+#include "platform/Clock.h"
 #include "store/WalletClientError.h"
 #include "store/WalletFailure.h"
 #include "store/WalletPaths.h"
@@ -49,6 +53,11 @@ QString unfinishedAttempt()
     return L("Осталась незавершённая попытка оплаты. Проверьте её перед новой покупкой.");
 }
 
+QString earlierNotFound()
+{
+    return Lraw("Прежняя попытка оплаты не найдена. Проверьте историю операций и, если покупки там нет, оформите её снова.");
+}
+
 // Only these end a purchase; every other status (an unknown one too) is open.
 bool settled(const QString &status)
 {
@@ -61,146 +70,63 @@ QString newIdempotencyKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-// The failure an order paid from the balance ends with. One that may have
-// left an order at the service (no answer, a server failure, a duplicate
-// still worked on, an answer that could not be read) says that the order is
-// being checked, never "try again": the next checkout of the same purchase
-// settles it first. Refusals, cancellations and the demand to confirm the
-// session pass as they are.
-std::exception_ptr asInDoubt(std::exception_ptr failure, const QString &route)
+// Drops the intent of fingerprint and ends the checkout with text, said once:
+// the next checkout of the purchase starts clean.
+[[noreturn]] void letGo(const QString &fingerprint, const QString &text)
 {
-    WalletFailure what = WalletFailure::of(failure);
-    if (what.isCancellation() || what.isReauthRequired() || (what.proof(WalletFailure::Sending::Again) == WalletFailure::Proof::NotMade))
-        return failure;
-    if (what.kind == WalletFailure::Kind::Client && what.status == 0)
-        return failure;
-    // An answer that could not be read carries no path of its own.
-    if (what.requestPath.isEmpty())
-        what.requestPath = WalletRequest::loggedPath(route);
-    what.log(lcWalletMoney, "an order paid from the balance is in doubt");
-    return std::make_exception_ptr(WalletClientError::message(Checkout::inDoubtText()));
+    PaymentIntent::drop(fingerprint);
+    throw WalletClientError::message(text);
 }
 
-// The body sent: the purchase's body and its idempotency key.
-QJsonObject bodyWithKey(QJsonObject body, const QString &key)
+// Reads the order an earlier attempt made. An order the service does not
+// know (404) lets the attempt go, said once; other failures pass on.
+QCoro::Task<WalletOperation> earlierOrder(WalletStore *store, QString fingerprint, QString id)
 {
-    body.insert(u"idempotency"_s, key);
-    return body;
-}
-
-// The body an intent was first sent with, or none when it kept none that
-// reads as an object.
-std::optional<QJsonObject> firstBody(const PaymentIntent &intent)
-{
-    if (!intent.payload)
-        return std::nullopt;
+    const QString path = WalletPaths::order(id);
+    const QString method = u"GET"_s;
+    std::optional<WalletOperation> earlier;
+    std::exception_ptr failure;
     try {
-        const QJsonValue first = Json::parse(intent.payload->toUtf8());
-        if (first.isObject())
-            return first.toObject();
-    } catch (const JsonDecodeError &) {
-        // Kept by this program, so never expected: the order goes with the
-        // body it has now.
-        logFailure(lcWalletMoney, "the body kept with a payment intent does not read", std::current_exception());
+        earlier = co_await store->request<WalletOperation>(path, method);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    return std::nullopt;
+    if (failure) {
+        const WalletFailure what = WalletFailure::of(failure);
+        if (what.kind == WalletFailure::Kind::Client && what.status == 404)
+            letGo(fingerprint, earlierNotFound());
+        std::rethrow_exception(failure);
+    }
+    co_return *earlier;
 }
 
-// Orders for the same purchase paid from the balance, sent under another
-// fingerprint (another quote) and never answered: the ones that can be sent
-// again as they were first sent.
-QList<std::pair<QString, PaymentIntent>> ordersInDoubt(const QMap<QString, PaymentIntent> &intents, const QString &mark,
-                                                 const QString &fingerprint)
-{
-    QList<std::pair<QString, PaymentIntent>> out;
-    for (auto it = intents.cbegin(); it != intents.cend(); ++it) {
-        const PaymentIntent &intent = it.value();
-        if (it.key() != fingerprint && intent.purchase == mark && !intent.operation && firstBody(intent))
-            out.append({it.key(), intent});
-    }
-    return out;
-}
-
-// Marks the store whose purchase is in flight; dies with the store. Found by
-// name: a class without its own meta-object would match any child.
-class InFlight : public QObject
-{
-public:
-    explicit InFlight(WalletStore *store)
-        : QObject(store)
-    {
-        setObjectName(name());
-    }
-    static QObject *of(WalletStore *store) { return store->findChild<QObject *>(name(), Qt::FindDirectChildrenOnly); }
-
-private:
-    static QString name() { return u"checkoutInFlight"_s; }
-};
-
-// What a post brought: the operation, and the failure to record it.
-struct Posted {
-    WalletOperation operation;
-    std::exception_ptr recordFailure;
-};
-
-QCoro::Task<Posted> postAttempt(WalletStore *store, QString route, QString fingerprint, PaymentIntent intent, QJsonObject body);
 QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase);
 QCoro::Task<void> showPlacedOperation(WalletStore *store, WalletOperation operation, bool placedEarlier,
-                                std::exception_ptr localFailure);
+                                      std::exception_ptr localFailure);
 } // namespace
 
 QCoro::Task<void> Checkout::run(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase)
 {
     // One purchase at a time, whoever calls: a second one while the first
     // is in flight leaves no trace, as a second tap does.
-    if (InFlight::of(store))
+    if (PurchaseGate::of(store))
         throw CancelledError();
-    QPointer<InFlight> mark = new InFlight(store);
+    QPointer<PurchaseGate> gate = new PurchaseGate(store);
     try {
+        // A background round sends the orders in doubt that this one would
+        // settle first: it is waited for, and when it found one placed (and
+        // showed it), nothing new goes with this press.
+        if (co_await SubmissionsInDoubt::waitForRound(store))
+            throw CancelledError();
         co_await placeOrder(store, std::move(route), std::move(fields), std::move(balancePurchase));
     } catch (...) {
-        delete mark.data();
+        delete gate.data();
         throw;
     }
-    delete mark.data();
+    delete gate.data();
 }
 
 namespace {
-// Posts one attempt under its intent. A definite refusal drops the intent
-// (the next attempt starts clean instead of replaying the refusal);
-// anything that may not have reached the service, or may still be worked
-// on, keeps it. An answer is recorded as the intent's operation; a failure
-// to record it comes back with the operation, since the order exists.
-QCoro::Task<Posted> postAttempt(WalletStore *store, QString route, QString fingerprint, PaymentIntent intent, QJsonObject body)
-{
-    QPointer<WalletStore> self(store);
-    const QJsonObject sent = bodyWithKey(body, intent.key);
-    const QString method = u"POST"_s;
-    std::optional<WalletOperation> placed;
-    std::exception_ptr failure;
-    try {
-        placed = co_await store->request<WalletOperation>(route, method, sent);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if ((WalletFailure::of(failure).proof(WalletFailure::Sending::Again) == WalletFailure::Proof::NotMade))
-            PaymentIntent::drop(fingerprint);
-        std::rethrow_exception(failure);
-    }
-    if (!self)
-        throw CancelledError();
-    Posted out;
-    out.operation = *placed;
-    try {
-        intent.operation = placed->id;
-        PaymentIntent::put(fingerprint, intent);
-    } catch (...) {
-        out.recordFailure = std::current_exception();
-    }
-    co_return out;
-}
-
 QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase)
 {
     if (!store->paymentsAvailable())
@@ -214,68 +140,54 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
     const bool balance = !balancePurchase.isEmpty();
     const std::optional<QString> mark
         = balance ? std::optional(PaymentIntent::purchaseMark(route, balancePurchase, owner)) : std::nullopt;
-    const PaymentIntent::Book book = PaymentIntent::read();
-    const QMap<QString, PaymentIntent> &intents = book.intents;
-    // An unreadable item was set aside: a purchase it may have held an
-    // attempt for is stopped once, so the customer looks before buying again.
-    if (book.couldHold(fingerprint))
+    // An unreadable item is set aside by its first reader: a purchase it may
+    // have held an attempt for is stopped once, so the customer looks before
+    // buying again.
+    const PaymentIntent::Book first = PaymentIntent::read();
+    if (first.couldHold(fingerprint))
         throw WalletClientError::message(unfinishedAttempt());
+    PaymentIntent::prune(owner, Clock::instance().wallSeconds());
+
+    // No balance order goes while another of the account is in doubt: each
+    // is sent again first, as it was first sent, and only its answer
+    // decides. One that turned out placed is shown, and nothing new goes
+    // with this press; while one stays in doubt, nothing goes either.
+    if (balance) {
+        const OrdersInDoubt::Settled doubts = co_await OrdersInDoubt::settle(store, owner);
+        if (!self)
+            co_return;
+        if (doubts.placed) {
+            co_await showPlacedOperation(store, *doubts.placed, true, doubts.recordFailure);
+            co_return;
+        }
+        if (doubts.inDoubt) {
+            SubmissionsInDoubt::watch(store);
+            std::rethrow_exception(OrdersInDoubt::inDoubtFailure(doubts.inDoubt, doubts.inDoubtRoute));
+        }
+        if (doubts.unreadable)
+            throw WalletClientError::message(OrdersInDoubt::unreadableText());
+    }
+
+    const QMap<QString, PaymentIntent> intents = PaymentIntent::read().intents;
 
     // The operation to show instead of ordering again, when one is open.
     std::optional<WalletOperation> open;
-    // A balance order in doubt turned out to be placed.
-    bool placedEarlier = false;
-    std::exception_ptr localFailure;
-
-    // The same purchase paid from the balance was sent before with another
-    // quote and never answered: it may have been paid. It is sent again as
-    // it was first sent, and only its answer decides whether a new order
-    // may go.
-    if (mark) {
-        const QList<std::pair<QString, PaymentIntent>> doubts = ordersInDoubt(intents, *mark, fingerprint);
-        for (qsizetype i = 0; i < doubts.size() && !open; ++i) {
-            const QString older = doubts.at(i).first;
-            const PaymentIntent intent = doubts.at(i).second;
-            const QJsonObject first = *firstBody(intent);
-            std::optional<Posted> sent;
-            std::exception_ptr failure;
-            try {
-                sent = co_await postAttempt(store, route, older, intent, first);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!self)
-                co_return;
-            if (failure) {
-                // The service refused it for good: it made nothing, and the
-                // purchase is free for the new order.
-                if ((WalletFailure::of(failure).proof(WalletFailure::Sending::Again) == WalletFailure::Proof::NotMade))
-                    continue;
-                std::rethrow_exception(asInDoubt(failure, route));
-            }
-            open = sent->operation;
-            localFailure = sent->recordFailure;
-            placedEarlier = true;
-        }
-    }
-
-    bool reuse = false;
 
     // An intent kept before the pay currency was part of the purchase.
     const QJsonValue payCurrency = body.value(u"payCurrency"_s);
-    if (!open && payCurrency.isString() && !intents.contains(fingerprint)) {
+    if (payCurrency.isString() && !intents.contains(fingerprint)) {
         QJsonObject withoutCurrency = body;
         withoutCurrency.remove(u"payCurrency"_s);
         const QString older = PaymentIntent::fingerprint(route, withoutCurrency, owner);
-        if (book.couldHold(older))
+        if (first.couldHold(older))
             throw WalletClientError::message(unfinishedAttempt());
         if (intents.contains(older)) {
             const PaymentIntent intent = intents.value(older);
+            // Never answered, and it cannot be sent again in the new shape:
+            // said once, then the purchase is free.
             if (!intent.operation)
-                throw WalletClientError::message(unfinishedAttempt());
-            const QString path = WalletPaths::order(*intent.operation);
-            const QString method = u"GET"_s;
-            const WalletOperation earlier = co_await store->request<WalletOperation>(path, method);
+                letGo(older, unfinishedAttempt());
+            const WalletOperation earlier = co_await earlierOrder(store, older, *intent.operation);
             if (!self)
                 co_return;
             if (!settled(earlier.status) && (!earlier.crypto || earlier.crypto->currency == payCurrency.toString()))
@@ -283,8 +195,10 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
         }
     }
 
+    bool reuse = false;
     QString key;
     std::optional<QString> payload;
+    std::optional<double> madeAt;
     if (!open && intents.contains(fingerprint)) {
         const PaymentIntent intent = intents.value(fingerprint);
         if (intent.operation) {
@@ -296,9 +210,7 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
                 }
             }
             if (!restart) {
-                const QString path = WalletPaths::order(*intent.operation);
-                const QString method = u"GET"_s;
-                const WalletOperation earlier = co_await store->request<WalletOperation>(path, method);
+                const WalletOperation earlier = co_await earlierOrder(store, fingerprint, *intent.operation);
                 if (!self)
                     co_return;
                 if (settled(earlier.status))
@@ -307,16 +219,17 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
                     open = earlier;
             }
         } else {
-            // Sent or prepared before, but no answer was recorded: the same
-            // key, and the body of the first attempt when it was kept.
+            // Sent before, but no answer was recorded: the same key, and the
+            // body of the first attempt. A kept body that no longer reads
+            // cannot be sent again as it was: said once, then let go.
+            if (intent.payload && !intent.firstBody())
+                letGo(fingerprint, unfinishedAttempt());
             reuse = true;
             key = intent.key;
-            if (intent.payload) {
-                const QJsonValue first = Json::parse(intent.payload->toUtf8());
-                if (first.isObject()) {
-                    body = first.toObject();
-                    payload = intent.payload;
-                }
+            madeAt = intent.at;
+            if (const std::optional<QJsonObject> first = intent.firstBody()) {
+                body = *first;
+                payload = intent.payload;
             }
         }
     }
@@ -328,28 +241,31 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
             payload = QString::fromUtf8(Json::write(body));
         // Every write re-reads the map and changes only this purchase's
         // entry: the suspensions below may see other purchases write theirs.
-        const PaymentIntent prepared(key, std::nullopt, payload, mark);
+        PaymentIntent prepared(key, std::nullopt, payload, mark);
+        prepared.route = route;
+        prepared.owner = owner;
+        prepared.at = madeAt ? madeAt : std::optional(Clock::instance().wallSeconds());
         PaymentIntent::put(fingerprint, prepared);
 
-        std::optional<Posted> sent;
-        std::exception_ptr failure;
-        try {
-            sent = co_await postAttempt(store, route, fingerprint, prepared, body);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
-            std::rethrow_exception(balance ? asInDoubt(failure, route) : failure);
+        // A fresh key never left before: any refusal in 4xx is the
+        // service's answer to this order, shown as it is. A key sent before
+        // is settled only by a proof (WalletFailure::proof).
+        const WalletFailure::Sending sending = reuse ? WalletFailure::Sending::Again : WalletFailure::Sending::First;
+        const OrdersInDoubt::Sent sent = co_await OrdersInDoubt::send(store, route, fingerprint, prepared, body, sending);
         if (!self)
             co_return;
-        open = sent->operation;
-        localFailure = sent->recordFailure;
-        // Sent before without an answer: what the customer sees now is that
-        // first order, not a new one.
-        placedEarlier = balance && reuse;
+        if (sent.proof == WalletFailure::Proof::InDoubt && balance) {
+            SubmissionsInDoubt::watch(store);
+            std::rethrow_exception(OrdersInDoubt::inDoubtFailure(sent.failure, route));
+        }
+        if (sent.failure)
+            std::rethrow_exception(sent.failure);
+        open = sent.operation;
+        co_await showPlacedOperation(store, *open, false, sent.recordFailure);
+        co_return;
     }
 
-    co_await showPlacedOperation(store, *open, placedEarlier, localFailure);
+    co_await showPlacedOperation(store, *open, false, {});
 }
 
 // The service has accepted the order (or an earlier one is open): its
@@ -357,7 +273,7 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
 // is a local step after a success, reported apart; the checkout itself has
 // succeeded and its caller closes its sheet.
 QCoro::Task<void> showPlacedOperation(WalletStore *store, WalletOperation operation, bool placedEarlier,
-                                std::exception_ptr localFailure)
+                                      std::exception_ptr localFailure)
 {
     QPointer<WalletStore> self(store);
     store->setShowDeposit(false);

@@ -20,13 +20,18 @@ class WalletStore;
 // balancePurchase, for an order paid from the Dodazu balance, names what it
 // buys whatever its quote: the Steam login or the catalogue product and
 // offer, the amount and the method (an empty object for every other order).
-// While such an order is in doubt (sent, no definite answer), no other order
-// for the same purchase of the same owner is sent: the one in doubt is sent
-// again first with its own key and body, and the service's answer settles
-// it. An order it gives is shown instead, with a notice that it was placed;
-// a definite refusal frees the purchase for the new order; anything else
-// keeps it in doubt, and the checkout fails with a text that says the order
-// is being checked.
+// While any balance-paid order of the signed-in account is in doubt (sent,
+// no answer that proves what happened: WalletFailure::proof), no new one
+// goes: each in doubt is sent again first with its own key and body
+// (OrdersInDoubt). One that turns out placed is shown, with a notice that it
+// was placed, and nothing new is sent with this press; one that stays in
+// doubt ends the checkout with a text that says it is being checked (and
+// SubmissionsInDoubt asks again by itself); once all are proven never made,
+// the new order goes.
+//
+// The first send of a fresh key that the service refuses (any 4xx) ends
+// with the service's own text and leaves no intent; an order paid from the
+// balance whose answer proves nothing stays in doubt.
 namespace Checkout {
 QCoro::Task<void> run(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase = {});
 

@@ -9,12 +9,20 @@
 PaymentIntent PaymentIntent::fromJson(const QJsonValue &value)
 {
     const Json::Reader r(value, "PaymentIntent");
-    return PaymentIntent{r.text("key"), r.optionalText("operation"), r.optionalText("payload"), r.optionalText("purchase")};
+    PaymentIntent intent{r.text("key"), r.optionalText("operation"), r.optionalText("payload"), r.optionalText("purchase")};
+    intent.route = r.optionalText("route");
+    intent.owner = r.optionalText("owner");
+    intent.at = r.optionalTime("at");
+    return intent;
 }
 
 QJsonObject PaymentIntent::toJson() const
 {
-    return Json::Writer().set("key", key).set("operation", operation).set("payload", payload).set("purchase", purchase).object();
+    return Json::Writer().set("key", key).set("operation", operation).set("payload", payload).set("purchase", purchase)
+        .set("route", route)
+        .set("owner", owner)
+        .set("at", at)
+        .object();
 }
 
 QString PaymentIntent::fingerprint(const QString &route, QJsonObject fields, const QString &owner)
@@ -33,6 +41,38 @@ QString PaymentIntent::purchaseMark(const QString &route, const QJsonObject &pur
     WalletRequest::requireEncodable(whole);
     const QByteArray text = Json::writeEscapingSlashes(whole);
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<QJsonObject> PaymentIntent::firstBody() const
+{
+    if (!payload)
+        return std::nullopt;
+    try {
+        const QJsonValue first = Json::parse(payload->toUtf8());
+        if (first.isObject())
+            return first.toObject();
+    } catch (const JsonDecodeError &) {
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> PaymentIntent::routeFor(const QString &fingerprint, const QString &owner) const
+{
+    if (this->owner)
+        return *this->owner == owner ? route : std::nullopt;
+    const std::optional<QJsonObject> body = firstBody();
+    if (!body)
+        return std::nullopt;
+    for (const QString &candidate : {QStringLiteral("/v1/orders"), QStringLiteral("/v1/catalogue/orders"),
+                                     QStringLiteral("/v1/deposits"), QStringLiteral("/v1/subscriptions")}) {
+        try {
+            if (PaymentIntent::fingerprint(candidate, *body, owner) == fingerprint)
+                return candidate;
+        } catch (const JsonEncodeError &) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 QMap<QString, PaymentIntent> PaymentIntent::load()
@@ -105,5 +145,32 @@ void PaymentIntent::drop(const QString &fingerprint)
 {
     QMap<QString, PaymentIntent> map = read().intents;
     if (map.remove(fingerprint))
+        save(map);
+}
+
+void PaymentIntent::prune(const QString &owner, double now)
+{
+    QMap<QString, PaymentIntent> map = read().intents;
+    bool changed = false;
+    for (auto it = map.begin(); it != map.end();) {
+        PaymentIntent &intent = it.value();
+        if (!intent.at) {
+            intent.at = now;
+            changed = true;
+        }
+        const bool expired = now - *intent.at >= replayWindow;
+        const bool othersAnswered = intent.operation && intent.owner && *intent.owner != owner;
+        if (expired || othersAnswered) {
+            it = map.erase(it);
+            changed = true;
+            continue;
+        }
+        if (intent.operation && intent.payload) {
+            intent.payload.reset();
+            changed = true;
+        }
+        ++it;
+    }
+    if (changed)
         save(map);
 }

@@ -19,6 +19,15 @@ struct PaymentIntent {
     // finds this one while its answer is in doubt. Stored as the member
     // "purchase", which readers that do not know it ignore.
     std::optional<QString> purchase;
+    // The route the order went to and its owner (the user id, "local"
+    // without one), so that every order of an account can be found and
+    // sent again whatever its quote; and when the intent was made (wall
+    // seconds), since the service replays a key's answer for a day only.
+    // Stored as "route", "owner" and "at"; intents kept by earlier versions
+    // have none of them (see routeFor, prune).
+    std::optional<QString> route;
+    std::optional<QString> owner;
+    std::optional<double> at;
 
     PaymentIntent() = default;
     PaymentIntent(QString key, std::optional<QString> operation, std::optional<QString> payload,
@@ -29,6 +38,15 @@ struct PaymentIntent {
         , purchase(std::move(purchase))
     {
     }
+
+    // The route this intent's order went to, when it is owner's: from the
+    // stored route and owner, or, for an intent kept without them, the
+    // purchase route whose fingerprint of the stored body and owner is the
+    // intent's own. None when it is another owner's or cannot be told.
+    std::optional<QString> routeFor(const QString &fingerprint, const QString &owner) const;
+    // The body first sent (without "idempotency"), or none when none was
+    // kept or it does not read as a JSON object.
+    std::optional<QJsonObject> firstBody() const;
 
     static PaymentIntent fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
@@ -72,6 +90,16 @@ struct PaymentIntent {
     // stay as they are.
     static void put(const QString &fingerprint, const PaymentIntent &intent);
     static void drop(const QString &fingerprint);
+
+    // How long the service replays the answer to a key.
+    static constexpr double replayWindow = 24 * 60 * 60;
+    // Tidies the stored map for owner at wall time now: intents older than
+    // the service's replay window go (an answer to their key proves nothing
+    // any more), answered intents of other owners go, and an answered
+    // intent keeps only what showing its order needs (no body, which holds
+    // the receipt e-mail). An intent without a time is given now. Writes
+    // only when something changed; keychain failures pass on.
+    static void prune(const QString &owner, double now);
 
     static constexpr const char *keychainAccount = "paymentIntents";
 };

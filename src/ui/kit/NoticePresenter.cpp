@@ -12,10 +12,25 @@
 namespace {
 // A text meant for the customer (a store error, a question's message) as it is
 // shown in the interface language: translated, or the general failure text for
-// a Russian service text that has no translation.
+// a Russian service text that has no translation. A text made of paragraphs
+// (separated by an empty line: a fixed text, then the service's own, then
+// what happens next) is translated paragraph by paragraph; a later paragraph
+// that has no translation is left out rather than shown as the general
+// failure text.
 QString customerText(const QString &text)
 {
-    return WalletStrings::customerMessage(text, WalletLanguages::current());
+    const WalletLanguage language = WalletLanguages::current();
+    const QStringList parts = text.split(QStringLiteral("\n\n"));
+    if (parts.size() < 2)
+        return WalletStrings::customerMessage(text, language);
+    QStringList shown{WalletStrings::customerMessage(parts.first(), language)};
+    const QString general = WalletStrings::customerMessage(WalletStrings::genericError(), language);
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString part = WalletStrings::customerMessage(parts.at(i), language);
+        if (part != general && !part.trimmed().isEmpty())
+            shown.append(part);
+    }
+    return shown.join(QStringLiteral("\n\n"));
 }
 } // namespace
 
