@@ -430,11 +430,31 @@ private Q_SLOTS:
         QCOMPARE(m_rig.store().error(), Checkout::refreshFailedText());
     }
 
-    // The order is made and paid from the balance, its answer lost (the
-    // resend's too); back, a fresh quote for the same goods, pay again: the
-    // first order is sent again under its key and shown, one debit.
-    void lostOrderIsPaidOnce()
+    // The order is made (or not) and paid from the balance, its answer lost;
+    // back, a fresh quote for the same goods, pay again: the first order is
+    // sent again under its key and body, and only what its answer proves
+    // decides. Placed: shown, one debit. Never made: the new order goes.
+    // Anything else: still in doubt, nothing new goes.
+    void lostOrderIsSettledByWhatTheResendProves_data()
     {
+        QTest::addColumn<bool>("firstArrived");
+        QTest::addColumn<int>("status"); // programmed answer to the resend; 0: the double's own
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("replayed") << true << 0 << QByteArray() << u"placed"_s;
+        QTest::newRow("quote rejected") << false << 409
+            << QByteArray(R"({"error":"Расчёт устарел.","code":"catalogue_quote_rejected_before_init"})") << u"freed"_s;
+        QTest::newRow("403 gateway") << true << 403 << QByteArray("<html>Forbidden</html>") << u"doubt"_s;
+        QTest::newRow("422 key used") << true << 422 << QByteArray(R"({"error":"Ключ уже использован","code":"idempotency_key_reused"})") << u"doubt"_s;
+        QTest::newRow("429") << true << 429 << QByteArray() << u"doubt"_s;
+        QTest::newRow("500") << true << 500 << QByteArray(R"({"error":"Ошибка","code":"internal"})") << u"doubt"_s;
+    }
+    void lostOrderIsSettledByWhatTheResendProves()
+    {
+        QFETCH(bool, firstArrived);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
         CatalogueDetailsViewModel *details = quotedCard();
         QVERIFY(details);
         QVERIFY(details->hasQuote());
@@ -443,17 +463,19 @@ private Q_SLOTS:
         const qint64 balance = m_rig.store().snapshot().balanceAvailable.value_or(-1);
         ServiceDouble::Answer lost;
         lost.path = u"/v1/catalogue/orders"_s;
-        lost.hold = true;
+        lost.hold = firstArrived;
         lost.drop = true;
-        lost.times = 2;
+        lost.times = 1;
         m_rig.service.program(lost);
         details->setConsent(true);
         details->pay();
         waitIdle();
         const QString shown = m_rig.store().error();
+        QVERIFY2(shown.startsWith(Checkout::inDoubtText()), qPrintable(shown));
         QVERIFY(!m_rig.store().payment());
-        m_rig.service.clearAnswers();
         m_rig.store().setError(QString());
+        if (status != 0)
+            answer(u"/v1/catalogue/orders"_s, status, body);
 
         details->back();
         calculate(*details);
@@ -462,18 +484,25 @@ private Q_SLOTS:
         details->setConsent(true);
         details->pay();
         waitIdle();
+        m_rig.settle();
 
         const auto orders = sent(u"/v1/catalogue/orders"_s);
         QVERIFY(orders.size() >= 2);
-        for (const auto &order : orders)
-            QCOMPARE(order.json(), orders[0].json());
+        QCOMPARE(orders[1].json(), orders[0].json());
         QCOMPARE(requestJson(orders[0]).value(u"quoteId"_s).toString(), firstQuote);
+        if (outcome == u"doubt"_s) {
+            QCOMPARE(orders.size(), 2);
+            QVERIFY2(m_rig.store().error().startsWith(Checkout::inDoubtText()), qPrintable(m_rig.store().error()));
+            QVERIFY(!m_rig.store().payment());
+            QVERIFY(page().details());
+            return;
+        }
+        QCOMPARE(orders.size(), outcome == u"placed"_s ? 2 : 3);
         QCOMPARE(m_rig.store().snapshot().balanceAvailable.value_or(-1), balance - total);
         QVERIFY(m_rig.store().payment());
-        QCOMPARE(m_rig.store().toast(), Checkout::placedEarlierText());
+        QCOMPARE(m_rig.store().toast(), outcome == u"placed"_s ? Checkout::placedEarlierText() : QString());
         QVERIFY(!page().details());
         QVERIFY2(m_rig.store().error().isEmpty(), qPrintable(m_rig.store().error()));
-        QVERIFY2(shown.startsWith(Checkout::inDoubtText()), qPrintable(shown));
     }
 
     void deferredAndExpiredQuotes()
