@@ -6,6 +6,7 @@
 #include "TestMain.h"
 #include "WindowFixture.h"
 
+#include "features/money/Checkout.h"
 #include "features/steam/PaymentSheetModel.h"
 #include "features/steam/SteamTopUpModel.h"
 #include "localization/L.h"
@@ -226,6 +227,30 @@ private Q_SLOTS:
         store->setPayment(std::nullopt);
         QTest::qWait(300);
 
+    }
+
+    // An order in doubt: the notice says so, then the service's own text,
+    // then what happens next, each paragraph in the interface language; a
+    // paragraph with no translation is left out.
+    void orderInDoubtNotice_data() { steamRoad_data(); }
+    void orderInDoubtNotice()
+    {
+        QFETCH(QString, lang);
+        language = lang;
+        WalletLocalization::instance().select(lang);
+        openWindow();
+        const QString inDoubt = Checkout::inDoubtText();
+        const QString next = u"Мы сами спросим о заказе ещё раз и сообщим, чем всё закончилось. Второй раз деньги не спишутся."_s;
+        const QString service = u"Шлюз не пропустил запрос."_s;
+        store->setError(inDoubt + u"\n\n"_s + service + u"\n\n"_s + next);
+        QTRY_VERIFY(on(u"noticeMessage"_s));
+        const QString shown = find(u"noticeMessage"_s)->property("text").toString();
+        QStringList expected{L(inDoubt)};
+        if (lang == u"ru"_s)
+            expected.append(service);
+        expected.append(L(next));
+        QCOMPARE(shown, expected.join(u"\n\n"_s));
+        shot(u"steam-order-in-doubt"_s);
     }
 
     void accountsPage_data() { steamRoad_data(); }

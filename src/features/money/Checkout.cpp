@@ -143,8 +143,8 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
     // An unreadable item is set aside by its first reader: a purchase it may
     // have held an attempt for is stopped once, so the customer looks before
     // buying again.
-    const PaymentIntent::Book first = PaymentIntent::read();
-    if (first.couldHold(fingerprint))
+    const PaymentIntent::Book stored = PaymentIntent::read();
+    if (stored.couldHold(fingerprint))
         throw WalletClientError::message(unfinishedAttempt());
     PaymentIntent::prune(owner, Clock::instance().wallSeconds());
 
@@ -179,7 +179,7 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
         QJsonObject withoutCurrency = body;
         withoutCurrency.remove(u"payCurrency"_s);
         const QString older = PaymentIntent::fingerprint(route, withoutCurrency, owner);
-        if (first.couldHold(older))
+        if (stored.couldHold(older))
             throw WalletClientError::message(unfinishedAttempt());
         if (intents.contains(older)) {
             const PaymentIntent intent = intents.value(older);
@@ -260,12 +260,10 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
         }
         if (sent.failure)
             std::rethrow_exception(sent.failure);
-        open = sent.operation;
-        co_await showPlacedOperation(store, *open, false, sent.recordFailure);
+        co_await showPlacedOperation(store, *sent.operation, false, sent.recordFailure);
         co_return;
     }
-
-    co_await showPlacedOperation(store, *open, false, {});
+    co_await showPlacedOperation(store, *open, false, std::exception_ptr());
 }
 
 // The service has accepted the order (or an earlier one is open): its
