@@ -30,7 +30,12 @@ endif
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# `make run` builds only what it starts: the application and the service
+# double, not the tests and benchmarks (`make build` and `make test` do).
+RUN_TARGETS = velmorrant-wallet service-double
+
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	@WALLET_DEVELOPMENT_SERVICE_BASE=http://127.0.0.1:$(DOUBLE_PORT) scripts/run.sh $(BUILD_DIR) $(DOUBLE_PORT)
 
 test: build

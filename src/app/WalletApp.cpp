@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -65,6 +66,7 @@ bool WalletApp::load()
     new SubmissionsInDoubt(m_store.get());
     m_updater = std::make_unique<WalletUpdater>();
     m_commands = std::make_unique<WalletMenuCommands>(m_store.get(), &WalletLocalization::instance(), m_updater.get());
+    QGuiApplication::setWindowIcon(applicationIcon());
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(u"qrc:/qt/qml"_s);
     m_engine->load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
@@ -95,6 +97,15 @@ bool WalletApp::load()
         });
     }
     return true;
+}
+
+QIcon WalletApp::applicationIcon()
+{
+    // Qt has no SVG reader here: the rendered sizes make the icon.
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(u":/resources/icons/hicolor/%1x%1/apps/com.velmorrant.wallet.png"_s.arg(side), QSize(side, side));
+    return icon;
 }
 
 QQuickWindow *WalletApp::window() const

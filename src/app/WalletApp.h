@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+class QIcon;
 class QUrl;
 
 class QQmlApplicationEngine;
@@ -70,6 +71,9 @@ public:
     // Development builds: start a web sign-in with this provider at launch.
     void setStartSignIn(const QString &provider) { m_startSignIn = provider; }
     static std::function<bool(const QUrl &)> browserOpener(const QString &log);
+    // The window's icon: the pictures installed in the hicolor theme, read
+    // from the program's resources so that an uninstalled build shows it too.
+    static QIcon applicationIcon();
 
     // Relays QGuiApplication::applicationStateChanged: the first time the
     // application is active is the scene phase's first value and runs no

@@ -1,0 +1,138 @@
+#include "TestMain.h"
+
+#include "app/WalletApp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+using namespace Qt::StringLiterals;
+
+// The program as a desktop shows it, installed with `cmake --install` into a
+// folder of its own: the desktop entry passes the distribution's validator,
+// names the installed program and the icon, and the icon is in the hicolor
+// theme at every size a desktop asks for, the same pictures the window shows.
+class DesktopEntryTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_prefix;
+    QString m_entryPath;
+    QHash<QString, QString> m_entry;
+
+    struct Run {
+        int code = -1;
+        QString output;
+    };
+    static Run run(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return {};
+        }
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromLocal8Bit(process.readAll()).trimmed()};
+    }
+
+    // The keys of the [Desktop Entry] group.
+    static QHash<QString, QString> readEntry(const QString &path)
+    {
+        QHash<QString, QString> keys;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return keys;
+        bool inGroup = false;
+        for (const QByteArray &raw : file.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith(u'['))
+                inGroup = line == u"[Desktop Entry]"_s;
+            else if (inGroup && line.contains(u'=') && !line.startsWith(u'#'))
+                keys.insert(line.section(u'=', 0, 0).trimmed(), line.section(u'=', 1).trimmed());
+        }
+        return keys;
+    }
+
+    static QList<int> pictureSizes() { return {16, 24, 32, 48, 64, 128, 256}; }
+
+    QString themePath(const QString &size, const QString &suffix) const
+    {
+        return m_prefix.filePath(u"share/icons/hicolor/%1/apps/%2.%3"_s.arg(size, m_entry.value(u"Icon"_s), suffix));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_prefix.isValid());
+        const QString cmake = QStandardPaths::findExecutable(u"cmake"_s);
+        QVERIFY2(!cmake.isEmpty(), "cmake is not on the PATH");
+        const Run install = run(cmake, {u"--install"_s, QStringLiteral(WALLET_BINARY_DIR), u"--prefix"_s, m_prefix.path()});
+        QVERIFY2(install.code == 0, qPrintable(install.output));
+        m_entryPath = m_prefix.filePath(u"share/applications/com.velmorrant.wallet.desktop"_s);
+        QVERIFY2(QFileInfo(m_entryPath).isFile(), qPrintable(m_entryPath));
+        m_entry = readEntry(m_entryPath);
+    }
+
+    // Not a warning nor a hint either.
+    void entryValidates()
+    {
+        const QString validator = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
+        QVERIFY2(!validator.isEmpty(), "desktop-file-validate (desktop-file-utils) is not on the PATH");
+        const Run check = run(validator, {m_entryPath});
+        QVERIFY2(check.code == 0 && check.output.isEmpty(), qPrintable(check.output));
+    }
+
+    // Exec starts the installed program and hands it the sign-in callback's
+    // address; the entry is the handler of those addresses.
+    void entryStartsTheInstalledProgram()
+    {
+        const QStringList exec = m_entry.value(u"Exec"_s).split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(exec, (QStringList{QFileInfo(QStringLiteral(WALLET_APP_EXECUTABLE)).fileName(), u"%u"_s}));
+        QVERIFY(QFileInfo(m_prefix.filePath(u"bin/"_s + exec.constFirst())).isExecutable());
+        QVERIFY(m_entry.value(u"MimeType"_s).split(u';').contains(u"x-scheme-handler/velmorrantwallet"_s));
+    }
+
+    // The entry's icon name finds the drawing and every rendered size in the
+    // theme; the window shows the same pictures from the program's resources.
+    void iconIsInstalledUnderTheEntrysName()
+    {
+        const QString name = m_entry.value(u"Icon"_s);
+        QCOMPARE(name, QFileInfo(m_entryPath).completeBaseName());
+
+        QFile drawing(themePath(u"scalable"_s, u"svg"_s));
+        QVERIFY2(drawing.open(QIODevice::ReadOnly), qPrintable(drawing.fileName()));
+        QXmlStreamReader svg(&drawing);
+        QVERIFY(svg.readNextStartElement());
+        QCOMPARE(svg.name().toString(), u"svg"_s);
+        QCOMPARE(svg.attributes().value(u"viewBox"_s).toString(), u"0 0 256 256"_s);
+        while (!svg.atEnd())
+            svg.readNext();
+        QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
+
+        const QIcon window = WalletApp::applicationIcon();
+        for (const int side : pictureSizes()) {
+            const QString path = themePath(u"%1x%1"_s.arg(side), u"png"_s);
+            const QImage picture(path);
+            QVERIFY2(!picture.isNull(), qPrintable(path));
+            QCOMPARE(picture.size(), QSize(side, side));
+            // A tile on a clear ground: the corners are transparent.
+            QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
+            QCOMPARE(window.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                     picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
+        QCOMPARE(window.availableSizes().size(), pictureSizes().size());
+    }
+};
+
+WALLET_TEST_MAIN(DesktopEntryTest)
+#include "tst_desktopentry.moc"
