@@ -47,6 +47,9 @@ private Q_SLOTS:
         QQuickWindow *window = wallet.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->title(), u"VELMORRANT | Dodazu"_s);
+        // The crest is the window's icon (the task bar and the switcher).
+        QVERIFY(!window->icon().isNull());
+        QCOMPARE(window->icon().availableSizes().size(), WalletApp::applicationIcon().availableSizes().size());
         // The chrome has given the window its colour and, once open, the
         // usable area of its screen.
         QCOMPARE(window->color(), WalletWindowChrome::background());
