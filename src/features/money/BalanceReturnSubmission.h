@@ -21,7 +21,7 @@ class WalletStore;
 // itself, as the background checks of the program call it (a growing delay,
 // the network back, a sign-in of the same account, the start):
 //     if (BalanceReturnSubmission::inDoubt(store))
-//         const bool stillInDoubt = co_await BalanceReturnSubmission::settle(store);
+//         again = co_await BalanceReturnSubmission::settle(store); // true: check again later
 namespace BalanceReturnSubmission {
 // The signed-in owner keeps a return intent (a submission in doubt).
 bool inDoubt(WalletStore *store);
