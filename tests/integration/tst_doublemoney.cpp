@@ -3,6 +3,9 @@
 #include "TestMain.h"
 
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QJsonDocument>
 #include <QSet>
 #include <QRegularExpression>
@@ -411,6 +414,65 @@ private Q_SLOTS:
         const QJsonObject told = m_client.get(u"/v1/notifications"_s).object()[u"items"_s][0].toObject();
         QVERIFY(told[u"kind"_s].toString().startsWith(u"return_"_s));
         QCOMPARE(told[u"subject"_s].toString(), id);
+    }
+
+    // A submission sent again under its key: while the first is still
+    // worked on, 409 in progress; once it is made, the same return again,
+    // also when its first answer never arrived; nothing made and the quote
+    // expired, the quote's rejection.
+    void returnResentUnderItsKey()
+    {
+        confirmRun();
+        const int before = int(m_service.control("GET", u"/__double/returns?account=u1"_s).toArray().size());
+        const QString quoteId = returnQuote(100000).object()[u"id"_s].toString();
+        ServiceDouble::Answer busy;
+        busy.path = u"/v1/returns"_s;
+        busy.method = u"POST"_s;
+        busy.busy = true;
+        busy.delayMs = 1500;
+        busy.times = 1;
+        m_service.program(busy);
+        // The first request, not waited for.
+        QNetworkAccessManager manager;
+        QNetworkRequest request(QUrl(m_service.baseUrl() + u"/v1/returns"_s));
+        for (const auto &[name, value] : DoubleClient::signedIn("token-1"))
+            request.setRawHeader(name, value);
+        const QJsonObject body{{u"idempotency"_s, u"R-1"_s}, {u"quoteId"_s, quoteId}, {u"consent"_s, u"wallet-return-v1"_s}};
+        QNetworkReply *first = manager.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        QTRY_VERIFY(!m_service.requests().isEmpty() && m_service.requests().last().path == u"/v1/returns"_s);
+        const auto inProgress = submitReturn(quoteId);
+        QCOMPARE(inProgress.status, 409);
+        QCOMPARE(inProgress.code(), u"idempotency_in_progress"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(first->isFinished(), 10000);
+        QCOMPARE(first->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        const QByteArray created = first->readAll();
+        delete first;
+        QCOMPARE(submitReturn(quoteId).body, created);
+
+        // Made, its answer cut off on the way: the same return again.
+        const QString lostQuote = returnQuote(50000).object()[u"id"_s].toString();
+        ServiceDouble::Answer lost;
+        lost.path = u"/v1/returns"_s;
+        lost.method = u"POST"_s;
+        lost.hold = true;
+        lost.drop = true;
+        lost.times = 1;
+        m_service.program(lost);
+        QVERIFY(submitReturn(lostQuote, u"R-2"_s).error != QNetworkReply::NoError);
+        m_service.advanceClock(600);
+        const auto replayed = submitReturn(lostQuote, u"R-2"_s);
+        QCOMPARE(replayed.status, 200);
+        QCOMPARE(replayed.object()[u"amount"_s].toInteger(), 50000);
+        QCOMPARE(replayed.header("Idempotent-Replayed"), QByteArray("true"));
+        QCOMPARE(m_service.control("GET", u"/__double/returns?account=u1"_s).toArray().size(), before + 2);
+
+        // Nothing made under the key, the quote expired: its rejection.
+        const QString expired = returnQuote(50000).object()[u"id"_s].toString();
+        m_service.advanceClock(301);
+        const auto rejected = submitReturn(expired, u"R-3"_s);
+        QCOMPARE(rejected.status, 409);
+        QCOMPARE(rejected.code(), u"quote_expired_before_init"_s);
+        QCOMPARE(m_service.control("GET", u"/__double/returns?account=u1"_s).toArray().size(), before + 2);
     }
 
     void returnCancelled()

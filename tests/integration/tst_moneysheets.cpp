@@ -7,6 +7,7 @@
 #include "features/money/BalanceReturnIntent.h"
 #include "features/money/BalanceReturnRules.h"
 #include "features/money/BalanceReturnSheetModel.h"
+#include "features/money/BalanceReturnSubmission.h"
 #include "features/money/Checkout.h"
 #include "features/money/DepositSheetModel.h"
 #include "features/steam/PaymentRules.h"
@@ -105,6 +106,23 @@ class MoneySheetsTest : public QObject
     QJsonObject intents()
     {
         return QJsonDocument::fromJson(rig.secrets.items.value(u"balanceReturnIntents"_s)).object();
+    }
+
+    // What the customer reads while a submission is in doubt: after the
+    // service's own words, or alone when the answer was lost.
+    static QString checkingText()
+    {
+        return u"Заявка на возврат могла быть создана — проверяем её. Не создавайте новую заявку: если возврат создан, он появится в «Последних возвратах»."_s;
+    }
+    static QString lostText()
+    {
+        return u"Ответ о заявке на возврат не дошёл — проверяем её. Не создавайте новую заявку: если возврат создан, он появится в «Последних возвратах»."_s;
+    }
+
+    // Returns of the account at the double.
+    int returnsAtTheDouble()
+    {
+        return int(rig.service.control("GET", u"/__double/returns?account=u1"_s).toArray().size());
     }
 
     // Deposit operations in the account state.
@@ -454,16 +472,34 @@ private Q_SLOTS:
         QVERIFY(intents().isEmpty());
     }
 
-    void refusalClearsTheIntentAndFreesTheForm()
+    // The first send of a key is refused: nothing can exist under a key
+    // that never left before, so the service's own text shows, the intent
+    // goes and the form is free for a new request.
+    void firstSendRefusalShowsItsText_data()
     {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("400") << 400 << QByteArray(R"({"error":"Сумма больше доступной к возврату.","code":"amount_exceeds_returnable"})")
+                             << u"Сумма больше доступной к возврату."_s;
+        QTest::newRow("409 with a business code") << 409 << QByteArray(R"({"error":"Возвраты временно приостановлены.","code":"returns_paused"})")
+                                                  << u"Возвраты временно приостановлены."_s;
+        QTest::newRow("403 re-confirmation demand") << 403 << QByteArray(R"({"error":"Подтвердите вход кодом из письма.","code":"reauth_required"})")
+                                                    << u"Подтвердите вход кодом из письма."_s;
+        QTest::newRow("429") << 429 << QByteArray(R"({"error":"Слишком много запросов.","code":"rate_limited"})") << u"Слишком много запросов."_s;
+    }
+    void firstSendRefusalShowsItsText()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
         startDemo();
         BalanceReturnSheetModel vm;
         quoteReturn(vm, u"1000"_s);
         const QString firstKey = vm.requestKey();
-        program(u"/v1/returns"_s, 400, R"({"error":"Сумма больше доступной к возврату.","code":"amount_exceeds_returnable"})");
+        program(u"/v1/returns"_s, status, body);
         vm.submit();
         finish();
-        QCOMPARE(store().error(), u"Сумма больше доступной к возврату."_s);
+        QTEST(store().error(), "text");
         QVERIFY(intents().isEmpty());
         QVERIFY(!vm.submitted());
         QVERIFY(!vm.hasQuote());
@@ -471,86 +507,79 @@ private Q_SLOTS:
         QVERIFY(vm.requestKey() != firstKey);
     }
 
-    // Answers that only say "not now" keep the intent and its key, across a
-    // restart too; after a few of them, once the quote can make no return
-    // any more, the customer may start over.
-    void tryLaterAnswersLetGoAfterAFew_data()
+    // A return sent again with its key after its first answer was lost (the
+    // double made nothing): only an answer that proves the outcome settles
+    // it; every other keeps the intent with its key and says it is being
+    // checked, with the service's own words where it had some.
+    void resendAnswersSettleOrKeepTheReturn_data()
     {
-        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("status"); // 0: the double's own answer
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("408") << 408 << QByteArray("{}");
-        QTest::newRow("409, not a quote code") << 409 << QByteArray(R"({"error":"Возврат уже обрабатывается.","code":"return_pending"})");
-        QTest::newRow("425") << 425 << QByteArray(R"({"error":"Слишком рано.","code":"too_early"})");
-        QTest::newRow("429") << 429 << QByteArray(R"({"error":"Слишком много запросов.","code":"rate_limited"})");
+        QTest::addColumn<bool>("drop");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("text");
+        const auto answer = [](const char *text, const char *code) {
+            return QJsonDocument(QJsonObject{{u"error"_s, QString::fromUtf8(text)}, {u"code"_s, QString::fromLatin1(code)}}).toJson();
+        };
+        const QString checking = u" "_s + checkingText();
+        QTest::newRow("2xx") << 0 << QByteArray() << false << false << QString();
+        QTest::newRow("quote code") << 409 << answer("Расчёт устарел. Рассчитайте сумму снова.", "quote_expired_before_init") << false << false
+                                    << u"Расчёт устарел. Рассчитайте сумму снова."_s;
+        QTest::newRow("400") << 400 << answer("Сумма больше доступной к возврату.", "amount_exceeds_returnable") << false << false
+                             << u"Сумма больше доступной к возврату."_s;
+        QTest::newRow("409 with a business code") << 409 << answer("Возвраты временно приостановлены.", "returns_paused") << false << false
+                                                  << u"Возвраты временно приостановлены."_s;
+        QTest::newRow("401") << 401 << answer("Войдите в свой Dodazu", "unauthorized") << false << true << u"Войдите в свой Dodazu."_s + checking;
+        QTest::newRow("403 re-confirmation demand") << 403 << answer("Подтвердите вход кодом из письма.", "reauth_required") << false << true
+                                                    << u"Подтвердите вход кодом из письма."_s + checking;
+        QTest::newRow("403 of a gateway") << 403 << answer("Доступ запрещён.", "forbidden") << false << true << u"Доступ запрещён."_s + checking;
+        QTest::newRow("404") << 404 << answer("Не найдено", "not_found") << false << true << u"Не найдено."_s + checking;
+        QTest::newRow("409 in progress") << 409 << answer("Этот запрос ещё выполняется. Повторите чуть позже.", "idempotency_in_progress") << false
+                                         << true << u"Этот запрос ещё выполняется. Повторите чуть позже."_s + checking;
+        QTest::newRow("422 key used") << 422 << answer("Этот ключ уже использован для другого запроса.", "idempotency_key_reused") << false << true
+                                      << u"Этот ключ уже использован для другого запроса."_s + checking;
+        QTest::newRow("429") << 429 << answer("Слишком много запросов.", "rate_limited") << false << true << u"Слишком много запросов."_s + checking;
+        QTest::newRow("500") << 500 << answer("Сервис занят.", "busy") << false << true << u"Сервис занят."_s + checking;
+        QTest::newRow("transport") << 200 << QByteArray() << true << true << lostText();
+        QTest::newRow("undecodable") << 200 << QByteArray(R"({"id":7})") << false << true << lostText();
     }
-    void tryLaterAnswersLetGoAfterAFew()
+    void resendAnswersSettleOrKeepTheReturn()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(bool, drop);
+        QFETCH(bool, kept);
         startDemo();
-        program(u"/v1/returns"_s, status, body, false, -1);
-        QString key;
-        {
-            BalanceReturnSheetModel vm;
-            quoteReturn(vm, u"1000"_s);
-            key = vm.requestKey();
-            // While the quote lives, every answer keeps it, however many.
-            for (int attempt = 1; attempt <= 4; ++attempt) {
-                vm.submit();
-                finish();
-                QVERIFY(vm.submitted());
-                QCOMPARE(vm.requestKey(), key);
-                QCOMPARE(vm.confirmTitle(), L("Повторить проверку"));
-                QVERIFY(!store().error().isEmpty());
-                store().setError(QString());
-            }
-            QCOMPARE(intents().value(u"u1"_s).toObject().value(u"key"_s).toString(), key);
-        }
-        restart();
-        rig.clock.setWall(rig.clock.wallSeconds() + 3600); // the quote has expired
-        BalanceReturnSheetModel vm;
-        vm.open(QString());
-        rig.settle();
-        QVERIFY(vm.submitted());
-        QCOMPARE(vm.requestKey(), key);
-        vm.submit();
-        finish();
-
-        const auto sent = rig.requestsTo(u"/v1/returns"_s);
-        QCOMPARE(sent.size(), 5);
-        for (const auto &request : sent)
-            QCOMPARE(request.json()[u"idempotency"_s].toString(), key);
-        QCOMPARE(store().error(), L("Заявка так и не принята. Проверьте «Последние возвраты» и, если возврата там нет, рассчитайте сумму снова."));
-        QVERIFY(intents().isEmpty());
-        QVERIFY(!vm.submitted());
-        QVERIFY(!vm.hasQuote());
-        QVERIFY(vm.inputsEnabled());
-        QVERIFY(vm.quoteEnabled());
-        QVERIFY(vm.requestKey() != key);
-    }
-
-    // A few "not now" answers spread over openings of the sheet count as
-    // well: closing it between the presses does not start the count again.
-    void tryLaterAnswersCountAcrossOpenings()
-    {
-        startDemo();
-        program(u"/v1/returns"_s, 429, R"({"error":"Слишком много запросов.","code":"rate_limited"})", false, -1);
         BalanceReturnSheetModel vm;
         quoteReturn(vm, u"1000"_s);
-        for (int attempt = 1; attempt < BalanceReturnRules::tryLaterLimit; ++attempt) {
-            vm.submit();
-            finish();
-            rig.clock.setWall(rig.clock.wallSeconds() + 3600); // the quote expires after the first
-            QVERIFY(vm.submitted());
-            QCOMPARE(intents().value(u"u1"_s).toObject().value(u"tryLater"_s).toInt(), attempt);
-            vm.close();
-            vm.open(QString());
-            rig.settle();
-        }
+        program(u"/v1/returns"_s, 200, {}, true);
         vm.submit();
         finish();
-        QVERIFY(!vm.submitted());
-        QVERIFY(intents().isEmpty());
+        QVERIFY(vm.submitted());
+        QVERIFY(!store().error().isEmpty());
+        store().setError(QString());
+        const QString key = vm.requestKey();
+
+        if (status != 0)
+            program(u"/v1/returns"_s, status, body, drop);
+        QCOMPARE(vm.confirmTitle(), L("Повторить проверку"));
+        vm.submit();
+        finish();
+        const auto sent = rig.requestsTo(u"/v1/returns"_s);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[1].json(), sent[0].json());
+        QTEST(store().error(), "text");
+        if (kept) {
+            QVERIFY(vm.submitted());
+            QVERIFY(!vm.hasResult());
+            QVERIFY(!vm.inputsEnabled());
+            QCOMPARE(vm.requestKey(), key);
+            QCOMPARE(intents().value(u"u1"_s).toObject().value(u"key"_s).toString(), key);
+        } else {
+            QVERIFY(intents().isEmpty());
+            QCOMPARE(vm.hasResult(), status == 0);
+            QCOMPARE(vm.inputsEnabled(), status != 0);
+        }
     }
 
     void serverFailureKeepsTheIntent()
@@ -563,6 +592,220 @@ private Q_SLOTS:
         finish();
         QVERIFY(vm.submitted());
         QCOMPARE(intents().value(u"u1"_s).toObject().value(u"key"_s).toString(), vm.requestKey());
+    }
+
+    // Nothing pressed after the lost answer: the check in the background
+    // sends the return again with its key, learns that it exists (the
+    // double replays it) and says so; the sheet still on that submission
+    // shows it, and the in-doubt text goes.
+    void settleLearnsOfAReturnWhoseAnswerWasLost()
+    {
+        startDemo();
+        const int before = returnsAtTheDouble();
+        BalanceReturnSheetModel vm;
+        quoteReturn(vm, u"1000"_s);
+        ServiceDouble::Answer lost;
+        lost.path = u"/v1/returns"_s;
+        lost.method = u"POST"_s;
+        lost.hold = true;
+        lost.drop = true;
+        lost.times = 1;
+        rig.service.program(lost);
+        vm.submit();
+        finish();
+        QCOMPARE(returnsAtTheDouble(), before + 1);
+        QVERIFY(vm.submitted());
+        QVERIFY(!vm.hasResult());
+        QCOMPARE(store().error(), lostText());
+        QVERIFY(BalanceReturnSubmission::inDoubt(&store()));
+
+        Pending<bool> settled(BalanceReturnSubmission::settle(&store()));
+        QVERIFY(settled.wait());
+        QCOMPARE(settled.value(), false);
+        const auto sent = rig.requestsTo(u"/v1/returns"_s);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[1].json(), sent[0].json());
+        QCOMPARE(returnsAtTheDouble(), before + 1);
+        QVERIFY(intents().isEmpty());
+        QVERIFY(!BalanceReturnSubmission::inDoubt(&store()));
+        QVERIFY(store().error().isEmpty());
+        QCOMPARE(store().toast(), BalanceReturnSubmission::madeText());
+        QVERIFY(vm.hasResult());
+        QCOMPARE(vm.resultId(), store().snapshot().balanceReturns->first().id);
+
+        // Settled, there is nothing more to send.
+        Pending<bool> again(BalanceReturnSubmission::settle(&store()));
+        QVERIFY(again.wait());
+        QCOMPARE(again.value(), false);
+        QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 2);
+    }
+
+    // Lost before the double did anything, and its quote expired by the
+    // next start: the resend is answered with the quote's rejection, so no
+    // return exists and the money stays on the balance.
+    void settleAfterARestartFreesAReturnNeverMade()
+    {
+        startDemo();
+        const int before = returnsAtTheDouble();
+        {
+            BalanceReturnSheetModel vm;
+            quoteReturn(vm, u"1000"_s);
+            program(u"/v1/returns"_s, 200, {}, true);
+            vm.submit();
+            finish();
+            QVERIFY(vm.submitted());
+        }
+        restart();
+        const qint64 balance = store().snapshot().balance;
+        rig.service.advanceClock(301);
+        QVERIFY(BalanceReturnSubmission::inDoubt(&store()));
+        Pending<bool> settled(BalanceReturnSubmission::settle(&store()));
+        QVERIFY(settled.wait());
+        QCOMPARE(settled.value(), false);
+        const auto sent = rig.requestsTo(u"/v1/returns"_s);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[1].json(), sent[0].json());
+        QVERIFY(intents().isEmpty());
+        QCOMPARE(store().toast(), BalanceReturnSubmission::notMadeText());
+        QVERIFY(store().error().isEmpty());
+        QCOMPARE(returnsAtTheDouble(), before);
+        QCOMPARE(store().snapshot().balance, balance);
+
+        // A sheet opened now starts from an empty form.
+        BalanceReturnSheetModel vm;
+        vm.open(QString());
+        rig.settle();
+        QVERIFY(!vm.submitted());
+        QVERIFY(vm.inputsEnabled());
+    }
+
+    // The background check and the sheet never send at the same moment:
+    // while one send waits for its answer the other sends nothing.
+    void settleAndTheSheetTakeTurns()
+    {
+        startDemo();
+        BalanceReturnSheetModel vm;
+        quoteReturn(vm, u"1000"_s);
+        ServiceDouble::Answer slow;
+        slow.path = u"/v1/returns"_s;
+        slow.method = u"POST"_s;
+        slow.hold = true;
+        slow.delayMs = 1500;
+        slow.times = 1;
+        rig.service.program(slow);
+        vm.submit();
+        QTRY_COMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 1);
+        // The sheet's send is on its way: the check waits for it.
+        Pending<bool> during(BalanceReturnSubmission::settle(&store()));
+        QVERIFY(during.wait());
+        QCOMPARE(during.value(), true);
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 1);
+        QVERIFY(vm.hasResult());
+        QVERIFY(store().toast() != BalanceReturnSubmission::madeText());
+
+        // The other way round: a press while the check's send waits.
+        BalanceReturnSheetModel next;
+        quoteReturn(next, u"500"_s);
+        program(u"/v1/returns"_s, 200, {}, true);
+        next.submit();
+        finish();
+        QVERIFY(next.submitted());
+        rig.service.program(slow);
+        Pending<bool> settling(BalanceReturnSubmission::settle(&store()));
+        QTRY_COMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 3);
+        store().setError(QString());
+        next.submit();
+        QTRY_VERIFY(!store().busy()); // not finish(): that waits for the check's answer too
+        QCOMPARE(store().error(), lostText());
+        QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 3);
+        QVERIFY(settling.wait());
+        QCOMPARE(settling.value(), false);
+        QVERIFY(store().error().isEmpty());
+        QCOMPARE(store().toast(), BalanceReturnSubmission::madeText());
+        QVERIFY(next.hasResult());
+    }
+
+    // The form came up empty though the owner keeps a submission in doubt
+    // (the keychain did not answer at opening): the press sends that one
+    // again with its own key, never a second return beside it.
+    void keptSubmissionGoesBeforeANewOne()
+    {
+        startDemo();
+        QString key;
+        {
+            BalanceReturnSheetModel vm;
+            quoteReturn(vm, u"1000"_s);
+            program(u"/v1/returns"_s, 200, {}, true);
+            vm.submit();
+            finish();
+            key = vm.requestKey();
+        }
+        store().stop();
+        BalanceReturnSheetModel vm;
+        rig.secrets.failNext = true;
+        vm.open(QString());
+        rig.settle();
+        QVERIFY(!vm.submitted());
+        store().setError(QString());
+        vm.setAmount(u"700"_s);
+        vm.requestQuote();
+        finish();
+        QVERIFY(vm.hasQuote());
+        vm.submit();
+        finish();
+        const auto sent = rig.requestsTo(u"/v1/returns"_s);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[1].json(), sent[0].json());
+        QCOMPARE(sent[1].json()[u"idempotency"_s].toString(), key);
+        QVERIFY2(vm.hasResult(), qPrintable(store().error()));
+        QCOMPARE(vm.result()->amount, 100000);
+        QVERIFY(intents().isEmpty());
+    }
+
+    // The return was created or cancelled, the refresh after it failed: the
+    // return shows as it is, and the failed refresh is said apart.
+    void failedRefreshAfterAReturnActionIsSaidApart_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("created") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void failedRefreshAfterAReturnActionIsSaidApart()
+    {
+        QFETCH(bool, cancel);
+        startDemo();
+        store().stop();
+        BalanceReturnSheetModel vm;
+        const BalanceReturn waiting = store().snapshot().balanceReturns->first();
+        if (cancel) {
+            vm.open(waiting.id);
+            rig.settle();
+            QVERIFY(vm.canCancel());
+        } else {
+            quoteReturn(vm, u"1000"_s);
+        }
+        ServiceDouble::Answer down;
+        down.path = u"/v1/state"_s;
+        down.status = 503;
+        down.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+        rig.service.program(down);
+        if (cancel) {
+            vm.askCancellation();
+            store().confirmNotice(store().confirmation()->id);
+        } else {
+            vm.submit();
+        }
+        finish();
+        QVERIFY(!rig.requestsTo(u"/v1/state"_s).isEmpty());
+        QVERIFY(vm.hasResult());
+        if (cancel) {
+            QCOMPARE(rig.requestsTo(u"/v1/returns/"_s + waiting.id + u"/cancel"_s).size(), 1);
+            QVERIFY(!vm.canCancel());
+        } else {
+            QVERIFY(intents().isEmpty());
+        }
+        QCOMPARE(store().error(), Checkout::refreshFailedText());
     }
 
     void unlistedReturnIsPolledEveryFourSecondsWhileActive()

@@ -292,14 +292,15 @@ private Q_SLOTS:
         QCOMPARE(loadedB, std::optional(b));
         QVERIFY(!loadedB->destination);
         QVERIFY(!backend.items.value(item).contains("destination\":null"));
-        // The count of "not now" answers is written only when there is one.
-        QVERIFY(!backend.items.value(item).contains("tryLater"));
-        BalanceReturnIntent counted = b;
-        counted.tryLater = 2;
-        BalanceReturnIntent::save(counted, QStringLiteral("user-b"));
-        QVERIFY(backend.items.value(item).contains(R"("tryLater":2)"));
-        QCOMPARE(BalanceReturnIntent::load(QStringLiteral("user-b")), std::optional(counted));
+        // An item an older program wrote with its count of "not now"
+        // answers reads as the intent, and is written back without it.
+        QByteArray counted = backend.items.value(item);
+        counted.replace(R"("key":"5f1d7b0c)", R"("tryLater":2,"key":"5f1d7b0c)");
+        QVERIFY(counted.contains("tryLater"));
+        backend.items.insert(item, counted);
+        QCOMPARE(BalanceReturnIntent::load(QStringLiteral("user-b")), std::optional(b));
         BalanceReturnIntent::save(b, QStringLiteral("user-b"));
+        QVERIFY(!backend.items.value(item).contains("tryLater"));
 
         BalanceReturnIntent::save(std::nullopt, QStringLiteral("user-a"));
         QVERIFY(!BalanceReturnIntent::load(QStringLiteral("user-a")));
@@ -330,70 +331,50 @@ private Q_SLOTS:
         SecureStore::setBackend(nullptr);
     }
 
-    // What a failed submission leaves of its intent, by the failure.
-    void afterFailure_data()
+    // What the customer reads while a submission is in doubt: the service's
+    // own words first where its answer had some, in any language only when
+    // they can be shown in it.
+    void inDoubtText_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<std::exception_ptr>("failure");
-        QTest::addColumn<int>("after");
-        using A = BalanceReturnRules::AfterFailure;
-        const auto answer = [](int status, const char *code) {
-            return std::make_exception_ptr(WalletClientError(WalletClientError::Kind::Message, QStringLiteral("x"), status,
-                                                             QString::fromLatin1(code)));
+        QTest::addColumn<QString>("text");
+        const QString checking = QStringLiteral(
+            "Заявка на возврат могла быть создана — проверяем её. Не создавайте новую заявку: если возврат создан, он появится в «Последних возвратах».");
+        const QString lost = QStringLiteral(
+            "Ответ о заявке на возврат не дошёл — проверяем её. Не создавайте новую заявку: если возврат создан, он появится в «Последних возвратах».");
+        const auto answer = [](int status, const QString &text, const char *code) {
+            return std::make_exception_ptr(WalletClientError(WalletClientError::Kind::Message, text, status, QString::fromLatin1(code)));
         };
-        QTest::newRow("400") << answer(400, "amount_exceeds_returnable") << int(A::Forget);
-        QTest::newRow("404") << answer(404, "") << int(A::Forget);
-        QTest::newRow("422 key of another request") << answer(422, "idempotency_key_reused") << int(A::Forget);
-        QTest::newRow("409 rejected quote")
-            << std::make_exception_ptr(WalletClientError(WalletClientError::Kind::QuoteRejected, QStringLiteral("x"), 409,
-                                                         QStringLiteral("quote_expired_before_init")))
-            << int(A::Forget);
-        QTest::newRow("408") << answer(408, "") << int(A::TryLater);
-        QTest::newRow("409 in progress") << answer(409, "idempotency_in_progress") << int(A::TryLater);
-        QTest::newRow("409 other code") << answer(409, "return_pending") << int(A::TryLater);
-        QTest::newRow("425") << answer(425, "") << int(A::TryLater);
-        QTest::newRow("429") << answer(429, "rate_limited") << int(A::TryLater);
-        QTest::newRow("403 re-confirmation")
-            << std::make_exception_ptr(WalletClientError(WalletClientError::Kind::ReauthRequired, QStringLiteral("x"), 403,
-                                                         QStringLiteral("reauth_required")))
-            << int(A::Keep);
-        QTest::newRow("403 re-confirmation code without text") << answer(403, "reauth_required") << int(A::Keep);
-        QTest::newRow("500") << answer(500, "") << int(A::Keep);
-        QTest::newRow("503") << answer(503, "busy") << int(A::Keep);
-        QTest::newRow("local") << std::make_exception_ptr(WalletClientError::message(QStringLiteral("x"))) << int(A::Keep);
-        QTest::newRow("time-out") << std::make_exception_ptr(TransportError(TransportError::Kind::TimedOut, QNetworkReply::TimeoutError, {}))
-                                  << int(A::Keep);
-        QTest::newRow("connection lost")
-            << std::make_exception_ptr(TransportError(TransportError::Kind::ConnectionLost, QNetworkReply::RemoteHostClosedError, {}))
-            << int(A::Keep);
-        QTest::newRow("decoding") << std::make_exception_ptr(JsonDecodeError(QStringLiteral("x"))) << int(A::Keep);
+        const QString busy = QStringLiteral("Сервис занят.");
+        const QString signIn = QStringLiteral("Войдите в свой Dodazu");
+        QTest::newRow("service text") << "ru" << answer(503, busy, "busy") << busy + u' ' + checking;
+        QTest::newRow("re-confirmation demand")
+            << "ru"
+            << std::make_exception_ptr(WalletClientError(WalletClientError::Kind::ReauthRequired, QStringLiteral("Подтвердите вход кодом из письма."),
+                                                         403, QStringLiteral("reauth_required")))
+            << QStringLiteral("Подтвердите вход кодом из письма. ") + checking;
+        QTest::newRow("empty service text") << "ru" << answer(500, QString(), "") << lost;
+        QTest::newRow("text of this program") << "ru" << std::make_exception_ptr(WalletClientError::message(busy)) << lost;
+        QTest::newRow("time-out") << "ru" << std::make_exception_ptr(TransportError(TransportError::Kind::TimedOut, QNetworkReply::TimeoutError, {}))
+                                  << lost;
+        QTest::newRow("undecodable") << "ru" << std::make_exception_ptr(JsonDecodeError(QStringLiteral("x"))) << lost;
+        QTest::newRow("translated service text in English")
+            << "en" << answer(401, signIn, "unauthorized")
+            << QStringLiteral("Sign in to your Dodazu. Your return request may have been created — we're checking it. Don't create a new request: if the "
+                              "return was created, it will appear in “Recent returns”.");
+        // Untranslated, it would read as "something failed": the plain
+        // text, translated where it is shown.
+        QTest::newRow("untranslated service text in English") << "en" << answer(503, QStringLiteral("Сервис прилёг."), "busy") << lost;
     }
-    void afterFailure()
+    void inDoubtText()
     {
+        QFETCH(QString, language);
         QFETCH(std::exception_ptr, failure);
-        QFETCH(int, after);
-        QCOMPARE(int(BalanceReturnRules::afterFailure(WalletFailure::of(failure))), after);
-    }
-
-    // Let go only at the limit and once the quote has expired.
-    void letGo_data()
-    {
-        QTest::addColumn<int>("tryLater");
-        QTest::addColumn<double>("now");
-        QTest::addColumn<bool>("letGo");
-        const double expires = kReturnsNow + 60;
-        QTest::newRow("below the limit, expired") << BalanceReturnRules::tryLaterLimit - 1 << expires + 1 << false;
-        QTest::newRow("at the limit, still valid") << BalanceReturnRules::tryLaterLimit << expires - 1 << false;
-        QTest::newRow("at the limit, at expiry") << BalanceReturnRules::tryLaterLimit << expires << true;
-        QTest::newRow("past the limit, expired") << BalanceReturnRules::tryLaterLimit + 5 << expires + 3600 << true;
-    }
-    void letGo()
-    {
-        QFETCH(int, tryLater);
-        QFETCH(double, now);
-        QTEST(BalanceReturnRules::letGo(tryLater, quote(1000), now), "letGo");
-        BalanceReturn noExpiry = quote(1000);
-        noExpiry.expires.reset();
-        QVERIFY(!BalanceReturnRules::letGo(tryLater, noExpiry, now));
+        setInterfaceLanguage(language);
+        const QString text = BalanceReturnRules::inDoubtText(WalletFailure::of(failure));
+        setInterfaceLanguage(QStringLiteral("ru"));
+        QTEST(text, "text");
     }
 };
 

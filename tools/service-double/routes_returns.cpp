@@ -2,6 +2,11 @@
 //   POST /v1/return-quote {"amount","cryptoAddresses","destination"}
 //   POST /v1/returns {"idempotency","quoteId","consent"}
 //   GET  /v1/returns/{id}, POST /v1/returns/{id}/cancel  (body {})
+// A submission is idempotent by its key (Idempotency.cpp): sent again, a
+// return made under the key is answered again, also when its first answer
+// never arrived; while the first is still worked on the answer is a 409
+// "idempotency_in_progress"; with no return made and its quote expired or
+// used, it is the quote's rejection (409 "quote_expired_before_init").
 // A return goes back through the payments that brought the money in: the
 // destination "auto" spreads it over them in the order the account state
 // lists them, a destination id sends it through that payment alone, and a
@@ -350,6 +355,19 @@ void registerReturnRoutes(Router &router, State &state)
                json{{"subject", item["id"]}, {"kind", "return_cancelled"}, {"level", "warning"}, {"title", "Возврат отменён"},
                     {"message", "Возврат отменён. Средства восстановлены в Dodazu."}, {"amount", amount}, {"created", now}});
         sendJson(res, 200, returnAnswer(item));
+    });
+
+    // ?account=: every return of the account, listed in its state or not,
+    // newest first, as the return endpoints answer them.
+    router.control("GET", "/__double/returns", [&state](Call &call, Response &res) {
+        const auto wanted = call.query.find("account");
+        if (wanted == call.query.end())
+            throw HttpError{400, "account required", "bad_request"};
+        Account &account = accountById(state, wanted->second);
+        json out = json::array();
+        for (const json &item : returnsOf(account, state))
+            out.push_back(returnAnswer(item));
+        sendJson(res, 200, out);
     });
 
     // {"account", "id", "listed": false}: the account state leaves that

@@ -4,8 +4,6 @@
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
 
-#include <algorithm>
-
 namespace {
 
 const QString itemName = QStringLiteral("balanceReturnIntents");
@@ -51,16 +49,10 @@ void BalanceReturnIntent::save(const std::optional<BalanceReturnIntent> &intent,
 BalanceReturnIntent BalanceReturnIntent::fromJson(const QJsonValue &value)
 {
     const Json::Reader r(value, "BalanceReturnIntent");
-    const qint64 tryLater = r.optionalInteger("tryLater").value_or(0);
-    return BalanceReturnIntent{r.text("key"), r.record<BalanceReturn>("quote"), r.optionalText("destination"),
-                               int(std::clamp<qint64>(tryLater, 0, 1000))};
+    return BalanceReturnIntent{r.text("key"), r.record<BalanceReturn>("quote"), r.optionalText("destination")};
 }
 
 QJsonObject BalanceReturnIntent::toJson() const
 {
-    Json::Writer writer;
-    writer.set("key", key).set("quote", quote).set("destination", destination);
-    if (tryLater > 0)
-        writer.set("tryLater", tryLater);
-    return writer.object();
+    return Json::Writer().set("key", key).set("quote", quote).set("destination", destination).object();
 }

@@ -13,11 +13,6 @@ struct BalanceReturnIntent
     QString key; // the idempotency key (UUID text)
     BalanceReturn quote;
     std::optional<QString> destination; // "auto" or a destination id
-    // The service's "not now" answers to this key so far (408, 425, 429, a
-    // 409 that is not a quote code): after a few the customer may start
-    // over (BalanceReturnRules::letGo). Stored as "tryLater" only when above
-    // 0; a reader that does not know the member ignores it.
-    int tryLater = 0;
 
     // The owner's intent, or none. Throws the keychain's read failure or a
     // JsonDecodeError for a damaged item (which is left as it is).
@@ -28,6 +23,8 @@ struct BalanceReturnIntent
     // JsonDecodeError for a damaged item; nothing is written on failure.
     static void save(const std::optional<BalanceReturnIntent> &intent, const QString &owner);
 
+    // Members it does not know are ignored (an older program's count of
+    // "not now" answers, "tryLater", among them) and not written back.
     static BalanceReturnIntent fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     bool operator==(const BalanceReturnIntent &) const = default;

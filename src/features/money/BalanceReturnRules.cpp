@@ -1,6 +1,8 @@
 #include "features/money/BalanceReturnRules.h"
 
 #include "localization/L.h"
+#include "localization/WalletLanguage.h"
+#include "localization/WalletStrings.h"
 #include "model/WalletFormat.h"
 
 #include <QUuid>
@@ -90,21 +92,34 @@ QString newRequestKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-AfterFailure afterFailure(const WalletFailure &what)
+AfterFailure afterFailure(const WalletFailure &what, WalletFailure::Sending sending)
 {
-    if ((what.proof(WalletFailure::Sending::Again) == WalletFailure::Proof::NotMade))
-        return AfterFailure::Forget;
-    // The 4xx answers that are not a refusal: all but a re-confirmation
-    // demand mean "not now".
-    if (what.kind == WalletFailure::Kind::Client && what.status >= 400 && what.status <= 499 && !what.isReauthRequired()
-        && what.code != "reauth_required"_L1)
-        return AfterFailure::TryLater;
-    return AfterFailure::Keep;
+    return what.proof(sending) == WalletFailure::Proof::NotMade ? AfterFailure::Forget : AfterFailure::Keep;
 }
 
-bool letGo(int tryLater, const BalanceReturn &quote, double now)
+QString inDoubtText()
 {
-    return tryLater >= tryLaterLimit && quote.expires && now >= *quote.expires;
+    return Lraw("Ответ о заявке на возврат не дошёл — проверяем её. Не создавайте новую заявку: если возврат создан, он появится в «Последних возвратах».");
+}
+
+QString inDoubtText(const WalletFailure &what)
+{
+    // Only an answer of the service carries its own words; a text of this
+    // program (status 0) or an empty one adds nothing.
+    if (what.kind != WalletFailure::Kind::Client || what.status == 0 || what.text.trimmed().isEmpty())
+        return inDoubtText();
+    // The service's words as the customer reads them: in another language
+    // a Russian text without a translation reads as the general failure
+    // text, which would say nothing here.
+    const WalletLanguage language = WalletLanguages::current();
+    QString own = WalletStrings::customerMessage(what.text, language).trimmed();
+    if (language != WalletLanguage::ru && own == WalletStrings::text(WalletStrings::genericError(), language))
+        return inDoubtText();
+    // A sentence of its own ("Войдите в свой Dodazu" has no full stop).
+    if (!own.isEmpty() && own.back().isLetterOrNumber())
+        own += u'.';
+    return L("{0} Заявка на возврат могла быть создана — проверяем её. Не создавайте новую заявку: если возврат создан, он появится в «Последних возвратах».",
+             own);
 }
 
 } // namespace BalanceReturnRules

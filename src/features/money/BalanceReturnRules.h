@@ -27,25 +27,25 @@ bool cancellable(const BalanceReturn &item);
 // A new idempotency key.
 QString newRequestKey();
 
-// What a failed submission leaves of its intent.
+// What a failed submission leaves of its intent, by what its answer proves
+// (WalletFailure::proof; sending says whether its key left before).
 enum class AfterFailure {
-    // The service refused the request for good (WalletFailure::isDefiniteRefusal):
-    // the intent goes and the form is free for a new request.
+    // Nothing was made under the key (a rejected quote, the service's refusal
+    // of the request, any 4xx to a key's first send): the intent goes and the
+    // form is free for a new request.
     Forget,
-    // The service answered "not now" (408, 425, 429, a 409 that is not a
-    // quote code): the first request may exist or be under way. Kept with
-    // its key, and counted.
-    TryLater,
-    // It may not have reached the service (transport, time-out, 5xx), the
-    // session must be confirmed again, or it failed here: kept.
+    // A return may exist under the key: the intent stays, with its key,
+    // until an answer proves the outcome.
     Keep,
 };
-AfterFailure afterFailure(const WalletFailure &what);
+AfterFailure afterFailure(const WalletFailure &what, WalletFailure::Sending sending);
 
-// "Not now" answers to one key after which the customer may start over.
-inline constexpr int tryLaterLimit = 3;
-// The intent is let go after its tryLater-th "not now" answer: the limit is
-// reached and the quote has expired, so no new return can come of it.
-bool letGo(int tryLater, const BalanceReturn &quote, double now);
+// What the customer reads while a submission is in doubt: that it is being
+// checked and no new request is needed, after the service's own words when
+// its answer had some (a Russian key, or the text in the interface language
+// when the service's words are part of it).
+QString inDoubtText(const WalletFailure &what);
+// The in-doubt text without the service's words (a Russian key).
+QString inDoubtText();
 
 } // namespace BalanceReturnRules

@@ -2,6 +2,8 @@
 
 #include "features/money/BalanceReturnIntent.h"
 #include "features/money/BalanceReturnRules.h"
+#include "features/money/BalanceReturnSubmission.h"
+#include "features/money/Checkout.h"
 #include "features/money/DepositRules.h"
 #include "features/money/MoneyLog.h"
 #include "features/payment/TransactionSteps.h"
@@ -38,47 +40,23 @@ QString returnQuoteRoute()
 {
     return u"/v1/return-quote"_s;
 }
-QString returnsRoute()
-{
-    return u"/v1/returns"_s;
-}
-QJsonObject submission(const QString &key, const QString &quoteId)
-{
-    return {{u"idempotency"_s, key}, {u"quoteId"_s, quoteId}, {u"consent"_s, u"wallet-return-v1"_s}};
-}
 
-QString letGoText()
+// The state refresh after a return was created or cancelled. The action has
+// succeeded: its failure is logged and said apart, never as the action's.
+QCoro::Task<void> refreshAfterReturnAction(QPointer<WalletStore> store, const char *action)
 {
-    return L("Заявка так и не принята. Проверьте «Последние возвраты» и, если возврата там нет, рассчитайте сумму снова.");
-}
-
-BalanceReturnIntent pendingIntent(const QString &key, const BalanceReturn &quote, const QString &destination, int tryLater)
-{
-    return BalanceReturnIntent{key, quote, destination, tryLater};
-}
-
-// Removes the owner's intent when it is still the one sent with key.
-void forgetIntent(const QString &owner, const QString &key)
-{
-    const std::optional<BalanceReturnIntent> kept = BalanceReturnIntent::load(owner);
-    if (kept && kept->key == key)
-        BalanceReturnIntent::save(std::nullopt, owner);
-}
-
-// Counts one more "not now" answer in the owner's intent sent with key. The
-// count only bounds the retries: when the keychain refuses it, the retry
-// still goes with the same key, and the failure is logged.
-void countTryLater(const QString &owner, const QString &key, int tryLater)
-{
+    std::exception_ptr failure;
     try {
-        std::optional<BalanceReturnIntent> kept = BalanceReturnIntent::load(owner);
-        if (!kept || kept->key != key)
-            return;
-        kept->tryLater = tryLater;
-        BalanceReturnIntent::save(kept, owner);
+        if (store)
+            co_await store->refresh();
     } catch (...) {
-        logFailure(lcWalletMoney, "balance return: the count of answers to try later was not kept", std::current_exception());
+        failure = std::current_exception();
     }
+    const WalletFailure what = WalletFailure::of(failure);
+    if (!store || what.kind == WalletFailure::Kind::None || what.isCancellation())
+        co_return;
+    what.log(lcWalletMoney, action);
+    store->setError(Checkout::refreshFailedText());
 }
 } // namespace
 
@@ -88,7 +66,12 @@ BalanceReturnSheetModel::BalanceReturnSheetModel(QObject *parent)
     , m_requestKey(BalanceReturnRules::newRequestKey())
 {
     if (m_store) {
-        for (auto signal : {&WalletStore::snapshotChanged, &WalletStore::busyChanged, &WalletStore::runConfirmedChanged})
+        // The state published after an action holds its outcome.
+        connect(m_store, &WalletStore::snapshotChanged, this, [this] {
+            m_resultAhead = false;
+            Q_EMIT changed();
+        });
+        for (auto signal : {&WalletStore::busyChanged, &WalletStore::runConfirmedChanged})
             connect(m_store, signal, this, &BalanceReturnSheetModel::changed);
         // The question closed without the destructive answer: "back".
         connect(m_store, &WalletStore::confirmationChanged, this, [this] {
@@ -99,6 +82,16 @@ BalanceReturnSheetModel::BalanceReturnSheetModel(QObject *parent)
         });
     }
     connect(&WalletLocalization::instance(), &WalletLocalization::languageChanged, this, &BalanceReturnSheetModel::changed);
+    // The submission shown was settled in the background.
+    connect(BalanceReturnSettlements::instance(), &BalanceReturnSettlements::made, this,
+            [this](WalletStore *store, const QString &key, const BalanceReturn &created) {
+                if (store == m_store && m_submitted && m_requestKey == key && !m_result)
+                    setResult(created, true);
+            });
+    connect(BalanceReturnSettlements::instance(), &BalanceReturnSettlements::notMade, this, [this](WalletStore *store, const QString &key) {
+        if (store == m_store && !m_result)
+            startOver(key);
+    });
 }
 
 BalanceReturnSheetModel::~BalanceReturnSheetModel() = default;
@@ -128,7 +121,6 @@ void BalanceReturnSheetModel::open(const QString &returnID)
     m_result.reset();
     m_requestKey = BalanceReturnRules::newRequestKey();
     m_submitted = false;
-    m_tryLater = 0;
     m_addressAsset.clear();
     m_destination = u"auto"_s;
     m_confirmingCancellation = false;
@@ -191,7 +183,6 @@ void BalanceReturnSheetModel::startOver(const QString &key)
     m_submitted = false;
     m_quote.reset();
     m_requestKey = BalanceReturnRules::newRequestKey();
-    m_tryLater = 0;
     Q_EMIT changed();
 }
 
@@ -280,76 +271,79 @@ void BalanceReturnSheetModel::submit()
     m_store->perform([self = QPointer(this), quote = *m_quote]() { return submitJob(self, quote); });
 }
 
+void BalanceReturnSheetModel::adopt(const BalanceReturnIntent &intent)
+{
+    m_quote = intent.quote;
+    m_requestKey = intent.key;
+    m_submitted = true;
+    m_destination = intent.destination.value_or(u"auto"_s);
+    m_amount = DepositRules::plainRoubles(intent.quote.amount);
+    Q_EMIT changed();
+}
+
 QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheetModel> self, BalanceReturn quote)
 {
     if (!self || !self->m_store)
         co_return;
     QPointer<WalletStore> store = self->m_store;
     const QString owner = self->owner();
+    // The kept submission is being sent in the background: its answer
+    // settles this one too.
+    if (BalanceReturnSubmission::sending(store)) {
+        BalanceReturnSubmission::showInDoubt(store, BalanceReturnRules::inDoubtText());
+        throw WalletClientError::message(BalanceReturnRules::inDoubtText());
+    }
     if (!self->m_submitted) {
         const std::optional<qint64> kopecks = WalletFormat::amount(self->m_amount, maximumKopecks);
         if (!kopecks || !quote.validQuote(*kopecks, self->m_destination, Clock::instance().wallSeconds()))
             throw WalletClientError::message(staleText());
+        // The owner keeps another submission in doubt (the sheet was
+        // opened on a return, or for another account): it goes again in
+        // place of a new one, which could be a second return of the money.
+        const std::optional<BalanceReturnIntent> kept = BalanceReturnIntent::load(owner);
+        if (kept && kept->key != self->m_requestKey) {
+            self->adopt(*kept);
+            quote = kept->quote;
+        }
     }
-    const QString key = self->m_requestKey;
-    const int tryLater = self->m_tryLater;
-    BalanceReturnIntent::save(pendingIntent(key, quote, self->m_destination, tryLater), owner);
+    // A key that never left before, or the same key again (a press of
+    // "Повторить проверку", a submission restored at opening).
+    const WalletFailure::Sending sending = self->m_submitted ? WalletFailure::Sending::Again : WalletFailure::Sending::First;
+    const BalanceReturnIntent intent{self->m_requestKey, quote, self->m_destination};
+    BalanceReturnIntent::save(intent, owner);
     self->m_submitted = true;
     Q_EMIT self->changed();
 
-    std::optional<BalanceReturn> created;
-    std::exception_ptr failure;
-    try {
-        created = co_await store->request<BalanceReturn>(returnsRoute(), u"POST"_s, submission(key, quote.id));
-    } catch (...) {
-        failure = std::current_exception();
+    const BalanceReturnSubmission::Answer answer = co_await BalanceReturnSubmission::send(store, owner, intent, sending);
+    switch (answer.proof) {
+    case WalletFailure::Proof::Made:
+        if (self)
+            self->setResult(*answer.created, true);
+        // The return is shown; the intent waits for a later removal.
+        if (answer.forgetFailure)
+            std::rethrow_exception(answer.forgetFailure);
+        co_await refreshAfterReturnAction(store, "the refresh after a balance return was created failed");
+        co_return;
+    case WalletFailure::Proof::NotMade:
+        // The service's own answer; the form is free for a new request.
+        if (self)
+            self->startOver(intent.key);
+        std::rethrow_exception(answer.failure);
+    case WalletFailure::Proof::InDoubt:
+        break;
     }
-    if (failure) {
-        switch (BalanceReturnRules::afterFailure(WalletFailure::of(failure))) {
-        case BalanceReturnRules::AfterFailure::Forget:
-            // A definite refusal will not change by sending it again: the
-            // intent goes and the form is usable for a new request.
-            try {
-                forgetIntent(owner, key);
-            } catch (...) {
-                logFailure(lcWalletMoney, "balance return: the refused intent stayed in the keychain", std::current_exception());
-            }
-            if (self)
-                self->startOver(key);
-            break;
-        case BalanceReturnRules::AfterFailure::TryLater:
-            // "Not now": the first request may exist, so the retry keeps its
-            // key; after a few such answers, once the quote can make no
-            // return any more, the customer may start over.
-            if (BalanceReturnRules::letGo(tryLater + 1, quote, Clock::instance().wallSeconds())) {
-                forgetIntent(owner, key);
-                if (self)
-                    self->startOver(key);
-                // The recent returns as they stand, for the customer to check.
-                try {
-                    if (store)
-                        co_await store->refresh();
-                } catch (...) {
-                    logFailure(lcWalletMoney, "balance return: the state refresh after letting the intent go failed",
-                               std::current_exception());
-                }
-                throw WalletClientError::message(letGoText());
-            }
-            countTryLater(owner, key, tryLater + 1);
-            if (self && self->m_requestKey == key)
-                self->m_tryLater = tryLater + 1;
-            break;
-        case BalanceReturnRules::AfterFailure::Keep:
-            break;
-        }
-        std::rethrow_exception(failure);
-    }
-    if (self)
-        self->setResult(*created);
-    // The return exists whether or not the sheet is still there.
-    forgetIntent(owner, key);
-    if (store)
-        co_await store->refresh();
+    const WalletFailure what = WalletFailure::of(answer.failure);
+    if (what.isCancellation())
+        std::rethrow_exception(answer.failure);
+    what.log(lcWalletMoney, "a balance return is in doubt");
+    // Kept with its key: "Повторить проверку" and the background checks
+    // send it again. A re-confirmation demand keeps its kind, so that a
+    // run confirmed by the PIN alone goes to the full confirmation.
+    const QString text = BalanceReturnRules::inDoubtText(what);
+    BalanceReturnSubmission::showInDoubt(store, text);
+    if (what.isReauthRequired())
+        throw WalletClientError::reauthRequired(text);
+    throw WalletClientError::message(text);
 }
 
 // --- the status -----------------------------------------------------------
@@ -358,7 +352,7 @@ std::optional<BalanceReturn> BalanceReturnSheetModel::shown() const
 {
     if (!m_result)
         return std::nullopt;
-    if (m_store && m_store->snapshot().balanceReturns) {
+    if (!m_resultAhead && m_store && m_store->snapshot().balanceReturns) {
         for (const BalanceReturn &item : *m_store->snapshot().balanceReturns) {
             if (item.id == m_result->id)
                 return item;
@@ -420,10 +414,11 @@ bool BalanceReturnSheetModel::canCancel() const
     return item && BalanceReturnRules::cancellable(*item);
 }
 
-void BalanceReturnSheetModel::setResult(const BalanceReturn &item)
+void BalanceReturnSheetModel::setResult(const BalanceReturn &item, bool ahead)
 {
     const bool restart = !m_result || m_result->id != item.id;
     m_result = item;
+    m_resultAhead = ahead;
     Q_EMIT changed();
     if (restart) {
         const QString id = item.id;
@@ -456,7 +451,7 @@ QCoro::Task<void> BalanceReturnSheetModel::refreshJob(QPointer<BalanceReturnShee
     QPointer<WalletStore> store = self->m_store;
     const BalanceReturn answer = co_await store->request<BalanceReturn>(WalletPaths::balanceReturn(id), u"GET"_s);
     if (self)
-        self->setResult(answer);
+        self->setResult(answer, true);
     if (store)
         co_await store->refresh();
 }
@@ -493,9 +488,8 @@ QCoro::Task<void> BalanceReturnSheetModel::cancelJob(QPointer<BalanceReturnSheet
     QPointer<WalletStore> store = self->m_store;
     const BalanceReturn answer = co_await store->request<BalanceReturn>(WalletPaths::balanceReturnCancel(id), u"POST"_s, QJsonObject());
     if (self)
-        self->setResult(answer);
-    if (store)
-        co_await store->refresh();
+        self->setResult(answer, true);
+    co_await refreshAfterReturnAction(store, "the refresh after a balance return was cancelled failed");
 }
 
 void BalanceReturnSheetModel::reconfirm()
@@ -549,13 +543,7 @@ QCoro::Task<void> BalanceReturnSheetModel::restore(CancelToken token, QString re
         const std::optional<BalanceReturnIntent> intent = BalanceReturnIntent::load(owner());
         if (!intent)
             co_return;
-        m_quote = intent->quote;
-        m_requestKey = intent->key;
-        m_tryLater = intent->tryLater;
-        m_submitted = true;
-        m_destination = intent->destination.value_or(u"auto"_s);
-        m_amount = DepositRules::plainRoubles(intent->quote.amount);
-        Q_EMIT changed();
+        adopt(*intent);
     } catch (...) {
         // As the action runner shows it: never an empty card.
         const WalletFailure what = WalletFailure::of(std::current_exception());

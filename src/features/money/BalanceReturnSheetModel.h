@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/money/BalanceReturnIntent.h"
 #include "model/BalanceReturn.h"
 #include "platform/Cancellation.h"
 
@@ -126,10 +127,13 @@ Q_SIGNALS:
 private:
     QString owner() const;
     bool listed(const QString &id) const;
-    void setResult(const BalanceReturn &item);
+    // ahead: the answer to an action of the sheet (see m_resultAhead).
+    void setResult(const BalanceReturn &item, bool ahead = false);
     void dropQuote();
     // The intent sent with key went: a new request starts from the form.
     void startOver(const QString &key);
+    // A kept submission in doubt: its quote, key, destination and amount.
+    void adopt(const BalanceReturnIntent &intent);
     QCoro::Task<void> restore(CancelToken token, QString returnID);
     QCoro::Task<void> poll(CancelToken token, QString id);
     static QCoro::Task<void> quoteJob(QPointer<BalanceReturnSheetModel> self);
@@ -142,10 +146,12 @@ private:
     QMap<QString, QString> m_addresses;
     std::optional<BalanceReturn> m_quote;
     std::optional<BalanceReturn> m_result;
+    // m_result is the service's answer to an action of the sheet, newer
+    // than the state's copy until the store publishes a state again (a
+    // refresh after the action that failed leaves the old copy).
+    bool m_resultAhead = false;
     QString m_requestKey;
     bool m_submitted = false;
-    // The service's "not now" answers to m_requestKey (kept in the intent).
-    int m_tryLater = 0;
     QString m_addressAsset;
     QString m_destination = QStringLiteral("auto");
     bool m_confirmingCancellation = false;

@@ -1,13 +1,218 @@
 #include "features/money/BalanceReturnSubmission.h"
 
-namespace BalanceReturnSubmission {
-bool inDoubt(WalletStore *)
+#include "features/money/MoneyLog.h"
+#include "localization/L.h"
+#include "model/WalletUser.h"
+#include "store/WalletStore.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the submissions of one store leave between calls.
+struct ReturnSubmissionMarks {
+    QPointer<WalletStore> store;
+    bool sending = false;
+    QString shownInDoubt; // the store's error while a submission was in doubt
+};
+
+// The marks of store, made on first use; those of stores gone are dropped.
+ReturnSubmissionMarks &returnSubmissionMarks(WalletStore *store)
 {
-    return false;
+    static QList<ReturnSubmissionMarks> all;
+    all.removeIf([](const ReturnSubmissionMarks &marks) { return marks.store.isNull(); });
+    for (ReturnSubmissionMarks &marks : all) {
+        if (marks.store == store)
+            return marks;
+    }
+    all.append(ReturnSubmissionMarks{store, false, QString()});
+    return all.last();
 }
 
-QCoro::Task<bool> settle(WalletStore *)
+// The store is marked as sending while this lives.
+class ReturnSendingMark
 {
-    co_return false;
+public:
+    explicit ReturnSendingMark(WalletStore *store)
+        : m_store(store)
+    {
+        returnSubmissionMarks(store).sending = true;
+    }
+    ~ReturnSendingMark()
+    {
+        if (m_store)
+            returnSubmissionMarks(m_store).sending = false;
+    }
+    ReturnSendingMark(const ReturnSendingMark &) = delete;
+    ReturnSendingMark &operator=(const ReturnSendingMark &) = delete;
+
+private:
+    QPointer<WalletStore> m_store;
+};
+
+// The route and the body sent in a co_await (README, "Temporaries in coroutine bodies").
+QString submissionRoute()
+{
+    return u"/v1/returns"_s;
 }
+
+QJsonObject submissionBody(const BalanceReturnIntent &intent)
+{
+    return {{u"idempotency"_s, intent.key}, {u"quoteId"_s, intent.quote.id}, {u"consent"_s, u"wallet-return-v1"_s}};
+}
+
+// The signed-in owner of the store's account, or none (a guest too).
+std::optional<QString> signedInOwner(const WalletStore *store)
+{
+    if (!store || store->browsingAsGuest() || !store->user() || store->user()->id.isEmpty())
+        return std::nullopt;
+    return store->user()->id;
+}
+
+// Removes the owner's intent when it is still the one sent with key.
+void forgetSentIntent(const QString &owner, const QString &key)
+{
+    const std::optional<BalanceReturnIntent> kept = BalanceReturnIntent::load(owner);
+    if (kept && kept->key == key)
+        BalanceReturnIntent::save(std::nullopt, owner);
+}
+
+} // namespace
+
+namespace BalanceReturnSubmission {
+
+QString madeText()
+{
+    return Lraw("Заявка на возврат создана — она в «Последних возвратах». Повторно средства не списаны.");
+}
+
+QString notMadeText()
+{
+    return Lraw("Заявка на возврат не создана — средства остались на балансе Dodazu.");
+}
+
+bool sending(WalletStore *store)
+{
+    return store && returnSubmissionMarks(store).sending;
+}
+
+void showInDoubt(WalletStore *store, const QString &text)
+{
+    if (store)
+        returnSubmissionMarks(store).shownInDoubt = text;
+}
+
+bool inDoubt(WalletStore *store)
+{
+    const std::optional<QString> owner = signedInOwner(store);
+    if (!owner)
+        return false;
+    try {
+        return BalanceReturnIntent::load(*owner).has_value();
+    } catch (...) {
+        logFailure(lcWalletMoney, "balance return: the intent in doubt could not be read", std::current_exception());
+        return false;
+    }
+}
+
+QCoro::Task<Answer> send(WalletStore *store, QString owner, BalanceReturnIntent intent, WalletFailure::Sending sending)
+{
+    Answer answer;
+    std::optional<BalanceReturn> created;
+    {
+        const ReturnSendingMark mark(store);
+        try {
+            created = co_await store->request<BalanceReturn>(submissionRoute(), u"POST"_s, submissionBody(intent));
+        } catch (...) {
+            answer.failure = std::current_exception();
+        }
+    }
+    answer.proof = WalletFailure::of(answer.failure).proof(sending);
+    switch (answer.proof) {
+    case WalletFailure::Proof::Made:
+        // The return exists whoever still waits for it.
+        answer.created = created;
+        try {
+            forgetSentIntent(owner, intent.key);
+        } catch (...) {
+            answer.forgetFailure = std::current_exception();
+        }
+        break;
+    case WalletFailure::Proof::NotMade:
+        // Kept, it would only be refused again: a resend of it is harmless.
+        try {
+            forgetSentIntent(owner, intent.key);
+        } catch (...) {
+            logFailure(lcWalletMoney, "balance return: the intent of a return not made stayed in the keychain", std::current_exception());
+        }
+        break;
+    case WalletFailure::Proof::InDoubt:
+        break;
+    }
+    co_return answer;
+}
+
+QCoro::Task<bool> settle(WalletStore *store)
+{
+    QPointer<WalletStore> self(store);
+    try {
+        const std::optional<QString> owner = signedInOwner(store);
+        if (!owner)
+            co_return false;
+        const std::optional<BalanceReturnIntent> intent = BalanceReturnIntent::load(*owner);
+        if (!intent)
+            co_return false;
+        // Not now: the run is not confirmed by a code or a sign-in (the
+        // service would only demand it), or the sheet's own send is on its
+        // way and settles it.
+        if (!store->fullyConfirmed() || store->appLocked() || sending(store))
+            co_return true;
+
+        const BalanceReturnIntent sent = *intent;
+        const QString sentOwner = *owner;
+        const Answer answer = co_await send(store, sentOwner, sent, WalletFailure::Sending::Again);
+        if (!self)
+            co_return false;
+        if (answer.proof == WalletFailure::Proof::InDoubt) {
+            logFailure(lcWalletMoney, "balance return: the submission in doubt is still in doubt", answer.failure);
+            co_return true;
+        }
+        if (answer.forgetFailure)
+            logFailure(lcWalletMoney, "balance return: the intent of a created return stayed in the keychain", answer.forgetFailure);
+        // Told only to the account that sent it.
+        if (signedInOwner(self) != sentOwner)
+            co_return false;
+        if (answer.created)
+            Q_EMIT BalanceReturnSettlements::instance()->made(self, sent.key, *answer.created);
+        else
+            Q_EMIT BalanceReturnSettlements::instance()->notMade(self, sent.key);
+        try {
+            co_await self->refresh();
+        } catch (...) {
+            logFailure(lcWalletMoney, "balance return: the refresh after a submission settled failed", std::current_exception());
+        }
+        if (!self || signedInOwner(self) != sentOwner)
+            co_return false;
+        ReturnSubmissionMarks &marks = returnSubmissionMarks(self);
+        if (!marks.shownInDoubt.isEmpty() && self->error() == marks.shownInDoubt)
+            self->setError(QString());
+        marks.shownInDoubt.clear();
+        self->setToast(answer.created ? madeText() : notMadeText());
+        co_return false;
+    } catch (...) {
+        logFailure(lcWalletMoney, "balance return: settling the submission in doubt failed", std::current_exception());
+    }
+    co_return inDoubt(self);
+}
+
 } // namespace BalanceReturnSubmission
+
+BalanceReturnSettlements *BalanceReturnSettlements::instance()
+{
+    static BalanceReturnSettlements settlements;
+    return &settlements;
+}

@@ -1,13 +1,75 @@
 #pragma once
 
+#include "features/money/BalanceReturnIntent.h"
+#include "model/BalanceReturn.h"
+#include "store/WalletFailure.h"
+
+#include <QObject>
+#include <QString>
+
 #include <QCoro/QCoroTask>
+
+#include <exception>
+#include <optional>
 
 class WalletStore;
 
+// A balance-return submission under its idempotency key, from its first send
+// to an answer that proves its outcome (WalletFailure::proof). The return
+// sheet sends through send(); a submission whose answer proved nothing stays
+// as the owner's intent in the keychain, and settle() sends it again by
+// itself, as the background checks of the program call it (a growing delay,
+// the network back, a sign-in of the same account, the start):
+//     if (BalanceReturnSubmission::inDoubt(store))
+//         again = co_await BalanceReturnSubmission::settle(store); // true: check again later
 namespace BalanceReturnSubmission {
 // The signed-in owner keeps a return intent (a submission in doubt).
 bool inDoubt(WalletStore *store);
-// Sends the kept intent again once and settles it; true while it stays in
-// doubt. Never throws.
+// Sends the kept intent again once, with its key, quote id and consent,
+// and settles it by WalletFailure::proof(Sending::Again): made — the intent
+// goes, the state is refreshed, the customer is told in a notice (toast)
+// and, when the return sheet is still open on that submission, the sheet
+// shows the created return; not made — the intent goes, refreshed, a
+// notice says no return was made and the money stays on the balance;
+// in doubt — kept. Returns true while it stays in doubt. Nothing when no
+// intent, no signed-in confirmed session, or a submission of the sheet is
+// in flight. Never throws (failures are logged with logFailure).
 QCoro::Task<bool> settle(WalletStore *store);
+
+// What one send of an intent proved.
+struct Answer {
+    WalletFailure::Proof proof = WalletFailure::Proof::InDoubt;
+    std::optional<BalanceReturn> created; // Made: the return
+    std::exception_ptr failure;           // NotMade, InDoubt: the failure as it came
+    std::exception_ptr forgetFailure;     // Made: the keychain kept the intent
+};
+// The one send of a submission, for the sheet and settle() alike: POST
+// "/v1/returns" with the intent's key, quote id and consent, read by
+// WalletFailure::proof(sending), and the intent's bookkeeping: made or not
+// made, the owner's intent goes when it is still the one with this key
+// (a keychain failure is handed back for a made return, logged for one not
+// made); in doubt, it stays. Marks the store as sending until the answer is
+// in; the caller checks sending() first. Throws nothing of its own.
+QCoro::Task<Answer> send(WalletStore *store, QString owner, BalanceReturnIntent intent, WalletFailure::Sending sending);
+// A send() of this store waits for its answer.
+bool sending(WalletStore *store);
+// The sheet shows text for a submission in doubt in the store's error:
+// settle() clears it when the submission settles while it is still shown.
+void showInDoubt(WalletStore *store, const QString &text);
+// The notices of settle().
+QString madeText();
+QString notMadeText();
 } // namespace BalanceReturnSubmission
+
+// Where settle() tells a return sheet still showing the submission sent
+// with key how it settled.
+class BalanceReturnSettlements : public QObject
+{
+    Q_OBJECT
+public:
+    static BalanceReturnSettlements *instance();
+
+Q_SIGNALS:
+    void made(WalletStore *store, const QString &key, const BalanceReturn &created);
+    void notMade(WalletStore *store, const QString &key);
+};
