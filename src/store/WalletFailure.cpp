@@ -140,6 +140,14 @@ QString WalletFailure::customerMessage() const
     return generalText();
 }
 
+QString WalletFailure::withOwnWords(const QString &text) const
+{
+    const QString own = this->text.trimmed();
+    if (kind != Kind::Client || status == 0 || own.isEmpty())
+        return text;
+    return text + QStringLiteral("\n\n") + own;
+}
+
 QString WalletFailure::shownText() const
 {
     const QString message = customerMessage();

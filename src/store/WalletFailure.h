@@ -78,6 +78,11 @@ struct WalletFailure
     // empty one too), the no-connection text for a transport failure, the
     // general text for anything else.
     QString customerMessage() const;
+    // text, then the service's own words as a paragraph of their own (after
+    // an empty line) where the failure is an answer of the service that
+    // carried some; text alone otherwise. Where it is shown, each paragraph
+    // is translated apart (NoticePresenter).
+    QString withOwnWords(const QString &text) const;
     // What the error card shows: customerMessage(), or the general text when
     // that is empty, so that a failure never passes for "no error".
     QString shownText() const;

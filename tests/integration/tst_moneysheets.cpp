@@ -108,12 +108,8 @@ class MoneySheetsTest : public QObject
         return QJsonDocument::fromJson(rig.secrets.items.value(u"balanceReturnIntents"_s)).object();
     }
 
-    // What the customer reads while a submission is in doubt: after the
-    // service's own words, or alone when the answer was lost.
-    static QString checkingText()
-    {
-        return u"Заявка на возврат могла быть создана — проверяем её. Не создавайте новую заявку: если возврат создан, он появится в «Последних возвратах»."_s;
-    }
+    // What the customer reads while a submission is in doubt (then the
+    // service's own words where it had some).
     static QString lostText()
     {
         return u"Ответ о заявке на возврат не дошёл — проверяем её. Не создавайте новую заявку: если возврат создан, он появится в «Последних возвратах»."_s;
@@ -521,7 +517,7 @@ private Q_SLOTS:
         const auto answer = [](const char *text, const char *code) {
             return QJsonDocument(QJsonObject{{u"error"_s, QString::fromUtf8(text)}, {u"code"_s, QString::fromLatin1(code)}}).toJson();
         };
-        const QString checking = u" "_s + checkingText();
+        const auto checking = [](const char *own) { return lostText() + u"\n\n"_s + QString::fromUtf8(own); };
         QTest::newRow("2xx") << 0 << QByteArray() << false << false << QString();
         QTest::newRow("quote code") << 409 << answer("Расчёт устарел. Рассчитайте сумму снова.", "quote_expired_before_init") << false << false
                                     << u"Расчёт устарел. Рассчитайте сумму снова."_s;
@@ -529,17 +525,17 @@ private Q_SLOTS:
                              << u"Сумма больше доступной к возврату."_s;
         QTest::newRow("409 with a business code") << 409 << answer("Возвраты временно приостановлены.", "returns_paused") << false << false
                                                   << u"Возвраты временно приостановлены."_s;
-        QTest::newRow("401") << 401 << answer("Войдите в свой Dodazu", "unauthorized") << false << true << u"Войдите в свой Dodazu."_s + checking;
+        QTest::newRow("401") << 401 << answer("Войдите в свой Dodazu", "unauthorized") << false << true << checking("Войдите в свой Dodazu");
         QTest::newRow("403 re-confirmation demand") << 403 << answer("Подтвердите вход кодом из письма.", "reauth_required") << false << true
-                                                    << u"Подтвердите вход кодом из письма."_s + checking;
-        QTest::newRow("403 of a gateway") << 403 << answer("Доступ запрещён.", "forbidden") << false << true << u"Доступ запрещён."_s + checking;
-        QTest::newRow("404") << 404 << answer("Не найдено", "not_found") << false << true << u"Не найдено."_s + checking;
+                                                    << checking("Подтвердите вход кодом из письма.");
+        QTest::newRow("403 of a gateway") << 403 << answer("Доступ запрещён.", "forbidden") << false << true << checking("Доступ запрещён.");
+        QTest::newRow("404") << 404 << answer("Не найдено", "not_found") << false << true << checking("Не найдено");
         QTest::newRow("409 in progress") << 409 << answer("Этот запрос ещё выполняется. Повторите чуть позже.", "idempotency_in_progress") << false
-                                         << true << u"Этот запрос ещё выполняется. Повторите чуть позже."_s + checking;
+                                         << true << checking("Этот запрос ещё выполняется. Повторите чуть позже.");
         QTest::newRow("422 key used") << 422 << answer("Этот ключ уже использован для другого запроса.", "idempotency_key_reused") << false << true
-                                      << u"Этот ключ уже использован для другого запроса."_s + checking;
-        QTest::newRow("429") << 429 << answer("Слишком много запросов.", "rate_limited") << false << true << u"Слишком много запросов."_s + checking;
-        QTest::newRow("500") << 500 << answer("Сервис занят.", "busy") << false << true << u"Сервис занят."_s + checking;
+                                      << checking("Этот ключ уже использован для другого запроса.");
+        QTest::newRow("429") << 429 << answer("Слишком много запросов.", "rate_limited") << false << true << checking("Слишком много запросов.");
+        QTest::newRow("500") << 500 << answer("Сервис занят.", "busy") << false << true << checking("Сервис занят.");
         QTest::newRow("transport") << 200 << QByteArray() << true << true << lostText();
         QTest::newRow("undecodable") << 200 << QByteArray(R"({"id":7})") << false << true << lostText();
     }

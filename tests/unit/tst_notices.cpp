@@ -18,6 +18,8 @@ WalletConfirmation question(const QString &title, bool destructive, int *runs)
 }
 } // namespace
 
+using namespace Qt::StringLiterals;
+
 // The store's error, question and toast as the notice layer shows them, and
 // the answers and timers behind them.
 class NoticesTest : public QObject
@@ -94,6 +96,38 @@ private Q_SLOTS:
         QVERIFY(!WalletStrings::hasCyrillic(presenter.message()));
         QCOMPARE(store.error(), QStringLiteral("Сервис вернул что-то своё")); // the store keeps the source text
         setInterfaceLanguage(QStringLiteral("ru"));
+    }
+
+    // A text of paragraphs (a fixed text, the service's own words, what
+    // happens next) is translated paragraph by paragraph; a later paragraph
+    // with no translation is left out rather than shown as the general
+    // failure text. In a language written in Cyrillic too.
+    void paragraphsAreTranslatedApart_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("ownWordsShown");
+        QTest::newRow("ru") << u"ru"_s << true;
+        QTest::newRow("en") << u"en"_s << false;
+        QTest::newRow("uk") << u"uk"_s << false;
+    }
+    void paragraphsAreTranslatedApart()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, ownWordsShown);
+        const QString first = u"Ответ о заказе не дошёл — проверяем его. Не оплачивайте повторно: если заказ создан, он появится в истории операций."_s;
+        const QString own = u"Шлюз не пропустил запрос."_s;
+        const QString next = u"Мы сами спросим о заказе ещё раз и сообщим, чем всё закончилось. Второй раз деньги не спишутся."_s;
+        WalletStore store;
+        NoticePresenter presenter;
+        setInterfaceLanguage(language);
+        store.setError(first + u"\n\n"_s + own + u"\n\n"_s + next);
+        QStringList shown{L(first)};
+        if (ownWordsShown)
+            shown.append(own);
+        shown.append(L(next));
+        QCOMPARE(presenter.message(), shown.join(u"\n\n"_s));
+        QVERIFY(L(first) != first || language == u"ru"_s);
+        setInterfaceLanguage(u"ru"_s);
     }
 
     // "Понятно" clears only the error the card showed; a newer one stays.

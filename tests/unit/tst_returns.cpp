@@ -331,50 +331,34 @@ private Q_SLOTS:
         SecureStore::setBackend(nullptr);
     }
 
-    // What the customer reads while a submission is in doubt: the service's
-    // own words first where its answer had some, in any language only when
-    // they can be shown in it.
+    // What the customer reads while a submission is in doubt: that it is
+    // being checked, then the service's own words where its answer had some,
+    // as a paragraph of their own (translated apart where shown).
     void inDoubtText_data()
     {
-        QTest::addColumn<QString>("language");
         QTest::addColumn<std::exception_ptr>("failure");
         QTest::addColumn<QString>("text");
-        const QString checking = QStringLiteral(
-            "Заявка на возврат могла быть создана — проверяем её. Не создавайте новую заявку: если возврат создан, он появится в «Последних возвратах».");
         const QString lost = QStringLiteral(
             "Ответ о заявке на возврат не дошёл — проверяем её. Не создавайте новую заявку: если возврат создан, он появится в «Последних возвратах».");
         const auto answer = [](int status, const QString &text, const char *code) {
             return std::make_exception_ptr(WalletClientError(WalletClientError::Kind::Message, text, status, QString::fromLatin1(code)));
         };
         const QString busy = QStringLiteral("Сервис занят.");
-        const QString signIn = QStringLiteral("Войдите в свой Dodazu");
-        QTest::newRow("service text") << "ru" << answer(503, busy, "busy") << busy + u' ' + checking;
+        QTest::newRow("service text") << answer(503, busy, "busy") << lost + QStringLiteral("\n\n") + busy;
         QTest::newRow("re-confirmation demand")
-            << "ru"
             << std::make_exception_ptr(WalletClientError(WalletClientError::Kind::ReauthRequired, QStringLiteral("Подтвердите вход кодом из письма."),
                                                          403, QStringLiteral("reauth_required")))
-            << QStringLiteral("Подтвердите вход кодом из письма. ") + checking;
-        QTest::newRow("empty service text") << "ru" << answer(500, QString(), "") << lost;
-        QTest::newRow("text of this program") << "ru" << std::make_exception_ptr(WalletClientError::message(busy)) << lost;
-        QTest::newRow("time-out") << "ru" << std::make_exception_ptr(TransportError(TransportError::Kind::TimedOut, QNetworkReply::TimeoutError, {}))
+            << lost + QStringLiteral("\n\nПодтвердите вход кодом из письма.");
+        QTest::newRow("empty service text") << answer(500, QStringLiteral("  "), "") << lost;
+        QTest::newRow("text of this program") << std::make_exception_ptr(WalletClientError::message(busy)) << lost;
+        QTest::newRow("time-out") << std::make_exception_ptr(TransportError(TransportError::Kind::TimedOut, QNetworkReply::TimeoutError, {}))
                                   << lost;
-        QTest::newRow("undecodable") << "ru" << std::make_exception_ptr(JsonDecodeError(QStringLiteral("x"))) << lost;
-        QTest::newRow("translated service text in English")
-            << "en" << answer(401, signIn, "unauthorized")
-            << QStringLiteral("Sign in to your Dodazu. Your return request may have been created — we're checking it. Don't create a new request: if the "
-                              "return was created, it will appear in “Recent returns”.");
-        // Untranslated, it would read as "something failed": the plain
-        // text, translated where it is shown.
-        QTest::newRow("untranslated service text in English") << "en" << answer(503, QStringLiteral("Сервис прилёг."), "busy") << lost;
+        QTest::newRow("undecodable") << std::make_exception_ptr(JsonDecodeError(QStringLiteral("x"))) << lost;
     }
     void inDoubtText()
     {
-        QFETCH(QString, language);
         QFETCH(std::exception_ptr, failure);
-        setInterfaceLanguage(language);
-        const QString text = BalanceReturnRules::inDoubtText(WalletFailure::of(failure));
-        setInterfaceLanguage(QStringLiteral("ru"));
-        QTEST(text, "text");
+        QTEST(BalanceReturnRules::inDoubtText(WalletFailure::of(failure)), "text");
     }
 };
 

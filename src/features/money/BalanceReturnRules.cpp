@@ -104,22 +104,7 @@ QString inDoubtText()
 
 QString inDoubtText(const WalletFailure &what)
 {
-    // Only an answer of the service carries its own words; a text of this
-    // program (status 0) or an empty one adds nothing.
-    if (what.kind != WalletFailure::Kind::Client || what.status == 0 || what.text.trimmed().isEmpty())
-        return inDoubtText();
-    // The service's words as the customer reads them: in another language
-    // a Russian text without a translation reads as the general failure
-    // text, which would say nothing here.
-    const WalletLanguage language = WalletLanguages::current();
-    QString own = WalletStrings::customerMessage(what.text, language).trimmed();
-    if (language != WalletLanguage::ru && own == WalletStrings::text(WalletStrings::genericError(), language))
-        return inDoubtText();
-    // A sentence of its own ("Войдите в свой Dodazu" has no full stop).
-    if (!own.isEmpty() && own.back().isLetterOrNumber())
-        own += u'.';
-    return L("{0} Заявка на возврат могла быть создана — проверяем её. Не создавайте новую заявку: если возврат создан, он появится в «Последних возвратах».",
-             own);
+    return what.withOwnWords(inDoubtText());
 }
 
 } // namespace BalanceReturnRules

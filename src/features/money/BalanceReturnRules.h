@@ -41,9 +41,9 @@ enum class AfterFailure {
 AfterFailure afterFailure(const WalletFailure &what, WalletFailure::Sending sending);
 
 // What the customer reads while a submission is in doubt: that it is being
-// checked and no new request is needed, after the service's own words when
-// its answer had some (a Russian key, or the text in the interface language
-// when the service's words are part of it).
+// checked and no new request is needed, then the service's own words where
+// its answer had some (WalletFailure::withOwnWords; Russian source texts,
+// translated paragraph by paragraph where they are shown).
 QString inDoubtText(const WalletFailure &what);
 // The in-doubt text without the service's words (a Russian key).
 QString inDoubtText();

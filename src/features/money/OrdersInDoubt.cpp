@@ -169,15 +169,12 @@ std::exception_ptr inDoubtFailure(std::exception_ptr answer, const QString &rout
         what.requestPath = WalletRequest::loggedPath(route);
     what.log(lcWalletMoney, "an order paid from the balance is in doubt");
 
-    QStringList parts{Checkout::inDoubtText()};
-    if (what.kind == WalletFailure::Kind::Client && what.status != 0 && !what.text.trimmed().isEmpty())
-        parts.append(what.text.trimmed());
+    const QString told = what.withOwnWords(Checkout::inDoubtText());
     if (what.isReauthRequired()) {
-        parts.append(afterConfirmationText());
-        return std::make_exception_ptr(WalletClientError(WalletClientError::Kind::ReauthRequired, paragraphs(parts), what.status, what.code));
+        const QString text = paragraphs({told, afterConfirmationText()});
+        return std::make_exception_ptr(WalletClientError(WalletClientError::Kind::ReauthRequired, text, what.status, what.code));
     }
-    parts.append(what.status == 401 ? afterSignInText() : askAgainText());
-    return std::make_exception_ptr(WalletClientError::message(paragraphs(parts)));
+    return std::make_exception_ptr(WalletClientError::message(paragraphs({told, what.status == 401 ? afterSignInText() : askAgainText()})));
 }
 
 } // namespace OrdersInDoubt
