@@ -304,6 +304,8 @@ void execIfRequested()
 {
     if (!g_requested)
         return;
+    // The new program starts without this run's arguments.
+    g_arguments.clear();
     // Trees on their way out are gone before this process is.
     UpdateFiles::waitForRemovals();
     const QByteArray bundle = QFile::encodeName(*g_requested);
