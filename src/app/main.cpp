@@ -12,6 +12,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything of Qt: the supervisor of a relaunch after an update
+    // goes no further, and a relaunched program takes what it is told.
+    UpdateRelaunch::atProgramStart(argc, argv);
     RenderingSetup::apply();
     QGuiApplication::setOrganizationDomain(QStringLiteral("velmorrant.com"));
     QGuiApplication::setApplicationName(QStringLiteral("com.velmorrant.wallet"));
@@ -44,7 +47,8 @@ int main(int argc, char *argv[])
             return 1;
         code = app.exec();
     }
-    // An installed update runs once everything of this run has closed.
+    // An installed update runs, supervised, once everything of this run has
+    // closed.
     UpdateRelaunch::execIfRequested();
     return code;
 }

@@ -1,25 +1,18 @@
 #include "update/BundleSwap.h"
 
 #include "update/UpdateBundle.h"
-#include "update/UpdateFeed.h"
+#include "update/UpdateFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
 #include <QLoggingCategory>
-#include <QThreadPool>
 #include <QUuid>
-#include <QtConcurrent>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <optional>
-#include <vector>
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,15 +25,42 @@ namespace {
 Q_LOGGING_CATEGORY(lcBundleSwap, "wallet.update", QtInfoMsg)
 
 TestHooks g_hooks;
-// The removal discardPrevious() started (main thread only).
-QFuture<void> g_discarding;
 
-QString sibling(const QString &bundle, const QString &kind)
+void reach(const char *point)
 {
-    const QFileInfo info(bundle);
-    return info.absolutePath() + u"/."_s + info.fileName() + u'.' + kind + u'-'
-        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (g_hooks.at)
+        g_hooks.at(point);
 }
+
+// Where a bundle lives: its holding folder, its name and the prefix of
+// everything an install puts beside it.
+struct Place {
+    QString holder;
+    QString name;
+    QString prefix; // ".<name>."
+
+    explicit Place(const QString &bundle)
+        : holder(QFileInfo(bundle).absolutePath())
+        , name(QFileInfo(bundle).fileName())
+        , prefix(u'.' + name + u'.')
+    {
+    }
+    QString path(const QString &entry) const { return holder + u'/' + entry; }
+    QString sibling(const QString &kind) const
+    {
+        return path(prefix + kind + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    }
+    // Every name beside the bundle that starts with its prefix.
+    QStringList entries() const
+    {
+        QStringList names;
+        for (const QString &entry : QDir(holder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (entry.startsWith(prefix))
+                names.append(entry);
+        }
+        return names;
+    }
+};
 
 QString lastError(const char *what)
 {
@@ -54,10 +74,12 @@ bool fail(QString *error, const QString &why)
     return false;
 }
 
-bool exists(const QString &path)
+std::optional<mode_t> typeAt(const QString &path)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return st.st_mode & S_IFMT;
 }
 
 bool renamePath(const QString &from, const QString &to)
@@ -65,291 +87,271 @@ bool renamePath(const QString &from, const QString &to)
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-bool syncDescriptor(int descriptor)
+bool makeLink(const QString &targetName, const QString &at)
 {
-    int result = 0;
-    do
-        result = ::fsync(descriptor);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
+    return ::symlink(QFile::encodeName(targetName).constData(), QFile::encodeName(at).constData()) == 0;
 }
 
-bool syncPath(const char *path, int flags)
+void unlinkPath(const QString &path)
 {
-    const int descriptor = ::open(path, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (descriptor < 0)
-        return false;
-    const bool synced = syncDescriptor(descriptor);
-    const int why = errno;
-    ::close(descriptor);
-    errno = why;
-    return synced;
+    ::unlink(QFile::encodeName(path).constData());
 }
 
-// The folder holding bundle, written to the disk: the renames in it last.
-bool flushHolder(const QString &bundle, QString *error = nullptr)
+// The link at `at` names targetName afterwards, replaced in one step.
+bool pointLink(const Place &place, const QString &at, const QString &targetName)
 {
-    if (syncPath(QFile::encodeName(QFileInfo(bundle).absolutePath()).constData(), O_RDONLY | O_DIRECTORY))
+    const QString made = place.sibling(u"link"_s);
+    if (makeLink(targetName, made) && renamePath(made, at))
         return true;
-    const QString why = lastError("flush the holding folder");
-    qCWarning(lcBundleSwap) << why;
-    return fail(error, why);
+    const int why = errno;
+    unlinkPath(made);
+    errno = why;
+    return false;
 }
 
-// What flushTree() writes: a file or a folder, and why it could not.
-struct Flush {
-    QByteArray path;
-    int flags = 0;
-    QString failure;
-};
-
-// The list the walk flushTree() runs on this thread fills.
-thread_local std::vector<Flush> *t_flushes = nullptr;
-
-int collectFlush(const char *path, const struct stat *st, int type, struct FTW *)
+// The name a link holds, as written.
+QString linkTarget(const QString &path)
 {
-    switch (type) {
-    case FTW_F:
-        // Links and anything but files are written with their folder.
-        if (S_ISREG(st->st_mode))
-            t_flushes->push_back({QByteArray(path), O_RDONLY, {}});
-        return 0;
-    case FTW_D:
-    case FTW_DP:
-        t_flushes->push_back({QByteArray(path), O_RDONLY | O_DIRECTORY, {}});
-        return 0;
-    case FTW_SL:
-    case FTW_SLN:
-        return 0;
-    default:
-        t_flushes->push_back({QByteArray(path), 0, u"cannot read "_s + QFile::decodeName(path)});
-        return 1;
-    }
+    QByteArray written(4096, '\0');
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), written.data(), size_t(written.size()));
+    if (length <= 0 || length >= written.size())
+        return {};
+    written.truncate(length);
+    return QFile::decodeName(written);
 }
 
-struct Tree {
-    QString path;
-    QString build;
-};
-
-// The trees an interrupted swap may have left beside bundle: the swap tree
-// and trees moved aside, those that are bundles of this application.
-QList<Tree> leftTrees(const QString &bundle, const QDir &holder, const QStringList &names)
+bool flushHolder(const Place &place, QString *error = nullptr)
 {
-    const QString prefix = u'.' + QFileInfo(bundle).fileName() + u'.';
-    QList<Tree> trees;
-    for (const QString &name : names) {
-        if (name != prefix + u"swap"_s && !name.startsWith(prefix + u"old-"_s))
-            continue;
-        const QString path = holder.filePath(name);
-        if (const auto info = UpdateBundle::read(path))
-            trees.append({path, info->build});
-    }
-    return trees;
+    return UpdateFiles::flushFolder(place.holder, error);
 }
 
-QStringList siblingNames(const QString &bundle)
+// Renames path out of the way; the new name, or path when it cannot be renamed.
+QString setAside(const Place &place, const QString &path)
 {
-    const QFileInfo info(bundle);
-    const QString prefix = u'.' + info.fileName() + u'.';
-    QStringList names;
-    for (const QString &name : QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (name.startsWith(prefix))
-            names.append(name);
-    }
-    return names;
-}
-
-// Renames path out of the way (to be removed) and returns the new name; the
-// path itself when it cannot be renamed.
-QString setAside(const QString &bundle, const QString &path)
-{
-    const QString discard = sibling(bundle, u"discard"_s);
+    const QString discard = place.sibling(u"discard"_s);
     return renamePath(path, discard) ? discard : path;
 }
 
-void waitForDiscarding()
+// The link at bundle replaced by one naming tree: the steady state.
+bool swapLink(const Place &place, const QString &bundle, const QString &treeName, QString *error)
 {
-    if (!g_discarding.isFinished())
-        g_discarding.waitForFinished();
+    const auto current = UpdateBundle::contents(bundle);
+    if (!current)
+        return fail(error, u"the bundle's link names no tree"_s);
+    if (!pointLink(place, previousLinkFor(bundle), QFileInfo(*current).fileName()))
+        return fail(error, lastError("link the previous tree"));
+    const QString link = place.sibling(u"link"_s);
+    if (!makeLink(treeName, link))
+        return fail(error, lastError("link"));
+    if (!flushHolder(place, error)) {
+        unlinkPath(link);
+        return false;
+    }
+    reach("swap");
+    if (!renamePath(link, bundle)) {
+        const QString why = lastError("rename");
+        unlinkPath(link);
+        return fail(error, why);
+    }
+    reach("swapped");
+    return true;
+}
+
+// A bundle still a folder: it becomes a tree itself, the previous one, and a
+// link naming the new tree takes its place.
+bool migrate(const Place &place, const QString &bundle, const QString &treeName, QString *error)
+{
+    const auto info = UpdateBundle::read(bundle);
+    if (!info)
+        return fail(error, u"the bundle has no identity"_s);
+    const QString oldName = UpdateBundle::newTreeName(place.name, info->build);
+    const QString oldTree = place.path(oldName);
+    // Names the folder once it is there.
+    if (!pointLink(place, previousLinkFor(bundle), oldName))
+        return fail(error, lastError("link the previous tree"));
+    if (!g_hooks.noExchange) {
+        // The link made where the folder goes, exchanged with it.
+        if (!makeLink(treeName, oldTree))
+            return fail(error, lastError("link"));
+        if (!flushHolder(place, error)) {
+            unlinkPath(oldTree);
+            return false;
+        }
+        reach("swap");
+        if (::renameat2(AT_FDCWD, QFile::encodeName(oldTree).constData(), AT_FDCWD,
+                        QFile::encodeName(bundle).constData(), RENAME_EXCHANGE)
+            == 0) {
+            reach("swapped");
+            return true;
+        }
+        const int why = errno;
+        unlinkPath(oldTree);
+        errno = why;
+        if (why != EINVAL && why != ENOSYS && why != ENOTSUP)
+            return fail(error, lastError("exchange"));
+    }
+    // No exchange in one step here: the folder aside, the link in. Cut
+    // between the two, nothing is at the bundle's path.
+    const QString link = place.sibling(u"link"_s);
+    if (!makeLink(treeName, link))
+        return fail(error, lastError("link"));
+    if (!flushHolder(place, error)) {
+        unlinkPath(link);
+        return false;
+    }
+    reach("swap");
+    if (!renamePath(bundle, oldTree)) {
+        const QString why = lastError("rename");
+        unlinkPath(link);
+        return fail(error, why);
+    }
+    reach("migrate");
+    if (!renamePath(link, bundle)) {
+        const QString why = lastError("rename");
+        if (!renamePath(oldTree, bundle))
+            qCWarning(lcBundleSwap) << "the bundle stays moved aside:" << oldTree;
+        unlinkPath(link);
+        return fail(error, why);
+    }
+    reach("swapped");
+    return true;
 }
 
 } // namespace
 
 QString stagingPathFor(const QString &bundle)
 {
-    return sibling(bundle, u"staging"_s);
+    return Place(bundle).sibling(u"staging"_s);
 }
 
-QString swapPathFor(const QString &bundle)
+QString previousLinkFor(const QString &bundle)
 {
-    const QFileInfo info(bundle);
-    return info.absolutePath() + u"/."_s + info.fileName() + u".swap"_s;
+    const Place place(bundle);
+    return place.path(place.prefix + u"previous"_s);
 }
 
-bool flushTree(const QString &path, QString *error)
+std::optional<QString> previousTree(const QString &bundle)
 {
-    std::vector<Flush> flushes;
-    t_flushes = &flushes;
-    const int walked = ::nftw(QFile::encodeName(path).constData(), collectFlush, 16, FTW_PHYS);
-    t_flushes = nullptr;
-    if (walked != 0)
-        return fail(error, !flushes.empty() && !flushes.back().failure.isEmpty() ? flushes.back().failure : lastError("walk"));
-    // Everything was made before: the order does not matter, and the system
-    // writes several at once in one journal commit (many times faster than
-    // one after the other).
-    QThreadPool writers;
-    writers.setMaxThreadCount(8);
-    QtConcurrent::blockingMap(&writers, flushes, [](Flush &flush) {
-        if (!syncPath(flush.path.constData(), flush.flags))
-            flush.failure = lastError("flush") + u' ' + QFile::decodeName(flush.path);
-    });
-    for (const Flush &flush : flushes) {
-        if (!flush.failure.isEmpty())
-            return fail(error, flush.failure);
-    }
-    return true;
-}
-
-bool exchange(const QString &from, const QString &to, QString *error)
-{
-    const QByteArray fromName = QFile::encodeName(from);
-    const QByteArray toName = QFile::encodeName(to);
-    if (!g_hooks.noExchange) {
-        if (::renameat2(AT_FDCWD, fromName.constData(), AT_FDCWD, toName.constData(), RENAME_EXCHANGE) == 0)
-            return true;
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-            return fail(error, lastError("exchange"));
-    }
-    // No exchange in one step here: the old tree aside, the new one in, the
-    // old one to from. Cut between the first two, no tree is at to: repair()
-    // puts one back.
-    const QString aside = sibling(to, u"old"_s);
-    if (!renamePath(to, aside))
-        return fail(error, lastError("rename"));
-    if (g_hooks.betweenRenames)
-        g_hooks.betweenRenames();
-    if (!renamePath(from, to)) {
-        const QString why = lastError("rename");
-        if (!renamePath(aside, to))
-            qCWarning(lcBundleSwap) << "the bundle stays moved aside until the next start:" << aside;
-        return fail(error, why);
-    }
-    // When this one fails the old tree stays aside; repair() makes it the
-    // swap tree.
-    renamePath(aside, from);
-    return true;
+    const Place place(bundle);
+    const QString name = linkTarget(previousLinkFor(bundle));
+    if (name.isEmpty() || !UpdateBundle::isTreeName(place.name, name))
+        return std::nullopt;
+    const QString tree = place.path(name);
+    if (!UpdateBundle::read(tree) || UpdateBundle::contents(bundle) == tree)
+        return std::nullopt;
+    return tree;
 }
 
 bool install(const QString &staging, const QString &bundle, QString *error)
 {
-    waitForDiscarding();
-    const QString swap = swapPathFor(bundle);
-    // An earlier swap tree (a previous bundle not yet discarded, a release
-    // that never went in) makes way.
-    if (exists(swap))
-        removeTree(setAside(bundle, swap));
-    if (!renamePath(staging, swap))
+    const auto incoming = UpdateBundle::read(staging);
+    if (!incoming)
+        return fail(error, u"the release has no identity"_s);
+    const auto type = typeAt(bundle);
+    if (type != S_IFLNK && type != S_IFDIR)
+        return fail(error, u"no bundle at its path"_s);
+    const Place place(bundle);
+    const QString treeName = UpdateBundle::newTreeName(place.name, incoming->build);
+    const QString tree = place.path(treeName);
+    if (!renamePath(staging, tree))
         return fail(error, lastError("rename"));
-    if (!flushHolder(bundle, error) || !exchange(swap, bundle, error)) {
-        renamePath(swap, staging);
+    const bool installed = type == S_IFLNK ? swapLink(place, bundle, treeName, error)
+                                           : migrate(place, bundle, treeName, error);
+    if (!installed) {
+        renamePath(tree, staging);
         return false;
     }
     // Installed; a failed flush now only means the system writes it later.
-    flushHolder(bundle);
+    flushHolder(place);
     return true;
 }
 
 bool putBack(const QString &bundle, QString *error)
 {
-    const QString swap = swapPathFor(bundle);
-    if (!UpdateBundle::read(swap))
+    const auto previous = previousTree(bundle);
+    if (!previous)
         return fail(error, u"no previous bundle"_s);
-    if (!exchange(swap, bundle, error))
-        return false;
-    flushHolder(bundle);
+    if (typeAt(bundle) != S_IFLNK)
+        return fail(error, u"the bundle is no link"_s);
+    const Place place(bundle);
+    if (!pointLink(place, bundle, QFileInfo(*previous).fileName()))
+        return fail(error, lastError("link"));
+    // The tree that could not start is no previous bundle: repair() and the
+    // first frame remove it.
+    unlinkPath(previousLinkFor(bundle));
+    flushHolder(place);
     qCInfo(lcBundleSwap) << "the previous bundle is back in place";
     return true;
 }
 
 void repair(const QString &bundle)
 {
-    waitForDiscarding();
-    const QDir holder(QFileInfo(bundle).absolutePath());
-    const QString prefix = u'.' + QFileInfo(bundle).fileName() + u'.';
-    const QString swap = swapPathFor(bundle);
-    bool changed = false;
-
-    if (!exists(bundle)) {
-        if (errno != ENOENT)
-            return;
-        // Cut between the fallback's renames: the bundle that ran before the
-        // install (the lower build) goes back.
-        std::optional<Tree> back;
-        for (const Tree &tree : leftTrees(bundle, holder, siblingNames(bundle))) {
-            if (!back || UpdateFeed::compareBuilds(tree.build, back->build) < 0)
-                back = tree;
-        }
-        if (!back || !renamePath(back->path, bundle)) {
-            qCWarning(lcBundleSwap) << "no bundle at" << bundle << "and none to put back";
-            return;
-        }
-        qCInfo(lcBundleSwap) << "a bundle was missing after a cut swap; build" << back->build << "is back";
-        changed = true;
+    const auto current = UpdateBundle::contents(bundle);
+    if (!current) {
+        qCWarning(lcBundleSwap) << "no bundle at" << bundle;
+        return;
     }
-
-    QStringList names = siblingNames(bundle);
-    if (!exists(swap)) {
-        // Cut after the new tree went in: the old one aside is the previous.
-        for (const Tree &tree : leftTrees(bundle, holder, names)) {
-            if (tree.path != swap && renamePath(tree.path, swap)) {
-                changed = true;
-                names = siblingNames(bundle);
-                break;
-            }
-        }
-    }
+    const Place place(bundle);
+    const auto previous = previousTree(bundle);
     QStringList removed;
-    for (const QString &name : std::as_const(names)) {
-        if (name.startsWith(prefix + u"staging-"_s) || name.startsWith(prefix + u"discard-"_s))
-            removed.append(holder.filePath(name));
-        else if (name.startsWith(prefix + u"old-"_s))
-            removed.append(setAside(bundle, holder.filePath(name)));
+    bool changed = false;
+    for (const QString &name : place.entries()) {
+        const QString path = place.path(name);
+        const QString kind = name.mid(place.prefix.size());
+        if (kind == u"previous"_s) {
+            if (!previous) {
+                unlinkPath(path);
+                changed = true;
+            }
+        } else if (kind == u"swap"_s) {
+            // An earlier release's previous bundle: it goes with the first frame.
+        } else if (kind.startsWith(u"discard-"_s)) {
+            removed.append(path);
+        } else if (kind.startsWith(u"link-"_s) && typeAt(path) == S_IFLNK) {
+            unlinkPath(path);
+            changed = true;
+        } else if (kind.startsWith(u"staging-"_s) || kind.startsWith(u"link-"_s) || kind.startsWith(u"old-"_s)
+                   || (UpdateBundle::isTreeName(place.name, name) && path != *current && path != previous)) {
+            if (typeAt(path) == S_IFLNK) {
+                unlinkPath(path);
+            } else {
+                removed.append(setAside(place, path));
+            }
+            changed = true;
+        }
     }
-    for (const QString &path : std::as_const(removed))
-        removeTree(path);
     if (changed)
-        flushHolder(bundle);
+        flushHolder(place);
+    UpdateFiles::removeInBackground(removed);
 }
 
 void discardPrevious(const QString &bundle)
 {
-    if (!exists(bundle))
+    const auto current = UpdateBundle::contents(bundle);
+    if (!current)
         return;
-    waitForDiscarding();
-    const QString prefix = u'.' + QFileInfo(bundle).fileName() + u'.';
-    const QDir holder(QFileInfo(bundle).absolutePath());
-    QStringList discarded;
-    for (const QString &name : siblingNames(bundle)) {
-        if (name == prefix + u"swap"_s || name.startsWith(prefix + u"old-"_s)) {
-            const QString path = setAside(bundle, holder.filePath(name));
-            if (path != holder.filePath(name))
-                discarded.append(path);
+    const Place place(bundle);
+    QStringList removed;
+    for (const QString &name : place.entries()) {
+        const QString path = place.path(name);
+        const QString kind = name.mid(place.prefix.size());
+        if (kind == u"previous"_s) {
+            unlinkPath(path);
+        } else if (kind == u"swap"_s || kind.startsWith(u"old-"_s)
+                   || (UpdateBundle::isTreeName(place.name, name) && path != *current)) {
+            if (typeAt(path) == S_IFLNK) {
+                unlinkPath(path);
+                continue;
+            }
+            const QString aside = setAside(place, path);
+            if (aside != path)
+                removed.append(aside);
         }
     }
-    if (discarded.isEmpty())
+    if (removed.isEmpty())
         return;
     qCInfo(lcBundleSwap) << "this build has drawn its first frame; the previous bundle goes";
-    g_discarding = QtConcurrent::run([discarded] {
-        for (const QString &path : discarded)
-            removeTree(path);
-    });
-}
-
-void removeTree(const QString &path)
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), ignored);
+    UpdateFiles::removeInBackground(removed);
 }
 
 void setTestHooks(TestHooks hooks)

@@ -3,73 +3,67 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Replacing the installed bundle with an unpacked release so that a process
-// killed or a power cut at any moment leaves a whole bundle at its path, or
-// (the two-rename fallback cut between its renames) a state the next start
-// repairs. Beside the bundle <holder>/<name>, on its file system:
-//   .<name>.staging-<uuid>  a release being unpacked, or waiting for the word
-//   .<name>.swap            the other tree of an install: the release just
-//                           before the exchange, the previous bundle after
-//                           it; kept until a program of the bundle has drawn
-//                           its first frame, so a failed relaunch can put it
-//                           back
-//   .<name>.old-<uuid>      the bundle moved aside between the fallback's renames
-//   .<name>.discard-<uuid>  a tree on its way out (renamed first, so that a
-//                           half-removed tree never keeps a name that counts)
-// Every function but flushTree runs on the main thread.
+// killed or a power cut at any moment leaves a bundle at its path that starts.
+// The bundle's path <holder>/<name> becomes a link to a tree beside it
+// (UpdateBundle), and an install replaces that link with one rename(). Beside
+// the bundle, on its file system:
+//   .<name>.build-<build>-<uuid>  a tree: the one the link names, the
+//                                 previous one, or one on its way out
+//   .<name>.previous              a link to the previous tree, kept until a
+//                                 program of the bundle has drawn its first
+//                                 frame, so that a failed relaunch can put it
+//                                 back
+//   .<name>.staging-<uuid>        a release being unpacked, or waiting for the word
+//   .<name>.link-<uuid>           a link about to replace the bundle's
+//   .<name>.discard-<uuid>        a tree being removed (renamed first, so that
+//                                 a half-removed tree never keeps a name that
+//                                 counts)
+// A bundle that is still a folder (as installed) becomes a tree at its first
+// install: exchanged with the link in one step (renameat2 RENAME_EXCHANGE),
+// or, where the file system cannot, by two renames, the one moment at which
+// the bundle's path is empty. Trees are removed on a worker thread
+// (UpdateFiles::removeInBackground). Main thread only.
 namespace BundleSwap {
 
 // A new staging path beside bundle (not created).
 QString stagingPathFor(const QString &bundle);
-// The swap tree's path beside bundle.
-QString swapPathFor(const QString &bundle);
+// The path of the link to the previous tree.
+QString previousLinkFor(const QString &bundle);
+// The previous tree the install kept, when it is one of the bundle's trees
+// with an identity (and not the current one).
+std::optional<QString> previousTree(const QString &bundle);
 
-// Writes every file and folder of the tree at path to the disk (fsync), path
-// itself included; a link is written with its folder. False with error at the
-// first failure.
-bool flushTree(const QString &path, QString *error);
-
-// Puts the flushed tree at staging in place of bundle: staging becomes the
-// swap tree (an earlier one is discarded), which is exchanged with the bundle,
-// and the holding folder is flushed. Afterwards the swap tree is the previous
-// bundle. False with error when the bundle is unchanged; staging is then back
-// at its path.
+// Puts the flushed bundle at staging in place of bundle: staging becomes a
+// tree, the bundle's current tree becomes the previous one, and the link at
+// bundle is replaced by one naming the new tree; the holding folder is
+// flushed before and after. False with error when the bundle is unchanged;
+// staging is then back at its path.
 bool install(const QString &staging, const QString &bundle, QString *error);
 
-// Puts the swap tree back in place of bundle (which becomes the swap tree)
-// and flushes the holding folder. False with error when there is no swap
-// tree or it cannot.
+// Points the bundle back at the previous tree (the one the failed tree
+// replaced, which is no longer previous) and flushes the holding folder.
+// False with error when there is no previous tree or it cannot.
 bool putBack(const QString &bundle, QString *error);
 
-// Puts the tree at from in place of to in one step (renameat2 with
-// RENAME_EXCHANGE); where the file system refuses that, by two renames (to
-// aside as ".old-<uuid>", from to to; the first undone when the second fails)
-// and a third moving the old tree to from. Afterwards from holds what to
-// held. False with error when to is unchanged.
-bool exchange(const QString &from, const QString &to, QString *error);
-
-// At start: finishes or undoes what an interrupted swap left. With no bundle
-// at its path, the lower build of the trees a swap left (the swap tree and
-// trees moved aside) goes back in its place; an old tree moved aside while a
-// bundle is in place becomes the swap tree when there is none. Staging
-// folders, trees to discard and other trees moved aside are removed; the
-// swap tree stays.
+// At start: removes what an earlier run left beside bundle (staging folders,
+// links about to go in, trees to discard, trees neither current nor
+// previous, a link to no previous tree). The previous tree stays.
 void repair(const QString &bundle);
 
-// A program of bundle has drawn its first frame: the swap tree and any tree
-// moved aside are renamed to be discarded and removed on a worker thread
-// (repair() waits for that).
+// A program of bundle has drawn its first frame: the previous tree and any
+// other but the current one go (renamed to be discarded, removed on a
+// worker thread).
 void discardPrevious(const QString &bundle);
 
-// Removes a tree without following links; failures are ignored.
-void removeTree(const QString &path);
-
-// For tests: the one-step exchange taken as unsupported, and a call between
-// the fallback's first two renames.
+// For tests: the one-step exchange taken as unsupported, and a call at each
+// point of an install: "migrate" between the two renames that make a folder
+// a tree, "swap" just before the link is replaced, "swapped" just after.
 struct TestHooks {
     bool noExchange = false;
-    std::function<void()> betweenRenames;
+    std::function<void(const char *point)> at;
 };
 void setTestHooks(TestHooks hooks);
 

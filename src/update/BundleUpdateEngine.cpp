@@ -2,8 +2,10 @@
 
 #include "update/BundleSwap.h"
 #include "update/ReleaseArchive.h"
+#include "update/UpdateBackups.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateFeed.h"
+#include "update/UpdateFiles.h"
 #include "update/UpdateRelaunch.h"
 
 #include "platform/NoCookieJar.h"
@@ -62,9 +64,14 @@ BundleUpdateEngine::BundleUpdateEngine(UpdateDriver &driver, Settings settings, 
 BundleUpdateEngine::~BundleUpdateEngine()
 {
     if (m_preparing) {
-        // The unpacking owns files in staging until it ends.
+        // The unpacking owns files in staging until it ends: it stops at its
+        // next entry, and its folder goes.
         m_preparing->disconnect(this);
+        m_stopPreparing->store(true);
         m_preparing->waitForFinished();
+        UpdateFiles::removeInBackground({m_preparing->result().staging});
+        delete std::exchange(m_preparing, nullptr);
+        m_staging.clear();
     }
     clearWork();
 }
@@ -74,7 +81,7 @@ std::unique_ptr<UpdateEngine> BundleUpdateEngine::forRunningBundle(UpdateDriver 
     const auto bundle = UpdateBundle::running();
     if (!bundle)
         return nullptr;
-    const auto info = UpdateBundle::read(*bundle);
+    const auto info = UpdateBundle::readInstalled(*bundle);
     if (!info)
         return nullptr;
     Settings settings;
@@ -83,6 +90,7 @@ std::unique_ptr<UpdateEngine> BundleUpdateEngine::forRunningBundle(UpdateDriver 
     settings.publicKey = QString::fromLatin1(WALLET_UPDATE_PUBLIC_KEY);
     settings.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
         + u"/com.velmorrant.wallet/Updates"_s;
+    settings.skippedBuild = UpdateRelaunch::failedBuild().value_or(QString());
     return std::make_unique<BundleUpdateEngine>(driver, std::move(settings));
 }
 
@@ -94,10 +102,11 @@ bool BundleUpdateEngine::start(QString *error)
     m_network = new QNetworkAccessManager(this);
     m_network->setCookieJar(new NoCookieJar(m_network));
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    // What an earlier run left half done goes first: a swap cut midway is
-    // finished or undone, staging folders are removed. The previous bundle
-    // an install kept stays until this program has drawn its first frame.
+    // What an earlier run left goes first (on a worker thread): staging
+    // folders, trees of no use, a half-made backup. The previous bundle an
+    // install kept stays until this program has drawn its first frame.
     BundleSwap::repair(m_settings.bundle);
+    UpdateBackups::removeLeftoversInBackground();
     QDir(m_settings.cacheFolder).removeRecursively();
     // The engine never schedules checks of its own, whatever is answered.
     m_driver.permissionRequested();
@@ -192,6 +201,9 @@ void BundleUpdateEngine::feedArrived(quint64 session)
         return;
     }
     m_item = UpdateFeed::newest(*items, m_settings.build);
+    // A build that could not start here is offered again only when asked for.
+    if (m_item && !m_userInitiated && m_item->build == m_settings.skippedBuild)
+        m_item.reset();
     if (!m_item) {
         const bool userInitiated = m_userInitiated;
         m_session = 0;
@@ -346,6 +358,8 @@ void BundleUpdateEngine::prepare(quint64 session)
     const UpdateItem item = *m_item;
     const QString running = m_settings.build;
     const QPointer<BundleUpdateEngine> self(this);
+    m_stopPreparing = std::make_shared<std::atomic_bool>(false);
+    const auto stop = m_stopPreparing;
     auto progress = [self, session](double fraction) {
         QMetaObject::invokeMethod(
             self, [self, session, fraction] {
@@ -356,7 +370,7 @@ void BundleUpdateEngine::prepare(quint64 session)
     };
     m_preparing = new QFutureWatcher<Prepared>(this);
     connect(m_preparing, &QFutureWatcher<Prepared>::finished, this, [this, session] { prepared(session); });
-    m_preparing->setFuture(QtConcurrent::run([descriptor, bundle, staging, key, item, running, progress] {
+    m_preparing->setFuture(QtConcurrent::run([descriptor, bundle, staging, key, item, running, progress, stop] {
         const auto archive = ReleaseArchive::Archive::adopt(descriptor);
         Prepared result;
         result.staging = staging;
@@ -369,7 +383,7 @@ void BundleUpdateEngine::prepare(quint64 session)
         }
         const QString root = QFileInfo(staging).canonicalFilePath();
         if (root.isEmpty()
-            || !ReleaseArchive::unpack(archive, root, ReleaseArchive::Limits{}, progress, &result.error)
+            || !ReleaseArchive::unpack(archive, root, ReleaseArchive::Limits{}, progress, &result.error, stop.get())
             || !ReleaseArchive::matches(root, item, running, &result.error))
             return result;
         // The new tree gets the old one's permissions (without group and
@@ -377,7 +391,11 @@ void BundleUpdateEngine::prepare(quint64 session)
         struct stat st {};
         if (::stat(QFile::encodeName(bundle).constData(), &st) == 0)
             ::chmod(QFile::encodeName(root).constData(), st.st_mode & 0755);
-        if (!BundleSwap::flushTree(root, &result.error))
+        if (stop->load()) {
+            result.error = u"stopped"_s;
+            return result;
+        }
+        if (!UpdateFiles::flushTree(root, &result.error))
             return result;
         result.ok = true;
         return result;
@@ -390,7 +408,7 @@ void BundleUpdateEngine::prepared(quint64 session)
     m_preparing->deleteLater();
     m_preparing = nullptr;
     if (m_session != session) {
-        BundleSwap::removeTree(result.staging);
+        UpdateFiles::removeInBackground({result.staging});
         return;
     }
     QFile::remove(std::exchange(m_filePath, QString()));
@@ -425,9 +443,7 @@ void BundleUpdateEngine::installAnswered(quint64 session, UpdateChoice choice)
     // goes back should it not start at all. The cycle stays open while the
     // application quits.
     m_staging.clear();
-    const QString bundle = m_settings.bundle;
-    UpdateRelaunch::request(bundle + u'/' + QLatin1StringView(UpdateBundle::executable),
-                            [bundle] { return BundleSwap::putBack(bundle, nullptr); });
+    UpdateRelaunch::request(m_settings.bundle);
     QCoreApplication::quit();
 }
 
@@ -477,6 +493,6 @@ void BundleUpdateEngine::clearWork()
     // A staging folder still being unpacked is removed when that ends.
     const QString staging = std::exchange(m_staging, QString());
     if (!staging.isEmpty() && !m_preparing)
-        BundleSwap::removeTree(staging);
+        UpdateFiles::removeInBackground({staging});
     m_feed.clear();
 }

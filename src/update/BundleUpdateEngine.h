@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -21,7 +23,7 @@ class QTimer;
 // whose bytes were checked) into a staging folder beside the bundle and write
 // that to the disk, and on the second word swap it in and relaunch; the
 // previous bundle stays beside it until the new program has drawn its first
-// frame, and goes back when the new program cannot be started (BundleSwap).
+// frame, and goes back when the new program does not draw one (UpdateRelaunch).
 // It never checks on a schedule of its own.
 class BundleUpdateEngine final : public QObject, public UpdateEngine
 {
@@ -32,6 +34,7 @@ public:
         QString build;        // its build
         QString publicKey;    // base64 Ed25519 key of release signatures; empty refuses every release
         QString cacheFolder;  // downloads go here
+        QString skippedBuild; // a build that could not start here: background checks pass it over
     };
 
     BundleUpdateEngine(UpdateDriver &driver, Settings settings, QObject *parent = nullptr);
@@ -90,4 +93,6 @@ private:
     quint64 m_written = 0;
     QString m_staging;
     QFutureWatcher<Prepared> *m_preparing = nullptr;
+    // Set to stop the unpacking (shared with its worker).
+    std::shared_ptr<std::atomic_bool> m_stopPreparing;
 };

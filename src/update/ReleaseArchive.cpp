@@ -2,6 +2,7 @@
 
 #include "update/UpdateBundle.h"
 #include "update/UpdateFeed.h"
+#include "update/UpdateFiles.h"
 
 #include <QFile>
 #include <QHash>
@@ -182,8 +183,9 @@ bool verify(const Archive &archive, const QByteArray &signature, const QByteArra
 }
 
 bool unpack(const Archive &archive, const QString &staging, const Limits &limits,
-            const std::function<void(double)> &progress, QString *error)
+            const std::function<void(double)> &progress, QString *error, const std::atomic_bool *stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     struct stat st {};
     if (!archive.isOpen() || ::fstat(archive.descriptor(), &st) != 0 || ::lseek(archive.descriptor(), 0, SEEK_SET) != 0)
         return refuse(error, u"archive unreadable"_s);
@@ -208,6 +210,8 @@ bool unpack(const Archive &archive, const QString &staging, const Limits &limits
     quint64 bytes = 0;
     archive_entry *entry = nullptr;
     while (true) {
+        if (stopped())
+            return refuse(error, u"stopped"_s);
         const int next = archive_read_next_header(reader.get(), &entry);
         if (next == ARCHIVE_EOF)
             break;
@@ -283,6 +287,8 @@ bool unpack(const Archive &archive, const QString &staging, const Limits &limits
         size_t length = 0;
         la_int64_t offset = 0;
         while (true) {
+            if (stopped())
+                return refuse(error, u"stopped"_s);
             const int read = archive_read_data_block(reader.get(), &block, &length, &offset);
             if (read == ARCHIVE_EOF)
                 break;
@@ -301,6 +307,10 @@ bool unpack(const Archive &archive, const QString &staging, const Limits &limits
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         return refuse(error, u"cannot finish: "_s + QString::fromUtf8(archive_error_string(writer.get())));
+    // Folders made on the way to an entry get the umask's modes, group write
+    // under 002 and 000.
+    if (!UpdateFiles::dropSharedWrite(staging, error))
+        return false;
     if (progress)
         progress(1.0);
     return true;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 // A downloaded release archive (".tar.zst"): its signature is checked over
@@ -51,11 +52,14 @@ bool verify(const Archive &archive, const QByteArray &signature, const QByteArra
 // anything but a file unpacked before it, is a device, a pipe or a socket,
 // carries a set-user-id, set-group-id or sticky bit, or repeats a name; and
 // archives of more entries or bytes than limits allow. Permissions are kept
-// as archived without group and other write. progress gets the fraction of
-// the archive read. False with error on refusal; what was written stays
-// inside staging for the caller to remove.
+// as archived without group and other write, and every file and folder of
+// staging (those made on the way to an entry too) ends without them, whatever
+// the umask. progress gets the fraction of the archive read. Stops at the
+// next entry or block once stop is set. False with error on refusal or stop;
+// what was written stays inside staging for the caller to remove.
 bool unpack(const Archive &archive, const QString &staging, const Limits &limits,
-            const std::function<void(double)> &progress, QString *error);
+            const std::function<void(double)> &progress, QString *error,
+            const std::atomic_bool *stop = nullptr);
 
 // The unpacked bundle in staging is the release the feed announced: this
 // application's identifier, the item's version and build, a build above

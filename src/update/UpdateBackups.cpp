@@ -1,11 +1,13 @@
 #include "update/UpdateBackups.h"
 
 #include "update/UpdateBundle.h"
+#include "update/UpdateFiles.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,6 +37,8 @@ UpdateBackupError::UpdateBackupError(Code code, QString detail)
 namespace UpdateBackups {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcUpdateBackups, "wallet.update", QtInfoMsg)
 
 using Code = UpdateBackupError::Code;
 
@@ -71,21 +76,69 @@ QString newUuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// A whole tree, links copied as links; anything but folders, files and links
-// is refused.
+// A whole tree, links copied as links, files with their modes; anything but
+// folders, files and links is refused. Folders get their modes last, so that
+// a read-only one is filled first.
 void copyTree(const QString &from, const QString &to)
 {
+    const fs::path source(native(from).toStdString());
+    const fs::path target(native(to).toStdString());
     std::error_code error;
-    fs::copy(fs::path(native(from).toStdString()), fs::path(native(to).toStdString()),
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    if (error)
+    const auto failed = [&error] {
         fail(Code::platform, u"copy: "_s + QString::fromStdString(error.message()));
+    };
+    std::vector<std::pair<fs::path, fs::perms>> folders{{target, fs::status(source, error).permissions()}};
+    if (error || !fs::create_directory(target, error) || error)
+        failed();
+    for (fs::recursive_directory_iterator it(source, error), end; !error && it != end; it.increment(error)) {
+        const fs::path copy = target / it->path().lexically_relative(source);
+        const fs::file_status status = it->symlink_status(error);
+        if (error)
+            break;
+        if (fs::is_symlink(status))
+            fs::copy_symlink(it->path(), copy, error);
+        else if (fs::is_directory(status) && fs::create_directory(copy, error))
+            folders.emplace_back(copy, status.permissions());
+        else if (fs::is_regular_file(status))
+            fs::copy_file(it->path(), copy, error);
+        else if (!error)
+            fail(Code::platform, u"copy: not a file, folder or link"_s);
+    }
+    if (error)
+        failed();
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        fs::permissions(folder->first, folder->second, error);
+        if (error)
+            failed();
+    }
 }
 
 void removeTree(const QString &path)
 {
-    std::error_code ignored;
-    fs::remove_all(fs::path(native(path).toStdString()), ignored);
+    QString error;
+    if (!UpdateFiles::removeTree(path, &error))
+        qCWarning(lcUpdateBackups) << "cannot remove" << path << "for now:" << error;
+}
+
+QString backupsIn(const QString &dataHome)
+{
+    return dataHome + u'/' + QLatin1StringView(applicationFolder) + u'/' + QLatin1StringView(backupFolder);
+}
+
+// The copies in the backup folder under dataHome, half made or left.
+QStringList leftoverCopies(const QString &dataHome)
+{
+    const QString root = backupsIn(standardised(dataHome));
+    if (typeOf(root) != S_IFDIR)
+        return {};
+    static const QRegularExpression copyName(
+        u"^\\.copy-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\z"_s);
+    QStringList copies;
+    for (const QString &name : QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (copyName.match(name).hasMatch())
+            copies.append(root + u'/' + name);
+    }
+    return copies;
 }
 
 } // namespace
@@ -123,21 +176,34 @@ QString backup(const QString &bundle, const QString &build, const QString &dataH
     if (source == root || root.startsWith(source + u'/') || source.startsWith(root + u'/'))
         fail(Code::readNoPermission, u"bundle and backups overlap"_s);
 
-    // 5. It is this application, of the given build.
-    const auto identity = UpdateBundle::read(source);
+    // 5. It is this application, of the given build; a link names the tree
+    // that is copied.
+    const auto contents = UpdateBundle::contents(source);
+    const auto identity = contents ? UpdateBundle::read(*contents) : std::nullopt;
     if (!identity || identity->build != build)
         fail(Code::readNoPermission, u"bundle identity"_s);
+    const QString tree = standardised(*contents);
+    if (tree == root || root.startsWith(tree + u'/') || tree.startsWith(root + u'/'))
+        fail(Code::readNoPermission, u"bundle and backups overlap"_s);
 
-    // 6.-9. Copy beside, move into place, date it, prune.
+    // 6.-9. Copy beside (after what earlier runs left), write it to the
+    // disk, move it into place and date it, write the move to the disk, and
+    // only then prune.
+    removeLeftovers(home);
     const QString copy = root + u"/.copy-"_s + newUuid();
     try {
-        copyTree(source, copy);
+        copyTree(tree, copy);
+        QString error;
+        if (!UpdateFiles::flushTree(copy, &error))
+            fail(Code::platform, error);
         const QString target = root + u"/build-"_s + build;
         const QString destination = typeOf(target) ? target + u'-' + newUuid() : target;
         if (::rename(native(copy).constData(), native(destination).constData()) != 0)
             failErrno(u"rename"_s);
         if (::utimensat(AT_FDCWD, native(destination).constData(), nullptr, AT_SYMLINK_NOFOLLOW) != 0)
             failErrno(u"utimensat"_s);
+        if (!UpdateFiles::flushFolder(root, &error))
+            fail(Code::platform, error);
         prune(root, destination);
         return destination;
     } catch (...) {
@@ -213,6 +279,22 @@ void prune(const QString &root, const QString &preserving)
         if (++others > 2)
             removeTree(candidate.path);
     }
+}
+
+void removeLeftovers(const QString &dataHome)
+{
+    for (const QString &copy : leftoverCopies(dataHome)) {
+        if (!UpdateFiles::beingRemoved(copy))
+            removeTree(copy);
+    }
+}
+
+void removeLeftoversInBackground()
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // Those there now: a backup started later makes its copy after this.
+    if (!dataHome.isEmpty())
+        UpdateFiles::removeInBackground(leftoverCopies(dataHome));
 }
 
 QCoro::Task<void> makeBackup(QString bundle, QString build)

@@ -9,7 +9,10 @@
 // complete copies of the bundle in
 //     $XDG_DATA_HOME/com.velmorrant.wallet/UpdateBackups/build-<build>
 // ("build-<build>-<uuid>" when that name is taken), of which the one just
-// made and the two newest others are kept.
+// made and the two newest others are kept. A copy is made as ".copy-<uuid>"
+// and written to the disk before it takes its name; older backups are pruned
+// only once the new one is on the disk. A copy an earlier run left half made
+// goes at the next start or backup.
 
 class UpdateBackupError : public std::exception
 {
@@ -37,10 +40,17 @@ namespace UpdateBackups {
 inline constexpr const char *applicationFolder = "com.velmorrant.wallet";
 inline constexpr const char *backupFolder = "UpdateBackups";
 
-// Makes one backup of bundle (whose identity must say build) under dataHome
-// and prunes the others. Returns the backup's path; throws UpdateBackupError.
-// Blocking file work: call it off the main thread.
+// Makes one backup of bundle (whose identity must say build; a bundle that is
+// a link is copied from the tree it names) under dataHome and prunes the
+// others. Returns the backup's path; throws UpdateBackupError. Blocking file
+// work: call it off the main thread.
 QString backup(const QString &bundle, const QString &build, const QString &dataHome);
+
+// Removes the copies ("<backups>/.copy-<uuid>") that earlier runs left under
+// dataHome. Blocking; removeLeftoversInBackground() runs it on a worker
+// thread for the user's data folder.
+void removeLeftovers(const QString &dataHome);
+void removeLeftoversInBackground();
 
 // Removes surplus backups from root, keeping preserving and the two newest
 // others; entries that are not valid backups are never touched. Throws

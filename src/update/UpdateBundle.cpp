@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUuid>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +28,58 @@ bool lstatIs(const QString &path, mode_t type, struct stat *out = nullptr)
     return (st.st_mode & S_IFMT) == type;
 }
 
+// ".<name>.build-<build>-<uuid>": name, greedy, up to the last ".build-".
+const QRegularExpression &treePattern()
+{
+    static const QRegularExpression pattern(
+        u"^\\.(.+)\\.build-[0-9]+-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\z"_s);
+    return pattern;
+}
+
 } // namespace
+
+QString newTreeName(const QString &name, const QString &build)
+{
+    return u'.' + name + u".build-"_s + build + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+bool isTreeName(const QString &name, const QString &entry)
+{
+    const QRegularExpressionMatch match = treePattern().match(entry);
+    return match.hasMatch() && match.captured(1) == name;
+}
+
+std::optional<QString> contents(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    if (S_ISDIR(st.st_mode))
+        return path;
+    if (!S_ISLNK(st.st_mode))
+        return std::nullopt;
+    const QFileInfo link(path);
+    // The target as written: a name in the same folder.
+    const QByteArray raw = QFile::encodeName(path);
+    QByteArray written(4096, '\0');
+    const ssize_t length = ::readlink(raw.constData(), written.data(), size_t(written.size()));
+    if (length <= 0 || length >= written.size())
+        return std::nullopt;
+    written.truncate(length);
+    const QString name = QFile::decodeName(written);
+    if (name.contains(u'/') || !isTreeName(link.fileName(), name))
+        return std::nullopt;
+    const QString tree = link.absolutePath() + u'/' + name;
+    if (!lstatIs(tree, S_IFDIR))
+        return std::nullopt;
+    return tree;
+}
+
+std::optional<Info> readInstalled(const QString &path)
+{
+    const auto folder = contents(path);
+    return folder ? read(*folder) : std::nullopt;
+}
 
 std::optional<Info> read(const QString &path)
 {
@@ -66,13 +118,22 @@ std::optional<QString> locate(const QString &executablePath)
     if (resolved.isEmpty())
         return std::nullopt;
     const QString bin = QFileInfo(resolved).absolutePath();
-    const QString bundle = QFileInfo(bin).absolutePath();
-    if (QDir::cleanPath(bundle + u'/' + QLatin1StringView(executable)) != resolved)
+    const QString folder = QFileInfo(bin).absolutePath();
+    if (QDir::cleanPath(folder + u'/' + QLatin1StringView(executable)) != resolved)
         return std::nullopt;
-    if (!read(bundle))
+    if (!read(folder))
         return std::nullopt;
-    const QString holder = QFileInfo(bundle).absolutePath();
-    if (holder == bundle || ::access(QFile::encodeName(bundle).constData(), W_OK) != 0
+    const QString holder = QFileInfo(folder).absolutePath();
+    if (holder == folder)
+        return std::nullopt;
+    QString bundle = folder;
+    // A tree: the bundle is the link beside it that names it.
+    if (const QRegularExpressionMatch tree = treePattern().match(QFileInfo(folder).fileName()); tree.hasMatch()) {
+        bundle = holder + u'/' + tree.captured(1);
+        if (contents(bundle) != folder)
+            return std::nullopt;
+    }
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0
         || ::access(QFile::encodeName(holder).constData(), W_OK) != 0)
         return std::nullopt;
     return bundle;

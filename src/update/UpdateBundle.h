@@ -7,6 +7,10 @@
 // An installed copy of the application that can update itself: a folder with
 // "bin/velmorrant-wallet" and "bundle.json", which says
 //     {"identifier":"com.velmorrant.wallet","version":"1.2.3","build":"123"}
+// The bundle's path <holder>/<name> is that folder as installed; once it has
+// updated itself, it is a link to such a folder beside it, a tree named
+// ".<name>.build-<build>-<uuid>", so that an install replaces it with one
+// rename().
 namespace UpdateBundle {
 
 inline constexpr const char *identifier = "com.velmorrant.wallet";
@@ -26,10 +30,24 @@ struct Info {
 // application's and whose "build" is text of ASCII digits.
 std::optional<Info> read(const QString &path);
 
+// A new name for a tree of the bundle called name (its file name) holding build.
+QString newTreeName(const QString &name, const QString &build);
+// Whether entry (a file name) is named like a tree of the bundle called name.
+bool isTreeName(const QString &name, const QString &entry);
+
+// The folder holding the files of the bundle at path: path itself when it is
+// a folder, or the tree beside it that the link at path names (its target a
+// tree name of path's, nothing more). None otherwise.
+std::optional<QString> contents(const QString &path);
+// read() of the bundle's contents.
+std::optional<Info> readInstalled(const QString &path);
+
 // The bundle the program at executablePath runs from: executablePath is
-// <bundle>/bin/velmorrant-wallet, the bundle has an identity, and both the
-// bundle and the folder holding it are writable (the install swaps it there).
-// None for a copy in the build tree or a system folder.
+// <folder>/bin/velmorrant-wallet, where folder is the bundle (a folder with an
+// identity) or the tree its link names, and both the bundle and the folder
+// holding it are writable (the install swaps it there). None for a copy in
+// the build tree or a system folder, and for a tree that is not the bundle's
+// now.
 std::optional<QString> locate(const QString &executablePath);
 
 // The bundle this process runs from (see locate), none outside one.

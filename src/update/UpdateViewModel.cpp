@@ -27,7 +27,7 @@ void UpdateViewModel::setUpdater(WalletUpdater *updater)
         for (auto signal : {&WalletUpdater::phaseChanged, &WalletUpdater::versionChanged,
                             &WalletUpdater::progressChanged, &WalletUpdater::availableChanged,
                             &WalletUpdater::announcedChanged, &WalletUpdater::installAllowedChanged,
-                            &WalletUpdater::selfUpdatingChanged})
+                            &WalletUpdater::selfUpdatingChanged, &WalletUpdater::relaunchFailedChanged})
             m_connections.append(connect(m_updater, signal, this, &UpdateViewModel::changed));
         m_connections.append(
             connect(m_updater, &WalletUpdater::presentedChanged, this, &UpdateViewModel::presentedMoved));
@@ -75,6 +75,7 @@ UpdateViewRules::Inputs UpdateViewModel::inputs() const
     in.announced = m_updater->announced();
     in.mayInstall = m_updater->installAllowed();
     in.selfUpdating = m_updater->selfUpdating();
+    in.relaunchFailed = m_updater->relaunchFailed();
     return in;
 }
 

@@ -65,6 +65,8 @@ QString explanation(const Inputs &in, const QString &host)
 {
     if (updatedByItsInstall(in))
         return L("Эта копия Dodazu не обновляется сама: обновите её тем же способом, каким установили.");
+    if (in.phase == Phase::failed && in.relaunchFailed)
+        return L("Новая версия не запустилась, поэтому мы вернули прежнюю. Ваши данные сохранены.");
     return explanation(in.phase, host);
 }
 

@@ -4,6 +4,7 @@
 #include "update/BundleUpdateEngine.h"
 #include "update/UpdateBackups.h"
 #include "update/UpdateBundle.h"
+#include "update/UpdateRelaunch.h"
 
 #include "buildsettings.h"
 
@@ -33,8 +34,9 @@ WalletUpdater::Setup::Setup()
     , feed(QString::fromUtf8(WALLET_UPDATE_FEED))
     , origin(WalletUpdatePolicy::buildOrigin())
     , bundle(UpdateBundle::running())
+    , failedRelaunch(UpdateRelaunch::failedBuild())
 {
-    const auto info = bundle ? UpdateBundle::read(*bundle) : std::nullopt;
+    const auto info = bundle ? UpdateBundle::readInstalled(*bundle) : std::nullopt;
     version = info && !info->version.isEmpty() ? info->version : QCoreApplication::applicationVersion();
     build = info ? info->build : QString::fromLatin1(WALLET_BUILD);
 }
@@ -80,11 +82,19 @@ void WalletUpdater::start()
         return;
     }
     QString error;
-    if (m_engine->start(&error)) {
-        check(false);
-    } else {
+    if (!m_engine->start(&error)) {
         setFailure(error);
         setPhase(Phase::failed);
+    } else if (m_setup.failedRelaunch) {
+        // The build this program installed did not start, and this one is
+        // back: the sheet says so, and the periodic checks go on.
+        setFailure(u"build "_s + *m_setup.failedRelaunch + u" did not start; the previous build is back"_s);
+        setRelaunchFailed(true);
+        m_terminalMessage = true;
+        setPhase(Phase::failed);
+        setPresented(true);
+    } else {
+        check(false);
     }
     m_periodic.start([this](CancelToken token) { return periodicChecks(token); }, this);
 }
@@ -125,6 +135,7 @@ void WalletUpdater::check(bool manually)
     m_manual = manually;
     m_terminalMessage = false;
     setFailure(QString());
+    setRelaunchFailed(false);
     setPhase(Phase::checking);
     m_lastCheck = Clock::instance().wallSeconds();
     if (manually)
@@ -271,6 +282,14 @@ void WalletUpdater::setSelfUpdating(bool on)
         return;
     m_selfUpdating = on;
     Q_EMIT selfUpdatingChanged();
+}
+
+void WalletUpdater::setRelaunchFailed(bool on)
+{
+    if (m_relaunchFailed == on)
+        return;
+    m_relaunchFailed = on;
+    Q_EMIT relaunchFailedChanged();
 }
 
 QString WalletUpdater::currentVersion() const

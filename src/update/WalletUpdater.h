@@ -33,6 +33,7 @@ class WalletUpdater : public QObject, private UpdateDriver
     Q_PROPERTY(bool installAllowed READ installAllowed NOTIFY installAllowedChanged)
     Q_PROPERTY(QString failure READ failure NOTIFY failureChanged)
     Q_PROPERTY(bool selfUpdating READ selfUpdating NOTIFY selfUpdatingChanged)
+    Q_PROPERTY(bool relaunchFailed READ relaunchFailed NOTIFY relaunchFailedChanged)
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
     Q_PROPERTY(QString currentBuild READ currentBuild CONSTANT)
 public:
@@ -54,6 +55,9 @@ public:
         std::optional<QString> bundle;                    // the running bundle
         QString version;                                  // the running version, "" when unknown
         QString build;                                    // the running build, "" when unknown
+        // The build an install relaunched that could not start, when this
+        // program was started again in its place.
+        std::optional<QString> failedRelaunch;
     };
 
     // Background checks are due this long after the last one.
@@ -68,7 +72,9 @@ public:
 
     // Makes and starts the engine once, then checks in the background and
     // every 900 s while the sheet is not shown. Without an engine (not a
-    // bundle of this application) nothing runs and every check fails.
+    // bundle of this application) nothing runs and every check fails. After
+    // a relaunch whose new build could not start, the sheet shows that in
+    // place of the first check.
     void start();
     bool started() const { return m_started; }
     bool hasEngine() const { return bool(m_engine); }
@@ -109,6 +115,9 @@ public:
     // for a copy that is not an updatable bundle (the build folder, a folder
     // the user cannot write). Such a copy is updated the way it was installed.
     bool selfUpdating() const { return m_selfUpdating; }
+    // The failure on show is an installed build that could not start (the
+    // previous one is back); until the next check.
+    bool relaunchFailed() const { return m_relaunchFailed; }
     // The running version ("—" when unknown) and build ("unknown").
     QString currentVersion() const;
     QString currentBuild() const;
@@ -133,6 +142,7 @@ Q_SIGNALS:
     void installAllowedChanged();
     void failureChanged();
     void selfUpdatingChanged();
+    void relaunchFailedChanged();
     // check() was called (manually: by the customer).
     void checkRequested(bool manually);
 
@@ -167,6 +177,7 @@ private:
     void setAvailable(bool on);
     void setFailure(const QString &failure);
     void setSelfUpdating(bool on);
+    void setRelaunchFailed(bool on);
     void fireAcknowledgement();
     void keepAcknowledgement(UpdateAction acknowledgement);
     QCoro::Task<void> periodicChecks(CancelToken token);
@@ -185,6 +196,7 @@ private:
     bool m_installAllowed = true;
     QString m_failure;
     bool m_selfUpdating = true;
+    bool m_relaunchFailed = false;
 
     // Private to the updater.
     std::unique_ptr<UpdateEngine> m_engine;

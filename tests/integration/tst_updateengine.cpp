@@ -3,9 +3,11 @@
 
 #include "update/BundleUpdateEngine.h"
 #include "update/UpdateBackups.h"
+#include "update/UpdateFiles.h"
 #include "update/WalletUpdater.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,7 +47,7 @@ struct Rig {
             UpdateBackups::backup(from, build, dataHome);
             co_return;
         };
-        BundleUpdateEngine::Settings settings{bundle, u"100"_s, key, cache};
+        BundleUpdateEngine::Settings settings{bundle, u"100"_s, key, cache, {}};
         setup.engine = [settings](UpdateDriver &driver) -> std::unique_ptr<UpdateEngine> {
             return std::make_unique<BundleUpdateEngine>(driver, settings);
         };
@@ -71,6 +73,42 @@ struct Rig {
             return !phases.isEmpty() && (now == Phase::failed || now == Phase::current || now == Phase::idle || now == Phase::ready);
         }, 20000);
     }
+};
+
+// A driver that agrees to download whatever is found, turns down the install
+// and records what it is told.
+struct Recorder final : UpdateDriver {
+    quint64 received = 0;
+    QString error;
+    bool finished = false;
+    QString feed;
+    std::optional<UpdateItem> found;
+    int extracting = 0;
+    UpdatePermission permissionRequested() override { return {}; }
+    void userInitiatedCheckShown(UpdateAction) override {}
+    void updateFound(const UpdateItem &item, UpdateReply reply) override
+    {
+        found = item;
+        reply(UpdateChoice::install);
+    }
+    void releaseNotesDownloaded(const QByteArray &) override {}
+    void releaseNotesFailed(const QString &) override {}
+    void noUpdateFound(const QString &, UpdateAction) override {}
+    void updaterError(const QString &e, UpdateAction) override { error = e; }
+    void downloadStarted(UpdateAction) override {}
+    void expectedContentLength(quint64) override {}
+    void dataReceived(quint64 bytes) override { received += bytes; }
+    void extractionStarted() override {}
+    void extractionProgress(double) override { ++extracting; }
+    void readyToInstall(UpdateReply reply) override { reply(UpdateChoice::dismiss); }
+    void installing(bool, UpdateAction) override {}
+    void installedAndRelaunched(bool, UpdateAction) override {}
+    void dismissInstallation() override {}
+    void showInFocus() override {}
+    QString feedAddress() override { return feed; }
+    bool downloadsReleaseNotes(const UpdateItem &) override { return false; }
+    bool mayProceed(const UpdateItem &, QString *) override { return true; }
+    void cycleFinished(bool, const std::optional<QString> &) override { finished = true; }
 };
 
 } // namespace
@@ -103,6 +141,8 @@ class UpdateEngineTest : public QObject
     // The bundle is byte for byte as it was and nothing lies beside it.
     void verifyUntouched(const Rig &rig, const QMap<QString, QByteArray> &before)
     {
+        // A staging folder goes on a worker thread.
+        UpdateFiles::waitForRemovals();
         QCOMPARE(treeManifest(rig.bundle), before);
         QCOMPARE(folderEntries(rig.holder), QStringList{u"Wallet"_s});
         QCOMPARE(folderEntries(rig.cache).filter(u".download"_s), QStringList());
@@ -142,6 +182,7 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(rig.holder).size(), 2);
         // Turned down at the last step: the staging folder goes.
         rig.updater.reset();
+        UpdateFiles::waitForRemovals();
         QCOMPARE(folderEntries(rig.holder), QStringList{u"Wallet"_s});
     }
 
@@ -225,37 +266,11 @@ private Q_SLOTS:
         release.length = 1000;
         QVERIFY(writeFeed(m_updates, {release}));
 
-        struct Recorder final : UpdateDriver {
-            quint64 received = 0;
-            QString error;
-            bool finished = false;
-            QString feed;
-            UpdatePermission permissionRequested() override { return {}; }
-            void userInitiatedCheckShown(UpdateAction) override {}
-            void updateFound(const UpdateItem &, UpdateReply reply) override { reply(UpdateChoice::install); }
-            void releaseNotesDownloaded(const QByteArray &) override {}
-            void releaseNotesFailed(const QString &) override {}
-            void noUpdateFound(const QString &, UpdateAction) override {}
-            void updaterError(const QString &e, UpdateAction) override { error = e; }
-            void downloadStarted(UpdateAction) override {}
-            void expectedContentLength(quint64) override {}
-            void dataReceived(quint64 bytes) override { received += bytes; }
-            void extractionStarted() override {}
-            void extractionProgress(double) override {}
-            void readyToInstall(UpdateReply reply) override { reply(UpdateChoice::dismiss); }
-            void installing(bool, UpdateAction) override {}
-            void installedAndRelaunched(bool, UpdateAction) override {}
-            void dismissInstallation() override {}
-            void showInFocus() override {}
-            QString feedAddress() override { return feed; }
-            bool downloadsReleaseNotes(const UpdateItem &) override { return false; }
-            bool mayProceed(const UpdateItem &, QString *) override { return true; }
-            void cycleFinished(bool, const std::optional<QString> &) override { finished = true; }
-        } recorder;
+        Recorder recorder;
         recorder.feed = m_double.origin() + u"/updates.xml"_s;
         const QString folder = freshFolder();
         makeBundle(folder + u"/Wallet"_s, u"1.0.0"_s, u"100"_s);
-        BundleUpdateEngine engine(recorder, {folder + u"/Wallet"_s, u"100"_s, testPublicKey(), folder + u"/cache"_s});
+        BundleUpdateEngine engine(recorder, {folder + u"/Wallet"_s, u"100"_s, testPublicKey(), folder + u"/cache"_s, {}});
         QVERIFY(engine.start(nullptr));
         engine.checkInBackground();
         QTRY_VERIFY_WITH_TIMEOUT(recorder.finished, 20000);
@@ -263,6 +278,50 @@ private Q_SLOTS:
         QVERIFY(recorder.received <= 1000);
         QCOMPARE(folderEntries(folder + u"/cache"_s), QStringList());
         QCOMPARE(folderEntries(folder), (QStringList{u"Wallet"_s, u"cache"_s}));
+    }
+
+    void aBuildThatCouldNotStartIsOfferedOnlyWhenAskedFor()
+    {
+        const FeedRelease release = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s,
+                                                   bundleEntries(u"1.0.1"_s, u"101"_s, u"com.velmorrant.wallet"_s, smallProgram));
+        QVERIFY(writeFeed(m_updates, {release}));
+        const QString folder = freshFolder();
+        makeBundle(folder + u"/Wallet"_s, u"1.0.0"_s, u"100"_s);
+        for (const bool asked : {false, true}) {
+            Recorder recorder;
+            recorder.feed = m_double.origin() + u"/updates.xml"_s;
+            BundleUpdateEngine engine(recorder, {folder + u"/Wallet"_s, u"100"_s, testPublicKey(), folder + u"/cache"_s, u"101"_s});
+            QVERIFY(engine.start(nullptr));
+            asked ? engine.checkForUpdates() : engine.checkInBackground();
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.finished, 20000);
+            QCOMPARE(recorder.found.has_value(), asked);
+        }
+    }
+
+    void quittingWhileAReleaseIsUnpackedStopsItAndRemovesItsFolder()
+    {
+        Entries entries = bundleEntries(u"1.0.1"_s, u"101"_s, u"com.velmorrant.wallet"_s, smallProgram);
+        for (int i = 0; i < 5000; ++i)
+            entries.append({"share/" + QByteArray::number(i) + ".txt", ArchiveEntry::file, QByteArray(1024, 'x'), {}, 0644});
+        const FeedRelease release = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s, entries);
+        QVERIFY(writeFeed(m_updates, {release}));
+        const QString folder = freshFolder();
+        makeBundle(folder + u"/Wallet"_s, u"1.0.0"_s, u"100"_s);
+        Recorder recorder;
+        recorder.feed = m_double.origin() + u"/updates.xml"_s;
+        auto engine = std::make_unique<BundleUpdateEngine>(
+            recorder, BundleUpdateEngine::Settings{folder + u"/Wallet"_s, u"100"_s, testPublicKey(), folder + u"/cache"_s, {}});
+        QVERIFY(engine->start(nullptr));
+        engine->checkInBackground();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.extracting > 0, 20000);
+        QElapsedTimer timer;
+        timer.start();
+        engine.reset();
+        qInfo("the engine went in %lld ms", timer.elapsed());
+        QVERIFY(timer.elapsed() < 2000);
+        UpdateFiles::waitForRemovals();
+        QCOMPARE(folderEntries(folder), (QStringList{u"Wallet"_s, u"cache"_s}));
+        QVERIFY(!recorder.finished);
     }
 
     void refusedAddressesAreNeverRequested_data()

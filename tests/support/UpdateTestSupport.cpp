@@ -12,9 +12,12 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
+
+#include "update/UpdateBundle.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -281,6 +284,35 @@ bool makeBundle(const QString &path, const QString &version, const QString &buil
             return false;
     }
     return true;
+}
+
+QString makeLinkedBundle(const QString &path, const QString &version, const QString &build, int fillers)
+{
+    const QFileInfo info(path);
+    const QString tree = info.absolutePath() + u'/' + UpdateBundle::newTreeName(info.fileName(), build);
+    if (!makeBundle(tree, version, build, fillers) || !QFile::link(QFileInfo(tree).fileName(), path))
+        return {};
+    return tree;
+}
+
+QStringList holderState(const QString &holder)
+{
+    static const QRegularExpression uuid(u"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"_s);
+    QStringList state;
+    for (const QString &name : folderEntries(holder)) {
+        const QString path = holder + u'/' + name;
+        QString shown = QString(name).replace(uuid, u"*"_s);
+        if (QFileInfo(path).isSymLink()) {
+            QByteArray target(4096, '\0');
+            const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target.data(), size_t(target.size()));
+            target.truncate(qMax<ssize_t>(length, 0));
+            shown += u" -> "_s + QFile::decodeName(target).replace(uuid, u"*"_s);
+        } else if (const auto info = UpdateBundle::read(path)) {
+            shown += u'=' + info->build;
+        }
+        state.append(shown);
+    }
+    return state;
 }
 
 QMap<QString, QByteArray> treeManifest(const QString &root)

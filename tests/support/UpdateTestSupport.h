@@ -84,6 +84,15 @@ bool writeFeed(const QString &updates, const QList<FeedRelease> &releases);
 // A bundle at path of version and build, with the update driver as its
 // program and fillers extra small files.
 bool makeBundle(const QString &path, const QString &version, const QString &build, int fillers = 0);
+// The same as a bundle that has updated itself before: path a link to a tree
+// beside it. Returns the tree's path ("" when it cannot).
+QString makeLinkedBundle(const QString &path, const QString &version, const QString &build, int fillers = 0);
+// What a bundle's holding folder holds, sorted by name, a uuid in a name
+// written "*": "name=build" for a folder with an identity, "name -> target"
+// for a link, the name alone for anything else. For example
+//     .Wallet.build-101-*=101
+//     Wallet -> .Wallet.build-101-*
+QStringList holderState(const QString &holder);
 // Every item under root: relative path -> type, mode and contents (or target).
 QMap<QString, QByteArray> treeManifest(const QString &root);
 // The names in folder, hidden ones included.

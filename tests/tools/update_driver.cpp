@@ -1,12 +1,17 @@
 // update-driver: the program of a test bundle (installed as
-// <bundle>/bin/velmorrant-wallet). It says which build it runs, then lets the
-// real updater and engine check the feed and agrees to every step: download,
-// install, relaunch. Each phase is printed on its own line, "build N" first:
+// <bundle>/bin/velmorrant-wallet). It says which build it runs ("none" when
+// not run from a bundle's path), then lets the real updater and engine check
+// the feed and agrees to every step: download, install, relaunch. Each phase
+// is printed on its own line, "build N" first:
 //     build 100
 //     phase checking
 //     ...
 //     phase installing
-//     build 101          <- the relaunched program (same process id)
+//     relaunch
+//     build 101          <- the relaunched program, watched by its supervisor
+//                           (build 100 again, in the process started first)
+// A failure is followed by "failure <why>", and by "relaunch failed" when the
+// build installed could not start.
 // The test's settings come from the environment, which survives the exec:
 //   WALLET_TEST_UPDATE_FEED    feed address
 //   WALLET_TEST_UPDATE_ORIGIN  origin releases may come from ("https://127.0.0.1:<port>")
@@ -17,9 +22,14 @@
 //   WALLET_TEST_UPDATE_FRAME   "0": never reports a first frame (the
 //                              application does once its window has drawn one;
 //                              this program does at start)
-//   WALLET_TEST_UPDATE_SWAP    "renames": swaps by the two-rename fallback;
-//                              "cut": that, and the process is killed between
-//                              the renames (after printing "cut")
+//   WALLET_TEST_UPDATE_SWAP    "renames": no exchange in one step
+//   WALLET_TEST_UPDATE_CUT     a point of the install (BundleSwap::TestHooks)
+//                              where the process kills itself (after
+//                              printing "cut")
+//   WALLET_TEST_UPDATE_HOLD    "1": stays running once the check has ended
+//   WALLET_TEST_UPDATE_BREAK   a build: run as that build, exits with 1 at
+//                              once, saying nothing (a build that fails
+//                              at its start)
 #include "update/BundleSwap.h"
 #include "update/BundleUpdateEngine.h"
 #include "update/UpdateBundle.h"
@@ -52,6 +62,7 @@ void say(const QString &line)
 
 int main(int argc, char **argv)
 {
+    UpdateRelaunch::atProgramStart(argc, argv);
     QCoreApplication app(argc, argv);
 
     auto tls = QSslConfiguration::defaultConfiguration();
@@ -59,20 +70,22 @@ int main(int argc, char **argv)
     QSslConfiguration::setDefaultConfiguration(tls);
 
     WalletUpdater::Setup setup;
+    if (setup.bundle && setup.build == qEnvironmentVariable("WALLET_TEST_UPDATE_BREAK"))
+        return 1;
     say(u"build "_s + (setup.bundle ? setup.build : u"none"_s));
     if (qEnvironmentVariable("WALLET_TEST_UPDATE_FRAME") != u"0"_s)
         UpdateRelaunch::firstFrameDrawn();
-    const QString swap = qEnvironmentVariable("WALLET_TEST_UPDATE_SWAP");
-    if (swap == u"renames"_s || swap == u"cut"_s) {
-        BundleSwap::TestHooks hooks;
-        hooks.noExchange = true;
-        if (swap == u"cut"_s)
-            hooks.betweenRenames = [] {
-                say(u"cut"_s);
-                ::kill(::getpid(), SIGKILL);
-            };
-        BundleSwap::setTestHooks(hooks);
-    }
+    BundleSwap::TestHooks hooks;
+    hooks.noExchange = qEnvironmentVariable("WALLET_TEST_UPDATE_SWAP") == u"renames"_s;
+    if (const QByteArray cut = qgetenv("WALLET_TEST_UPDATE_CUT"); !cut.isEmpty())
+        hooks.at = [cut](const char *point) {
+            if (cut != point)
+                return;
+            say(u"cut"_s);
+            ::kill(::getpid(), SIGKILL);
+        };
+    BundleSwap::setTestHooks(hooks);
+    const bool hold = qEnvironmentVariable("WALLET_TEST_UPDATE_HOLD") == u"1"_s;
     const QByteArray installs = qgetenv("WALLET_TEST_UPDATE_INSTALLS");
     setup.feed = qEnvironmentVariable("WALLET_TEST_UPDATE_FEED");
     setup.origin = WalletUpdatePolicy::Origin::parse(qEnvironmentVariable("WALLET_TEST_UPDATE_ORIGIN"));
@@ -87,6 +100,7 @@ int main(int argc, char **argv)
         settings.publicKey = qEnvironmentVariable("WALLET_TEST_UPDATE_KEY");
         settings.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
             + u"/com.velmorrant.wallet/Updates"_s;
+        settings.skippedBuild = UpdateRelaunch::failedBuild().value_or(QString());
         return std::make_unique<BundleUpdateEngine>(driver, settings);
     };
 
@@ -110,11 +124,14 @@ int main(int argc, char **argv)
             break;
         case WalletUpdater::Phase::failed:
             say(u"failure "_s + updater.failure());
+            if (updater.relaunchFailed())
+                say(u"relaunch failed"_s);
             code = 1;
             Q_FALLTHROUGH();
         case WalletUpdater::Phase::current:
         case WalletUpdater::Phase::idle:
-            QTimer::singleShot(0, &app, &QCoreApplication::quit);
+            if (!hold)
+                QTimer::singleShot(0, &app, &QCoreApplication::quit);
             break;
         default:
             break;

@@ -45,11 +45,24 @@ bool fromBase64(std::string text, std::vector<unsigned char> &out, size_t expect
         && length == expected;
 }
 
-// Writes text and a line end to path with mode (a file already there gets
-// it too before anything is written).
+bool syncDescriptor(int descriptor)
+{
+    int result = 0;
+    do
+        result = ::fsync(descriptor);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// Writes text and a line end to a new file beside path with mode, on the disk,
+// and renames it over path: whoever holds the old file open, or a hard link
+// to it, never reads the new text, and a cut leaves the old file or the new
+// one, whole.
 bool writeText(const char *path, const std::string &text, mode_t mode)
 {
-    const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    std::string made = std::string(path) + ".XXXXXX";
+    // Made owner-only (mkstemp), then given its mode before anything is written.
+    const int descriptor = ::mkostemp(made.data(), O_CLOEXEC);
     if (descriptor < 0)
         return false;
     const std::string line = text + '\n';
@@ -61,7 +74,23 @@ bool writeText(const char *path, const std::string &text, mode_t mode)
         ok = wrote > 0;
         done += ok ? size_t(wrote) : 0;
     }
-    return ::close(descriptor) == 0 && ok;
+    ok = syncDescriptor(descriptor) && ok;
+    ok = ::close(descriptor) == 0 && ok;
+    ok = ok && ::rename(made.c_str(), path) == 0;
+    if (!ok) {
+        ::unlink(made.c_str());
+        return false;
+    }
+    // The rename, on the disk too.
+    std::string folder(path);
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : folder.substr(0, slash);
+    const int holder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (holder < 0)
+        return false;
+    ok = syncDescriptor(holder);
+    ::close(holder);
+    return ok;
 }
 
 int usage()

@@ -11,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Entries = QList<ArchiveEntry>;
@@ -138,16 +141,75 @@ private Q_SLOTS:
         QCOMPARE(mode("bin/velmorrant-wallet"), 0755);
     }
 
-    void theSigningToolWritesItsSecretKeyForItsOwnerOnly()
+    void foldersTheArchiveDoesNotListLoseGroupWriteToo_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 002") << 002;
+        QTest::newRow("umask 000") << 000;
+    }
+
+    void foldersTheArchiveDoesNotListLoseGroupWriteToo()
+    {
+        // "lib/" and "lib/plugins/" are made on the way, with the umask's modes.
+        QFETCH(int, mask);
+        const QString folder = m_dir.path() + u"/case-%1"_s.arg(++m_case);
+        const QString archive = folder + u"/release.tar.zst"_s;
+        QVERIFY(QDir().mkpath(folder));
+        Entries entries = bundleEntries(u"1.0.1"_s, u"101"_s);
+        entries.append({"lib/plugins/x.so", ArchiveEntry::file, "x", {}, 0644});
+        QVERIFY(writeArchive(archive, entries));
+        const mode_t before = ::umask(mode_t(mask));
+        const QString staging = folder + u"/staging"_s;
+        const bool made = QDir().mkpath(staging);
+        QString error;
+        const bool unpacked = made && ReleaseArchive::unpack(ReleaseArchive::Archive(archive), staging, {}, {}, &error);
+        ::umask(before);
+        QVERIFY2(unpacked, qPrintable(error));
+        for (const char *name : {"", "/lib", "/lib/plugins", "/lib/plugins/x.so", "/bin"}) {
+            struct stat st {};
+            QCOMPARE(::lstat(QFile::encodeName(staging + QLatin1StringView(name)).constData(), &st), 0);
+            QVERIFY2(!(st.st_mode & (S_IWGRP | S_IWOTH)), qPrintable(u"%1: %2"_s.arg(QLatin1StringView(name)).arg(st.st_mode & 07777, 0, 8)));
+        }
+    }
+
+    void anUnpackStopsAtTheNextEntryWhenAsked()
+    {
+        const QString folder = freshCase();
+        const QString archive = folder + u"/release.tar.zst"_s;
+        Entries entries = bundleEntries(u"1.0.1"_s, u"101"_s);
+        for (int i = 0; i < 200; ++i)
+            entries.append({"share/" + QByteArray::number(i) + ".txt", ArchiveEntry::file, "x", {}, 0644});
+        QVERIFY(writeArchive(archive, entries));
+        std::atomic_bool stop = false;
+        int entriesRead = 0;
+        QString error;
+        // Asked while the first entry is written.
+        QVERIFY(!ReleaseArchive::unpack(
+            ReleaseArchive::Archive(archive), folder + u"/staging"_s, {},
+            [&](double) {
+                ++entriesRead;
+                stop = true;
+            },
+            &error, &stop));
+        QCOMPARE(error, u"stopped"_s);
+        QCOMPARE(entriesRead, 1);
+        QCOMPARE(folderEntries(folder + u"/staging"_s), QStringList{u"bundle.json"_s});
+    }
+
+    void theSigningToolReplacesItsKeyFilesWithOwnerOnlyOnes()
     {
         const QString folder = freshCase();
         const QString secret = folder + u"/key.secret"_s;
         const QString pub = folder + u"/key.public"_s;
-        // Even over a file that was readable by all.
+        // Over a file that was readable by all, open and linked elsewhere.
         QFile old(secret);
         QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old\n");
         old.close();
         QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0644) == 0);
+        QVERIFY(::link(QFile::encodeName(secret).constData(), QFile::encodeName(folder + u"/key.link"_s).constData()) == 0);
+        QFile held(secret);
+        QVERIFY(held.open(QIODevice::ReadOnly));
         QProcess tool;
         tool.start(QStringLiteral(WALLET_UPDATE_SIGN), {u"keygen"_s, secret, pub});
         QVERIFY(tool.waitForFinished(10000));
@@ -157,6 +219,22 @@ private Q_SLOTS:
         QCOMPARE(int(st.st_mode & 0777), 0600);
         QVERIFY(QFileInfo(secret).size() > 64);
         QVERIFY(QFileInfo(pub).size() > 40);
+        // The old file, wherever it is still reached, keeps the old text.
+        QCOMPARE(held.readAll(), QByteArray("old\n"));
+        QFile linked(folder + u"/key.link"_s);
+        QVERIFY(linked.open(QIODevice::ReadOnly));
+        QCOMPARE(linked.readAll(), QByteArray("old\n"));
+        QCOMPARE(folderEntries(folder), (QStringList{u"key.link"_s, u"key.public"_s, u"key.secret"_s, u"staging"_s}));
+        // It signs with the new key.
+        const QString archive = folder + u"/release.tar.zst"_s;
+        QVERIFY(writeArchive(archive, bundleEntries(u"1.0.1"_s, u"101"_s)));
+        QProcess sign;
+        sign.start(QStringLiteral(WALLET_UPDATE_SIGN), {u"sign"_s, secret, archive});
+        QVERIFY(sign.waitForFinished(10000));
+        QProcess verify;
+        verify.start(QStringLiteral(WALLET_UPDATE_SIGN), {u"verify"_s, pub, archive, QString::fromLatin1(sign.readAllStandardOutput().trimmed())});
+        QVERIFY(verify.waitForFinished(10000));
+        QCOMPARE(verify.exitCode(), 0);
     }
 
     void hostileEntriesAreRefused_data()

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "UpdateTestPermissions.h"
 
 #include "update/UpdateBackups.h"
 #include "update/UpdateBundle.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -100,19 +102,20 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(second));
     }
 
-    void foreignEntriesAndCopiesInProgressAreNeverTouched()
+    void foreignEntriesAreNeverTouchedAndLeftCopiesGo()
     {
         QDir().mkpath(m_root);
-        // A copy left by an interrupted backup, a foreign file, a backup whose
-        // bundle says another build, one of another application, and a link
-        // named like a backup.
+        // A copy left by an interrupted backup goes with the next backup.
         QVERIFY(makeBundle(m_root + u"/.copy-0b7f1f4e-0000-4000-8000-000000000000"_s, u"1"_s));
+        // A foreign file, a backup whose bundle says another build, one of
+        // another application, and a link named like a backup stay.
         QVERIFY(writeBundleFile(m_root + u"/notes.txt"_s, "mine"));
         QVERIFY(makeBundle(m_root + u"/build-12"_s, u"13"_s));
         QVERIFY(makeBundle(m_root + u"/build-5"_s, u"5"_s, u"com.other.app"_s));
         QVERIFY(makeBundle(m_dir.path() + u"/elsewhere"_s, u"6"_s));
         QVERIFY(QFile::link(m_dir.path() + u"/elsewhere"_s, m_root + u"/build-6"_s));
-        const QStringList foreign = QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        QStringList foreign = QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        foreign.removeOne(u".copy-0b7f1f4e-0000-4000-8000-000000000000"_s);
         time_t when = 1'700'000'000;
         for (const QString &build : {u"1"_s, u"2"_s, u"3"_s, u"4"_s})
             setModified(UpdateBackups::backup(bundleOf(build), build, m_home), when += 60);
@@ -122,6 +125,53 @@ private Q_SLOTS:
         left.sort();
         QCOMPARE(left, (QStringList{u"build-2"_s, u"build-3"_s, u"build-4"_s}));
         QVERIFY(QFile::exists(m_dir.path() + u"/elsewhere/bundle.json"_s));
+    }
+
+    void aCopyLeftByAnEarlierRunGoesAtTheNextStart()
+    {
+        QVERIFY(makeBundle(m_root + u"/.copy-0b7f1f4e-0000-4000-8000-000000000001"_s, u"1"_s));
+        QVERIFY(makeBundle(m_root + u"/build-1"_s, u"1"_s));
+        QVERIFY(writeBundleFile(m_root + u"/.copy-notes"_s, "not a copy of ours"));
+        UpdateBackups::removeLeftovers(m_home);
+        QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+                 (QStringList{u".copy-notes"_s, u"build-1"_s}));
+    }
+
+    void readOnlyFoldersAreCopiedAndPruned()
+    {
+        // A release may ship folders nobody may write: copied whole, with
+        // their modes, and removed when pruned.
+        QVERIFY(permissionChecksApply(true));
+        const auto restore = qScopeGuard([] { permissionChecksApply(false); });
+        time_t when = 1'700'000'000;
+        for (const QString &build : {u"60"_s, u"61"_s, u"62"_s, u"63"_s}) {
+            const QString bundle = bundleOf(build);
+            if (build == u"60"_s) {
+                QVERIFY(QDir().mkpath(bundle + u"/share/locked"_s));
+                QVERIFY(writeBundleFile(bundle + u"/share/locked/x.txt"_s, "x"));
+                QCOMPARE(::chmod(QFile::encodeName(bundle + u"/share/locked"_s).constData(), 0555), 0);
+            }
+            const QString made = UpdateBackups::backup(bundle, build, m_home);
+            setModified(made, when += 60);
+            if (build == u"60"_s) {
+                QCOMPARE(QFileInfo(made + u"/share/locked"_s).permissions() & QFile::WriteOwner, QFile::Permissions());
+                QVERIFY(QFile::exists(made + u"/share/locked/x.txt"_s));
+            }
+        }
+        QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+                 (QStringList{u"build-61"_s, u"build-62"_s, u"build-63"_s}));
+    }
+
+    void aLinkedBundleIsCopiedFromItsTree()
+    {
+        // A bundle that has updated itself: a link to a tree beside it.
+        const QString tree = m_dir.path() + u"/.Linked.build-70-0b7f1f4e-0000-4000-8000-000000000000"_s;
+        QVERIFY(makeBundle(tree, u"70"_s));
+        QVERIFY(QFile::link(QFileInfo(tree).fileName(), m_dir.path() + u"/Linked"_s));
+        const QString made = UpdateBackups::backup(m_dir.path() + u"/Linked"_s, u"70"_s, m_home);
+        QVERIFY(!QFileInfo(made).isSymLink());
+        QCOMPARE(UpdateBundle::read(made)->build, u"70"_s);
+        QVERIFY(QFile::exists(made + u"/bin/velmorrant-wallet"_s));
     }
 
     void equalDatesKeepTheGreaterName()

@@ -1,19 +1,26 @@
 #include "TestMain.h"
+#include "UpdateTestPermissions.h"
 
 #include "update/BundleSwap.h"
 #include "update/UpdateBundle.h"
+#include "update/UpdateFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A bundle of build at path; "" makes a folder that is no bundle.
-bool plantTree(const QString &path, const QString &build)
+// A folder at path, a bundle of build unless build is "".
+bool plantFolder(const QString &path, const QString &build)
 {
     if (!QDir().mkpath(path + u"/bin"_s))
         return false;
@@ -24,66 +31,272 @@ bool plantTree(const QString &path, const QString &build)
         && info.write(R"({"identifier":"com.velmorrant.wallet","version":"1.0.0","build":")" + build.toLatin1() + "\"}") > 0;
 }
 
-// The holder's entries as "name=build" ("name=" for what is no bundle).
-QStringList describe(const QString &holder)
+// Plants the holder's entries, written as holderState() shows them, "T<n>"
+// for a tree of build n (".Wallet.build-<n>-<uuid>"):
+//     T100              a tree
+//     Wallet -> T101    a link to the tree of build 101 planted in the same list
+//     Wallet=100        a folder with an identity;  name=  a folder without
+bool plantHolder(const QString &holder, const QStringList &entries)
 {
-    QStringList out;
-    for (const QString &name : QDir(holder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
-        const auto info = UpdateBundle::read(holder + u'/' + name);
-        out.append(name + u'=' + (info ? info->build : QString()));
+    QMap<QString, QString> trees;
+    for (const QString &entry : entries) {
+        if (entry.startsWith(u'T'))
+            trees.insert(entry, UpdateBundle::newTreeName(u"Wallet"_s, entry.mid(1)));
     }
+    for (const QString &entry : entries) {
+        bool planted = false;
+        if (entry.startsWith(u'T')) {
+            planted = plantFolder(holder + u'/' + trees[entry], entry.mid(1));
+        } else if (entry.contains(u" -> "_s)) {
+            const QStringList parts = entry.split(u" -> "_s);
+            planted = QDir().mkpath(holder) && QFile::link(trees.value(parts[1], parts[1]), holder + u'/' + parts[0]);
+        } else {
+            const QStringList parts = entry.split(u'=');
+            planted = plantFolder(holder + u'/' + parts[0], parts.value(1));
+        }
+        if (!planted)
+            return false;
+    }
+    return true;
+}
+
+// The holder's entries: trees as "T<n>", links as "name -> target", folders
+// as "name=build".
+QStringList describeHolder(const QString &holder)
+{
+    static const QRegularExpression tree(u"^\\.Wallet\\.build-([0-9]+)-[-0-9a-f]{36}$"_s);
+    QStringList out;
+    const auto shown = [](const QString &name) {
+        const QRegularExpressionMatch match = tree.match(name);
+        return match.hasMatch() ? u'T' + match.captured(1) : name;
+    };
+    for (const QString &name : QDir(holder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = holder + u'/' + name;
+        if (QFileInfo(path).isSymLink()) {
+            out.append(shown(name) + u" -> "_s + shown(QFile::symLinkTarget(path).section(u'/', -1)));
+        } else if (const auto info = UpdateBundle::read(path); info && shown(name).startsWith(u'T')) {
+            out.append(shown(name));
+        } else {
+            out.append(shown(name) + u'=' + (info ? info->build : QString()));
+        }
+    }
+    out.sort();
     return out;
+}
+
+QString staged(const QString &holder, const QString &build)
+{
+    const QString staging = BundleSwap::stagingPathFor(holder + u"/Wallet"_s);
+    return plantFolder(staging, build) ? staging : QString();
 }
 
 } // namespace
 
-// What the next start finds beside a bundle after a swap was cut, and what
-// it leaves: always a bundle in place when one of the trees can be, the
-// previous one kept as the swap tree, nothing else.
+// The bundle's path and what lies beside it: an install replaces a link to a
+// tree in one step (a bundle still a folder becomes a tree first), the
+// previous tree stays until a frame is drawn or it is put back, and the next
+// start removes what an earlier run left, read-only trees too.
 class UpdateSwapTest : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
     int m_case = 0;
 
+    QString freshHolder() { return m_dir.path() + u"/case-%1"_s.arg(++m_case); }
+
 private Q_SLOTS:
-    void theNextStartRepairsACutSwap_data()
+    void initTestCase()
+    {
+        // Before any worker thread starts: they inherit it.
+        QVERIFY(permissionChecksApply(true));
+    }
+
+    void cleanupTestCase()
+    {
+        permissionChecksApply(false);
+    }
+
+    void cleanup()
+    {
+        BundleSwap::setTestHooks({});
+        UpdateFiles::waitForRemovals();
+    }
+
+    void anInstallThenAPutBack_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<bool>("exchange");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QStringList>("putBack");
+        const QStringList linked{u"T100"_s, u"T102"_s, u".Wallet.previous -> T100"_s, u"Wallet -> T102"_s};
+        const QStringList back{u"T100"_s, u"T102"_s, u"Wallet -> T100"_s};
+        QTest::newRow("a link") << QStringList{u"T100"_s, u"Wallet -> T100"_s} << true << linked << back;
+        QTest::newRow("a link, no exchange") << QStringList{u"T100"_s, u"Wallet -> T100"_s} << false << linked << back;
+        QTest::newRow("a folder as installed") << QStringList{u"Wallet=100"_s} << true << linked << back;
+        QTest::newRow("a folder, no exchange") << QStringList{u"Wallet=100"_s} << false << linked << back;
+        QTest::newRow("after an earlier install")
+            << QStringList{u"T99"_s, u"T100"_s, u".Wallet.previous -> T99"_s, u"Wallet -> T100"_s} << true
+            << QStringList{u"T100"_s, u"T102"_s, u"T99"_s, u".Wallet.previous -> T100"_s, u"Wallet -> T102"_s}
+            << QStringList{u"T100"_s, u"T102"_s, u"T99"_s, u"Wallet -> T100"_s};
+    }
+
+    void anInstallThenAPutBack()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(bool, exchange);
+        QFETCH(QStringList, installed);
+        QFETCH(QStringList, putBack);
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, before));
+        BundleSwap::setTestHooks({!exchange, {}});
+        QString error;
+        installed.sort();
+        putBack.sort();
+        QVERIFY2(BundleSwap::install(staged(holder, u"102"_s), bundle, &error), qPrintable(error));
+        QCOMPARE(describeHolder(holder), installed);
+        QCOMPARE(UpdateBundle::readInstalled(bundle)->build, u"102"_s);
+        QVERIFY2(BundleSwap::putBack(bundle, &error), qPrintable(error));
+        QCOMPARE(describeHolder(holder), putBack);
+        QCOMPARE(UpdateBundle::readInstalled(bundle)->build, u"100"_s);
+        // Put back once only: the tree that could not start is no previous one.
+        QVERIFY(!BundleSwap::putBack(bundle, &error));
+        // The first frame: only the bundle's tree stays.
+        BundleSwap::discardPrevious(bundle);
+        UpdateFiles::waitForRemovals();
+        QCOMPARE(describeHolder(holder), (QStringList{u"T100"_s, u"Wallet -> T100"_s}));
+    }
+
+    void aCutAtAnyPointLeavesABundleThatStarts_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<bool>("exchange");
+        QTest::addColumn<QString>("point");
+        QTest::addColumn<QString>("build");
+        for (const bool exchange : {true, false}) {
+            const char *how = exchange ? "" : ", no exchange";
+            for (const auto &[point, build] : {std::pair{"swap", "100"}, std::pair{"swapped", "102"}}) {
+                QTest::addRow("a link, %s%s", point, how) << QStringList{u"T100"_s, u"Wallet -> T100"_s} << exchange
+                                                          << QString::fromLatin1(point) << QString::fromLatin1(build);
+                QTest::addRow("a folder, %s%s", point, how) << QStringList{u"Wallet=100"_s} << exchange
+                                                            << QString::fromLatin1(point) << QString::fromLatin1(build);
+            }
+        }
+    }
+
+    void aCutAtAnyPointLeavesABundleThatStarts()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(bool, exchange);
+        QFETCH(QString, point);
+        QFETCH(QString, build);
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, before));
+        // What the bundle's path holds at that point, as a program started
+        // there would find it.
+        std::optional<QString> found;
+        BundleSwap::setTestHooks({!exchange, [&](const char *at) {
+                                      if (point == QLatin1StringView(at))
+                                          found = UpdateBundle::readInstalled(bundle).value_or(UpdateBundle::Info{}).build;
+                                  }});
+        QString error;
+        QVERIFY2(BundleSwap::install(staged(holder, u"102"_s), bundle, &error), qPrintable(error));
+        QCOMPARE(found.value_or(u"not reached"_s), build);
+        QVERIFY(QFileInfo(bundle + u"/bin"_s).isDir());
+    }
+
+    void theNextStartRemovesWhatAnEarlierRunLeft_data()
     {
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("after");
-        const QString old = u".Wallet.old-8a4b"_s;
-        QTest::newRow("cut between an install's renames")
-            << QStringList{old + u"=100"_s, u".Wallet.swap=101"_s}
-            << QStringList{u".Wallet.swap=101"_s, u"Wallet=100"_s};
-        QTest::newRow("cut between a put-back's renames")
-            << QStringList{old + u"=101"_s, u".Wallet.swap=100"_s}
-            << QStringList{u".Wallet.swap=101"_s, u"Wallet=100"_s};
-        QTest::newRow("cut before the fallback's last rename")
-            << QStringList{old + u"=100"_s, u"Wallet=101"_s}
-            << QStringList{u".Wallet.swap=100"_s, u"Wallet=101"_s};
-        QTest::newRow("the previous bundle kept by an install")
-            << QStringList{u".Wallet.swap=100"_s, u"Wallet=101"_s}
-            << QStringList{u".Wallet.swap=100"_s, u"Wallet=101"_s};
+        QTest::newRow("the previous tree kept by an install")
+            << QStringList{u"T100"_s, u"T101"_s, u".Wallet.previous -> T100"_s, u"Wallet -> T101"_s}
+            << QStringList{u"T100"_s, u"T101"_s, u".Wallet.previous -> T100"_s, u"Wallet -> T101"_s};
         QTest::newRow("leftovers, and what is not the bundle's")
-            << QStringList{u".Other.swap=90"_s, u".Wallet.discard-1=99"_s, old + u"=98"_s, u".Wallet.staging-2=101"_s,
-                           u".Wallet.swap=101"_s, u"Other=90"_s, u"Wallet=100"_s}
-            << QStringList{u".Other.swap=90"_s, u".Wallet.swap=101"_s, u"Other=90"_s, u"Wallet=100"_s};
-        QTest::newRow("no bundle and nothing to put back")
-            << QStringList{old + u"="_s, u".Wallet.staging-2=101"_s}
-            << QStringList{old + u"="_s, u".Wallet.staging-2=101"_s};
+            << QStringList{u"T98"_s, u"T100"_s, u"T101"_s, u".Wallet.previous -> T100"_s, u"Wallet -> T101"_s,
+                           u".Wallet.staging-1=102"_s, u".Wallet.discard-2=99"_s, u".Wallet.old-3=97"_s,
+                           u".Wallet.link-4 -> T101"_s, u".Other.swap=90"_s, u"Other=90"_s}
+            << QStringList{u".Other.swap=90"_s, u"Other=90"_s, u"T100"_s, u"T101"_s, u".Wallet.previous -> T100"_s,
+                           u"Wallet -> T101"_s};
+        QTest::newRow("a previous link to the bundle's own tree, or to none")
+            << QStringList{u"T101"_s, u".Wallet.previous -> T101"_s, u"Wallet -> T101"_s}
+            << QStringList{u"T101"_s, u"Wallet -> T101"_s};
+        QTest::newRow("a folder as installed, with an earlier release's previous bundle")
+            << QStringList{u"Wallet=101"_s, u".Wallet.swap=100"_s, u".Wallet.previous -> nothing"_s}
+            << QStringList{u".Wallet.swap=100"_s, u"Wallet=101"_s};
+        QTest::newRow("no bundle: nothing is touched")
+            << QStringList{u"T100"_s, u".Wallet.staging-1=101"_s}
+            << QStringList{u".Wallet.staging-1=101"_s, u"T100"_s};
     }
 
-    void theNextStartRepairsACutSwap()
+    void theNextStartRemovesWhatAnEarlierRunLeft()
     {
         QFETCH(QStringList, before);
         QFETCH(QStringList, after);
-        const QString holder = m_dir.path() + u"/case-%1"_s.arg(++m_case);
-        for (const QString &entry : std::as_const(before)) {
-            const QStringList parts = entry.split(u'=');
-            QVERIFY(plantTree(holder + u'/' + parts[0], parts[1]));
+        const QString holder = freshHolder();
+        QVERIFY(plantHolder(holder, before));
+        BundleSwap::repair(holder + u"/Wallet"_s);
+        UpdateFiles::waitForRemovals();
+        after.sort();
+        QCOMPARE(describeHolder(holder), after);
+    }
+
+    void readOnlyTreesAreRemovedToo()
+    {
+        // A release may ship folders nobody may write, or even read.
+        const QString holder = freshHolder();
+        QVERIFY(plantHolder(holder, {u"T101"_s, u"Wallet -> T101"_s, u".Wallet.discard-1="_s, u"T100"_s}));
+        for (const QString &tree : QDir(holder).entryList({u".Wallet.discard-*"_s, u".Wallet.build-100-*"_s}, QDir::Dirs | QDir::Hidden)) {
+            const QString root = holder + u'/' + tree;
+            QVERIFY(QDir().mkpath(root + u"/share/locked/inner"_s));
+            QVERIFY(QDir().mkpath(root + u"/share/closed"_s));
+            QFile file(root + u"/share/locked/inner/x.txt"_s);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            QCOMPARE(::chmod(QFile::encodeName(root + u"/share/locked/inner"_s).constData(), 0555), 0);
+            QCOMPARE(::chmod(QFile::encodeName(root + u"/share/locked"_s).constData(), 0555), 0);
+            QCOMPARE(::chmod(QFile::encodeName(root + u"/share/closed"_s).constData(), 0), 0);
+            QCOMPARE(::chmod(QFile::encodeName(root + u"/share"_s).constData(), 0555), 0);
+            QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0555), 0);
         }
         BundleSwap::repair(holder + u"/Wallet"_s);
-        QCOMPARE(describe(holder), after);
+        UpdateFiles::waitForRemovals();
+        QCOMPARE(describeHolder(holder), (QStringList{u"T101"_s, u"Wallet -> T101"_s}));
+    }
+
+    void aTreeThatCannotBeRemovedIsReported()
+    {
+        const QString holder = freshHolder();
+        QVERIFY(QDir().mkpath(holder + u"/stuck/tree/bin"_s));
+        // The folder holding the tree is not the tree's: nothing makes it writable.
+        QCOMPARE(::chmod(QFile::encodeName(holder + u"/stuck"_s).constData(), 0555), 0);
+        QString error;
+        QVERIFY(!UpdateFiles::removeTree(holder + u"/stuck/tree"_s, &error));
+        QVERIFY2(error.contains(u"tree"_s), qPrintable(error));
+        QCOMPARE(::chmod(QFile::encodeName(holder + u"/stuck"_s).constData(), 0755), 0);
+        QVERIFY(UpdateFiles::removeTree(holder + u"/stuck"_s, &error));
+        QVERIFY(!QFileInfo::exists(holder + u"/stuck"_s));
+        QVERIFY(UpdateFiles::removeTree(holder + u"/stuck"_s, &error)); // nothing there: done
+    }
+
+    void theBundleOfAProgramInATree()
+    {
+        const QString holder = freshHolder();
+        QVERIFY(plantHolder(holder, {u"T100"_s, u"T101"_s, u"Wallet -> T101"_s, u"Plain=90"_s}));
+        for (const QString &folder : QDir(holder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            QFile program(holder + u'/' + folder + u"/bin/velmorrant-wallet"_s);
+            QVERIFY(program.open(QIODevice::WriteOnly));
+        }
+        const auto programIn = [&](const QString &pattern) {
+            return holder + u'/' + QDir(holder).entryList({pattern}, QDir::Dirs | QDir::Hidden).value(0) + u"/bin/velmorrant-wallet"_s;
+        };
+        // Through the link or straight from the tree it names: the link.
+        QCOMPARE(UpdateBundle::locate(holder + u"/Wallet/bin/velmorrant-wallet"_s), holder + u"/Wallet"_s);
+        QCOMPARE(UpdateBundle::locate(programIn(u".Wallet.build-101-*"_s)), holder + u"/Wallet"_s);
+        // A tree the link does not name is no bundle; a folder as installed is.
+        QCOMPARE(UpdateBundle::locate(programIn(u".Wallet.build-100-*"_s)), std::nullopt);
+        QCOMPARE(UpdateBundle::locate(programIn(u"Plain"_s)), holder + u"/Plain"_s);
     }
 };
 

@@ -319,6 +319,39 @@ private Q_SLOTS:
         QCOMPARE(sheet.actionText(), u"Проверить обновления"_s);
     }
 
+    // Started again after the build it installed could not start: the sheet
+    // says so in place of the first check, and a check clears it.
+    void anInstalledBuildThatCouldNotStartIsShownAtStart()
+    {
+        // The sleeps of earlier tests' updaters end first: resumed later,
+        // they would cancel this clock's call of the same number.
+        QCoreApplication::processEvents();
+        FakeClock clock;
+        FakeUpdateEngine::Control engine;
+        WalletUpdater::Setup setup = fakeUpdaterSetup(engine);
+        setup.failedRelaunch = u"102"_s;
+        WalletUpdater updater(setup);
+        UpdateViewModel sheet;
+        sheet.setUpdater(&updater);
+        updater.start();
+        QVERIFY(engine.checks.isEmpty());
+        QVERIFY(updater.relaunchFailed());
+        QVERIFY(sheet.presented());
+        QCOMPARE(sheet.title(), L("Не удалось обновить Dodazu"));
+        QCOMPARE(sheet.explanation(), L("Новая версия не запустилась, поэтому мы вернули прежнюю. Ваши данные сохранены."));
+        QCOMPARE(sheet.actionText(), L("Проверить обновления"));
+        QVERIFY(sheet.closable());
+        // The engine's dismissal keeps it; the periodic check still runs.
+        engine.driver->dismissInstallation();
+        QCOMPARE(updater.phase(), Phase::failed);
+        sheet.later();
+        clock.advance(900'000);
+        QCOMPARE(engine.checks, QList<QString>{u"background"_s});
+        QVERIFY(!updater.relaunchFailed());
+        engine.driver->updaterError(u"offline"_s, engine.recordAcknowledgement());
+        QVERIFY(sheet.explanation().startsWith(u"Проверьте интернет"_s));
+    }
+
     void withoutAnUpdaterNothingShows()
     {
         UpdateViewModel model;
