@@ -15,7 +15,11 @@ FakeClock::~FakeClock()
 
 quint64 FakeClock::schedule(qint64 delayMs, QObject *context, std::function<void()> fn)
 {
-    const quint64 id = m_next++;
+    // Ids are unique in the process, apart from the system clock's too: a
+    // wait left over from an earlier test (under another clock) that
+    // cancels its call must not cancel one of this clock's.
+    static quint64 next = quint64(1) << 40;
+    const quint64 id = next++;
     const qint64 due = m_mono + qMax<qint64>(0, delayMs);
     m_calls.emplace(std::make_pair(due, id), Call{due, id, context, std::move(fn)});
     return id;

@@ -40,5 +40,4 @@ private:
     std::multimap<std::pair<qint64, quint64>, Call> m_calls;
     double m_wall;
     qint64 m_mono = 0;
-    quint64 m_next = 1;
 };
