@@ -48,7 +48,13 @@ void WalletStore::initStoreState()
         switch (sheet) {
         case S::feedback: Q_EMIT showFeedbackChanged(); break;
         case S::deposit: Q_EMIT showDepositChanged(); break;
-        case S::balanceReturn: Q_EMIT showReturnChanged(); break;
+        case S::balanceReturn:
+            // Closed, whoever closed it, the sheet forgets the return it was
+            // opened on: the next opening starts a new request.
+            if (!m_navigation->isOpen(sheet) && !m_returnToOpenID.isEmpty())
+                setReturnToOpenID(QString());
+            Q_EMIT showReturnChanged();
+            break;
         case S::account: Q_EMIT showAccountChanged(); break;
         case S::reauth:
             // A demand to confirm again: no question stays to be answered
@@ -72,7 +78,19 @@ void WalletStore::initStoreState()
         const std::optional<QString> id = user() ? std::optional<QString>(user()->id) : std::nullopt;
         if (id == m_accountId)
             return;
+        const bool hadAccount = m_accountId.has_value();
         m_accountId = id;
+        // Nothing of the last account stays: what it asked the pages to
+        // open, its sheets, and a question whose action would now run
+        // against the next one.
+        if (!m_returnToOpenID.isEmpty())
+            setReturnToOpenID(QString());
+        if (!m_requestedSteamLogin.isEmpty())
+            setRequestedSteamLogin(QString());
+        if (hadAccount) {
+            m_navigation->closeAccountSheets();
+            dropPendingNotices();
+        }
         Q_EMIT accountChanged();
     });
     // While the session waits for confirmation the navigation opens nothing

@@ -628,6 +628,48 @@ private Q_SLOTS:
         QCOMPARE(*answered, 0);
     }
 
+    // The security card under another account: none of the last one's
+    // sessions (and no editor it opened) stay, also when its own list
+    // cannot be read; it reads the next account's.
+    void securityCardForgetsTheLastAccount()
+    {
+        rig.signedInAccount();
+        rig.confirmRun(false);
+        QVERIFY(started());
+        rig.service.control("POST", u"/__double/sessions"_s, QJsonObject{{u"account"_s, u"u1"_s}, {u"count"_s, 10}});
+        SecurityCenterModel centre(&store());
+        centre.load();
+        QTRY_COMPARE(centre.sessions().size(), 11);
+        centre.nextPage();
+        centre.askDeletion();
+        QVERIFY(centre.showDeletion());
+
+        ServiceDouble::Answer broken;
+        broken.path = u"/auth/sessions"_s;
+        broken.method = u"GET"_s;
+        broken.status = 500;
+        broken.body = R"({"error":"Сбой","code":"x"})";
+        broken.times = 1;
+        rig.service.program(broken);
+        rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
+        WalletCredentials boris;
+        boris.token = u"token-2"_s;
+        boris.user.id = u"u2"_s;
+        boris.user.name = u"Борис"_s;
+        boris.user.email = u"boris@example.com"_s;
+        Pending<void> accepted(store().acceptCredentials(boris));
+        QVERIFY(centre.sessions().isEmpty());
+        QVERIFY(!centre.showDeletion());
+        QCOMPARE(centre.counter(), u"1 / 1"_s);
+        rig.drive(2000);
+        QVERIFY(accepted.succeeded());
+        QVERIFY(centre.sessions().isEmpty()); // its own read failed
+        store().setError(QString());
+        centre.reload();
+        QVERIFY(idle());
+        QCOMPARE(centre.sessions().size(), 1);
+    }
+
     void newIdentityDropsAPendingLock()
     {
         pinAccount(true);
