@@ -351,11 +351,9 @@ Item {
                 scale: vm.showSessionConfirmation || Motion.reduceMotion ? 1 : 1.02
                 Behavior on opacity { NumberAnimation { duration: 250 } }
                 Behavior on scale { enabled: !Motion.reduceMotion; NumberAnimation { duration: 250 } }
-                Binding {
-                    target: root
-                    property: "confirmationCovers"
-                    value: vm.showSessionConfirmation && confirmation.opacity === 1
-                }
+                // Faded in over the whole window: the dashboard under it hides.
+                readonly property bool covers: vm.showSessionConfirmation && opacity === 1
+                onCoversChanged: root.confirmationCovers = covers
                 MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: wheel => wheel.accepted = true }
                 // Made afresh each time it shows: a new confirmation starts over.
                 Loader {
