@@ -108,13 +108,17 @@ void WalletNavigation::setConfirming(bool on)
     if (m_confirming == on)
         return;
     m_confirming = on;
-    if (on) {
-        for (const Sheet sheet : openSheets()) {
-            if (!mayOpen(sheet))
-                close(sheet);
-        }
-    }
+    if (on)
+        closeAccountSheets();
     Q_EMIT confirmingChanged();
+}
+
+void WalletNavigation::closeAccountSheets()
+{
+    for (const Sheet sheet : openSheets()) {
+        if (!sheetPage(sheet).whileConfirming)
+            close(sheet);
+    }
 }
 
 bool WalletNavigation::open(Sheet sheet, const QVariant &argument)

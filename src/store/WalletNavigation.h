@@ -115,6 +115,9 @@ public:
     bool confirming() const { return m_confirming; }
     void setConfirming(bool on);
     bool mayOpen(Sheet sheet) const { return mayOpen(sheet, m_confirming); }
+    // Closes every open sheet that shows the account (all but the rows
+    // marked whileConfirming).
+    void closeAccountSheets();
 
     // Opens the sheet (or gives an open one the new argument); false, and
     // nothing changes, when the sheet may not open now.

@@ -181,10 +181,9 @@ public:
     void setToast(const QString &text) { m_notices->setToast(text); }
     const std::optional<WalletConfirmation> &confirmation() const { return m_notices->confirmation(); }
     bool hasConfirmation() const { return m_notices->hasConfirmation(); }
-    void setConfirmation(std::optional<WalletConfirmation> confirmation)
-    {
-        m_notices->setConfirmation(std::move(confirmation));
-    }
+    // Refused (nothing changes) while the session waits for confirmation:
+    // only the confirmation takes an answer then.
+    void setConfirmation(std::optional<WalletConfirmation> confirmation);
     bool noticeBlocking() const { return m_notices->noticeBlocking(); }
     void confirmNotice(const QUuid &id) { m_notices->confirmNotice(id); }
     void cancelConfirmation(const QUuid &id) { m_notices->cancelConfirmation(id); }
@@ -380,8 +379,10 @@ Q_SIGNALS:
     void runConfirmedChanged();
     void emailChanged();
     void sessionStateChanged();
-    // The in-process "wallet.appLocked": the session locked; views close
-    // themselves when they hear it.
+    // The in-process "wallet.appLocked": the session began to wait for
+    // confirmation (the app lock, or a run the service does not count as
+    // confirmed); views that show the account close themselves when they
+    // hear it. Posted with AppEvents::appLocked().
     void sessionLocked();
 
 private:
@@ -428,6 +429,13 @@ private:
     void setLaunchPhase(WalletLaunchPhase::Phase phase);
     // The session view group of the session transitions.
     void resetSessionView();
+    // The session began to wait for confirmation: the pending question and
+    // the corner notices go, and every view over the dashboard is told to
+    // close (sessionLocked, AppEvents::appLocked).
+    void closeForConfirmation();
+    // Drops the pending question (its action never runs) and the corner
+    // notices: nothing but a confirmation takes input.
+    void dropPendingNotices();
     static void saveRevocations(const QStringList &tokens, bool interactive);
     // Lets the event loop run once before going on.
     static QCoro::Task<void> nextTurn();

@@ -2,7 +2,6 @@
 #include "store/WalletStore.h"
 
 #include "platform/WalletAppLock.h"
-#include "platform/AppEvents.h"
 #include "model/WalletUser.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
@@ -161,20 +160,14 @@ QCoro::Task<void> WalletStore::deferredLockRun()
 
 QCoro::Task<void> WalletStore::lockRun()
 {
+    // The session now waits for confirmation: the navigation closes the
+    // account's sheets, and the question, the corner notices and the pages'
+    // own sheets go with them (closeForConfirmation, "wallet.appLocked").
     setAppLocked(true);
-    setShowDeposit(false);
-    setShowReturn(false);
-    setShowAccount(false);
-    setShowFeedback(false);
+    // The lock closes what a confirmation otherwise leaves open too.
     setShowSignIn(false);
-    setPayment(std::nullopt);
     setWhatsNew(WhatsNewMode::Closed);
-    setCornerNotices({});
     setReauthRequested(false);
-    setConfirmation(std::nullopt);
-    Q_EMIT sessionLocked();
-    // Sheets that close on a lock (deletion, PIN editor ...) listen here.
-    AppEvents::instance().postAppLocked();
 
     QPointer<WalletStore> self(this);
     const QString endpoint = this->endpoint();

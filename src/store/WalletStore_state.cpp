@@ -5,6 +5,7 @@
 #include "model/WalletCredentials.h"
 #include "model/WalletUser.h"
 #include "model/WalletFormat.h"
+#include "platform/AppEvents.h"
 #include "platform/UserDefaults.h"
 #include "store/WalletService.h"
 #include "store/WalletSignInDriver.h"
@@ -47,9 +48,21 @@ void WalletStore::initStoreState()
         switch (sheet) {
         case S::feedback: Q_EMIT showFeedbackChanged(); break;
         case S::deposit: Q_EMIT showDepositChanged(); break;
-        case S::balanceReturn: Q_EMIT showReturnChanged(); break;
+        case S::balanceReturn:
+            // Closed, whoever closed it, the sheet forgets the return it was
+            // opened on: the next opening starts a new request.
+            if (!m_navigation->isOpen(sheet) && !m_returnToOpenID.isEmpty())
+                setReturnToOpenID(QString());
+            Q_EMIT showReturnChanged();
+            break;
         case S::account: Q_EMIT showAccountChanged(); break;
-        case S::reauth: Q_EMIT reauthRequestedChanged(); break;
+        case S::reauth:
+            // A demand to confirm again: no question stays to be answered
+            // over the full confirmation.
+            if (m_navigation->isOpen(sheet))
+                dropPendingNotices();
+            Q_EMIT reauthRequestedChanged();
+            break;
         case S::signIn: Q_EMIT showSignInChanged(); break;
         case S::payment: Q_EMIT paymentChanged(); break;
         default: break;
@@ -65,13 +78,31 @@ void WalletStore::initStoreState()
         const std::optional<QString> id = user() ? std::optional<QString>(user()->id) : std::nullopt;
         if (id == m_accountId)
             return;
+        const bool hadAccount = m_accountId.has_value();
         m_accountId = id;
+        // Nothing of the last account stays: what it asked the pages to
+        // open, its sheets, and a question whose action would now run
+        // against the next one.
+        if (!m_returnToOpenID.isEmpty())
+            setReturnToOpenID(QString());
+        if (!m_requestedSteamLogin.isEmpty())
+            setRequestedSteamLogin(QString());
+        if (hadAccount) {
+            m_navigation->closeAccountSheets();
+            dropPendingNotices();
+        }
         Q_EMIT accountChanged();
     });
     // While the session waits for confirmation the navigation opens nothing
-    // but the sign-in and the full confirmation, whoever asks.
+    // but the sign-in and the full confirmation, whoever asks; when it
+    // begins, whatever the cause (the app lock, a status check that finds
+    // the run unconfirmed), everything else over the dashboard closes.
     connect(this, &WalletStore::sessionStateChanged, this,
             [this] { m_navigation->setConfirming(needsRunConfirmation()); });
+    connect(m_navigation, &WalletNavigation::confirmingChanged, this, [this] {
+        if (m_navigation->confirming())
+            closeForConfirmation();
+    });
     // An opened corner card shows its target.
     connect(this, &WalletStore::cornerNoticeOpened, this, [this](WalletCornerNotice::Target target) {
         if (target == WalletCornerNotice::Target::Release)
@@ -133,6 +164,29 @@ void WalletStore::setAppLocked(bool on)
 {
     m_appLocked = on;
     Q_EMIT appLockedChanged();
+}
+
+void WalletStore::setConfirmation(std::optional<WalletConfirmation> confirmation)
+{
+    if (confirmation && m_navigation->confirming())
+        return;
+    m_notices->setConfirmation(std::move(confirmation));
+}
+
+void WalletStore::dropPendingNotices()
+{
+    if (m_notices->hasConfirmation())
+        m_notices->setConfirmation(std::nullopt);
+    if (!m_notices->cornerNotices().isEmpty())
+        m_notices->setCornerNotices({});
+}
+
+void WalletStore::closeForConfirmation()
+{
+    dropPendingNotices();
+    Q_EMIT sessionLocked();
+    // Sheets, pickers and editors of the pages listen here.
+    AppEvents::instance().postAppLocked();
 }
 
 void WalletStore::setReauthRequested(bool on)

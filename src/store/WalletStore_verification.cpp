@@ -51,11 +51,20 @@ QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
     // An answer for another session, or from before a local PIN change, is stale.
     if (!self || sessionChangedSince(endpoint, token) || generation != m_verificationGeneration)
         co_return;
-    if (WalletViewUpdates::differs(std::optional(status), m_verification))
-        setVerification(status);
+    // The status and the run's confirmation change in one step, announced
+    // after both are held: a confirmed run's first status never reads as
+    // "waiting for confirmation" in between (which would close the sheets
+    // and the question as a real wait does).
+    const bool statusChanged = WalletViewUpdates::differs(std::optional(status), m_verification);
     const bool confirmed = status.confirmedForRun.value_or(false);
-    if (confirmed != m_runConfirmed)
-        setRunConfirmed(confirmed);
+    const bool confirmedChanged = confirmed != m_runConfirmed;
+    if (statusChanged)
+        m_verification = status;
+    m_runConfirmed = confirmed;
+    if (statusChanged)
+        Q_EMIT verificationChanged();
+    if (confirmedChanged)
+        Q_EMIT runConfirmedChanged();
     if (status.pinEnabled == false && m_appLocked)
         setAppLocked(false);
     if (confirmed && !status.pinRun.value_or(false) && reauthRequested())

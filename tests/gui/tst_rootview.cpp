@@ -1,4 +1,5 @@
 // ctest: run-serial (window focus, timing)
+#include "DoubleClient.h"
 #include "FakeClock.h"
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
@@ -13,12 +14,14 @@
 #include "platform/SecretBackend.h"
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
+#include "store/WalletConfirmation.h"
 #include "store/WalletNavigation.h"
 #include "store/WalletRunContext.h"
 #include "store/WalletStore.h"
 #include "ui/kit/WalletSheets.h"
 #include "ui/tour/WalletTour.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QQuickItem>
@@ -47,6 +50,24 @@ class RootViewGuiTest : public QObject
 
     QQuickItem *find(const QString &name) const { return ui.find(name); }
     static bool shown(QQuickItem *item) { return item && isShown(item); }
+    static bool inside(QObject *object, QQuickItem *ancestor)
+    {
+        for (auto *item = qobject_cast<QQuickItem *>(object); item && ancestor; item = item->parentItem()) {
+            if (item == ancestor)
+                return true;
+        }
+        return false;
+    }
+    // Every node under `node`, depth first, as a screen reader walks the tree.
+    static void collectAccessible(QAccessibleInterface *node, QList<QAccessibleInterface *> &out)
+    {
+        for (int i = 0; i < node->childCount(); ++i) {
+            if (QAccessibleInterface *child = node->child(i)) {
+                out.append(child);
+                collectAccessible(child, out);
+            }
+        }
+    }
 
     void openWindow() { QVERIFY(ui.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s))); }
 
@@ -297,6 +318,102 @@ private Q_SLOTS:
         QTRY_VERIFY((deposit = find(u"sheet-deposit"_s)) && shown(deposit));
         QVERIFY(ui.waitForStill());
         QVERIFY(ui.shot(u"unlocked-deposit-shortcut"_s));
+        ui.checkWarnings();
+    }
+
+    // A question open when the service stops counting the run as confirmed
+    // (found by the status check, no app lock): it leaves the screen, and
+    // the keyboard and a screen reader reach nothing but the session
+    // confirmation; its PIN brings the dashboard back without the question.
+    void confirmationAloneTakesInput()
+    {
+        clock = std::make_unique<FakeClock>();
+        Motion::instance().setReduceMotion(true);
+        ui.watch();
+        SeededCustomer anna;
+        anna.pin = u"2580"_s;
+        seedSignedInCustomer(service, secrets, anna);
+        UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
+        store = std::make_unique<WalletStore>();
+        openWindow();
+        QVERIFY(ui.activate());
+        store->startInBackground();
+        QVERIFY(driveUntil([this] { return !store->isStarting(); }));
+        waitForDashboard();
+        QVERIFY(driveUntil([this] { return store->paymentsAvailable(); }));
+
+        int answered = 0;
+        store->setConfirmation(WalletConfirmation::make(Lraw("Удалить сохранённый логин?"), u"gamer"_s,
+                                                        Lraw("Удалить"), true, [&answered] { ++answered; }));
+        QQuickItem *action = nullptr;
+        QTRY_VERIFY((action = find(u"noticeAction"_s)) && shown(action));
+        QVERIFY(ui.waitForStill());
+        QVERIFY(ui.shot(u"question-before-unconfirmed-run"_s));
+
+        DoubleClient client(service);
+        const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
+        QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
+        QVERIFY(driveUntil([this] { return store->needsRunConfirmation(); }));
+        QVERIFY(!store->appLocked());
+        QQuickItem *confirmation = find(u"sessionConfirmation"_s);
+        QTRY_VERIFY(shown(confirmation));
+        QQuickItem *gate = nullptr;
+        QTRY_VERIFY((gate = find(u"pinGateField"_s)) && shown(gate));
+        QTRY_VERIFY(!shown(find(u"noticeCard"_s)));
+        QVERIFY(!shown(find(u"noticeAction"_s)));
+        // Once the confirmation has faded in, the dashboard under it is gone.
+        QTRY_VERIFY(find(u"rootView"_s)->property("confirmationCovers").toBool());
+        QVERIFY(!shown(find(u"columns"_s)));
+        QVERIFY(ui.waitForStill());
+        QVERIFY(ui.shot(u"unconfirmed-run-after-question"_s));
+
+        // The keyboard: the PIN field has it; the keys that would answer a
+        // question answer nothing, and Tab goes round the confirmation alone.
+        const auto focused = [this] { return ui.window()->activeFocusItem(); };
+        const auto focusName = [&focused] {
+            QQuickItem *item = focused();
+            return item ? QByteArray(item->metaObject()->className()) + ' ' + item->objectName().toUtf8() : QByteArray("none");
+        };
+        QTRY_VERIFY2(inside(focused(), gate), focusName().constData());
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape})
+            QTest::keyClick(ui.window(), key);
+        for (int step = 0; step < 12; ++step) {
+            QTest::keyClick(ui.window(), Qt::Key_Tab);
+            QVERIFY2(inside(focused(), confirmation), focusName().constData());
+        }
+        QCOMPARE(answered, 0);
+
+        // A screen reader: every control it could press lies inside the
+        // confirmation (or is the menu bar, which holds the account back
+        // on its own).
+        QList<QAccessibleInterface *> nodes;
+        collectAccessible(QAccessible::queryAccessibleInterface(ui.window()), nodes);
+        QQuickItem *menus = find(u"menuBarLoader"_s);
+        int pressable = 0;
+        for (QAccessibleInterface *node : nodes) {
+            QAccessibleActionInterface *actions = node->actionInterface();
+            if (node->state().invisible || !actions
+                || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+                continue;
+            if (inside(node->object(), menus))
+                continue;
+            QVERIFY2(inside(node->object(), confirmation), qPrintable(node->text(QAccessible::Name)));
+            ++pressable;
+        }
+        QVERIFY(pressable > 0);
+
+        // The PIN unlocks; the question does not come back.
+        QQuickItem *input = ui.find(u"pinInput"_s, gate);
+        QVERIFY(input);
+        input->forceActiveFocus();
+        ui.type(u"2580"_s);
+        QVERIFY(driveUntil([this] {
+            return !store->needsRunConfirmation() && !store->pinCelebrating() && !store->busy();
+        }));
+        QTRY_VERIFY(!shown(find(u"sessionConfirmation"_s)));
+        QVERIFY(!store->hasConfirmation());
+        QVERIFY(!shown(find(u"noticeCard"_s)));
+        QCOMPARE(answered, 0);
         ui.checkWarnings();
     }
 

@@ -3,6 +3,7 @@
 // keeps on screen, and what it drops.
 #include "StoreRig.h"
 #include "StoreWriter.h"
+#include "TaskRunner.h"
 #include "TestMain.h"
 
 #include "features/account/HistoryViewModel.h"
@@ -11,6 +12,7 @@
 #include "features/account/ProfileViewModel.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
+#include "model/WalletCredentials.h"
 #include "store/WalletPaths.h"
 #include "store/WalletStore.h"
 
@@ -239,6 +241,47 @@ private Q_SLOTS:
         QCOMPARE(vm.rows().size(), 100);
         QCOMPARE(vm.rows().first().id, first);
         QCOMPARE(vm.total(), 250);
+    }
+
+    // Another account never sees the last one's rows, page or search: not
+    // while its own list loads, nor when that load fails.
+    void historyOfTheLastAccountGoes()
+    {
+        signIn();
+        seedHistory(250);
+        HistoryViewModel vm;
+        // A search waits its 0.3 s on the fake clock.
+        const auto loaded = [&] { return QTest::qWaitFor([&] { rig.drive(50); return !vm.loading(); }, 10000); };
+        vm.appear();
+        QVERIFY(loaded());
+        vm.setQuery(u"player"_s);
+        QVERIFY(loaded());
+        vm.next();
+        QVERIFY(loaded());
+        QCOMPARE(vm.page(), 2);
+        QVERIFY(!vm.rows().isEmpty());
+
+        ServiceDouble::Answer failure;
+        failure.path = u"/v1/history"_s;
+        failure.status = 500;
+        failure.body = R"({"error":"История временно недоступна","code":"unavailable"})";
+        rig.service.program(failure);
+        rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
+        WalletCredentials boris;
+        boris.token = u"token-2"_s;
+        boris.user.id = u"u2"_s;
+        boris.user.name = u"Борис"_s;
+        boris.user.email = u"boris@example.com"_s;
+        Pending<void> accepted(store().acceptCredentials(boris));
+        QVERIFY(vm.rows().isEmpty());
+        QCOMPARE(vm.query(), QString());
+        QCOMPARE(vm.page(), 1);
+        rig.drive(2000);
+        QVERIFY(accepted.succeeded());
+        store().stop();
+        QVERIFY(loaded());
+        QVERIFY(vm.rows().isEmpty());
+        QCOMPARE(vm.total(), 0);
     }
 
     void signedOutAsksNothing()

@@ -54,6 +54,7 @@ class HistoryExportStoreTest : public QObject
     void startWithHistory()
     {
         rig.signedInAccount();
+        rig.confirmRun(false); // nothing is asked while the run waits for confirmation
         QVERIFY(rig.startStore());
         const double now = rig.clock.wallSeconds();
         QJsonArray operations;

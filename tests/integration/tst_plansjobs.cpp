@@ -3,12 +3,15 @@
 // pay, the crypto quote in two presses and every quote that must not be
 // ordered, a retried order, and the calculator's amount rule and failures.
 #include "StoreRig.h"
+#include "StoreWriter.h"
+#include "TaskRunner.h"
 #include "TestMain.h"
 #include "features/money/Checkout.h"
 #include "features/plans/BenefitsViewModel.h"
 #include "features/plans/PlansViewModel.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
+#include "model/WalletCredentials.h"
 #include "model/WalletFormat.h"
 #include "platform/AppEvents.h"
 #include "store/WalletStore.h"
@@ -395,6 +398,52 @@ private Q_SLOTS:
         m_rig.settle();
         QVERIFY(!vm.checkoutOpen());
         QCOMPARE(vm.paymentMethod(), u"stripe"_s); // the page state stays
+    }
+
+    // Another account, or none, finds no checkout of the last one open and
+    // no crypto quote held; the same account's new details keep both.
+    void checkoutStartsOverForAnotherAccount_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another account") << u"another"_s << false;
+        QTest::newRow("signed out") << u"signOut"_s << false;
+        QTest::newRow("same account, new name") << u"details"_s << true;
+    }
+    void checkoutStartsOverForAnotherAccount()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        PlansViewModel vm;
+        cryptoCheckout(vm);
+        vm.subscribe();
+        QVERIFY(finished());
+        QVERIFY(vm.hasQuote());
+
+        if (change == u"another"_s) {
+            m_rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
+            WalletCredentials boris;
+            boris.token = u"token-2"_s;
+            boris.user.id = u"u2"_s;
+            boris.user.name = u"Борис"_s;
+            boris.user.email = u"boris@example.com"_s;
+            Pending<void> accepted(store().acceptCredentials(boris));
+            m_rig.drive(2000);
+            QVERIFY(accepted.succeeded());
+        } else if (change == u"signOut"_s) {
+            store().signOutAction();
+            QVERIFY(m_rig.driveWhileBusy());
+            QVERIFY(!store().user());
+        } else {
+            WalletUser renamed = *store().user();
+            renamed.name = u"Анна Петрова"_s;
+            StoreWriter(store()).setUser(renamed);
+        }
+        QCOMPARE(vm.checkoutOpen(), kept);
+        QCOMPARE(vm.selected(), kept ? u"lite"_s : QString());
+        QCOMPARE(vm.hasQuote(), kept);
+        QCOMPARE(vm.paymentMethod(), kept ? u"crypto"_s : u"sbp"_s);
+        QCOMPARE(vm.payCurrency(), kept ? u"usdttrc20"_s : QString());
     }
 
     // --- the benefits calculator -------------------------------------------

@@ -15,6 +15,8 @@
 #include "platform/AppEvents.h"
 #include "platform/UserDefaults.h"
 #include "store/WalletClientError.h"
+#include "store/WalletConfirmation.h"
+#include "store/WalletCornerNotice.h"
 #include "store/WalletRunContext.h"
 #include "store/WalletStore.h"
 
@@ -28,6 +30,15 @@ using namespace Qt::StringLiterals;
 
 // Sign-in (web and by code), the session confirmation, the security centre
 // and the full confirmation against the service double.
+namespace {
+// An action the service answers with a demand to confirm the session again.
+QCoro::Task<void> refusedForReconfirmation()
+{
+    throw WalletClientError::reauthRequired(u"Подтвердите вход ещё раз"_s);
+    co_return;
+}
+} // namespace
+
 class SecurityFlowsTest : public QObject
 {
     Q_OBJECT
@@ -556,10 +567,116 @@ private Q_SLOTS:
         QVERIFY(!centre.showDeletion());
     }
 
+    // Whatever makes the session wait for confirmation, a question asked
+    // before is gone and its action never runs, and the corner notices go
+    // with it; while the session waits, nothing asks a new one.
+    void questionGoesWhenConfirmationIsNeeded_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("app lock") << u"lock"_s;
+        QTest::newRow("status check finds the run unconfirmed") << u"status"_s;
+        QTest::newRow("re-confirmation demand") << u"reauth"_s;
+    }
+    void questionGoesWhenConfirmationIsNeeded()
+    {
+        QFETCH(QString, cause);
+        pinAccount(true, cause == u"reauth"_s);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        QVERIFY(!store().needsRunConfirmation());
+        auto answered = std::make_shared<int>(0);
+        const WalletConfirmation question = WalletConfirmation::make(
+            Lraw("Удалить сохранённый логин?"), u"gamer"_s, Lraw("Удалить"), true, [answered] { ++*answered; });
+        store().setConfirmation(question);
+        store().appendCornerNotice(WalletCornerNotice{u"n1"_s, u"Заказ"_s, u"Готов"_s, u"success"_s, {}});
+        QVERIFY(store().hasConfirmation());
+        QSignalSpy posted(&AppEvents::instance(), &AppEvents::appLocked);
+
+        if (cause == u"lock"_s) {
+            store().setApplicationActive(false);
+            rig.drive(31000);
+            store().setApplicationActive(true);
+            rig.settle();
+            QVERIFY(store().appLocked());
+        } else if (cause == u"status"_s) {
+            // The service stops counting this run as confirmed; the next
+            // poll reads it.
+            DoubleClient client(rig.service);
+            const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
+            QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
+            for (int i = 0; i < 70 && !store().needsRunConfirmation(); ++i)
+                rig.drive(500);
+            QVERIFY(!store().appLocked());
+        } else {
+            store().perform([] { return refusedForReconfirmation(); });
+            QVERIFY(idle());
+            rig.settle();
+            QVERIFY(store().reauthRequested());
+        }
+        QCOMPARE(store().needsRunConfirmation(), cause != u"reauth"_s);
+        QVERIFY(!store().hasConfirmation());
+        QCOMPARE(store().cornerNoticeCount(), 0);
+        store().confirmNotice(question.id);
+        QCOMPARE(*answered, 0);
+        if (cause == u"reauth"_s)
+            return;
+        // The pages' own sheets and editors heard it, once.
+        QCOMPARE(posted.size(), 1);
+        store().setConfirmation(question);
+        QVERIFY(!store().hasConfirmation());
+        store().confirmNotice(question.id);
+        QCOMPARE(*answered, 0);
+    }
+
+    // The security card under another account: none of the last one's
+    // sessions (and no editor it opened) stay, also when its own list
+    // cannot be read; it reads the next account's.
+    void securityCardForgetsTheLastAccount()
+    {
+        rig.signedInAccount();
+        rig.confirmRun(false);
+        QVERIFY(started());
+        rig.service.control("POST", u"/__double/sessions"_s, QJsonObject{{u"account"_s, u"u1"_s}, {u"count"_s, 10}});
+        SecurityCenterModel centre(&store());
+        centre.load();
+        QTRY_COMPARE(centre.sessions().size(), 11);
+        centre.nextPage();
+        centre.askDeletion();
+        QVERIFY(centre.showDeletion());
+
+        ServiceDouble::Answer broken;
+        broken.path = u"/auth/sessions"_s;
+        broken.method = u"GET"_s;
+        broken.status = 500;
+        broken.body = R"({"error":"Сбой","code":"x"})";
+        broken.times = 1;
+        rig.service.program(broken);
+        rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
+        WalletCredentials boris;
+        boris.token = u"token-2"_s;
+        boris.user.id = u"u2"_s;
+        boris.user.name = u"Борис"_s;
+        boris.user.email = u"boris@example.com"_s;
+        Pending<void> accepted(store().acceptCredentials(boris));
+        QVERIFY(centre.sessions().isEmpty());
+        QVERIFY(!centre.showDeletion());
+        QCOMPARE(centre.counter(), u"1 / 1"_s);
+        rig.drive(2000);
+        QVERIFY(accepted.succeeded());
+        QVERIFY(centre.sessions().isEmpty()); // its own read failed
+        store().setError(QString());
+        centre.reload();
+        QVERIFY(idle());
+        QCOMPARE(centre.sessions().size(), 1);
+    }
+
     void newIdentityDropsAPendingLock()
     {
         pinAccount(true);
         rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
+        // Signed in, the next account's run is confirmed, as after a sign-in.
+        rig.service.control("POST", u"/__double/runs/confirm"_s,
+                            QJsonObject{{u"account"_s, u"u2"_s}, {u"runId"_s, WalletRunContext::current()->id}});
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
         QVERIFY(started());
         auto released = std::make_shared<bool>(false);

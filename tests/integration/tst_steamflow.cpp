@@ -1,5 +1,6 @@
 #include "QrDecode.h"
 #include "StoreRig.h"
+#include "StoreWriter.h"
 #include "TaskRunner.h"
 #include "TestMain.h"
 
@@ -10,6 +11,7 @@
 #include "features/steam/SteamTopUpModel.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
+#include "model/WalletCredentials.h"
 #include "platform/Clock.h"
 #include "store/WalletStore.h"
 
@@ -400,7 +402,68 @@ private Q_SLOTS:
         QCOMPARE(store().requestedSteamLogin(), QString());
     }
 
+    // Another account, or none, finds the page as a fresh one: no amount,
+    // promo code or quote of the last; the same account's new details keep
+    // the form.
+    void pageStartsOverForAnotherAccount_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another account") << u"another"_s << false;
+        QTest::newRow("signed out") << u"signOut"_s << false;
+        QTest::newRow("same account, new name") << u"details"_s << true;
+    }
+    void pageStartsOverForAnotherAccount()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        startDemo();
+        SteamTopUpModel model(&store());
+        model.appear();
+        model.setAmount(u"2500"_s);
+        model.setPromoCode(u"DODAZU"_s);
+        model.setMethod(u"wallet"_s);
+        quote(model);
+        QVERIFY(model.hasQuote());
+        model.setConfirmed(true);
+
+        changeAccount(change);
+        QCOMPARE(model.hasQuote(), kept);
+        QCOMPARE(model.showingQuote(), kept);
+        QCOMPARE(model.confirmed(), kept);
+        QCOMPARE(model.amount(), kept ? u"2500"_s : u"1000"_s);
+        QCOMPARE(model.promoCode(), kept ? u"DODAZU"_s : QString());
+        QCOMPARE(model.method(), kept ? u"wallet"_s : u"sbp"_s);
+        QVERIFY(!model.orderEnabled() || kept);
+    }
+
 private:
+    // "another": "u2" signs in; "signOut": the customer signs out;
+    // "details": the same account comes back under another name.
+    void changeAccount(const QString &change)
+    {
+        if (change == u"another"_s) {
+            rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
+            WalletCredentials boris;
+            boris.token = u"token-2"_s;
+            boris.user.id = u"u2"_s;
+            boris.user.name = u"Борис"_s;
+            boris.user.email = u"boris@example.com"_s;
+            Pending<void> accepted(store().acceptCredentials(boris));
+            rig.drive(2000);
+            QVERIFY(accepted.succeeded());
+            QCOMPARE(store().user()->id, u"u2"_s);
+        } else if (change == u"signOut"_s) {
+            store().signOutAction();
+            QVERIFY(rig.driveWhileBusy());
+            QVERIFY(!store().user());
+        } else {
+            WalletUser renamed = *store().user();
+            renamed.name = u"Анна Петрова"_s;
+            StoreWriter(store()).setUser(renamed);
+        }
+    }
+
     static int PaymentRules_stage(PaymentSheetModel &sheet)
     {
         int done = 0;

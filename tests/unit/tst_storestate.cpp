@@ -6,7 +6,9 @@
 #include "localization/L.h"
 #include "model/WalletFormat.h"
 #include "platform/UserDefaults.h"
+#include "store/WalletConfirmation.h"
 #include "store/WalletLaunchPhase.h"
+#include "store/WalletNavigation.h"
 #include "store/WalletService.h"
 #include "store/WalletStore.h"
 
@@ -161,6 +163,90 @@ private Q_SLOTS:
         StoreWriter(store).setRunConfirmed(confirmed);
         QCOMPARE(store.needsRunConfirmation(), needed);
         QVERIFY(derived.count() > 0);
+    }
+
+    // After sign-out or a change of account nothing of the last one stays:
+    // the return the next return sheet would open on, the login the Steam
+    // page was asked for, the sheets that show the account, a question whose
+    // action would run against the next account, the corner cards. New
+    // details of the same account keep them all.
+    void accountChangeLeavesNothingOfTheLast_data()
+    {
+        QTest::addColumn<QString>("next"); // the next user's id; empty: none
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another account") << u"u2"_s << u"Борис"_s << false;
+        QTest::newRow("signed out") << QString() << QString() << false;
+        QTest::newRow("same account, new name") << u"u1"_s << u"Анна Петрова"_s << true;
+    }
+    void accountChangeLeavesNothingOfTheLast()
+    {
+        QFETCH(QString, next);
+        QFETCH(QString, name);
+        QFETCH(bool, kept);
+        using S = WalletNavigation::Sheet;
+        WalletStore store;
+        WalletUser anna;
+        anna.id = u"u1"_s;
+        anna.name = u"Анна"_s;
+        StoreWriter(store).setUser(anna);
+        store.setReturnToOpenID(u"ret-1"_s);
+        store.setShowReturn(true);
+        store.navigation()->open(S::catalogueProduct);
+        store.setRequestedSteamLogin(u"gamer"_s);
+        store.appendCornerNotice(WalletCornerNotice{u"n1"_s, u"t"_s, u"x"_s, u"info"_s, {}});
+        int answered = 0;
+        const WalletConfirmation question = WalletConfirmation::make(
+            Lraw("Отменить заказ?"), u"x"_s, Lraw("Отменить заказ"), true, [&answered] { ++answered; });
+        store.setConfirmation(question);
+        QSignalSpy changed(&store, &WalletStore::accountChanged);
+
+        std::optional<WalletUser> user;
+        if (!next.isEmpty()) {
+            user = WalletUser();
+            user->id = next;
+            user->name = name;
+        }
+        StoreWriter(store).setUser(user);
+        QCOMPARE(changed.count(), kept ? 0 : 1);
+        QCOMPARE(store.returnToOpenID(), kept ? u"ret-1"_s : QString());
+        QCOMPARE(store.showReturn(), kept);
+        QCOMPARE(store.navigation()->isOpen(S::catalogueProduct), kept);
+        QCOMPARE(store.requestedSteamLogin(), kept ? u"gamer"_s : QString());
+        QCOMPARE(store.cornerNoticeCount(), kept ? 1 : 0);
+        QCOMPARE(store.hasConfirmation(), kept);
+        store.confirmNotice(question.id);
+        QCOMPARE(answered, kept ? 1 : 0);
+    }
+
+    // The return sheet forgets the return it was opened on whoever closes
+    // it, so the next opening (the balance card's "return") starts a new
+    // request; a refused opening leaves no return behind either.
+    void returnSheetForgetsItsReturn_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the customer closes it") << u"customer"_s;
+        QTest::newRow("the session waits for confirmation") << u"confirming"_s;
+        QTest::newRow("refused while the session waits") << u"refused"_s;
+    }
+    void returnSheetForgetsItsReturn()
+    {
+        QFETCH(QString, how);
+        WalletStore store;
+        WalletUser anna;
+        anna.id = u"u1"_s;
+        StoreWriter(store).setUser(anna);
+        if (how == u"refused"_s)
+            StoreWriter(store).setAppLocked(true);
+        store.setReturnToOpenID(u"ret-1"_s);
+        store.setShowReturn(true);
+        QCOMPARE(store.showReturn(), how != u"refused"_s);
+        if (how == u"customer"_s)
+            store.navigation()->close(WalletNavigation::Sheet::balanceReturn);
+        else if (how == u"confirming"_s)
+            StoreWriter(store).setAppLocked(true);
+        QVERIFY(!store.showReturn());
+        QCOMPARE(store.returnToOpenID(), QString());
     }
 
     void openedCornerCardShowsItsTarget()

@@ -27,7 +27,23 @@ void HistoryViewModel::setStore(WalletStore *store)
         return;
     connect(m_store, &WalletStore::snapshotChanged, this, &HistoryViewModel::reloadIfChanged);
     connect(m_store, &WalletStore::userChanged, this, &HistoryViewModel::reloadIfChanged);
+    connect(m_store, &WalletStore::accountChanged, this, &HistoryViewModel::startOver);
     connect(m_store, &WalletStore::busyChanged, this, &HistoryViewModel::stateChanged);
+}
+
+void HistoryViewModel::startOver()
+{
+    m_rows.clear();
+    m_total = 0;
+    m_page = 1;
+    m_window = HistoryRules::Window();
+    if (!m_query.isEmpty()) {
+        m_query.clear();
+        Q_EMIT queryChanged();
+    }
+    Q_EMIT listChanged();
+    Q_EMIT stateChanged();
+    reloadIfChanged();
 }
 
 void HistoryViewModel::setQuery(const QString &query)

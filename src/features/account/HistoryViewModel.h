@@ -82,6 +82,9 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    // Another account (or none): the rows, the pager and the search of the
+    // last one go at once, before the next account's list is asked for.
+    void startOver();
     void setPage(qint64 page);
     void reloadIfChanged();
     QCoro::Task<void> load(CancelToken cancel, quint64 run);

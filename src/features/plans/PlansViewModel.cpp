@@ -49,6 +49,7 @@ PlansViewModel::PlansViewModel(QObject *parent)
         connect(store, &WalletStore::userChanged, this, &PlansViewModel::changed);
         connect(store, &WalletStore::emailChanged, this, &PlansViewModel::changed);
         connect(store, &WalletStore::sessionLocked, this, &PlansViewModel::closeCheckout);
+        connect(store, &WalletStore::accountChanged, this, &PlansViewModel::startOver);
     }
     connect(&WalletLocalization::instance(), &WalletLocalization::languageChanged, this, &PlansViewModel::changed);
     // The lock closes the sheet; unlocking does not bring it back.
@@ -245,6 +246,16 @@ void PlansViewModel::setEmail(const QString &email)
 void PlansViewModel::closeCheckout()
 {
     setSelected(std::nullopt);
+}
+
+void PlansViewModel::startOver()
+{
+    m_selected.reset();
+    m_payFromWallet = false;
+    m_paymentMethod = QLatin1String(defaultMethod);
+    m_payCurrency.clear();
+    m_cryptoQuote.reset();
+    Q_EMIT changed();
 }
 
 void PlansViewModel::setSelected(std::optional<QString> plan)

@@ -108,6 +108,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Another account (or none): the checkout closes and its choices and
+    // quote start over as on a fresh page.
+    void startOver();
     void setSelected(std::optional<QString> plan);
     void dropQuote();
     QString method() const;
@@ -116,7 +119,8 @@ private:
     QPointer<WalletStore> m_store;
     std::optional<QString> m_selected;
     bool m_payFromWallet = false;
-    QString m_paymentMethod = QStringLiteral("sbp");
+    static constexpr auto defaultMethod = "sbp";
+    QString m_paymentMethod = QLatin1String(defaultMethod);
     QString m_payCurrency;
     std::optional<DepositQuote> m_cryptoQuote;
 };

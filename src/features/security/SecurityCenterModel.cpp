@@ -10,6 +10,7 @@
 #include "store/WalletFailure.h"
 #include "store/WalletStore.h"
 
+#include <QTimer>
 #include <QVariantMap>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +46,8 @@ SecurityCenterModel::SecurityCenterModel(WalletStore *store, QObject *parent)
     m_lastPinEnabled = store->hasVerification() ? std::optional(store->pinEnabled()) : std::nullopt;
     connect(store, &WalletStore::busyChanged, this, &SecurityCenterModel::changed);
     connect(store, &WalletStore::runConfirmedChanged, this, &SecurityCenterModel::changed);
+    connect(store, &WalletStore::accountChanged, this, &SecurityCenterModel::startOver);
+    connect(store, &WalletStore::isStartingChanged, this, &SecurityCenterModel::loadForAccount);
     connect(store, &WalletStore::verificationChanged, this, [this] {
         const std::optional<bool> now
             = m_store->verification() ? m_store->verification()->pinEnabled : std::optional<bool>();
@@ -259,6 +262,26 @@ QCoro::Task<void> SecurityCenterModel::deleteJob(QPointer<SecurityCenterModel> s
         self->m_showDeletion = false;
         Q_EMIT self->changed();
     }
+}
+
+void SecurityCenterModel::startOver()
+{
+    m_sessions.clear();
+    m_page = 1;
+    m_deletionText.clear();
+    m_loadForAccount = m_store && m_store->user().has_value();
+    closeOnLock();
+    // A sign-in restarts the store in the same turn.
+    QTimer::singleShot(0, this, &SecurityCenterModel::loadForAccount);
+}
+
+void SecurityCenterModel::loadForAccount()
+{
+    if (!m_loadForAccount || !m_store || m_store->isStarting())
+        return;
+    m_loadForAccount = false;
+    if (m_store->user())
+        load();
 }
 
 void SecurityCenterModel::closeOnLock()

@@ -84,6 +84,10 @@ private:
     static QCoro::Task<void> revokeJob(QPointer<SecurityCenterModel> self, QString id);
     static QCoro::Task<void> deleteJob(QPointer<SecurityCenterModel> self);
     void closeOnLock();
+    // Another account (or none): the last one's sessions and editors go;
+    // the next one's list is read once the store has started for it.
+    void startOver();
+    void loadForAccount();
 
     QPointer<WalletStore> m_store;
     QList<WalletSessions::Item> m_sessions;
@@ -92,4 +96,5 @@ private:
     bool m_showDeletion = false;
     QString m_deletionText;
     std::optional<bool> m_lastPinEnabled;
+    bool m_loadForAccount = false;
 };

@@ -58,6 +58,7 @@ void SteamTopUpModel::connectStore()
     connect(m_store, &WalletStore::displayRatesChanged, this, &SteamTopUpModel::changed);
     // "wallet.appLocked" closes the confirmation.
     connect(m_store, &WalletStore::sessionLocked, this, [this] { setShowingQuote(false); });
+    connect(m_store, &WalletStore::accountChanged, this, &SteamTopUpModel::startOver);
 }
 
 QStringList SteamTopUpModel::savedLogins() const
@@ -79,6 +80,21 @@ void SteamTopUpModel::accountsChanged()
         if (!logins.contains(m_login))
             m_login = logins.value(0);
     }
+    Q_EMIT changed();
+}
+
+void SteamTopUpModel::startOver()
+{
+    m_seenLogins = savedLogins();
+    m_login = m_seenLogins.value(0);
+    m_amount = QLatin1String(defaultAmount);
+    m_amountCurrency = BalanceCurrency::rub;
+    m_method = QLatin1String(defaultMethod);
+    m_promoCode.clear();
+    m_quote.reset();
+    m_confirmed = false;
+    m_showingQuote = false;
+    syncAmountCurrency();
     Q_EMIT changed();
 }
 

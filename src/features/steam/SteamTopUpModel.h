@@ -145,6 +145,9 @@ Q_SIGNALS:
 private:
     void connectStore();
     void accountsChanged();
+    // Another account (or none): the form, the quote and its sheet start
+    // over as on a fresh page.
+    void startOver();
     QStringList savedLogins() const;
     void takeQuote(const Quote &quote);
     static QCoro::Task<void> askQuote(QPointer<SteamTopUpModel> self, WalletStore *store, QuoteRequest request);
@@ -152,9 +155,11 @@ private:
 
     QPointer<WalletStore> m_store;
     QString m_login;
-    QString m_amount = QStringLiteral("1000");
+    static constexpr auto defaultAmount = "1000";
+    static constexpr auto defaultMethod = "sbp";
+    QString m_amount = QLatin1String(defaultAmount);
     BalanceCurrency m_amountCurrency = BalanceCurrency::rub;
-    QString m_method = QStringLiteral("sbp");
+    QString m_method = QLatin1String(defaultMethod);
     QString m_promoCode;
     QString m_displayCode = QStringLiteral("RUB");
     std::optional<Quote> m_quote;

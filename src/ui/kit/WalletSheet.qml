@@ -20,7 +20,8 @@ Item {
 
     property bool presented: false
     property bool closable: true
-    // Close when the session locks ("wallet.appLocked").
+    // Close when the session begins to wait for confirmation (the lock, or
+    // a run found unconfirmed: "wallet.appLocked").
     property bool closesOnLock: true
     default property alias content: body.flickableData
     readonly property Item card: card

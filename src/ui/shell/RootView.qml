@@ -50,6 +50,11 @@ Item {
     // from direct drawing (gui_tst_fabricmeasure prints the cost both ways,
     // gui_tst_foregroundcache compares the pictures).
     property bool cacheForeground: true
+    // The session confirmation has faded in over the whole window: what lies
+    // under it (the columns, the tour, the release notes, the update plate)
+    // is hidden, so neither the keyboard nor a screen reader finds any of it
+    // (Accessible.ignored leaves an item's children in the tree).
+    property bool confirmationCovers: false
 
     RootViewModel {
         id: vm
@@ -79,6 +84,7 @@ Item {
         active: root.dashboardWanted
         sourceComponent: Item {
             readonly property alias page: page
+            visible: !root.confirmationCovers
 
             // The header controls every page heading shows beside its title
             // (the overview places its own in its top row); made with the
@@ -345,6 +351,9 @@ Item {
                 scale: vm.showSessionConfirmation || Motion.reduceMotion ? 1 : 1.02
                 Behavior on opacity { NumberAnimation { duration: 250 } }
                 Behavior on scale { enabled: !Motion.reduceMotion; NumberAnimation { duration: 250 } }
+                // Faded in over the whole window: the dashboard under it hides.
+                readonly property bool covers: vm.showSessionConfirmation && opacity === 1
+                onCoversChanged: root.confirmationCovers = covers
                 MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: wheel => wheel.accepted = true }
                 // Made afresh each time it shows: a new confirmation starts over.
                 Loader {

@@ -238,10 +238,9 @@ void RootViewModel::closeSheet(const QString &name)
     }
     if (!m_store)
         return;
+    // Closed, the balance return forgets which return it was opened on (the
+    // store sees to it, whoever closes the sheet).
     m_store->navigation()->close(*sheet);
-    // The balance return forgets which return it was opened on.
-    if (*sheet == S::balanceReturn)
-        m_store->setReturnToOpenID(QString());
 }
 
 QVariantList RootViewModel::sheetPages()
