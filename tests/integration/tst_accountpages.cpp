@@ -266,12 +266,7 @@ private Q_SLOTS:
         failure.status = 500;
         failure.body = R"({"error":"История временно недоступна","code":"unavailable"})";
         rig.service.program(failure);
-        rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
-        WalletCredentials boris;
-        boris.token = u"token-2"_s;
-        boris.user.id = u"u2"_s;
-        boris.user.name = u"Борис"_s;
-        boris.user.email = u"boris@example.com"_s;
+        const WalletCredentials boris = rig.anotherAccount();
         Pending<void> accepted(store().acceptCredentials(boris));
         QVERIFY(vm.rows().isEmpty());
         QCOMPARE(vm.query(), QString());

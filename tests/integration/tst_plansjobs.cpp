@@ -421,12 +421,7 @@ private Q_SLOTS:
         QVERIFY(vm.hasQuote());
 
         if (change == u"another"_s) {
-            m_rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
-            WalletCredentials boris;
-            boris.token = u"token-2"_s;
-            boris.user.id = u"u2"_s;
-            boris.user.name = u"Борис"_s;
-            boris.user.email = u"boris@example.com"_s;
+            const WalletCredentials boris = m_rig.anotherAccount();
             Pending<void> accepted(store().acceptCredentials(boris));
             m_rig.drive(2000);
             QVERIFY(accepted.succeeded());

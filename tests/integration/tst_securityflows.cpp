@@ -651,12 +651,7 @@ private Q_SLOTS:
         broken.body = R"({"error":"Сбой","code":"x"})";
         broken.times = 1;
         rig.service.program(broken);
-        rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
-        WalletCredentials boris;
-        boris.token = u"token-2"_s;
-        boris.user.id = u"u2"_s;
-        boris.user.name = u"Борис"_s;
-        boris.user.email = u"boris@example.com"_s;
+        const WalletCredentials boris = rig.anotherAccount();
         Pending<void> accepted(store().acceptCredentials(boris));
         QVERIFY(centre.sessions().isEmpty());
         QVERIFY(!centre.showDeletion());

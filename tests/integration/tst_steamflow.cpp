@@ -443,12 +443,7 @@ private:
     void changeAccount(const QString &change)
     {
         if (change == u"another"_s) {
-            rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
-            WalletCredentials boris;
-            boris.token = u"token-2"_s;
-            boris.user.id = u"u2"_s;
-            boris.user.name = u"Борис"_s;
-            boris.user.email = u"boris@example.com"_s;
+            const WalletCredentials boris = rig.anotherAccount();
             Pending<void> accepted(store().acceptCredentials(boris));
             rig.drive(2000);
             QVERIFY(accepted.succeeded());

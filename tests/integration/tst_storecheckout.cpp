@@ -73,15 +73,19 @@ class StoreCheckoutTest : public QObject
         rig.service.clearRequests();
     }
 
-    void dropNextOrderAnswer()
+    // The next answer to a POST to route is lost: after the service made
+    // what it asked for (made), or before it saw it.
+    void loseNextAnswer(const QString &route, bool made)
     {
         ServiceDouble::Answer lost;
-        lost.path = u"/v1/orders"_s;
+        lost.path = route;
         lost.method = u"POST"_s;
+        lost.hold = made;
         lost.drop = true;
         lost.times = 1;
         rig.service.program(lost);
     }
+
 
     QMap<QString, PaymentIntent> intents() { return PaymentIntent::load(); }
 
@@ -137,7 +141,7 @@ private Q_SLOTS:
     void lostAnswerIsSentAgainWithTheSameKeyAndBody()
     {
         startLive();
-        dropNextOrderAnswer();
+        loseNextAnswer(u"/v1/orders"_s, false);
         auto first = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QVERIFY2(first.failedWith<TransportError>(), first.outcome().constData());
         QVERIFY(!store().payment());
@@ -427,7 +431,7 @@ private Q_SLOTS:
     void ownerIsPartOfTheFingerprint()
     {
         startLive();
-        dropNextOrderAnswer();
+        loseNextAnswer(u"/v1/orders"_s, false);
         QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields())).failedWith<TransportError>());
         // Another account on this computer orders the same.
         rig.service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
@@ -558,13 +562,7 @@ private Q_SLOTS:
         const bool topUp = route == u"/v1/orders"_s;
         const qint64 price = topUp ? 100000 : 9900;
         startWithBalance();
-        ServiceDouble::Answer lost;
-        lost.path = route;
-        lost.method = u"POST"_s;
-        lost.hold = firstArrived;
-        lost.drop = true;
-        lost.times = 1;
-        rig.service.program(lost);
+        loseNextAnswer(route, firstArrived);
         const auto first = topUp ? runTask(Checkout::run(&store(), route, steamFields(u"w-1"_s), walletTopUp()))
                                  : runTask(Checkout::run(&store(), route, planFields(), planPurchase()));
         QVERIFY(WalletFailure::of(first.error()).text.startsWith(Checkout::inDoubtText()));
@@ -640,13 +638,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, other);
         QFETCH(bool, held);
         startWithBalance(method);
-        ServiceDouble::Answer lost;
-        lost.path = u"/v1/orders"_s;
-        lost.method = u"POST"_s;
-        lost.hold = true;
-        lost.drop = true;
-        lost.times = 1;
-        rig.service.program(lost);
+        loseNextAnswer(u"/v1/orders"_s, true);
         const QJsonObject goods = method == u"wallet"_s ? walletTopUp() : QJsonObject();
         QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), goods)).error());
         QJsonObject second = goods;
@@ -686,13 +678,7 @@ private Q_SLOTS:
         QFETCH(QString, toast);
         startWithBalance();
         new SubmissionsInDoubt(&store());
-        ServiceDouble::Answer lost;
-        lost.path = u"/v1/orders"_s;
-        lost.method = u"POST"_s;
-        lost.hold = firstArrived;
-        lost.drop = true;
-        lost.times = 1;
-        rig.service.program(lost);
+        loseNextAnswer(u"/v1/orders"_s, firstArrived);
         store().perform([this] { return Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp()); });
         QVERIFY(rig.driveWhileBusy());
         QVERIFY(store().error().startsWith(Checkout::inDoubtText()));
@@ -743,13 +729,7 @@ private Q_SLOTS:
     void orderInDoubtIsAskedAboutAgainAtTheNextStart()
     {
         startWithBalance();
-        ServiceDouble::Answer lost;
-        lost.path = u"/v1/orders"_s;
-        lost.method = u"POST"_s;
-        lost.hold = true;
-        lost.drop = true;
-        lost.times = 1;
-        rig.service.program(lost);
+        loseNextAnswer(u"/v1/orders"_s, true);
         QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
         rig.relaunch();
         new SubmissionsInDoubt(&store());
@@ -768,13 +748,7 @@ private Q_SLOTS:
     {
         startWithBalance();
         new SubmissionsInDoubt(&store());
-        ServiceDouble::Answer lost;
-        lost.path = u"/v1/orders"_s;
-        lost.method = u"POST"_s;
-        lost.hold = true;
-        lost.drop = true;
-        lost.times = 1;
-        rig.service.program(lost);
+        loseNextAnswer(u"/v1/orders"_s, true);
         QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
         SubmissionsInDoubt::watch(&store());
         ServiceDouble::Answer slow;

@@ -81,6 +81,17 @@ void StoreRig::signedInAccount(const QJsonObject &data)
     UserDefaults::standard().setValue(u"cloudAccount"_s, true);
 }
 
+WalletCredentials StoreRig::anotherAccount()
+{
+    service.addAccount(u"u2"_s, u"Борис"_s, u"boris@example.com"_s, u"token-2"_s);
+    WalletCredentials boris;
+    boris.token = u"token-2"_s;
+    boris.user.id = u"u2"_s;
+    boris.user.name = u"Борис"_s;
+    boris.user.email = u"boris@example.com"_s;
+    return boris;
+}
+
 void StoreRig::confirmRun(bool byPin)
 {
     service.control("POST", u"/__double/runs/confirm"_s,

@@ -2,6 +2,7 @@
 
 #include "FakeClock.h"
 #include "ServiceDouble.h"
+#include "model/WalletCredentials.h"
 #include "platform/SecretBackend.h"
 
 #include <QJsonObject>
@@ -42,6 +43,9 @@ public:
     // keychain and "cloudAccount" set, so start() restores it. data goes to
     // the account's data (PIN, contacts ...).
     void signedInAccount(const QJsonObject &data = {});
+    // Account "u2" ("Борис", token "token-2") in the double, and the
+    // credentials a sign-in to it gives (store().acceptCredentials(...)).
+    WalletCredentials anotherAccount();
     // Confirms this launch's run for "u1" in the double.
     void confirmRun(bool byPin);
     // The state the double answers from now on (a believable live account
