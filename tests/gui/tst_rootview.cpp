@@ -110,6 +110,27 @@ class RootViewGuiTest : public QObject
         QVERIFY(ui.waitForStill());
     }
 
+    // A signed-in customer with a PIN and the tour done, in the window on
+    // the fake clock without motion, the store started; lockEveryOpen: the
+    // app lock asks for the PIN at every opening.
+    void startPinCustomerOnTheFakeClock(bool lockEveryOpen)
+    {
+        clock = std::make_unique<FakeClock>();
+        Motion::instance().setReduceMotion(true);
+        ui.watch();
+        SeededCustomer anna;
+        anna.pin = u"2580"_s;
+        seedSignedInCustomer(service, secrets, anna);
+        UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
+        if (lockEveryOpen)
+            UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        store = std::make_unique<WalletStore>();
+        openWindow();
+        QVERIFY(ui.activate());
+        store->startInBackground();
+        QVERIFY(driveUntil([this] { return !store->isStarting(); }));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -262,19 +283,7 @@ private Q_SLOTS:
     // once unlocked, the shortcut opens the deposit sheet.
     void lockHoldsEverySheetBack()
     {
-        clock = std::make_unique<FakeClock>();
-        Motion::instance().setReduceMotion(true);
-        ui.watch();
-        SeededCustomer anna;
-        anna.pin = u"2580"_s;
-        seedSignedInCustomer(service, secrets, anna);
-        UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
-        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
-        store = std::make_unique<WalletStore>();
-        openWindow();
-        QVERIFY(ui.activate());
-        store->startInBackground();
-        QVERIFY(driveUntil([this] { return !store->isStarting(); }));
+        startPinCustomerOnTheFakeClock(true);
         waitForDashboard();
         QVERIFY(driveUntil([this] { return store->paymentsAvailable(); }));
         QVERIFY(!store->needsRunConfirmation());
@@ -327,18 +336,7 @@ private Q_SLOTS:
     // confirmation; its PIN brings the dashboard back without the question.
     void confirmationAloneTakesInput()
     {
-        clock = std::make_unique<FakeClock>();
-        Motion::instance().setReduceMotion(true);
-        ui.watch();
-        SeededCustomer anna;
-        anna.pin = u"2580"_s;
-        seedSignedInCustomer(service, secrets, anna);
-        UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
-        store = std::make_unique<WalletStore>();
-        openWindow();
-        QVERIFY(ui.activate());
-        store->startInBackground();
-        QVERIFY(driveUntil([this] { return !store->isStarting(); }));
+        startPinCustomerOnTheFakeClock(false);
         waitForDashboard();
         QVERIFY(driveUntil([this] { return store->paymentsAvailable(); }));
 
