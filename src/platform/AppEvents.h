@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-// App-wide in-process events (the original's notification centre). The session
+// App-wide in-process events, one signal per event. The session
 // lock posts appLocked() while it closes every sheet and notice; views that
 // must close on a lock (pickers, editors, sheets) listen to it.
 class AppEvents : public QObject
