@@ -26,8 +26,22 @@ mkdir -p "$reports"
 # process that ends while its report is being resolved (the updater's
 # relaunch through exec, a child a test kills) would leave only its first
 # line.
-export ASAN_OPTIONS="detect_leaks=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:symbolize=0:log_path=$reports/asan"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:symbolize=0:log_path=$reports/ubsan"
+# Options in the caller's ASAN_OPTIONS or UBSAN_OPTIONS come last and win.
+# The stacks of where a block was allocated and freed are unwound through
+# frame pointers, which Qt, GLib and OpenSSL are built without: a free made
+# inside them (a Qt thread's, a shared Qt value's last release) shows a frame
+# or two. To see them whole, unwind from the debug information:
+#   ASAN_OPTIONS=fast_unwind_on_malloc=0:malloc_context_size=30 scripts/sanitize-run.sh ...
+# That runs the integration tests 2 to 4 times slower, and the ones that
+# wait 20 s for the application's window fail; so it is not the default.
+export ASAN_OPTIONS="detect_leaks=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:symbolize=0:log_path=$reports/asan${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:symbolize=0:log_path=$reports/ubsan${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
+# QtTest ends a test function after 5 minutes with a fatal error; the
+# instrumented programs run several times slower (ctest's time-outs are four
+# times longer, tests/CMakeLists.txt), and a test ended that way leaves the
+# service double it started running, which keeps ctest waiting on its output.
+export QTEST_FUNCTION_TIMEOUT="${QTEST_FUNCTION_TIMEOUT:-1200000}"
 
 # The window tests that buy something: deposit and return sheets, the Steam
 # top-up, the catalogue's purchase, the subscription checkout.

@@ -3,11 +3,11 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-// App-wide in-process events. appLocked() is posted whenever the session
-// begins to wait for confirmation (the app lock, or a run the service does
-// not count as confirmed) while the store closes its sheets and notices;
-// views that must not stay over the confirmation (pickers, editors, sheets)
-// listen to it.
+// App-wide in-process events, one signal per event. appLocked() is posted
+// whenever the session begins to wait for confirmation (the app lock, or a
+// run the service does not count as confirmed) while the store closes its
+// sheets and notices; views that must not stay over the confirmation
+// (pickers, editors, sheets) listen to it.
 class AppEvents : public QObject
 {
     Q_OBJECT
