@@ -113,6 +113,20 @@ class RootViewGuiTest : public QObject
     // A signed-in customer with a PIN and the tour done, in the window on
     // the fake clock without motion, the store started; lockEveryOpen: the
     // app lock asks for the PIN at every opening.
+    // Types the PIN customer's PIN into gate and waits for the confirmation
+    // to go.
+    bool unlockWithPin(QQuickItem *gate)
+    {
+        QQuickItem *input = ui.find(u"pinInput"_s, gate);
+        if (!input)
+            return false;
+        input->forceActiveFocus();
+        ui.type(u"2580"_s);
+        if (!driveUntil([this] { return !store->needsRunConfirmation() && !store->pinCelebrating() && !store->busy(); }))
+            return false;
+        return QTest::qWaitFor([this] { return !shown(find(u"sessionConfirmation"_s)); });
+    }
+
     void startPinCustomerOnTheFakeClock(bool lockEveryOpen)
     {
         clock = std::make_unique<FakeClock>();
@@ -313,14 +327,7 @@ private Q_SLOTS:
         QVERIFY(ui.shot(u"locked-after-deposit-shortcut"_s));
 
         // The PIN unlocks; now the shortcut opens the deposit sheet.
-        QQuickItem *input = ui.find(u"pinInput"_s, gate);
-        QVERIFY(input);
-        input->forceActiveFocus();
-        ui.type(u"2580"_s);
-        QVERIFY(driveUntil([this] {
-            return !store->needsRunConfirmation() && !store->pinCelebrating() && !store->busy();
-        }));
-        QTRY_VERIFY(!shown(find(u"sessionConfirmation"_s)));
+        QVERIFY(unlockWithPin(gate));
         QTest::keyClick(ui.window(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(store->showDeposit());
         QQuickItem *deposit = nullptr;
@@ -401,14 +408,7 @@ private Q_SLOTS:
         QVERIFY(pressable > 0);
 
         // The PIN unlocks; the question does not come back.
-        QQuickItem *input = ui.find(u"pinInput"_s, gate);
-        QVERIFY(input);
-        input->forceActiveFocus();
-        ui.type(u"2580"_s);
-        QVERIFY(driveUntil([this] {
-            return !store->needsRunConfirmation() && !store->pinCelebrating() && !store->busy();
-        }));
-        QTRY_VERIFY(!shown(find(u"sessionConfirmation"_s)));
+        QVERIFY(unlockWithPin(gate));
         QVERIFY(!store->hasConfirmation());
         QVERIFY(!shown(find(u"noticeCard"_s)));
         QCOMPARE(answered, 0);

@@ -115,6 +115,17 @@ class MoneySheetsTest : public QObject
         return u"Ответ о заявке на возврат не дошёл — проверяем её. Не создавайте новую заявку: если возврат создан, он появится в «Последних возвратах»."_s;
     }
 
+    // The background check settles the one submission in doubt, and what it
+    // sent is the first request again, body for body.
+    bool settledByTheSameResend()
+    {
+        Pending<bool> settled(BalanceReturnSubmission::settle(&store()));
+        if (!settled.wait() || settled.value())
+            return false;
+        const auto sent = rig.requestsTo(u"/v1/returns"_s);
+        return sent.size() == 2 && sent[1].json() == sent[0].json();
+    }
+
     // Returns of the account at the double.
     int returnsAtTheDouble()
     {
@@ -615,12 +626,7 @@ private Q_SLOTS:
         QCOMPARE(store().error(), lostText());
         QVERIFY(BalanceReturnSubmission::inDoubt(&store()));
 
-        Pending<bool> settled(BalanceReturnSubmission::settle(&store()));
-        QVERIFY(settled.wait());
-        QCOMPARE(settled.value(), false);
-        const auto sent = rig.requestsTo(u"/v1/returns"_s);
-        QCOMPARE(sent.size(), 2);
-        QCOMPARE(sent[1].json(), sent[0].json());
+        QVERIFY(settledByTheSameResend());
         QCOMPARE(returnsAtTheDouble(), before + 1);
         QVERIFY(intents().isEmpty());
         QVERIFY(!BalanceReturnSubmission::inDoubt(&store()));
@@ -655,12 +661,7 @@ private Q_SLOTS:
         const qint64 balance = store().snapshot().balance;
         rig.service.advanceClock(301);
         QVERIFY(BalanceReturnSubmission::inDoubt(&store()));
-        Pending<bool> settled(BalanceReturnSubmission::settle(&store()));
-        QVERIFY(settled.wait());
-        QCOMPARE(settled.value(), false);
-        const auto sent = rig.requestsTo(u"/v1/returns"_s);
-        QCOMPARE(sent.size(), 2);
-        QCOMPARE(sent[1].json(), sent[0].json());
+        QVERIFY(settledByTheSameResend());
         QVERIFY(intents().isEmpty());
         QCOMPARE(store().toast(), BalanceReturnSubmission::notMadeText());
         QVERIFY(store().error().isEmpty());
