@@ -115,6 +115,16 @@ class MoneySheetsTest : public QObject
         return u"Ответ о заявке на возврат не дошёл — проверяем её. Не создавайте новую заявку: если возврат создан, он появится в «Последних возвратах»."_s;
     }
 
+    // A quoted return submitted and its answer cut off mid-body (the double
+    // made nothing): the submission is in doubt.
+    void submitAndLoseTheAnswer(BalanceReturnSheetModel &vm, const QString &amount)
+    {
+        quoteReturn(vm, amount);
+        program(u"/v1/returns"_s, 200, {}, true);
+        vm.submit();
+        finish();
+    }
+
     // The background check settles the one submission in doubt, and what it
     // sent is the first request again, body for body.
     bool settledByTheSameResend()
@@ -447,10 +457,7 @@ private Q_SLOTS:
         QString key;
         {
             BalanceReturnSheetModel vm;
-            quoteReturn(vm, u"1000.05"_s);
-            program(u"/v1/returns"_s, 200, {}, true);
-            vm.submit();
-            finish();
+            submitAndLoseTheAnswer(vm, u"1000.05"_s);
             QVERIFY(!vm.hasResult());
             QVERIFY(vm.submitted());
             QVERIFY(!vm.inputsEnabled());
@@ -558,10 +565,7 @@ private Q_SLOTS:
         QFETCH(bool, kept);
         startDemo();
         BalanceReturnSheetModel vm;
-        quoteReturn(vm, u"1000"_s);
-        program(u"/v1/returns"_s, 200, {}, true);
-        vm.submit();
-        finish();
+        submitAndLoseTheAnswer(vm, u"1000"_s);
         QVERIFY(vm.submitted());
         QVERIFY(!store().error().isEmpty());
         store().setError(QString());
@@ -651,10 +655,7 @@ private Q_SLOTS:
         const int before = returnsAtTheDouble();
         {
             BalanceReturnSheetModel vm;
-            quoteReturn(vm, u"1000"_s);
-            program(u"/v1/returns"_s, 200, {}, true);
-            vm.submit();
-            finish();
+            submitAndLoseTheAnswer(vm, u"1000"_s);
             QVERIFY(vm.submitted());
         }
         restart();
@@ -703,10 +704,7 @@ private Q_SLOTS:
 
         // The other way round: a press while the check's send waits.
         BalanceReturnSheetModel next;
-        quoteReturn(next, u"500"_s);
-        program(u"/v1/returns"_s, 200, {}, true);
-        next.submit();
-        finish();
+        submitAndLoseTheAnswer(next, u"500"_s);
         QVERIFY(next.submitted());
         rig.service.program(slow);
         Pending<bool> settling(BalanceReturnSubmission::settle(&store()));
@@ -732,10 +730,7 @@ private Q_SLOTS:
         QString key;
         {
             BalanceReturnSheetModel vm;
-            quoteReturn(vm, u"1000"_s);
-            program(u"/v1/returns"_s, 200, {}, true);
-            vm.submit();
-            finish();
+            submitAndLoseTheAnswer(vm, u"1000"_s);
             key = vm.requestKey();
         }
         store().stop();

@@ -1,8 +1,6 @@
 #include "features/money/BalanceReturnRules.h"
 
 #include "localization/L.h"
-#include "localization/WalletLanguage.h"
-#include "localization/WalletStrings.h"
 #include "model/WalletFormat.h"
 
 #include <QUuid>
@@ -90,11 +88,6 @@ bool cancellable(const BalanceReturn &item)
 QString newRequestKey()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
-AfterFailure afterFailure(const WalletFailure &what, WalletFailure::Sending sending)
-{
-    return what.proof(sending) == WalletFailure::Proof::NotMade ? AfterFailure::Forget : AfterFailure::Keep;
 }
 
 QString inDoubtText()

@@ -27,19 +27,6 @@ bool cancellable(const BalanceReturn &item);
 // A new idempotency key.
 QString newRequestKey();
 
-// What a failed submission leaves of its intent, by what its answer proves
-// (WalletFailure::proof; sending says whether its key left before).
-enum class AfterFailure {
-    // Nothing was made under the key (a rejected quote, the service's refusal
-    // of the request, any 4xx to a key's first send): the intent goes and the
-    // form is free for a new request.
-    Forget,
-    // A return may exist under the key: the intent stays, with its key,
-    // until an answer proves the outcome.
-    Keep,
-};
-AfterFailure afterFailure(const WalletFailure &what, WalletFailure::Sending sending);
-
 // What the customer reads while a submission is in doubt: that it is being
 // checked and no new request is needed, then the service's own words where
 // its answer had some (WalletFailure::withOwnWords; Russian source texts,

@@ -290,7 +290,6 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
     // The kept submission is being sent in the background: its answer
     // settles this one too.
     if (BalanceReturnSubmission::sending(store)) {
-        BalanceReturnSubmission::showInDoubt(store, BalanceReturnRules::inDoubtText());
         throw WalletClientError::message(BalanceReturnRules::inDoubtText());
     }
     if (!self->m_submitted) {
@@ -340,7 +339,6 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
     // send it again. A re-confirmation demand keeps its kind, so that a
     // run confirmed by the PIN alone goes to the full confirmation.
     const QString text = BalanceReturnRules::inDoubtText(what);
-    BalanceReturnSubmission::showInDoubt(store, text);
     if (what.isReauthRequired())
         throw WalletClientError::reauthRequired(text);
     throw WalletClientError::message(text);

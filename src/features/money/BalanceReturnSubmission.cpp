@@ -1,37 +1,20 @@
 #include "features/money/BalanceReturnSubmission.h"
 
+#include "features/money/BalanceReturnRules.h"
 #include "features/money/MoneyLog.h"
 #include "localization/L.h"
 #include "model/WalletUser.h"
 #include "store/WalletStore.h"
 
 #include <QJsonObject>
-#include <QList>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// What the submissions of one store leave between calls.
-struct ReturnSubmissionMarks {
-    QPointer<WalletStore> store;
-    bool sending = false;
-    QString shownInDoubt; // the store's error while a submission was in doubt
-};
-
-// The marks of store, made on first use; those of stores gone are dropped.
-ReturnSubmissionMarks &returnSubmissionMarks(WalletStore *store)
-{
-    static QList<ReturnSubmissionMarks> all;
-    all.removeIf([](const ReturnSubmissionMarks &marks) { return marks.store.isNull(); });
-    for (ReturnSubmissionMarks &marks : all) {
-        if (marks.store == store)
-            return marks;
-    }
-    all.append(ReturnSubmissionMarks{store, false, QString()});
-    return all.last();
-}
+// The store's property while a send() waits for its answer.
+constexpr const char *sendingProperty = "wallet.returnSending";
 
 // The store is marked as sending while this lives.
 class ReturnSendingMark
@@ -40,12 +23,12 @@ public:
     explicit ReturnSendingMark(WalletStore *store)
         : m_store(store)
     {
-        returnSubmissionMarks(store).sending = true;
+        store->setProperty(sendingProperty, true);
     }
     ~ReturnSendingMark()
     {
         if (m_store)
-            returnSubmissionMarks(m_store).sending = false;
+            m_store->setProperty(sendingProperty, QVariant());
     }
     ReturnSendingMark(const ReturnSendingMark &) = delete;
     ReturnSendingMark &operator=(const ReturnSendingMark &) = delete;
@@ -97,13 +80,7 @@ QString notMadeText()
 
 bool sending(WalletStore *store)
 {
-    return store && returnSubmissionMarks(store).sending;
-}
-
-void showInDoubt(WalletStore *store, const QString &text)
-{
-    if (store)
-        returnSubmissionMarks(store).shownInDoubt = text;
+    return store && store->property(sendingProperty).toBool();
 }
 
 bool inDoubt(WalletStore *store)
@@ -197,10 +174,9 @@ QCoro::Task<bool> settle(WalletStore *store)
         }
         if (!self || signedInOwner(self) != sentOwner)
             co_return false;
-        ReturnSubmissionMarks &marks = returnSubmissionMarks(self);
-        if (!marks.shownInDoubt.isEmpty() && self->error() == marks.shownInDoubt)
+        // The sheet's in-doubt text, while it is still shown.
+        if (self->error().startsWith(BalanceReturnRules::inDoubtText()))
             self->setError(QString());
-        marks.shownInDoubt.clear();
         self->setToast(answer.created ? madeText() : notMadeText());
         co_return false;
     } catch (...) {

@@ -31,9 +31,11 @@ bool inDoubt(WalletStore *store);
 // and, when the return sheet is still open on that submission, the sheet
 // shows the created return; not made — the intent goes, refreshed, a
 // notice says no return was made and the money stays on the balance;
-// in doubt — kept. Returns true while it stays in doubt. Nothing when no
-// intent, no signed-in confirmed session, or a submission of the sheet is
-// in flight. Never throws (failures are logged with logFailure).
+// in doubt — kept. Once settled, the sheet's in-doubt text
+// (BalanceReturnRules::inDoubtText) goes from the store's error while it is
+// still shown. Returns true while it stays in doubt. Nothing when no intent,
+// no signed-in confirmed session, or a submission of the sheet is in
+// flight. Never throws (failures are logged with logFailure).
 QCoro::Task<bool> settle(WalletStore *store);
 
 // What one send of an intent proved.
@@ -53,9 +55,6 @@ struct Answer {
 QCoro::Task<Answer> send(WalletStore *store, QString owner, BalanceReturnIntent intent, WalletFailure::Sending sending);
 // A send() of this store waits for its answer.
 bool sending(WalletStore *store);
-// The sheet shows text for a submission in doubt in the store's error:
-// settle() clears it when the submission settles while it is still shown.
-void showInDoubt(WalletStore *store, const QString &text);
 // The notices of settle().
 QString madeText();
 QString notMadeText();
