@@ -109,20 +109,22 @@ bool pointLink(const Place &place, const QString &at, const QString &targetName)
     return false;
 }
 
-// The name a link holds, as written.
-QString linkTarget(const QString &path)
-{
-    QByteArray written(4096, '\0');
-    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), written.data(), size_t(written.size()));
-    if (length <= 0 || length >= written.size())
-        return {};
-    written.truncate(length);
-    return QFile::decodeName(written);
-}
-
 bool flushHolder(const Place &place, QString *error = nullptr)
 {
     return UpdateFiles::flushFolder(place.holder, error);
+}
+
+// A link at `at` naming targetName, made and written to the disk with the
+// folder before a rename puts it in place; nothing is left on failure.
+bool makeFlushedLink(const Place &place, const QString &targetName, const QString &at, QString *error)
+{
+    if (!makeLink(targetName, at))
+        return fail(error, lastError("link"));
+    if (!flushHolder(place, error)) {
+        unlinkPath(at);
+        return false;
+    }
+    return true;
 }
 
 // Renames path out of the way; the new name, or path when it cannot be renamed.
@@ -141,12 +143,8 @@ bool swapLink(const Place &place, const QString &bundle, const QString &treeName
     if (!pointLink(place, previousLinkFor(bundle), QFileInfo(*current).fileName()))
         return fail(error, lastError("link the previous tree"));
     const QString link = place.sibling(u"link"_s);
-    if (!makeLink(treeName, link))
-        return fail(error, lastError("link"));
-    if (!flushHolder(place, error)) {
-        unlinkPath(link);
+    if (!makeFlushedLink(place, treeName, link, error))
         return false;
-    }
     reach("swap");
     if (!renamePath(link, bundle)) {
         const QString why = lastError("rename");
@@ -171,12 +169,8 @@ bool migrate(const Place &place, const QString &bundle, const QString &treeName,
         return fail(error, lastError("link the previous tree"));
     if (!g_hooks.noExchange) {
         // The link made where the folder goes, exchanged with it.
-        if (!makeLink(treeName, oldTree))
-            return fail(error, lastError("link"));
-        if (!flushHolder(place, error)) {
-            unlinkPath(oldTree);
+        if (!makeFlushedLink(place, treeName, oldTree, error))
             return false;
-        }
         reach("swap");
         if (::renameat2(AT_FDCWD, QFile::encodeName(oldTree).constData(), AT_FDCWD,
                         QFile::encodeName(bundle).constData(), RENAME_EXCHANGE)
@@ -193,12 +187,8 @@ bool migrate(const Place &place, const QString &bundle, const QString &treeName,
     // No exchange in one step here: the folder aside, the link in. Cut
     // between the two, nothing is at the bundle's path.
     const QString link = place.sibling(u"link"_s);
-    if (!makeLink(treeName, link))
-        return fail(error, lastError("link"));
-    if (!flushHolder(place, error)) {
-        unlinkPath(link);
+    if (!makeFlushedLink(place, treeName, link, error))
         return false;
-    }
     reach("swap");
     if (!renamePath(bundle, oldTree)) {
         const QString why = lastError("rename");
@@ -233,7 +223,7 @@ QString previousLinkFor(const QString &bundle)
 std::optional<QString> previousTree(const QString &bundle)
 {
     const Place place(bundle);
-    const QString name = linkTarget(previousLinkFor(bundle));
+    const QString name = UpdateFiles::linkTarget(previousLinkFor(bundle));
     if (name.isEmpty() || !UpdateBundle::isTreeName(place.name, name))
         return std::nullopt;
     const QString tree = place.path(name);

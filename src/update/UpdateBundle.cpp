@@ -1,5 +1,7 @@
 #include "update/UpdateBundle.h"
 
+#include "update/UpdateFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -60,14 +62,8 @@ std::optional<QString> contents(const QString &path)
         return std::nullopt;
     const QFileInfo link(path);
     // The target as written: a name in the same folder.
-    const QByteArray raw = QFile::encodeName(path);
-    QByteArray written(4096, '\0');
-    const ssize_t length = ::readlink(raw.constData(), written.data(), size_t(written.size()));
-    if (length <= 0 || length >= written.size())
-        return std::nullopt;
-    written.truncate(length);
-    const QString name = QFile::decodeName(written);
-    if (name.contains(u'/') || !isTreeName(link.fileName(), name))
+    const QString name = UpdateFiles::linkTarget(path);
+    if (name.isEmpty() || name.contains(u'/') || !isTreeName(link.fileName(), name))
         return std::nullopt;
     const QString tree = link.absolutePath() + u'/' + name;
     if (!lstatIs(tree, S_IFDIR))

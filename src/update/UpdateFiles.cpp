@@ -225,6 +225,16 @@ bool dropSharedWrite(const QString &path, QString *error)
     return refuse(error, failure.isEmpty() ? systemError("walk", QFile::encodeName(path)) : failure);
 }
 
+QString linkTarget(const QString &path)
+{
+    QByteArray written(4096, '\0');
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), written.data(), size_t(written.size()));
+    if (length <= 0 || length >= written.size())
+        return {};
+    written.truncate(length);
+    return QFile::decodeName(written);
+}
+
 bool removeTree(const QString &path, QString *error)
 {
     QString failure;

@@ -21,6 +21,10 @@ bool flushFolder(const QString &path, QString *error = nullptr);
 // have no mode of their own). False with error at the first failure.
 bool dropSharedWrite(const QString &path, QString *error);
 
+// The name the link at path holds, as written; empty when path is no link
+// (or the name is longer than a path may be).
+QString linkTarget(const QString &path);
+
 // Removes the tree at path without following links. A folder its owner may
 // not write or read (a release may ship 0555 folders) is made so first. True
 // when nothing is left at path; otherwise false with error, and what could
