@@ -68,6 +68,18 @@ class SecurityFlowsTest : public QObject
         return true;
     }
     bool idle() { return rig.driveWhileBusy(); }
+
+    // The next read of the session list fails with a server error.
+    void failNextSessionList()
+    {
+        ServiceDouble::Answer broken;
+        broken.path = u"/auth/sessions"_s;
+        broken.method = u"GET"_s;
+        broken.status = 500;
+        broken.body = R"({"error":"Сбой","code":"x"})";
+        broken.times = 1;
+        rig.service.program(broken);
+    }
     QJsonArray codes() { return rig.service.control("GET", u"/__double/codes"_s).toArray(); }
     QString lastCode() { return codes().last().toObject().value(u"code"_s).toString(); }
     QString callbackFromStartPage(const QUrl &start)
@@ -409,13 +421,7 @@ private Q_SLOTS:
 
         // Revoked, then the reload fails: the revocation is still told.
         const QString victim = centre.rows().first().toMap()[u"id"_s].toString();
-        ServiceDouble::Answer broken;
-        broken.path = u"/auth/sessions"_s;
-        broken.method = u"GET"_s;
-        broken.status = 500;
-        broken.body = R"({"error":"Сбой","code":"x"})";
-        broken.times = 1;
-        rig.service.program(broken);
+        failNextSessionList();
         centre.revoke(victim);
         QVERIFY(idle());
         QCOMPARE(store().toast(), L("Сессии отозваны"));
@@ -644,13 +650,7 @@ private Q_SLOTS:
         centre.askDeletion();
         QVERIFY(centre.showDeletion());
 
-        ServiceDouble::Answer broken;
-        broken.path = u"/auth/sessions"_s;
-        broken.method = u"GET"_s;
-        broken.status = 500;
-        broken.body = R"({"error":"Сбой","code":"x"})";
-        broken.times = 1;
-        rig.service.program(broken);
+        failNextSessionList();
         const WalletCredentials boris = rig.anotherAccount();
         Pending<void> accepted(store().acceptCredentials(boris));
         QVERIFY(centre.sessions().isEmpty());
