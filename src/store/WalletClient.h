@@ -2,6 +2,7 @@
 
 #include "model/Json.h"
 #include "platform/Cancellation.h"
+#include "store/WalletRequest.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -31,9 +32,11 @@ public:
     // "/" and may hold a query; it is appended to the base unchanged (build
     // ids into it with WalletPaths). Fails with WalletClientError, with
     // CancelledError (the identity changed meanwhile, or cancel was
-    // cancelled), or passes on JsonEncodeError, TransportError and
-    // JsonDecodeError unchanged. A WalletClientError or TransportError
-    // carries the request's path for the log (requestPath(), no query).
+    // cancelled), or passes on JsonEncodeError and TransportError unchanged.
+    // A 2xx answer that does not decode fails with UndecodableAnswer (a
+    // JsonDecodeError): the service did what was asked. A WalletClientError,
+    // TransportError or UndecodableAnswer carries the request's path for the
+    // log (requestPath(), no query).
     template<typename T>
     QCoro::Task<T> request(QString path, QString method, std::optional<QJsonObject> body = {},
                            std::optional<QString> baseURL = {}, bool authenticated = true,
@@ -75,8 +78,13 @@ QCoro::Task<T> WalletClient::request(QString path, QString method, std::optional
                                      std::optional<QString> baseURL, bool authenticated,
                                      std::optional<QString> search, CancelToken cancel)
 {
+    const QString logged = WalletRequest::loggedPath(path);
     const QByteArray data = co_await requestData(std::move(path), std::move(method), std::move(body),
                                                  std::move(baseURL), authenticated, std::move(search),
                                                  std::move(cancel));
-    co_return decodeJson<T>(data);
+    try {
+        co_return decodeJson<T>(data);
+    } catch (const JsonDecodeError &error) {
+        throw UndecodableAnswer(error.message(), logged);
+    }
 }

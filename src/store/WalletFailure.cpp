@@ -3,6 +3,7 @@
 #include "localization/L.h"
 #include "platform/Cancellation.h"
 #include "platform/PlatformLog.h"
+#include "store/WalletRequest.h"
 
 namespace {
 QString generalText()
@@ -85,11 +86,22 @@ WalletFailure WalletFailure::of(std::exception_ptr failure)
         out.kind = Kind::Transport;
         out.transportKind = error.kind();
         out.requestPath = error.requestPath();
+    } catch (const UndecodableAnswer &error) {
+        out.kind = Kind::Other;
+        out.typeName = exceptionTypeName(failure);
+        out.answeredInSuccess = true;
+        out.requestPath = error.requestPath();
     } catch (...) {
         out.kind = Kind::Other;
         out.typeName = exceptionTypeName(failure);
     }
     return out;
+}
+
+const QStringList &WalletFailure::businessRefusals()
+{
+    static const QStringList codes{QStringLiteral("plan_active")};
+    return codes;
 }
 
 bool WalletFailure::isInProgress() const
@@ -105,9 +117,10 @@ WalletFailure::Proof WalletFailure::proof(Sending sending) const
     switch (kind) {
     case Kind::None:
         return Proof::Made;
+    case Kind::Other:
+        return answeredInSuccess ? Proof::Made : Proof::InDoubt;
     case Kind::Cancelled:
     case Kind::Transport:
-    case Kind::Other:
         return Proof::InDoubt;
     case Kind::Client:
         break;
@@ -116,8 +129,13 @@ WalletFailure::Proof WalletFailure::proof(Sending sending) const
         return sending == Sending::First ? Proof::NotMade : Proof::InDoubt;
     if (clientKind == WalletClientError::Kind::QuoteRejected || status == 400)
         return Proof::NotMade;
-    if (status == 409)
-        return isInProgress() ? Proof::InDoubt : Proof::NotMade;
+    if (status == 409) {
+        if (isInProgress())
+            return Proof::InDoubt;
+        if (sending == Sending::First || businessRefusals().contains(code))
+            return Proof::NotMade;
+        return Proof::InDoubt;
+    }
     if (status >= 400 && status <= 499 && sending == Sending::First)
         return Proof::NotMade;
     // 5xx, a redirect that was not followed, and the rest of 4xx sent again.
@@ -171,7 +189,10 @@ QString WalletFailure::logSummary() const
         line = QStringLiteral("kind=transport transport=%1").arg(QLatin1String(transportKindName(transportKind)));
         break;
     case Kind::Other:
-        return QStringLiteral("kind=other type=%1").arg(typeName);
+        line = QStringLiteral("kind=other type=%1").arg(typeName);
+        if (answeredInSuccess)
+            line += QStringLiteral(" answer=2xx");
+        break;
     }
     if (!requestPath.isEmpty())
         line += QStringLiteral(" path=") + requestPath;

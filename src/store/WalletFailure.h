@@ -40,6 +40,9 @@ struct WalletFailure
     QString requestPath;
     // The exception's type (Other), for the log.
     QString typeName;
+    // The service answered in 2xx, but the answer did not read (Other,
+    // UndecodableAnswer): what was asked for was done.
+    bool answeredInSuccess = false;
 
     static WalletFailure of(std::exception_ptr failure);
 
@@ -51,21 +54,24 @@ struct WalletFailure
     // order, a deposit, a subscription, a balance return) proves about what
     // the service made under that key. The service keeps the first answer to
     // a key and replays it to the same key and body, so:
-    //   - Made: an answer in 2xx (no failure at all);
+    //   - Made: an answer in 2xx, also one whose body does not read;
     //   - NotMade: a rejected quote (409 with a quote code), a 400, or a 409
-    //     with a business code that is not about a request in progress: the
-    //     service's refusal of what the submission asks, replayed or not;
-    //   - InDoubt: everything else. A transport failure, a time-out, an
-    //     answer that does not decode, a 5xx, a 409 about a request still in
-    //     progress (or with no code), a cancellation: the first request may
-    //     exist.
+    //     with a business code: the service's refusal of what the submission
+    //     asks, replayed or not;
+    //   - InDoubt: everything else. A transport failure, a time-out, a 5xx,
+    //     a 409 about a request still in progress (or with no code), a
+    //     cancellation: the first request may exist.
     // The first send of a fresh key differs in the rest of 4xx (401, 403
-    // with a re-confirmation demand too, 404, 408, 422, 425, 429 …): nothing
-    // can exist under a key that never left before, so it is the service's
-    // refusal of that request (NotMade). Sent again, the same answers prove
-    // nothing of the first request (a gateway's 403, a session gone, the key
-    // already used): InDoubt. A failure decided here before anything was
-    // sent (status 0) makes nothing on a first send and learns nothing again.
+    // with a re-confirmation demand too, 404, 408, 422, 425, 429 …) and in
+    // 409: nothing can exist under a key that never left before, so it is
+    // the service's refusal of that request (NotMade; a 409 about a request
+    // in progress aside). Sent again, the same answers prove nothing of the
+    // first request (a gateway's 403, a session gone, the key already used):
+    // InDoubt; of 409 only the service's documented business refusals
+    // (businessRefusals) prove that nothing was made, any other code may be
+    // a concurrency answer about an order still completing. A failure
+    // decided here before anything was sent (status 0) makes nothing on a
+    // first send and learns nothing again.
     enum class Proof { Made, NotMade, InDoubt };
     enum class Sending { First, Again };
     Proof proof(Sending sending) const;
@@ -73,6 +79,9 @@ struct WalletFailure
     // (no code, a code with "in_progress", a code of "idempotency…"), not
     // a refusal of the business of the request.
     bool isInProgress() const;
+    // The 409 codes by which the service refuses the business of a
+    // submission whatever its key: "plan_active" (a paid plan still runs).
+    static const QStringList &businessRefusals();
 
     // The text for the failure: the carried text of a WalletClientError (an
     // empty one too), the no-connection text for a transport failure, the

@@ -31,6 +31,7 @@ const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
         {S::pinOffer, u"pinOffer"_s, page("features/security/PinOfferSheet.qml"), {}, Layer::View, false},
         {S::update, u"update"_s, page("update/WalletUpdateSheet.qml"), {}, Layer::View},
         {S::payment, u"payment"_s, page("features/steam/PaymentSheet.qml"), {}},
+        {S::outcomes, u"outcomes"_s, page("features/money/DoubtOutcomesSheet.qml"), {}},
     };
     return table;
 }

@@ -50,6 +50,9 @@ public:
         pinOffer,
         update,
         payment,
+        // What became of submissions in doubt: above everything, the
+        // payment sheet of an order it opens too.
+        outcomes,
     };
     Q_ENUM(Sheet)
 

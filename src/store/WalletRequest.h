@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Json.h"
 #include "store/WalletTransport.h"
 
 #include <QJsonObject>
@@ -16,6 +17,24 @@ class JsonEncodeError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// An answer in 2xx whose body does not read as the record asked for: the
+// service did what was asked (an order it accepted exists), only its
+// description is lost. A JsonDecodeError to every catch that knows no more.
+class UndecodableAnswer : public JsonDecodeError
+{
+public:
+    UndecodableAnswer(const QString &what, QString path)
+        : JsonDecodeError(what)
+        , m_path(std::move(path))
+    {
+    }
+    // The request's path without its query, for the log.
+    const QString &requestPath() const { return m_path; }
+
+private:
+    QString m_path;
 };
 
 namespace WalletRequest {

@@ -10,6 +10,7 @@
 #include "features/money/BalanceReturnSubmission.h"
 #include "features/money/Checkout.h"
 #include "features/money/DepositSheetModel.h"
+#include "features/money/DoubtOutcomes.h"
 #include "features/steam/PaymentRules.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -541,8 +542,9 @@ private Q_SLOTS:
                                     << u"Расчёт устарел. Рассчитайте сумму снова."_s;
         QTest::newRow("400") << 400 << answer("Сумма больше доступной к возврату.", "amount_exceeds_returnable") << false << false
                              << u"Сумма больше доступной к возврату."_s;
-        QTest::newRow("409 with a business code") << 409 << answer("Возвраты временно приостановлены.", "returns_paused") << false << false
-                                                  << u"Возвраты временно приостановлены."_s;
+        // A 409 code the program does not know proves nothing on a resend.
+        QTest::newRow("409 with an unknown code") << 409 << answer("Возвраты временно приостановлены.", "returns_paused") << false << true
+                                                  << checking("Возвраты временно приостановлены.");
         QTest::newRow("401") << 401 << answer("Войдите в свой Dodazu", "unauthorized") << false << true << checking("Войдите в свой Dodazu");
         QTest::newRow("403 re-confirmation demand") << 403 << answer("Подтвердите вход кодом из письма.", "reauth_required") << false << true
                                                     << checking("Подтвердите вход кодом из письма.");
@@ -555,7 +557,8 @@ private Q_SLOTS:
         QTest::newRow("429") << 429 << answer("Слишком много запросов.", "rate_limited") << false << true << checking("Слишком много запросов.");
         QTest::newRow("500") << 500 << answer("Сервис занят.", "busy") << false << true << checking("Сервис занят.");
         QTest::newRow("transport") << 200 << QByteArray() << true << true << lostText();
-        QTest::newRow("undecodable") << 200 << QByteArray(R"({"id":7})") << false << true << lostText();
+        // A 2xx made it, whatever its body: told in the outcomes sheet.
+        QTest::newRow("2xx that does not decode") << 200 << QByteArray(R"({"id":7})") << false << false << QString();
     }
     void resendAnswersSettleOrKeepTheReturn()
     {
@@ -591,6 +594,15 @@ private Q_SLOTS:
             QCOMPARE(vm.hasResult(), status == 0);
             QCOMPARE(vm.inputsEnabled(), status != 0);
         }
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        if (status == 200 && !drop) {
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
+            QCOMPARE(told[0].key, key);
+            QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        } else {
+            QVERIFY(told.isEmpty());
+        }
     }
 
     void serverFailureKeepsTheIntent()
@@ -613,6 +625,7 @@ private Q_SLOTS:
     {
         startDemo();
         const int before = returnsAtTheDouble();
+        store().setShowReturn(true);
         BalanceReturnSheetModel vm;
         quoteReturn(vm, u"1000"_s);
         ServiceDouble::Answer lost;
@@ -638,6 +651,8 @@ private Q_SLOTS:
         QCOMPARE(store().toast(), BalanceReturnSubmission::madeText());
         QVERIFY(vm.hasResult());
         QCOMPARE(vm.resultId(), store().snapshot().balanceReturns->first().id);
+        // Shown in place: nothing more to tell.
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
 
         // Settled, there is nothing more to send.
         Pending<bool> again(BalanceReturnSubmission::settle(&store()));
@@ -664,7 +679,11 @@ private Q_SLOTS:
         QVERIFY(BalanceReturnSubmission::inDoubt(&store()));
         QVERIFY(settledByTheSameResend());
         QVERIFY(intents().isEmpty());
-        QCOMPARE(store().toast(), BalanceReturnSubmission::notMadeText());
+        // No sheet shows it: kept until the outcomes sheet has told it.
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::notMade));
+        QCOMPARE(told[0].about.value(u"amount"_s).toInteger(), 100000);
         QVERIFY(store().error().isEmpty());
         QCOMPARE(returnsAtTheDouble(), before);
         QCOMPARE(store().snapshot().balance, balance);
@@ -682,6 +701,7 @@ private Q_SLOTS:
     void settleAndTheSheetTakeTurns()
     {
         startDemo();
+        store().setShowReturn(true);
         BalanceReturnSheetModel vm;
         quoteReturn(vm, u"1000"_s);
         ServiceDouble::Answer slow;

@@ -215,7 +215,7 @@ private Q_SLOTS:
         slow.times = 1;
         rig.service.program(slow);
         rig.service.addSteamQuotes(u"u1"_s, {u"q-1"_s});
-        store().perform([this] { return Checkout::run(&store(), u"/v1/orders"_s, QJsonObject{{u"quoteId"_s, u"q-1"_s}}); });
+        store().perform([this] { return withoutValue(Checkout::run(&store(), u"/v1/orders"_s, QJsonObject{{u"quoteId"_s, u"q-1"_s}})); });
         QTRY_COMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 1);
 
         // Back after 31 s while the order is on its way.

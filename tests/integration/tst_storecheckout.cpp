@@ -6,7 +6,9 @@
 #include "localization/L.h"
 #include "platform/Cancellation.h"
 #include "model/Json.h"
+#include "features/money/DoubtOutcomes.h"
 #include "features/money/PaymentIntent.h"
+#include "features/money/PurchaseAbout.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
 #include "store/WalletFailure.h"
@@ -218,7 +220,7 @@ private Q_SLOTS:
         startLive();
         IntentWritesFail flaky(rig.secrets);
         SecureStore::setBackend(&flaky);
-        store().perform([this] { return Checkout::run(&store(), u"/v1/orders"_s, steamFields()); });
+        store().perform([this] { return withoutValue(Checkout::run(&store(), u"/v1/orders"_s, steamFields())); });
         QTRY_VERIFY(!store().busy());
         SecureStore::setBackend(&rig.secrets);
         // The order exists: its payment sheet opens, then the keychain failure shows.
@@ -344,7 +346,7 @@ private Q_SLOTS:
         slow.delayMs = 800;
         slow.times = 1;
         rig.service.program(slow);
-        Pending<void> first(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
+        Pending<Checkout::Result> first(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QTRY_COMPARE(orders().size(), 1);
         const auto second = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"q-2"_s)));
         QVERIFY2(second.failedWith<CancelledError>(), second.outcome().constData());
@@ -369,7 +371,7 @@ private Q_SLOTS:
         slow.delayMs = 800;
         slow.times = 1;
         rig.service.program(slow);
-        Pending<void> order(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
+        Pending<Checkout::Result> order(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QTRY_COMPARE(orders().size(), 1);
         const QString other = PaymentIntent::fingerprint(u"/v1/deposits"_s, {{u"amount"_s, 100000}, {u"method"_s, u"sbp"_s}}, u"u1"_s);
         QMap<QString, PaymentIntent> meanwhile = intents();
@@ -531,7 +533,8 @@ private Q_SLOTS:
             {"promo gone", false, 409, R"({"error":"Промокод недоступен.","code":"promo_unavailable_before_init"})", "freed"},
             {"catalogue quote rejected", false, 409, R"({"error":"Расчёт устарел.","code":"catalogue_quote_rejected_before_init"})", "freed"},
             {"400", false, 400, R"({"error":"Сумма больше лимита","code":"limit"})", "freed"},
-            {"409 business", false, 409, R"({"error":"Лимит исчерпан","code":"limit_reached"})", "freed"},
+            {"409 business", false, 409, R"({"error":"Тариф уже подключён","code":"plan_active"})", "freed"},
+            {"409 unknown code", true, 409, R"({"error":"Повторите позже","code":"order_locked"})", "doubt"},
             {"401", true, 401, R"({"error":"Войдите снова","code":"unauthorized"})", "doubt"},
             {"403 gateway", true, 403, "<html>Forbidden</html>", "doubt"},
             {"403 reauth", true, 403, R"({"error":"Подтвердите вход","code":"reauth_required"})", "doubt"},
@@ -543,7 +546,7 @@ private Q_SLOTS:
             {"429", true, 429, R"({"error":"Слишком много запросов","code":"rate_limited"})", "doubt"},
             {"500", true, 500, R"({"error":"Ошибка сервера","code":"internal"})", "doubt"},
             {"transport", true, -1, "", "doubt"},
-            {"undecodable", true, 200, "{\"id\":", "doubt"},
+            {"2xx that does not decode", true, 200, "{\"id\":", "placed unread"},
         };
         for (const QString &route : {u"/v1/orders"_s, u"/v1/subscriptions"_s}) {
             for (const Row &row : rows) {
@@ -601,15 +604,46 @@ private Q_SLOTS:
         QVERIFY2(second.succeeded(), second.outcome().constData());
         QCOMPARE(balance(), 400000 - price);
         QCOMPARE(store().snapshot().transactions.size(), 1);
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        if (outcome == u"placed unread"_s) {
+            // Made, though the answer did not say which operation it is:
+            // never sent again, and told until read, pointing to the history.
+            QCOMPARE(second.value(), Checkout::Result::EarlierShown);
+            QCOMPARE(sent.size(), 2);
+            QVERIFY(!store().payment());
+            QVERIFY(intents().first().placedUnread());
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
+            QCOMPARE(told[0].operation, std::nullopt);
+            QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+            // Its own fingerprint again (the plan) sends nothing and says
+            // where it is; a new quote is a new purchase.
+            const auto third = topUp ? runTask(Checkout::run(&store(), route, steamFields(u"w-2"_s), walletTopUp()))
+                                     : runTask(Checkout::run(&store(), route, planFields(), planPurchase()));
+            if (topUp)
+                QVERIFY2(third.succeeded(), third.outcome().constData());
+            else
+                QCOMPARE(WalletFailure::of(third.error()).text, u"Этот заказ уже оформлен — он в истории операций. Повторно деньги не списаны."_s);
+            QCOMPARE(rig.requestsTo(route).size(), topUp ? 3 : 2);
+            return;
+        }
         QCOMPARE(store().payment()->id, store().snapshot().transactions.first().id);
         QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
         if (outcome == u"placed"_s) {
+            QCOMPARE(second.value(), Checkout::Result::EarlierShown);
             QCOMPARE(sent.size(), 2);
             QCOMPARE(store().toast(), Checkout::placedEarlierText());
+            // Shown in place: nothing left to tell.
+            QVERIFY(told.isEmpty());
         } else {
+            QCOMPARE(second.value(), Checkout::Result::Placed);
             QCOMPARE(sent.size(), 3);
             QVERIFY(sent[2].json()[u"idempotency"_s] != sent[0].json()[u"idempotency"_s]);
             QVERIFY(store().toast().isEmpty());
+            // The earlier order is told never made, above the new one.
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::notMade));
+            QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         }
         QCOMPARE(intents().size(), 1);
         QCOMPARE(intents().first().operation, std::optional(store().payment()->id));
@@ -640,7 +674,8 @@ private Q_SLOTS:
         startWithBalance(method);
         loseNextAnswer(u"/v1/orders"_s, true);
         const QJsonObject goods = method == u"wallet"_s ? walletTopUp() : QJsonObject();
-        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), goods)).error());
+        const QJsonObject about = goods.isEmpty() ? QJsonObject() : PurchaseAbout::steam(u"gabe"_s, 100000);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), goods, about)).error());
         QJsonObject second = goods;
         for (auto it = other.begin(); it != other.end(); ++it)
             second[it.key()] = it.value();
@@ -649,9 +684,29 @@ private Q_SLOTS:
         const auto sent = orders();
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent[1].json()[u"quoteId"_s].toString(), held ? u"w-1"_s : u"w-2"_s);
-        QCOMPARE(store().toast(), held ? Checkout::placedEarlierText() : QString());
-        if (held)
-            QCOMPARE(balance(), 400000 - 100000);
+        QVERIFY(store().toast().isEmpty());
+        if (!held) {
+            QCOMPARE(order.value(), Checkout::Result::Placed);
+            return;
+        }
+        // Another purchase than the one placed: nothing went for it, and
+        // the outcomes sheet names the earlier one and says so.
+        QCOMPARE(order.value(), Checkout::Result::NothingSent);
+        QCOMPARE(balance(), 400000 - 100000);
+        QVERIFY(!store().payment());
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(store().navigation()->argument(WalletNavigation::Sheet::outcomes), QVariant(true));
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].operation, std::optional(store().snapshot().transactions.first().id));
+        QCOMPARE(told[0].about.value(u"name"_s).toString(), u"gabe"_s);
+        // One more press buys it, once.
+        const auto again = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), second));
+        QVERIFY2(again.succeeded(), again.outcome().constData());
+        QCOMPARE(again.value(), Checkout::Result::Placed);
+        QCOMPARE(orders().size(), 3);
+        QCOMPARE(orders()[2].json()[u"quoteId"_s].toString(), u"w-2"_s);
+        QCOMPARE(balance(), 400000 - 200000);
     }
 
     // An order in doubt settles itself with nothing pressed: the program
@@ -663,23 +718,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("firstArrived");
         QTest::addColumn<int>("failedResends"); // 503 answers before the double's own
         QTest::addColumn<bool>("movedOn");      // the customer went to another page meanwhile
-        QTest::addColumn<QString>("toast");
-        QTest::newRow("placed, still there") << true << 0 << false << Checkout::placedEarlierText();
-        QTest::newRow("placed, moved on") << true << 0 << true << u"Проверили заказ: он оформлен, деньги списаны один раз. Он есть в истории операций."_s;
-        QTest::newRow("placed after two failed resends") << true << 2 << false << Checkout::placedEarlierText();
-        QTest::newRow("never made, its quote gone") << false << 0 << false
-            << u"Проверили заказ: он не был создан, и деньги не списаны. Покупку можно оформить снова."_s;
+        QTest::addColumn<QString>("told"); // what the outcomes sheet tells; empty: shown in place
+        QTest::newRow("placed, still there") << true << 0 << false << QString();
+        QTest::newRow("placed, moved on") << true << 0 << true << QString::fromLatin1(DoubtOutcome::placed);
+        QTest::newRow("placed after two failed resends") << true << 2 << false << QString();
+        QTest::newRow("never made, its quote gone") << false << 0 << false << QString::fromLatin1(DoubtOutcome::notMade);
     }
     void orderInDoubtSettlesItself()
     {
         QFETCH(bool, firstArrived);
         QFETCH(int, failedResends);
         QFETCH(bool, movedOn);
-        QFETCH(QString, toast);
+        QFETCH(QString, told);
         startWithBalance();
         new SubmissionsInDoubt(&store());
         loseNextAnswer(u"/v1/orders"_s, firstArrived);
-        store().perform([this] { return Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp()); });
+        store().perform([this] {
+            return withoutValue(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), PurchaseAbout::steam(u"gabe"_s, 100000)));
+        });
         QVERIFY(rig.driveWhileBusy());
         QVERIFY(store().error().startsWith(Checkout::inDoubtText()));
         QCOMPARE(orders().size(), 1);
@@ -715,13 +771,21 @@ private Q_SLOTS:
         for (const auto &order : orders())
             QCOMPARE(order.json(), orders()[0].json());
         QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
-        QCOMPARE(store().toast(), toast);
+        QCOMPARE(store().toast(), told.isEmpty() ? Checkout::placedEarlierText() : QString());
         QCOMPARE(bool(store().payment()), firstArrived && !movedOn);
         QCOMPARE(balance(), firstArrived ? 400000 - 100000 : 400000);
         QCOMPARE(intents().size(), firstArrived ? 1 : 0);
-        // Settled: nothing more is sent.
+        const QList<DoubtOutcome> outcomes = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(outcomes.size(), told.isEmpty() ? 0 : 1);
+        if (!told.isEmpty()) {
+            QCOMPARE(outcomes[0].result, told);
+            QCOMPARE(outcomes[0].about, PurchaseAbout::steam(u"gabe"_s, 100000));
+        }
+        // Settled: nothing more is sent; what it came to stays told (a
+        // toast would have gone after 4 s).
         rig.drive(600000);
         QCOMPARE(orders().size(), 2 + failedResends);
+        QCOMPARE(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes), !told.isEmpty());
     }
 
     // The next start, the network back, the same account signed in again:
@@ -736,9 +800,13 @@ private Q_SLOTS:
         QVERIFY(rig.startStore());
         rig.drive(1000);
         QCOMPARE(orders().size(), 2);
-        QCOMPARE(store().toast(), u"Проверили заказ: он оформлен, деньги списаны один раз. Он есть в истории операций."_s);
         QVERIFY(!store().payment());
         QCOMPARE(intents().first().operation, std::optional(store().snapshot().transactions.first().id));
+        // Told as the doubt was: the outcomes sheet, until it is closed.
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].operation, intents().first().operation);
     }
 
     // The customer presses while a background round is sending the order in
@@ -761,7 +829,9 @@ private Q_SLOTS:
         rig.clock.advance(3000);
         QTRY_COMPARE(orders().size(), 2);
         const auto press = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp()));
-        QVERIFY2(press.failedWith<CancelledError>(), press.outcome().constData());
+        QVERIFY2(press.succeeded(), press.outcome().constData());
+        QCOMPARE(press.value(), Checkout::Result::EarlierShown);
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         rig.settle();
         QCOMPARE(orders().size(), 2);
         QVERIFY(store().payment());

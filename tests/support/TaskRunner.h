@@ -9,6 +9,14 @@
 #include <type_traits>
 #include <typeinfo>
 
+// A task whose value is not wanted, as WalletStore::perform takes one.
+//     store.perform([&] { return withoutValue(Checkout::run(&store, route, fields)); });
+template<typename T>
+QCoro::Task<void> withoutValue(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
 // Runs a QCoro task from a test and keeps its result or its failure.
 // (QCoro::waitFor never returns when the task throws.)
 //     Pending<WalletIdentityResponse> call(store.request<WalletIdentityResponse>(u"/auth/me"_s, u"GET"_s));

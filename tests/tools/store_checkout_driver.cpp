@@ -58,6 +58,12 @@ QCoro::Task<void> confirmLaunch(WalletStore *store, QString base)
     co_await store->refresh();
 }
 
+// The purchase as the store's action runner takes it.
+QCoro::Task<void> buy(WalletStore *store, QString route, QJsonObject fields)
+{
+    co_await Checkout::run(store, std::move(route), std::move(fields));
+}
+
 QCoro::Task<void> launchAndBuy(WalletStore *store, QString base, QString route, QJsonObject fields)
 {
     co_await store->start();
@@ -85,7 +91,7 @@ QCoro::Task<void> launchAndBuy(WalletStore *store, QString base, QString route, 
             QCoreApplication::exit(0);
         }
     });
-    store->perform([store, route, fields] { return Checkout::run(store, route, fields); });
+    store->perform([store, route, fields] { return buy(store, route, fields); });
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "TestMain.h"
 #include "features/money/BalanceReturnIntent.h"
+#include "features/money/DoubtOutcomes.h"
 #include "features/money/BalanceReturnRules.h"
 #include "model/ReturnOptions.h"
 #include "platform/SecretBackend.h"
@@ -10,6 +11,7 @@
 #include "store/WalletClientError.h"
 #include "store/WalletFailure.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 namespace {
@@ -272,10 +274,11 @@ private Q_SLOTS:
         MemorySecretBackend backend;
         SecureStore::setBackend(&backend);
         const QString item = QStringLiteral("balanceReturnIntents");
-        BalanceReturnIntent a{QStringLiteral("0b6c9a1e-3f57-4d6a-8f0e-9d3c2b1a0f4e"), quote(1000, 2, uuid), uuid};
+        BalanceReturnIntent a{QStringLiteral("0b6c9a1e-3f57-4d6a-8f0e-9d3c2b1a0f4e"), quote(1000, 2, uuid), uuid, std::nullopt, std::nullopt};
         a.quote.parts[0].receiveAmount = MoneyUnits{QStringLiteral("000990")};
         a.quote.parts[0].network = QStringLiteral("TRON");
-        const BalanceReturnIntent b{QStringLiteral("5f1d7b0c-2e9a-4a61-b3c8-6d4e2f1a9b70"), quote(5000), std::nullopt};
+        a.at = 1'800'000'000;
+        const BalanceReturnIntent b{QStringLiteral("5f1d7b0c-2e9a-4a61-b3c8-6d4e2f1a9b70"), quote(5000), std::nullopt, 1'800'000'060.5, std::nullopt};
 
         // Removing from a missing item creates it.
         BalanceReturnIntent::save(std::nullopt, QStringLiteral("user-a"));
@@ -316,12 +319,29 @@ private Q_SLOTS:
         } catch (const WalletClientError &e) {
             QCOMPARE(e.text(), QStringLiteral("Войдите в свой Dodazu"));
         }
-        // A damaged item blocks load and save and stays as it was.
-        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, BalanceReturnIntent::load(QStringLiteral("user-a")));
-        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, BalanceReturnIntent::save(a, QStringLiteral("user-a")));
-        backend.items.insert(item, R"({"user-a":{"quote":{"id":"x","amount":1,"serviceFee":0,"net":1,"parts":[]}}})");
-        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, BalanceReturnIntent::save(std::nullopt, QStringLiteral("user-b")));
-        QVERIFY(backend.items.value(item).startsWith(R"({"user-a":{"quote")"));
+        // A damaged item blocks nothing for good: it is set aside once, what
+        // still reads is kept, and each owner who lost a return is told
+        // (the reader, when nothing of the item reads).
+        QVERIFY(!BalanceReturnIntent::load(QStringLiteral("user-a")));
+        QCOMPARE(backend.items.value(item), QByteArray("{}"));
+        const auto setAside = [&backend, &item] {
+            int count = 0;
+            for (auto it = backend.items.cbegin(); it != backend.items.cend(); ++it)
+                count += it.key().startsWith(item + QStringLiteral(".unreadable-")) ? 1 : 0;
+            return count;
+        };
+        QCOMPARE(setAside(), 1);
+        QCOMPARE(DoubtOutcomes::of(QStringLiteral("user-a")).size(), 1);
+        QCOMPARE(DoubtOutcomes::of(QStringLiteral("user-a")).first().result, QString::fromLatin1(DoubtOutcome::damaged));
+        QJsonObject partly = QJsonDocument::fromJson(R"({"user-d":{"quote":{"id":"x","amount":1,"serviceFee":0,"net":1,"parts":[]}}})").object();
+        partly.insert(QStringLiteral("user-b"), b.toJson());
+        backend.items.insert(item, QJsonDocument(partly).toJson(QJsonDocument::Compact));
+        BalanceReturnIntent::save(a, QStringLiteral("user-a"));
+        QCOMPARE(BalanceReturnIntent::load(QStringLiteral("user-b")), std::optional(b));
+        QCOMPARE(BalanceReturnIntent::load(QStringLiteral("user-a")), std::optional(a));
+        QCOMPARE(setAside(), 2);
+        QCOMPARE(DoubtOutcomes::of(QStringLiteral("user-d")).size(), 1);
+        QVERIFY(DoubtOutcomes::of(QStringLiteral("user-b")).isEmpty());
 
         // Keychain failures reach the caller; nothing is written.
         backend.items.insert(item, "{}");

@@ -138,7 +138,7 @@ private Q_SLOTS:
         const QList<std::pair<S, bool>> table{
             {S::feedback, false}, {S::deposit, false}, {S::balanceReturn, false}, {S::account, false},
             {S::catalogueProduct, false}, {S::reauth, true}, {S::signIn, true}, {S::pinOffer, false},
-            {S::update, false}, {S::payment, false},
+            {S::update, false}, {S::payment, false}, {S::outcomes, false},
         };
         QCOMPARE(table.size(), WalletNavigation::sheetPages().size());
         for (const auto &[sheet, opens] : table) {

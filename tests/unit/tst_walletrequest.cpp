@@ -243,6 +243,10 @@ private Q_SLOTS:
             QTest::newRow(code) << answer(409, QByteArray("{\"code\":\"") + code + "\"}") << P::NotMade << P::NotMade;
         QTest::newRow("400") << answer(400, R"({"error":"Сумма больше лимита","code":"limit"})") << P::NotMade << P::NotMade;
         QTest::newRow("409 business") << answer(409, R"({"error":"Тариф уже подключён","code":"plan_active"})") << P::NotMade << P::NotMade;
+        // A code the program does not know may be a concurrency answer
+        // about an order still completing: only a first send is refused.
+        QTest::newRow("409 unknown code") << answer(409, R"({"error":"Повторите позже","code":"order_locked"})") << P::NotMade << P::InDoubt;
+        QTest::newRow("409 not cancellable") << answer(409, R"({"error":"x","code":"order_not_cancellable"})") << P::NotMade << P::InDoubt;
         QTest::newRow("409 in progress") << answer(409, R"({"error":"Запрос уже обрабатывается","code":"idempotency_in_progress"})") << P::InDoubt << P::InDoubt;
         QTest::newRow("409 without a code") << answer(409, R"({"error":"Конфликт"})") << P::InDoubt << P::InDoubt;
         QTest::newRow("401") << answer(401, R"({"error":"Войдите снова","code":"unauthorized"})") << P::NotMade << P::InDoubt;
@@ -259,6 +263,9 @@ private Q_SLOTS:
         QTest::newRow("time-out") << std::make_exception_ptr(TransportError(TK::TimedOut, QNetworkReply::TimeoutError, {})) << P::InDoubt << P::InDoubt;
         QTest::newRow("connection lost") << std::make_exception_ptr(TransportError(TK::ConnectionLost, QNetworkReply::RemoteHostClosedError, {})) << P::InDoubt << P::InDoubt;
         QTest::newRow("undecodable answer") << std::make_exception_ptr(JsonDecodeError(u"x"_s)) << P::InDoubt << P::InDoubt;
+        // The service answered in 2xx: the order exists, only its
+        // description is lost.
+        QTest::newRow("2xx that does not decode") << std::make_exception_ptr(UndecodableAnswer(u"x"_s, u"/v1/orders"_s)) << P::Made << P::Made;
         QTest::newRow("cancellation") << std::make_exception_ptr(CancelledError()) << P::InDoubt << P::InDoubt;
         QTest::newRow("refused here, before sending") << std::make_exception_ptr(WalletClientError::message(u"Войдите в свой Dodazu"_s)) << P::NotMade << P::InDoubt;
     }
@@ -338,6 +345,8 @@ private Q_SLOTS:
             << u"polling: kind=transport transport=connection-lost path=/auth/me"_s;
         QTest::newRow("unreadable answer") << std::make_exception_ptr(JsonDecodeError(secret))
                                            << u"polling: kind=other type=JsonDecodeError"_s;
+        QTest::newRow("unreadable answer in 2xx") << std::make_exception_ptr(UndecodableAnswer(secret, u"/v1/orders"_s))
+                                                  << u"polling: kind=other type=UndecodableAnswer answer=2xx path=/v1/orders"_s;
         QTest::newRow("not an exception") << std::make_exception_ptr(42) << u"polling: kind=other type=int"_s;
         QTest::newRow("cancellation") << std::make_exception_ptr(CancelledError()) << QString();
         QTest::newRow("no failure") << std::exception_ptr() << QString();

@@ -4,6 +4,7 @@
 #include "features/catalogue/CatalogueOrderRules.h"
 #include "features/catalogue/CataloguePresentation.h"
 #include "features/money/Checkout.h"
+#include "features/money/PurchaseAbout.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "model/WalletFormat.h"
@@ -453,9 +454,23 @@ QCoro::Task<void> CatalogueDetailsViewModel::orderWork(QPointer<CatalogueDetails
     // settled before another is sent. Once the service has accepted the
     // order the checkout ends normally (a failed refresh after it is
     // reported apart), and the sheet closes over the order's payment sheet.
+    // When an earlier order of another purchase turned out placed, nothing
+    // went for this one: the sheet stays with its quote (asked again once
+    // it has run out), so one more press buys it.
     const QString route = CatalogueOrder::ordersPath.toString();
     const QJsonObject fields = CatalogueOrder::orderFields(quote);
-    co_await Checkout::run(store, route, fields, purchase);
-    if (self)
+    const QJsonObject about = purchase.isEmpty() ? QJsonObject() : PurchaseAbout::catalogue(quote.name, quote.total);
+    const Checkout::Result result = co_await Checkout::run(store, route, fields, purchase, about);
+    if (!self)
+        co_return;
+    if (result != Checkout::Result::NothingSent) {
         Q_EMIT self->closeRequested();
+        co_return;
+    }
+    const CatalogueOffer *offer = self->chosen();
+    if (CatalogueOrder::quoteCurrent(quote, Clock::instance().wallSeconds()) || !offer || !self->m_state.quote
+        || self->m_state.quote->id != quote.id)
+        co_return;
+    const CatalogueOffer chosenOffer = *offer;
+    co_await quoteWork(self, self->m_state.details, chosenOffer, self->m_state.quantity, self->m_state.inputs, self->m_state.country);
 }

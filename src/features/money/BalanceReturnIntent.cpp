@@ -1,6 +1,9 @@
 #include "features/money/BalanceReturnIntent.h"
 
+#include "features/money/DoubtOutcomes.h"
+#include "features/money/PurchaseAbout.h"
 #include "localization/L.h"
+#include "platform/Clock.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
 
@@ -8,18 +11,60 @@ namespace {
 
 const QString itemName = QStringLiteral("balanceReturnIntents");
 
-// The whole item: owner → intent. Every member must be a valid intent.
-QJsonObject readItem()
+// Tells owner once that a kept return could not be read.
+void tellDamaged(const QString &owner, const QJsonValue &entry)
+{
+    const QString key = entry.isObject() && entry.toObject().value(QLatin1String("key")).isString()
+        ? entry.toObject().value(QLatin1String("key")).toString()
+        : QStringLiteral("return-") + owner;
+    DoubtOutcome outcome;
+    outcome.key = key;
+    outcome.owner = owner;
+    outcome.subject = QString::fromLatin1(DoubtOutcome::balanceReturn);
+    outcome.result = QString::fromLatin1(DoubtOutcome::damaged);
+    outcome.about = PurchaseAbout::balanceReturn(std::nullopt);
+    outcome.at = Clock::instance().wallSeconds();
+    DoubtOutcomes::add(outcome);
+}
+
+// The whole item: owner → intent, every member a valid intent. What does
+// not read is set aside once and told to its owner (reader: the owner
+// reading, told when the whole item was lost).
+QJsonObject readItem(const QString &reader)
 {
     const std::optional<QString> text = SecureStore::read(itemName, true);
     if (!text)
         return {};
-    const QJsonValue value = Json::parse(text->toUtf8());
-    if (!value.isObject())
-        throw JsonDecodeError(QStringLiteral("balanceReturnIntents: not an object"));
-    const QJsonObject map = value.toObject();
-    for (auto it = map.begin(); it != map.end(); ++it)
-        BalanceReturnIntent::fromJson(it.value());
+    QJsonObject map;
+    QStringList lost;
+    bool whole = false;
+    try {
+        const QJsonValue value = Json::parse(text->toUtf8());
+        if (value.isObject()) {
+            whole = true;
+            const QJsonObject stored = value.toObject();
+            for (auto it = stored.begin(); it != stored.end(); ++it) {
+                try {
+                    BalanceReturnIntent::fromJson(it.value());
+                    map.insert(it.key(), it.value());
+                } catch (const JsonDecodeError &) {
+                    lost.append(it.key());
+                }
+            }
+        }
+    } catch (const JsonDecodeError &) {
+    }
+    if (whole && lost.isEmpty())
+        return map;
+    SecureStore::setAside(itemName, *text, true);
+    SecureStore::save(QString::fromUtf8(Json::write(map)), itemName, true);
+    if (!whole && !reader.isEmpty())
+        tellDamaged(reader, QJsonValue());
+    if (whole) {
+        const QJsonObject stored = Json::parse(text->toUtf8()).toObject();
+        for (const QString &owner : lost)
+            tellDamaged(owner, stored.value(owner));
+    }
     return map;
 }
 
@@ -27,7 +72,7 @@ QJsonObject readItem()
 
 std::optional<BalanceReturnIntent> BalanceReturnIntent::load(const QString &owner)
 {
-    const QJsonObject map = readItem();
+    const QJsonObject map = readItem(owner);
     const QJsonValue value = map.value(owner);
     if (value.isUndefined())
         return std::nullopt;
@@ -38,21 +83,36 @@ void BalanceReturnIntent::save(const std::optional<BalanceReturnIntent> &intent,
 {
     if (owner.isEmpty())
         throw WalletClientError::message(Lraw("Войдите в свой Dodazu"));
-    QJsonObject map = readItem();
-    if (intent)
-        map.insert(owner, intent->toJson());
-    else
+    QJsonObject map = readItem(owner);
+    if (intent) {
+        BalanceReturnIntent kept = *intent;
+        if (!kept.at) {
+            const QJsonValue earlier = map.value(owner);
+            if (earlier.isObject()) {
+                const BalanceReturnIntent before = fromJson(earlier);
+                if (before.key == kept.key) {
+                    kept.at = before.at;
+                    kept.seen = kept.seen ? kept.seen : before.seen;
+                }
+            }
+            if (!kept.at)
+                kept.at = Clock::instance().wallSeconds();
+        }
+        map.insert(owner, kept.toJson());
+    } else {
         map.remove(owner);
+    }
     SecureStore::save(QString::fromUtf8(Json::write(map)), itemName, true);
 }
 
 BalanceReturnIntent BalanceReturnIntent::fromJson(const QJsonValue &value)
 {
     const Json::Reader r(value, "BalanceReturnIntent");
-    return BalanceReturnIntent{r.text("key"), r.record<BalanceReturn>("quote"), r.optionalText("destination")};
+    return BalanceReturnIntent{r.text("key"), r.record<BalanceReturn>("quote"), r.optionalText("destination"), r.optionalTime("at"),
+                               r.optionalTime("seen")};
 }
 
 QJsonObject BalanceReturnIntent::toJson() const
 {
-    return Json::Writer().set("key", key).set("quote", quote).set("destination", destination).object();
+    return Json::Writer().set("key", key).set("quote", quote).set("destination", destination).set("at", at).set("seen", seen).object();
 }

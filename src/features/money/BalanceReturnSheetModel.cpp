@@ -5,7 +5,9 @@
 #include "features/money/BalanceReturnSubmission.h"
 #include "features/money/Checkout.h"
 #include "features/money/DepositRules.h"
+#include "features/money/DoubtOutcomes.h"
 #include "features/money/MoneyLog.h"
+#include "features/money/SubmissionsInDoubt.h"
 #include "features/payment/TransactionSteps.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -83,18 +85,29 @@ BalanceReturnSheetModel::BalanceReturnSheetModel(QObject *parent)
     }
     connect(&WalletLocalization::instance(), &WalletLocalization::languageChanged, this, &BalanceReturnSheetModel::changed);
     // The submission shown was settled in the background.
+    // Shown in place only while the sheet is open on that submission.
     connect(BalanceReturnSettlements::instance(), &BalanceReturnSettlements::made, this,
             [this](WalletStore *store, const QString &key, const BalanceReturn &created) {
-                if (store == m_store && m_submitted && m_requestKey == key && !m_result)
-                    setResult(created, true);
+                if (!showsSubmission(store, key))
+                    return;
+                setResult(created, true);
+                BalanceReturnSettlements::instance()->shownInPlace();
             });
     connect(BalanceReturnSettlements::instance(), &BalanceReturnSettlements::notMade, this, [this](WalletStore *store, const QString &key) {
-        if (store == m_store && !m_result)
-            startOver(key);
+        if (!showsSubmission(store, key))
+            return;
+        startOver(key);
+        BalanceReturnSettlements::instance()->shownInPlace();
     });
 }
 
 BalanceReturnSheetModel::~BalanceReturnSheetModel() = default;
+
+bool BalanceReturnSheetModel::showsSubmission(WalletStore *store, const QString &key) const
+{
+    return store && store == m_store && m_submitted && m_requestKey == key && !m_result
+        && store->navigation()->isOpen(WalletNavigation::Sheet::balanceReturn);
+}
 
 bool BalanceReturnSheetModel::busy() const
 {
@@ -306,9 +319,16 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
         }
     }
     // A key that never left before, or the same key again (a press of
-    // "Повторить проверку", a submission restored at opening).
+    // "Повторить проверку", a submission restored at opening). Sent again
+    // only while the service still replays its answer: after that, what
+    // became of it is told as unknown, and the form starts over.
     const WalletFailure::Sending sending = self->m_submitted ? WalletFailure::Sending::Again : WalletFailure::Sending::First;
-    const BalanceReturnIntent intent{self->m_requestKey, quote, self->m_destination};
+    if (self->m_submitted && BalanceReturnSubmission::expire(owner)) {
+        self->startOver(self->m_requestKey);
+        co_await SubmissionsInDoubt::tellOutcomes(store, false);
+        co_return;
+    }
+    const BalanceReturnIntent intent{self->m_requestKey, quote, self->m_destination, std::nullopt, std::nullopt};
     BalanceReturnIntent::save(intent, owner);
     self->m_submitted = true;
     Q_EMIT self->changed();
@@ -316,6 +336,17 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
     const BalanceReturnSubmission::Answer answer = co_await BalanceReturnSubmission::send(store, owner, intent, sending);
     switch (answer.proof) {
     case WalletFailure::Proof::Made:
+        if (!answer.created) {
+            // Created, but its answer did not read: the outcomes sheet says
+            // so once the state is refreshed, and the form starts over.
+            BalanceReturnSubmission::keepOutcome(owner, intent, DoubtOutcome::placed);
+            if (self)
+                self->startOver(intent.key);
+            co_await SubmissionsInDoubt::tellOutcomes(store, false);
+            if (answer.forgetFailure)
+                std::rethrow_exception(answer.forgetFailure);
+            co_return;
+        }
         if (self)
             self->setResult(*answer.created, true);
         // The return is shown; the intent waits for a later removal.
@@ -335,6 +366,8 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
     if (what.isCancellation())
         std::rethrow_exception(answer.failure);
     what.log(lcWalletMoney, "a balance return is in doubt");
+    // Asked about again by itself, as an order in doubt is.
+    SubmissionsInDoubt::watch(store);
     // Kept with its key: "Повторить проверку" and the background checks
     // send it again. A re-confirmation demand keeps its kind, so that a
     // run confirmed by the PIN alone goes to the full confirmation.

@@ -125,6 +125,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The sheet is open on the submission sent with key.
+    bool showsSubmission(WalletStore *store, const QString &key) const;
     QString owner() const;
     bool listed(const QString &id) const;
     // ahead: the answer to an action of the sheet (see m_resultAhead).

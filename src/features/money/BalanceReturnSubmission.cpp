@@ -1,9 +1,13 @@
 #include "features/money/BalanceReturnSubmission.h"
 
 #include "features/money/BalanceReturnRules.h"
+#include "features/money/DoubtOutcomes.h"
+#include "features/money/PurchaseAbout.h"
+#include "features/money/ReplayWindow.h"
 #include "features/money/MoneyLog.h"
 #include "localization/L.h"
 #include "model/WalletUser.h"
+#include "platform/Clock.h"
 #include "store/WalletStore.h"
 
 #include <QJsonObject>
@@ -133,6 +137,47 @@ QCoro::Task<Answer> send(WalletStore *store, QString owner, BalanceReturnIntent 
     co_return answer;
 }
 
+bool expire(const QString &owner)
+{
+    const std::optional<BalanceReturnIntent> intent = BalanceReturnIntent::load(owner);
+    if (!intent)
+        return false;
+    const double now = Clock::instance().wallSeconds();
+    BalanceReturnIntent kept = *intent;
+    if (!kept.at) {
+        // Kept by an earlier version: its window counts from now.
+        kept.at = now;
+        BalanceReturnIntent::save(kept, owner);
+        return false;
+    }
+    if (ReplayWindow::open(*kept.at, kept.seen, now)) {
+        if (const std::optional<double> seen = ReplayWindow::touched(kept.seen, now)) {
+            kept.seen = seen;
+            BalanceReturnIntent::save(kept, owner);
+        }
+        return false;
+    }
+    keepOutcome(owner, kept, DoubtOutcome::unknown);
+    forgetSentIntent(owner, kept.key);
+    return true;
+}
+
+void keepOutcome(const QString &owner, const BalanceReturnIntent &intent, const char *result)
+{
+    DoubtOutcome outcome;
+    outcome.key = intent.key;
+    outcome.owner = owner;
+    outcome.subject = QString::fromLatin1(DoubtOutcome::balanceReturn);
+    outcome.result = QString::fromLatin1(result);
+    outcome.about = PurchaseAbout::balanceReturn(intent.quote.amount);
+    outcome.at = Clock::instance().wallSeconds();
+    try {
+        DoubtOutcomes::add(outcome);
+    } catch (...) {
+        logFailure(lcWalletMoney, "balance return: what became of a submission in doubt could not be kept", std::current_exception());
+    }
+}
+
 QCoro::Task<bool> settle(WalletStore *store)
 {
     QPointer<WalletStore> self(store);
@@ -148,9 +193,13 @@ QCoro::Task<bool> settle(WalletStore *store)
         // way and settles it.
         if (!store->fullyConfirmed() || store->appLocked() || sending(store))
             co_return true;
+        // A day after it was first sent, an answer proves nothing any more.
+        if (expire(*owner))
+            co_return false;
 
-        const BalanceReturnIntent sent = *intent;
+        const BalanceReturnIntent sent = *BalanceReturnIntent::load(*owner);
         const QString sentOwner = *owner;
+        const QUuid identity = store->identityGeneration();
         const Answer answer = co_await send(store, sentOwner, sent, WalletFailure::Sending::Again);
         if (!self)
             co_return false;
@@ -160,13 +209,20 @@ QCoro::Task<bool> settle(WalletStore *store)
         }
         if (answer.forgetFailure)
             logFailure(lcWalletMoney, "balance return: the intent of a created return stayed in the keychain", answer.forgetFailure);
-        // Told only to the account that sent it.
-        if (signedInOwner(self) != sentOwner)
+        const char *result = answer.proof == WalletFailure::Proof::Made ? DoubtOutcome::placed : DoubtOutcome::notMade;
+        // Another account (or none) by now: told when this one is back.
+        if (signedInOwner(self) != sentOwner || self->identityGeneration() != identity) {
+            keepOutcome(sentOwner, sent, result);
             co_return false;
-        if (answer.created)
-            Q_EMIT BalanceReturnSettlements::instance()->made(self, sent.key, *answer.created);
-        else
-            Q_EMIT BalanceReturnSettlements::instance()->notMade(self, sent.key);
+        }
+        if (!BalanceReturnSettlements::instance()->tell(self, sent.key, answer.proof, answer.created)) {
+            // Not on screen: the outcomes sheet tells it (the round that
+            // called this opens it after a refresh).
+            keepOutcome(sentOwner, sent, result);
+            if (self->error().startsWith(BalanceReturnRules::inDoubtText()))
+                self->setError(QString());
+            co_return false;
+        }
         try {
             co_await self->refresh();
         } catch (...) {
@@ -177,7 +233,7 @@ QCoro::Task<bool> settle(WalletStore *store)
         // The sheet's in-doubt text, while it is still shown.
         if (self->error().startsWith(BalanceReturnRules::inDoubtText()))
             self->setError(QString());
-        self->setToast(answer.created ? madeText() : notMadeText());
+        self->setToast(answer.proof == WalletFailure::Proof::Made ? madeText() : notMadeText());
         co_return false;
     } catch (...) {
         logFailure(lcWalletMoney, "balance return: settling the submission in doubt failed", std::current_exception());
@@ -191,4 +247,17 @@ BalanceReturnSettlements *BalanceReturnSettlements::instance()
 {
     static BalanceReturnSettlements settlements;
     return &settlements;
+}
+
+bool BalanceReturnSettlements::tell(WalletStore *store, const QString &key, WalletFailure::Proof proof,
+                                    const std::optional<BalanceReturn> &created)
+{
+    m_shown = false;
+    if (proof == WalletFailure::Proof::Made && created)
+        Q_EMIT made(store, key, *created);
+    else if (proof == WalletFailure::Proof::NotMade)
+        Q_EMIT notMade(store, key);
+    const bool shown = m_shown;
+    m_shown = false;
+    return shown;
 }

@@ -26,22 +26,34 @@ namespace BalanceReturnSubmission {
 // The signed-in owner keeps a return intent (a submission in doubt).
 bool inDoubt(WalletStore *store);
 // Sends the kept intent again once, with its key, quote id and consent,
-// and settles it by WalletFailure::proof(Sending::Again): made — the intent
-// goes, the state is refreshed, the customer is told in a notice (toast)
-// and, when the return sheet is still open on that submission, the sheet
-// shows the created return; not made — the intent goes, refreshed, a
-// notice says no return was made and the money stays on the balance;
-// in doubt — kept. Once settled, the sheet's in-doubt text
-// (BalanceReturnRules::inDoubtText) goes from the store's error while it is
-// still shown. Returns true while it stays in doubt. Nothing when no intent,
-// no signed-in confirmed session, or a submission of the sheet is in
-// flight. Never throws (failures are logged with logFailure).
+// and settles it by WalletFailure::proof(Sending::Again): made or not made,
+// the intent goes and the customer is told: in place when the return sheet
+// is still open on that submission (it shows the created return, or the
+// form again; the state is refreshed and a notice says which), else in the
+// outcomes sheet (DoubtOutcomes; SubmissionsInDoubt tells it), also for an
+// answer that came once another account (or none) was signed in, told when
+// the one that sent it is signed in again. In doubt — kept. A submission
+// whose replay window closed is not sent (expire()). Once settled, the
+// sheet's in-doubt text (BalanceReturnRules::inDoubtText) goes from the
+// store's error while it is still shown. Returns true while it stays in
+// doubt. Nothing when no intent, no signed-in confirmed session, or a
+// submission of the sheet is in flight. Never throws (failures are logged
+// with logFailure).
 QCoro::Task<bool> settle(WalletStore *store);
+
+// owner's kept intent, when the service's replay window for it has closed
+// (ReplayWindow, a wall clock moved back too): its outcome is kept as
+// unknown to be told, and it goes; true then. Otherwise its seen time moves
+// on. Keychain failures pass on.
+bool expire(const QString &owner);
+// Keeps what became of a submission with intent for owner until the
+// customer has read it (result: a DoubtOutcome result). Failures are logged.
+void keepOutcome(const QString &owner, const BalanceReturnIntent &intent, const char *result);
 
 // What one send of an intent proved.
 struct Answer {
     WalletFailure::Proof proof = WalletFailure::Proof::InDoubt;
-    std::optional<BalanceReturn> created; // Made: the return
+    std::optional<BalanceReturn> created; // Made: the return, when its answer read
     std::exception_ptr failure;           // NotMade, InDoubt: the failure as it came
     std::exception_ptr forgetFailure;     // Made: the keychain kept the intent
 };
@@ -61,14 +73,23 @@ QString notMadeText();
 } // namespace BalanceReturnSubmission
 
 // Where settle() tells a return sheet still showing the submission sent
-// with key how it settled.
+// with key how it settled. A sheet that shows it calls shownInPlace() from
+// its handler (the signals are delivered at once).
 class BalanceReturnSettlements : public QObject
 {
     Q_OBJECT
 public:
     static BalanceReturnSettlements *instance();
 
+    void shownInPlace() { m_shown = true; }
+    // Emits made (a return whose answer read) or notMade; true when a
+    // sheet showed it.
+    bool tell(WalletStore *store, const QString &key, WalletFailure::Proof proof, const std::optional<BalanceReturn> &created);
+
 Q_SIGNALS:
     void made(WalletStore *store, const QString &key, const BalanceReturn &created);
     void notMade(WalletStore *store, const QString &key);
+
+private:
+    bool m_shown = false;
 };

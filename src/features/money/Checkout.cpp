@@ -36,6 +36,11 @@ QString Checkout::placedEarlierText()
     return Lraw("Заказ уже оформлен — показываем его. Повторно деньги не списаны.");
 }
 
+QString Checkout::nothingSentText()
+{
+    return Lraw("Для покупки, которую вы оформляли, ничего не отправлено, и деньги за неё не списаны: сначала нужно было проверить прежний заказ. Она осталась открытой — чтобы купить её, подтвердите оплату ещё раз.");
+}
+
 QString Checkout::refreshFailedText()
 {
     return Lraw("Операция создана, но баланс и история пока не обновились. Они обновятся автоматически.");
@@ -51,6 +56,11 @@ QString paymentsUnavailable()
 QString unfinishedAttempt()
 {
     return L("Осталась незавершённая попытка оплаты. Проверьте её перед новой покупкой.");
+}
+
+QString placedUnreadText()
+{
+    return Lraw("Этот заказ уже оформлен — он в истории операций. Повторно деньги не списаны.");
 }
 
 QString earlierNotFound()
@@ -100,34 +110,72 @@ QCoro::Task<WalletOperation> earlierOrder(WalletStore *store, QString fingerprin
     co_return *earlier;
 }
 
-QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase);
+QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase,
+                                         QJsonObject about, std::optional<OrdersInDoubt::Settled> round);
 QCoro::Task<void> showPlacedOperation(WalletStore *store, WalletOperation operation, bool placedEarlier,
                                       std::exception_ptr localFailure);
 } // namespace
 
-QCoro::Task<void> Checkout::run(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase)
+QCoro::Task<Checkout::Result> Checkout::run(WalletStore *store, QString route, QJsonObject fields,
+                                            QJsonObject balancePurchase, QJsonObject about)
 {
     // One purchase at a time, whoever calls: a second one while the first
     // is in flight leaves no trace, as a second tap does.
     if (PurchaseGate::of(store))
         throw CancelledError();
     QPointer<PurchaseGate> gate = new PurchaseGate(store);
+    Result result = Result::Placed;
     try {
         // A background round sends the orders in doubt that this one would
-        // settle first: it is waited for, and when it found one placed (and
-        // showed it), nothing new goes with this press.
-        if (co_await SubmissionsInDoubt::waitForRound(store))
-            throw CancelledError();
-        co_await placeOrder(store, std::move(route), std::move(fields), std::move(balancePurchase));
+        // settle first: it is waited for, and what it found counts as if
+        // this press had found it.
+        std::optional<OrdersInDoubt::Settled> round = co_await SubmissionsInDoubt::waitForRound(store);
+        result = co_await placeOrder(store, std::move(route), std::move(fields), std::move(balancePurchase), std::move(about),
+                                     std::move(round));
     } catch (...) {
         delete gate.data();
         throw;
     }
     delete gate.data();
+    co_return result;
 }
 
 namespace {
-QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase)
+// The earlier orders a press found settled (itself, or the background
+// round it waited for), and so what becomes of it: the same purchase placed
+// is shown in place; another purchase placed means nothing goes for this
+// one; the outcomes of all the others are kept to be told (keeping one
+// twice keeps it once). Returns none when the press goes on to order.
+QCoro::Task<std::optional<Checkout::Result>> afterEarlierOrders(WalletStore *store, QString owner, std::optional<QString> mark,
+                                                                OrdersInDoubt::Settled settled)
+{
+    QPointer<WalletStore> self(store);
+    const OrdersInDoubt::Answered *same = settled.placedWithMark(mark);
+    // Placed, but which operation it is was not learnt: told as the others.
+    const std::optional<OrdersInDoubt::Answered> shown = same && same->operation ? std::optional(*same) : std::nullopt;
+    for (const OrdersInDoubt::Answered &one : settled.answered) {
+        if (!shown || one.intent.key != shown->intent.key)
+            OrdersInDoubt::keepOutcome(owner, one);
+    }
+    if (shown)
+        SubmissionsInDoubt::forgetOutcome(store, owner, shown->intent.key);
+    if (same) {
+        if (shown && !(store->payment() && store->payment()->id == shown->operation->id))
+            co_await showPlacedOperation(store, *shown->operation, true, shown->recordFailure);
+        if (!self)
+            co_return Checkout::Result::EarlierShown;
+        co_await SubmissionsInDoubt::tellOutcomes(store, false);
+        co_return Checkout::Result::EarlierShown;
+    }
+    if (settled.anyPlaced()) {
+        co_await SubmissionsInDoubt::tellOutcomes(store, true);
+        co_return Checkout::Result::NothingSent;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase,
+                                         QJsonObject about, std::optional<OrdersInDoubt::Settled> round)
 {
     if (!store->paymentsAvailable())
         throw WalletClientError::message(paymentsUnavailable());
@@ -150,15 +198,33 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
 
     // No balance order goes while another of the account is in doubt: each
     // is sent again first, as it was first sent, and only its answer
-    // decides. One that turned out placed is shown, and nothing new goes
-    // with this press; while one stays in doubt, nothing goes either.
+    // decides (afterEarlierOrders). While one stays in doubt, nothing goes.
     if (balance) {
+        if (round) {
+            const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, owner, mark, *round);
+            if (!self)
+                co_return Checkout::Result::NothingSent;
+            if (early)
+                co_return *early;
+        }
         const OrdersInDoubt::Settled doubts = co_await OrdersInDoubt::settle(store, owner);
         if (!self)
-            co_return;
-        if (doubts.placed) {
-            co_await showPlacedOperation(store, *doubts.placed, true, doubts.recordFailure);
-            co_return;
+            co_return Checkout::Result::NothingSent;
+        if (doubts.accountChanged) {
+            // What came back belongs to the account that sent it.
+            for (const OrdersInDoubt::Answered &one : doubts.answered)
+                OrdersInDoubt::keepOutcome(owner, one);
+            throw CancelledError();
+        }
+        if (doubts.found && !doubts.inDoubt)
+            SubmissionsInDoubt::dropInDoubtFailure(store);
+        const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, owner, mark, doubts);
+        if (!self)
+            co_return Checkout::Result::NothingSent;
+        if (early) {
+            if (doubts.inDoubt)
+                SubmissionsInDoubt::watch(store);
+            co_return *early;
         }
         if (doubts.inDoubt) {
             SubmissionsInDoubt::watch(store);
@@ -166,6 +232,8 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
         }
         if (doubts.unreadable)
             throw WalletClientError::message(OrdersInDoubt::unreadableText());
+        // All proven never made: the new order goes, and what became of the
+        // earlier ones is told once it is placed.
     }
 
     const QMap<QString, PaymentIntent> intents = PaymentIntent::read().intents;
@@ -189,7 +257,7 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
                 letGo(older, unfinishedAttempt());
             const WalletOperation earlier = co_await earlierOrder(store, older, *intent.operation);
             if (!self)
-                co_return;
+                co_return Checkout::Result::NothingSent;
             if (!settled(earlier.status) && (!earlier.crypto || earlier.crypto->currency == payCurrency.toString()))
                 open = earlier;
         }
@@ -201,6 +269,9 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
     std::optional<double> madeAt;
     if (!open && intents.contains(fingerprint)) {
         const PaymentIntent intent = intents.value(fingerprint);
+        // Placed, but its answer did not say which operation it is.
+        if (intent.placedUnread())
+            throw WalletClientError::message(placedUnreadText());
         if (intent.operation) {
             bool restart = false;
             for (const WalletOperation &operation : store->snapshot().transactions) {
@@ -212,7 +283,7 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
             if (!restart) {
                 const WalletOperation earlier = co_await earlierOrder(store, fingerprint, *intent.operation);
                 if (!self)
-                    co_return;
+                    co_return Checkout::Result::NothingSent;
                 if (settled(earlier.status))
                     restart = true;
                 else
@@ -245,6 +316,8 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
         prepared.route = route;
         prepared.owner = owner;
         prepared.at = madeAt ? madeAt : std::optional(Clock::instance().wallSeconds());
+        if (!about.isEmpty())
+            prepared.about = about;
         PaymentIntent::put(fingerprint, prepared);
 
         // A fresh key never left before: any refusal in 4xx is the
@@ -253,17 +326,28 @@ QCoro::Task<void> placeOrder(WalletStore *store, QString route, QJsonObject fiel
         const WalletFailure::Sending sending = reuse ? WalletFailure::Sending::Again : WalletFailure::Sending::First;
         const OrdersInDoubt::Sent sent = co_await OrdersInDoubt::send(store, route, fingerprint, prepared, body, sending);
         if (!self)
-            co_return;
+            co_return Checkout::Result::NothingSent;
         if (sent.proof == WalletFailure::Proof::InDoubt && balance) {
             SubmissionsInDoubt::watch(store);
             std::rethrow_exception(OrdersInDoubt::inDoubtFailure(sent.failure, route));
         }
-        if (sent.failure)
+        if (sent.failure && sent.proof != WalletFailure::Proof::Made)
             std::rethrow_exception(sent.failure);
-        co_await showPlacedOperation(store, *sent.operation, false, sent.recordFailure);
-        co_return;
+        if (sent.operation) {
+            co_await showPlacedOperation(store, *sent.operation, false, sent.recordFailure);
+        } else {
+            // Placed, but its answer did not read: the outcomes sheet says
+            // so, after a refresh that brings it into the history.
+            OrdersInDoubt::keepPlacedUnread(owner, prepared);
+        }
+        if (self)
+            co_await SubmissionsInDoubt::tellOutcomes(store, false);
+        co_return Checkout::Result::Placed;
     }
     co_await showPlacedOperation(store, *open, false, std::exception_ptr());
+    if (self)
+        co_await SubmissionsInDoubt::tellOutcomes(store, false);
+    co_return Checkout::Result::Placed;
 }
 
 // The service has accepted the order (or an earlier one is open): its

@@ -20,25 +20,43 @@ class WalletStore;
 // balancePurchase, for an order paid from the Dodazu balance, names what it
 // buys whatever its quote: the Steam login or the catalogue product and
 // offer, the amount and the method (an empty object for every other order).
+// about names the purchase as the customer knows it (PurchaseAbout), so
+// that what became of it can be told by name should its answer be lost.
+//
 // While any balance-paid order of the signed-in account is in doubt (sent,
 // no answer that proves what happened: WalletFailure::proof), no new one
 // goes: each in doubt is sent again first with its own key and body
-// (OrdersInDoubt). One that turns out placed is shown, with a notice that it
-// was placed, and nothing new is sent with this press; one that stays in
-// doubt ends the checkout with a text that says it is being checked (and
-// SubmissionsInDoubt asks again by itself); once all are proven never made,
-// the new order goes.
+// (OrdersInDoubt), or the background round doing so is waited for. What
+// they come to:
+//   - one placed is this same purchase (its purchase mark): it is shown with
+//     a notice that it was placed, nothing new is sent (EarlierShown);
+//   - one placed is another purchase: nothing is sent for this one, and the
+//     outcomes sheet names what was placed and says so; the caller keeps
+//     this purchase open, so that one more press buys it (NothingSent);
+//   - one stays in doubt: the checkout ends with a text that says it is
+//     being checked (and SubmissionsInDoubt asks again by itself);
+//   - all proven never made: the new order goes, and the outcomes sheet
+//     tells what became of the earlier ones.
 //
 // The first send of a fresh key that the service refuses (any 4xx) ends
 // with the service's own text and leaves no intent; an order paid from the
 // balance whose answer proves nothing stays in doubt.
 namespace Checkout {
-QCoro::Task<void> run(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase = {});
+enum class Result {
+    Placed,       // this order was placed (or is open): its payment sheet shows
+    EarlierShown, // this purchase's earlier order was placed: it shows
+    NothingSent,  // another purchase's earlier order was placed: nothing went
+};
+QCoro::Task<Result> run(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase = {},
+                        QJsonObject about = {});
 
 // The failure shown while an order paid from the balance is in doubt.
 QString inDoubtText();
 // The notice that an order in doubt turned out to be placed.
 QString placedEarlierText();
+// Where the outcomes sheet says that nothing went for the purchase pressed
+// for, because an earlier order of another purchase was placed.
+QString nothingSentText();
 // The failure shown when the refresh after an accepted order fails.
 QString refreshFailedText();
 } // namespace Checkout

@@ -1,14 +1,19 @@
 #include "features/money/OrdersInDoubt.h"
 
 #include "features/money/Checkout.h"
+#include "features/money/DoubtOutcomes.h"
 #include "features/money/MoneyLog.h"
 #include "localization/L.h"
 #include "platform/Cancellation.h"
+#include "platform/Clock.h"
+#include "model/WalletUser.h"
 #include "store/WalletClientError.h"
 #include "store/WalletRequest.h"
 #include "store/WalletStore.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -93,11 +98,13 @@ QCoro::Task<Sent> send(WalletStore *store, QString route, QString fingerprint, P
     out.proof = WalletFailure::of(out.failure).proof(sending);
     switch (out.proof) {
     case WalletFailure::Proof::Made:
-        out.operation = *placed;
+        // A 2xx whose body did not read still made the order: it is never
+        // sent again, and only the history tells which it is.
+        out.operation = placed;
         try {
             // What showing the order needs: its id. The body (with the
             // receipt e-mail) is no longer needed once the order is known.
-            intent.operation = placed->id;
+            intent.operation = placed ? placed->id : QString();
             intent.payload.reset();
             PaymentIntent::put(fingerprint, intent);
         } catch (...) {
@@ -122,13 +129,41 @@ bool any(const QString &owner)
     return !doubtsOf(PaymentIntent::read().intents, owner).isEmpty();
 }
 
+const Answered *Settled::placedWithMark(const std::optional<QString> &mark) const
+{
+    if (!mark)
+        return nullptr;
+    for (const Answered &one : answered) {
+        if (one.placed() && one.intent.purchase == mark)
+            return &one;
+    }
+    return nullptr;
+}
+
+bool Settled::anyPlaced() const
+{
+    return std::any_of(answered.cbegin(), answered.cend(), [](const Answered &one) { return one.placed(); });
+}
+
 QCoro::Task<Settled> settle(WalletStore *store, QString owner)
 {
     QPointer<WalletStore> self(store);
     Settled out;
     const QList<Doubt> doubts = doubtsOf(PaymentIntent::read().intents, owner);
     out.found = !doubts.isEmpty();
+    // The account that asked, and its session: a send never goes with
+    // another account's token, nor after a sign-out.
+    const QUuid identity = store->identityGeneration();
+    const QString token = store->clientToken();
+    const auto sameAccount = [&self, &owner, &identity, &token] {
+        return self && self->user() && self->user()->id == owner && !self->browsingAsGuest()
+            && self->identityGeneration() == identity && self->clientToken() == token;
+    };
     for (const Doubt &doubt : doubts) {
+        if (!sameAccount()) {
+            out.accountChanged = true;
+            break;
+        }
         const std::optional<QJsonObject> first = doubt.intent.firstBody();
         if (doubt.route.isEmpty() || !first) {
             // It cannot be sent again as it was: said once, then let go.
@@ -137,26 +172,41 @@ QCoro::Task<Settled> settle(WalletStore *store, QString owner)
             continue;
         }
         const Sent sent = co_await send(store, doubt.route, doubt.fingerprint, doubt.intent, *first, WalletFailure::Sending::Again);
-        if (!self)
-            throw CancelledError();
-        switch (sent.proof) {
-        case WalletFailure::Proof::Made:
-            if (!out.placed) {
-                out.placed = sent.operation;
-                out.placedFingerprint = doubt.fingerprint;
-                out.recordFailure = sent.recordFailure;
-            }
-            break;
-        case WalletFailure::Proof::NotMade:
-            out.freed.append(doubt.fingerprint);
-            break;
-        case WalletFailure::Proof::InDoubt:
+        if (sent.proof == WalletFailure::Proof::InDoubt) {
             out.inDoubt = sent.failure;
             out.inDoubtRoute = doubt.route;
-            break;
+        } else {
+            out.answered.append(Answered{doubt.fingerprint, doubt.intent, sent.proof, sent.operation, sent.recordFailure});
         }
+        if (!self)
+            throw CancelledError();
     }
+    if (!sameAccount())
+        out.accountChanged = true;
     co_return out;
+}
+
+void keepOutcome(const QString &owner, const Answered &answered)
+{
+    DoubtOutcome outcome;
+    outcome.key = answered.intent.key;
+    outcome.owner = owner;
+    outcome.subject = QString::fromLatin1(DoubtOutcome::order);
+    outcome.result = QString::fromLatin1(answered.placed() ? DoubtOutcome::placed : DoubtOutcome::notMade);
+    outcome.about = answered.intent.about.value_or(QJsonObject());
+    if (answered.operation)
+        outcome.operation = answered.operation->id;
+    outcome.at = Clock::instance().wallSeconds();
+    try {
+        DoubtOutcomes::add(outcome);
+    } catch (...) {
+        logFailure(lcWalletMoney, "what became of an order in doubt could not be kept", std::current_exception());
+    }
+}
+
+void keepPlacedUnread(const QString &owner, const PaymentIntent &intent)
+{
+    keepOutcome(owner, Answered{QString(), intent, WalletFailure::Proof::Made, std::nullopt, std::exception_ptr()});
 }
 
 std::exception_ptr inDoubtFailure(std::exception_ptr answer, const QString &route)

@@ -1,5 +1,6 @@
 #include "features/money/PaymentIntent.h"
 
+#include "features/money/DoubtOutcomes.h"
 #include "model/Json.h"
 #include "store/SecureStore.h"
 #include "store/WalletRequest.h"
@@ -13,6 +14,10 @@ PaymentIntent PaymentIntent::fromJson(const QJsonValue &value)
     intent.route = r.optionalText("route");
     intent.owner = r.optionalText("owner");
     intent.at = r.optionalTime("at");
+    const QJsonValue about = r.object().value(QLatin1String("about"));
+    if (about.isObject())
+        intent.about = about.toObject();
+    intent.seen = r.optionalTime("seen");
     return intent;
 }
 
@@ -22,6 +27,8 @@ QJsonObject PaymentIntent::toJson() const
         .set("route", route)
         .set("owner", owner)
         .set("at", at)
+        .set("about", about ? std::optional<QJsonValue>(*about) : std::nullopt)
+        .set("seen", seen)
         .object();
 }
 
@@ -158,12 +165,34 @@ void PaymentIntent::prune(const QString &owner, double now)
             intent.at = now;
             changed = true;
         }
-        const bool expired = now - *intent.at >= replayWindow;
+        // Answered intents only show their order: they go after the day.
+        const bool expired = intent.inDoubt() ? !ReplayWindow::open(*intent.at, intent.seen, now) : now - *intent.at >= replayWindow;
         const bool othersAnswered = intent.operation && intent.owner && *intent.owner != owner;
+        if (expired && intent.inDoubt()) {
+            // Told before it goes: nothing can prove its outcome any more.
+            const std::optional<QString> whose = intent.owner ? intent.owner
+                                                              : (intent.routeFor(it.key(), owner) ? std::optional(owner) : std::nullopt);
+            if (whose) {
+                DoubtOutcome outcome;
+                outcome.key = intent.key;
+                outcome.owner = *whose;
+                outcome.subject = QString::fromLatin1(DoubtOutcome::order);
+                outcome.result = QString::fromLatin1(DoubtOutcome::unknown);
+                outcome.about = intent.about.value_or(QJsonObject());
+                outcome.at = now;
+                DoubtOutcomes::add(outcome);
+            }
+        }
         if (expired || othersAnswered) {
             it = map.erase(it);
             changed = true;
             continue;
+        }
+        if (intent.inDoubt()) {
+            if (const std::optional<double> seen = ReplayWindow::touched(intent.seen, now)) {
+                intent.seen = seen;
+                changed = true;
+            }
         }
         if (intent.operation && intent.payload) {
             intent.payload.reset();

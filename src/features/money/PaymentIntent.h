@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+#include "features/money/ReplayWindow.h"
+
 #include <optional>
 
 // One purchase attempt, kept in the keychain item "paymentIntents" so that a
@@ -28,6 +30,12 @@ struct PaymentIntent {
     std::optional<QString> route;
     std::optional<QString> owner;
     std::optional<double> at;
+    // An order paid from the balance: what it buys as the customer knows it
+    // (PurchaseAbout), to tell what became of it by name. Stored as "about".
+    std::optional<QJsonObject> about;
+    // The latest wall time its age was looked at (ReplayWindow), stored as
+    // "seen": a wall clock moved back behind it shows.
+    std::optional<double> seen;
 
     PaymentIntent() = default;
     PaymentIntent(QString key, std::optional<QString> operation, std::optional<QString> payload,
@@ -47,6 +55,11 @@ struct PaymentIntent {
     // The body first sent (without "idempotency"), or none when none was
     // kept or it does not read as a JSON object.
     std::optional<QJsonObject> firstBody() const;
+    // Answered in 2xx with a body that did not read: the order exists, but
+    // which operation it is was not learnt (its operation is kept empty).
+    bool placedUnread() const { return operation && operation->isEmpty(); }
+    // An order paid from the balance, sent and never answered.
+    bool inDoubt() const { return purchase && !operation; }
 
     static PaymentIntent fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
@@ -92,13 +105,18 @@ struct PaymentIntent {
     static void drop(const QString &fingerprint);
 
     // How long the service replays the answer to a key.
-    static constexpr double replayWindow = 24 * 60 * 60;
+    static constexpr double replayWindow = ReplayWindow::length;
     // Tidies the stored map for owner at wall time now: intents older than
     // the service's replay window go (an answer to their key proves nothing
     // any more), answered intents of other owners go, and an answered
     // intent keeps only what showing its order needs (no body, which holds
-    // the receipt e-mail). An intent without a time is given now. Writes
-    // only when something changed; keychain failures pass on.
+    // the receipt e-mail). An intent without a time is given now.
+    // A balance order still in doubt is never dropped unsaid: once its
+    // window has closed (ReplayWindow::open, a wall clock moved back too)
+    // its outcome is kept as unknown for its owner (DoubtOutcomes) before
+    // it goes; one kept by an earlier version without an owner counts as
+    // owner's when its fingerprint says so. Writes only when something
+    // changed; keychain failures pass on (and then nothing went).
     static void prune(const QString &owner, double now);
 
     static constexpr const char *keychainAccount = "paymentIntents";

@@ -2,6 +2,7 @@
 
 #include "features/money/BalanceReturnSubmission.h"
 #include "features/money/Checkout.h"
+#include "features/money/DoubtOutcomes.h"
 #include "features/money/MoneyLog.h"
 #include "features/money/PurchaseGate.h"
 #include "localization/L.h"
@@ -12,24 +13,11 @@
 
 #include <array>
 
-namespace {
-QString placedText()
-{
-    return Lraw("Проверили заказ: он оформлен, деньги списаны один раз. Он есть в истории операций.");
-}
-
-QString notMadeText()
-{
-    return Lraw("Проверили заказ: он не был создан, и деньги не списаны. Покупку можно оформить снова.");
-}
-
-// The in-doubt failure of a checkout, while it is still on screen.
-void dropInDoubtFailure(WalletStore *store)
+void SubmissionsInDoubt::dropInDoubtFailure(WalletStore *store)
 {
     if (store->error().startsWith(Checkout::inDoubtText()))
         store->setError(QString());
 }
-} // namespace
 
 SubmissionsInDoubt::SubmissionsInDoubt(WalletStore *store)
     : QObject(store)
@@ -87,13 +75,51 @@ void SubmissionsInDoubt::watch(WalletStore *store)
     settler->trigger(delayAfter(0));
 }
 
-QCoro::Task<bool> SubmissionsInDoubt::waitForRound(WalletStore *store)
+QCoro::Task<std::optional<OrdersInDoubt::Settled>> SubmissionsInDoubt::waitForRound(WalletStore *store)
 {
     QPointer<SubmissionsInDoubt> settler = of(store);
     if (!settler || !settler->m_settling)
-        co_return false;
+        co_return std::nullopt;
+    settler->m_pressWaiting = true;
     co_await qCoro(settler.data(), &SubmissionsInDoubt::roundFinished);
-    co_return settler && settler->m_placedInRound;
+    if (!settler)
+        co_return std::nullopt;
+    co_return settler->m_roundSettled;
+}
+
+bool SubmissionsInDoubt::mayTell(const WalletStore *store)
+{
+    return store->user() && !store->browsingAsGuest() && !store->isStarting() && !store->appLocked()
+        && !store->needsRunConfirmation();
+}
+
+QCoro::Task<void> SubmissionsInDoubt::tellOutcomes(WalletStore *store, bool nothingSent)
+{
+    QPointer<WalletStore> self(store);
+    if (!store || !mayTell(store))
+        co_return;
+    const QString owner = store->user()->id;
+    if (DoubtOutcomes::of(owner).isEmpty())
+        co_return;
+    // The balance and the history first: the sheet points there.
+    try {
+        co_await store->refresh();
+    } catch (...) {
+        logFailure(lcWalletMoney, "the refresh before telling what became of submissions in doubt", std::current_exception());
+    }
+    if (!self || !mayTell(self) || self->user()->id != owner)
+        co_return;
+    const QVariant argument = nothingSent ? QVariant(true) : self->navigation()->argument(WalletNavigation::Sheet::outcomes);
+    self->navigation()->open(WalletNavigation::Sheet::outcomes, argument);
+}
+
+void SubmissionsInDoubt::forgetOutcome(WalletStore *, const QString &owner, const QString &key)
+{
+    try {
+        DoubtOutcomes::dismiss(owner, {key});
+    } catch (...) {
+        logFailure(lcWalletMoney, "an outcome told in place stayed kept", std::current_exception());
+    }
 }
 
 void SubmissionsInDoubt::trigger(qint64 delayMs)
@@ -114,9 +140,7 @@ void SubmissionsInDoubt::schedule(qint64 delayMs)
 
 bool SubmissionsInDoubt::mayRun() const
 {
-    const WalletStore *store = m_store;
-    return store->user() && !store->browsingAsGuest() && !store->isStarting() && !store->appLocked()
-        && !store->needsRunConfirmation();
+    return mayTell(m_store);
 }
 
 bool SubmissionsInDoubt::stillAt(const Place &place) const
@@ -146,14 +170,17 @@ QCoro::Task<void> SubmissionsInDoubt::round()
     WalletStore *store = m_store;
     const QString owner = store->user()->id;
     m_settling = true;
-    m_placedInRound = false;
+    m_pressWaiting = false;
+    m_roundSettled.reset();
 
     bool left = false;
     std::optional<OrdersInDoubt::Settled> orders;
     try {
         // Signed in: what the keychain keeps of earlier orders is tidied
-        // first (other accounts' answered ones go).
+        // first (other accounts' answered ones go; one whose replay window
+        // closed is kept as told unknown).
         PaymentIntent::prune(owner, Clock::instance().wallSeconds());
+        DoubtOutcomes::prune(Clock::instance().wallSeconds());
         orders = co_await OrdersInDoubt::settle(store, owner);
     } catch (...) {
         logFailure(lcWalletMoney, "settling the orders in doubt", std::current_exception());
@@ -161,19 +188,24 @@ QCoro::Task<void> SubmissionsInDoubt::round()
     }
     if (!self)
         co_return;
-    if (orders && orders->found) {
-        co_await tell(*orders);
-        if (!self)
-            co_return;
-    }
-    if (BalanceReturnSubmission::inDoubt(store)) {
+    if (orders)
+        co_await tell(owner, *orders);
+    if (!self)
+        co_return;
+    const bool sameAccount = store->user() && store->user()->id == owner && !(orders && orders->accountChanged);
+    if (sameAccount && BalanceReturnSubmission::inDoubt(store)) {
         const bool returnLeft = co_await BalanceReturnSubmission::settle(store);
         if (!self)
             co_return;
         left = left || returnLeft;
     }
     m_settling = false;
+    m_roundSettled = orders;
+    const bool pressWaiting = m_pressWaiting;
     Q_EMIT roundFinished();
+    if (!self)
+        co_return;
+    m_pressWaiting = false;
 
     if (!left && store->user() && store->user()->id == owner) {
         try {
@@ -189,38 +221,48 @@ QCoro::Task<void> SubmissionsInDoubt::round()
         m_rounds = 0;
         m_place.reset();
     }
+    // What was learnt, in this round or earlier (a replay window that
+    // closed, an account that was signed out meanwhile), unless the press
+    // that waited tells it with what it did.
+    if (!pressWaiting)
+        co_await tellOutcomes(store, false);
 }
 
-QCoro::Task<void> SubmissionsInDoubt::tell(OrdersInDoubt::Settled settled)
+QCoro::Task<void> SubmissionsInDoubt::tell(QString owner, OrdersInDoubt::Settled settled)
 {
     WalletStore *store = m_store;
-    if (!settled.inDoubt)
+    // Another account (or none) by now: kept for the one that sent them.
+    if (settled.accountChanged) {
+        for (const OrdersInDoubt::Answered &one : settled.answered)
+            OrdersInDoubt::keepOutcome(owner, one);
+        co_return;
+    }
+    if (settled.found && !settled.inDoubt)
         dropInDoubtFailure(store);
-    if (settled.placed) {
-        m_placedInRound = true;
-        // Still where the order was placed: it opens there, as an order sent
-        // again by a second press does; the purchase's own sheets close
-        // under it, as after a checkout.
-        if (m_place && stillAt(*m_place) && !store->payment()) {
+    bool shownInPlace = false;
+    for (const OrdersInDoubt::Answered &one : settled.answered) {
+        // Still where the order was placed, and no press waits: it opens
+        // there, as an order sent again by a second press does; the
+        // purchase's own sheets close under it, as after a checkout.
+        if (one.placed() && one.operation && !shownInPlace && !m_pressWaiting && m_place && stillAt(*m_place) && !store->payment()) {
             for (const WalletNavigation::Entry &entry : m_place->sheets)
                 store->navigation()->close(entry.sheet);
-            store->setPayment(*settled.placed);
+            store->setPayment(*one.operation);
             store->setToast(Checkout::placedEarlierText());
+            shownInPlace = true;
         } else {
-            store->setToast(placedText());
+            OrdersInDoubt::keepOutcome(owner, one);
         }
-        if (settled.recordFailure)
-            store->setError(WalletFailure::of(settled.recordFailure).shownText());
-    } else if (!settled.freed.isEmpty() && !settled.inDoubt) {
-        store->setToast(notMadeText());
+        if (one.recordFailure)
+            store->setError(WalletFailure::of(one.recordFailure).shownText());
     }
     if (settled.unreadable && store->error().isEmpty())
         store->setError(OrdersInDoubt::unreadableText());
-    if (!settled.placed && settled.freed.isEmpty())
-        co_return;
-    try {
-        co_await store->refresh();
-    } catch (...) {
-        logFailure(lcWalletMoney, "the refresh after an order in doubt was settled", std::current_exception());
+    if (shownInPlace) {
+        try {
+            co_await store->refresh();
+        } catch (...) {
+            logFailure(lcWalletMoney, "the refresh after an order in doubt was settled", std::current_exception());
+        }
     }
 }

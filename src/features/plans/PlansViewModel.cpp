@@ -1,6 +1,7 @@
 #include "features/plans/PlansViewModel.h"
 
 #include "features/money/Checkout.h"
+#include "features/money/PurchaseAbout.h"
 #include "features/money/DepositRules.h"
 #include "features/plans/WalletPlans.h"
 #include "localization/L.h"
@@ -329,13 +330,17 @@ QCoro::Task<void> PlansViewModel::subscribeRun(QPointer<PlansViewModel> self)
     // Once the service has accepted the subscription the checkout ends
     // normally (a failed refresh after it is reported apart) and the sheet
     // closes over its payment sheet.
+    // When an earlier order of another purchase turned out placed, nothing
+    // went for this one: the plan stays chosen, so one more press buys it.
+    const QJsonObject about = purchase.isEmpty() ? QJsonObject() : PurchaseAbout::plan(plan, WalletPlans::price(plan));
+    Checkout::Result result = Checkout::Result::Placed;
     try {
-        co_await Checkout::run(store, route, fields, purchase);
+        result = co_await Checkout::run(store, route, fields, purchase, about);
     } catch (const WalletClientError &error) {
         if (self && quoteID && rejectsQuote(error) && self->m_cryptoQuote && self->m_cryptoQuote->id == *quoteID)
             self->dropQuote();
         throw;
     }
-    if (self && self->m_selected == plan)
+    if (result != Checkout::Result::NothingSent && self && self->m_selected == plan)
         self->setSelected(std::nullopt);
 }

@@ -1,6 +1,8 @@
 #include "features/steam/SteamTopUpModel.h"
 
 #include "features/money/Checkout.h"
+#include "features/money/PurchaseAbout.h"
+#include "platform/Clock.h"
 #include "features/settings/DisplayCurrency.h"
 #include "features/steam/SteamTopUpRules.h"
 #include "localization/L.h"
@@ -359,11 +361,23 @@ QCoro::Task<void> SteamTopUpModel::placeOrder(QPointer<SteamTopUpModel> self, Wa
         self->setShowingQuote(false);
     // The checkout settles a balance order in doubt before it sends another
     // for the same purchase, and says that it is being checked while it is:
-    // the sheet stays closed whatever the outcome.
+    // the quote stays hidden then. When an earlier order of another
+    // purchase turned out placed, nothing went for this one: its quote
+    // shows again (asked again once it has run out), so one more press
+    // buys it.
     const QString route = u"/v1/orders"_s;
     const QJsonObject fields = steamOrderFields(quote);
     const QJsonObject purchase = steamBalancePurchase(quote);
-    co_await Checkout::run(store, route, fields, purchase);
+    const QJsonObject about = purchase.isEmpty() ? QJsonObject() : PurchaseAbout::steam(quote.login, quote.total);
+    const Checkout::Result result = co_await Checkout::run(store, route, fields, purchase, about);
+    if (result != Checkout::Result::NothingSent || !self || self->m_quote != quote)
+        co_return;
+    if (Clock::instance().wallSeconds() < quote.expires) {
+        self->setShowingQuote(true);
+        co_return;
+    }
+    const QuoteRequest request = self->quoteRequest();
+    co_await askQuote(self, store, request);
 }
 
 void SteamTopUpModel::addAccount()

@@ -1,0 +1,138 @@
+#include "features/money/DoubtOutcomes.h"
+
+#include "features/money/MoneyLog.h"
+#include "model/Json.h"
+#include "store/SecureStore.h"
+#include "store/WalletFailure.h"
+
+#include <algorithm>
+
+DoubtOutcome DoubtOutcome::fromJson(const QJsonValue &value)
+{
+    const Json::Reader r(value, "DoubtOutcome");
+    DoubtOutcome out;
+    out.key = r.text("key");
+    out.owner = r.text("owner");
+    out.subject = r.text("subject");
+    out.result = r.text("result");
+    const QJsonValue about = r.object().value(QLatin1String("about"));
+    if (about.isObject())
+        out.about = about.toObject();
+    out.operation = r.optionalText("operation");
+    out.at = r.time("at");
+    return out;
+}
+
+QJsonObject DoubtOutcome::toJson() const
+{
+    Json::Writer w;
+    w.set("key", key).set("owner", owner).set("subject", subject).set("result", result).set("operation", operation).set("at", at);
+    if (!about.isEmpty())
+        w.set("about", QJsonValue(about));
+    return w.object();
+}
+
+namespace {
+
+const QString account()
+{
+    return QString::fromLatin1(DoubtOutcomes::keychainAccount);
+}
+
+// The stored outcomes by key. What no longer reads is set aside once (it is
+// our own record of what to tell, not money), the rest kept.
+QMap<QString, DoubtOutcome> readAll()
+{
+    QMap<QString, DoubtOutcome> out;
+    const std::optional<QString> stored = SecureStore::read(account());
+    if (!stored)
+        return out;
+    bool whole = false;
+    try {
+        const QJsonValue value = Json::parse(stored->toUtf8());
+        if (value.isObject()) {
+            whole = true;
+            const QJsonObject object = value.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                try {
+                    out.insert(it.key(), DoubtOutcome::fromJson(it.value()));
+                } catch (const JsonDecodeError &) {
+                    whole = false;
+                }
+            }
+        }
+    } catch (const JsonDecodeError &) {
+    }
+    if (!whole) {
+        SecureStore::setAside(account(), *stored);
+        QJsonObject object;
+        for (auto it = out.cbegin(); it != out.cend(); ++it)
+            object.insert(it.key(), it->toJson());
+        SecureStore::save(QString::fromUtf8(Json::write(object)), account());
+    }
+    return out;
+}
+
+void writeAll(const QMap<QString, DoubtOutcome> &map)
+{
+    if (map.isEmpty()) {
+        SecureStore::remove(account());
+        return;
+    }
+    QJsonObject object;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        object.insert(it.key(), it->toJson());
+    SecureStore::save(QString::fromUtf8(Json::write(object)), account());
+}
+
+} // namespace
+
+namespace DoubtOutcomes {
+
+void add(const DoubtOutcome &outcome)
+{
+    QMap<QString, DoubtOutcome> map = readAll();
+    map.insert(outcome.key, outcome);
+    writeAll(map);
+}
+
+QList<DoubtOutcome> of(const QString &owner)
+{
+    QList<DoubtOutcome> out;
+    try {
+        for (const DoubtOutcome &outcome : readAll()) {
+            if (outcome.owner == owner)
+                out.append(outcome);
+        }
+    } catch (...) {
+        logFailure(lcWalletMoney, "the outcomes of submissions in doubt could not be read", std::current_exception());
+    }
+    std::stable_sort(out.begin(), out.end(), [](const DoubtOutcome &a, const DoubtOutcome &b) { return a.at < b.at; });
+    return out;
+}
+
+void dismiss(const QString &owner, const QStringList &keys)
+{
+    QMap<QString, DoubtOutcome> map = readAll();
+    bool changed = false;
+    for (const QString &key : keys) {
+        const auto it = map.constFind(key);
+        if (it != map.cend() && it->owner == owner) {
+            map.erase(it);
+            changed = true;
+        }
+    }
+    if (changed)
+        writeAll(map);
+}
+
+void prune(double now)
+{
+    QMap<QString, DoubtOutcome> map = readAll();
+    const qsizetype before = map.size();
+    map.removeIf([now](const auto &entry) { return now - entry.value().at >= keptFor; });
+    if (map.size() != before)
+        writeAll(map);
+}
+
+} // namespace DoubtOutcomes

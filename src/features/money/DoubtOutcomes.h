@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What became of a submission the customer was told is in doubt (an order
+// paid from the balance, a balance return), kept until the customer has read
+// it: the outcomes sheet lists the signed-in account's, and only closing it
+// lets them go. Kept in the keychain item "doubtOutcomes" (one JSON object:
+// key → outcome), so that an outcome learnt at the next start, for an
+// account signed out meanwhile or while the window is locked is told all
+// the same, once.
+struct DoubtOutcome
+{
+    // What the submission was.
+    static constexpr const char *order = "order";
+    static constexpr const char *balanceReturn = "return";
+    // What became of it.
+    static constexpr const char *placed = "placed";
+    static constexpr const char *notMade = "notMade";
+    // The service's replay window ended before an answer proved anything.
+    static constexpr const char *unknown = "unknown";
+    // What was kept of it no longer reads: it could not be asked about.
+    static constexpr const char *damaged = "damaged";
+
+    QString key;     // the submission's idempotency key: one outcome per key
+    QString owner;   // the user id of the account it belongs to
+    QString subject; // order, balanceReturn
+    QString result;  // placed, notMade, unknown, damaged
+    // What it bought, as PurchaseAbout describes it (may be empty).
+    QJsonObject about;
+    // A placed order: its operation, when the answer said which.
+    std::optional<QString> operation;
+    double at = 0; // when it was learnt (wall seconds)
+
+    static DoubtOutcome fromJson(const QJsonValue &value);
+    QJsonObject toJson() const;
+    bool operator==(const DoubtOutcome &) const = default;
+};
+
+namespace DoubtOutcomes {
+
+inline constexpr const char *keychainAccount = "doubtOutcomes";
+// Outcomes nobody read in this long go (the account was never signed in
+// again on this computer).
+inline constexpr double keptFor = 90.0 * 24 * 60 * 60;
+
+// Keeps outcome in place of any kept under the same key. Keychain failures
+// pass on; an item that no longer reads is set aside first.
+void add(const DoubtOutcome &outcome);
+// owner's outcomes, oldest first; none when the item cannot be read.
+QList<DoubtOutcome> of(const QString &owner);
+// Lets owner's outcomes with these keys go (read by the customer).
+void dismiss(const QString &owner, const QStringList &keys);
+// Drops outcomes older than keptFor at wall time now.
+void prune(double now);
+
+} // namespace DoubtOutcomes

@@ -1,0 +1,206 @@
+#include "features/money/DoubtOutcomesModel.h"
+
+#include "features/money/Checkout.h"
+#include "features/money/MoneyLog.h"
+#include "features/money/PurchaseAbout.h"
+#include "localization/L.h"
+#include "localization/WalletLocalization.h"
+#include "model/WalletFormat.h"
+#include "model/WalletUser.h"
+#include "store/WalletFailure.h"
+#include "store/WalletPaths.h"
+#include "store/WalletStore.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+bool is(const QString &value, const char *name)
+{
+    return value == QLatin1String(name);
+}
+
+// What happened, in the interface language.
+QString resultText(const DoubtOutcome &outcome)
+{
+    const bool order = is(outcome.subject, DoubtOutcome::order);
+    if (is(outcome.result, DoubtOutcome::placed)) {
+        if (!order)
+            return L("Заявка на возврат создана — она в «Последних возвратах». Повторно средства не списаны.");
+        return outcome.operation ? L("Заказ оформлен, деньги списаны один раз.")
+                                 : L("Заказ оформлен, деньги списаны один раз. Подробности — в истории операций.");
+    }
+    if (is(outcome.result, DoubtOutcome::notMade))
+        return order ? L("Заказ не был создан, деньги не списаны. Покупку можно оформить снова.")
+                     : L("Заявка на возврат не создана — средства остались на балансе Dodazu.");
+    if (is(outcome.result, DoubtOutcome::damaged))
+        return L("Данные прежней заявки на возврат повреждены, и проверить её не удалось. Посмотрите «Последние возвраты»: если заявки там нет, оформите возврат снова.");
+    return order ? L("Не удалось подтвердить, чем закончился заказ: сервис больше не хранит ответ на него. Проверьте историю операций: если заказа там нет, деньги не списаны. Если что-то не сходится, напишите в поддержку.")
+                 : L("Не удалось подтвердить, создана ли заявка на возврат: сервис больше не хранит ответ на неё. Проверьте «Последние возвраты» и историю операций. Если что-то не сходится, напишите в поддержку.");
+}
+
+QString action(const DoubtOutcome &outcome)
+{
+    if (is(outcome.result, DoubtOutcome::placed) && is(outcome.subject, DoubtOutcome::order))
+        return outcome.operation ? u"operation"_s : u"history"_s;
+    if (is(outcome.result, DoubtOutcome::unknown))
+        return u"history"_s;
+    return QString();
+}
+} // namespace
+
+DoubtOutcomesModel::DoubtOutcomesModel(QObject *parent)
+    : DoubtOutcomesModel(WalletStore::current(), parent)
+{
+}
+
+DoubtOutcomesModel::DoubtOutcomesModel(WalletStore *store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+{
+    if (m_store) {
+        connect(m_store->navigation(), &WalletNavigation::sheetChanged, this, [this](WalletNavigation::Sheet sheet) {
+            if (sheet == WalletNavigation::Sheet::outcomes)
+                reload();
+        });
+        connect(m_store, &WalletStore::accountChanged, this, &DoubtOutcomesModel::reload);
+        // Names read off an operation follow the state.
+        connect(m_store, &WalletStore::snapshotChanged, this, &DoubtOutcomesModel::changed);
+    }
+    connect(&WalletLocalization::instance(), &WalletLocalization::languageChanged, this, &DoubtOutcomesModel::changed);
+    reload();
+}
+
+void DoubtOutcomesModel::reload()
+{
+    m_outcomes.clear();
+    m_owner.clear();
+    if (m_store && m_store->user() && !m_store->browsingAsGuest()) {
+        m_owner = m_store->user()->id;
+        m_outcomes = DoubtOutcomes::of(m_owner);
+    }
+    Q_EMIT changed();
+}
+
+QStringList DoubtOutcomesModel::keys() const
+{
+    QStringList out;
+    for (const DoubtOutcome &outcome : m_outcomes)
+        out.append(outcome.key);
+    return out;
+}
+
+QVariantList DoubtOutcomesModel::rows() const
+{
+    QVariantList out;
+    int index = 0;
+    for (const DoubtOutcome &outcome : m_outcomes) {
+        QString title = PurchaseAbout::text(outcome.about);
+        // Kept without a description: named after its operation, when known.
+        if (title.isEmpty() && outcome.operation && m_store) {
+            for (const WalletOperation &operation : m_store->snapshot().transactions) {
+                if (operation.id == *outcome.operation) {
+                    title = operation.title() + u" · "_s + WalletFormat::money(operation.total);
+                    break;
+                }
+            }
+        }
+        if (title.isEmpty())
+            title = is(outcome.subject, DoubtOutcome::order) ? L("Заказ с оплатой с баланса") : L("Возврат средств с баланса");
+        const QString what = action(outcome);
+        out.append(QVariantMap{{u"key"_s, outcome.key},
+                               {u"title"_s, title},
+                               {u"text"_s, resultText(outcome)},
+                               {u"action"_s, what},
+                               {u"actionTitle"_s, what == u"operation"_s ? L("Открыть операцию")
+                                                  : what == u"history"_s ? L("Открыть историю")
+                                                                         : QString()},
+                               {u"name"_s, QString::number(index++)}});
+    }
+    return out;
+}
+
+QString DoubtOutcomesModel::title() const
+{
+    return m_outcomes.size() > 1 ? L("Чем закончились прежние операции") : L("Чем закончилась прежняя операция");
+}
+
+QString DoubtOutcomesModel::subtitle() const
+{
+    return L("Тогда ответ сервиса не дошёл, и мы обещали сообщить, чем всё закончилось.");
+}
+
+bool DoubtOutcomesModel::nothingSent() const
+{
+    return m_store && m_store->navigation()->argument(WalletNavigation::Sheet::outcomes).toBool();
+}
+
+QString DoubtOutcomesModel::nothingSentText() const
+{
+    return L(Checkout::nothingSentText());
+}
+
+void DoubtOutcomesModel::letGo()
+{
+    if (m_owner.isEmpty() || m_outcomes.isEmpty())
+        return;
+    try {
+        DoubtOutcomes::dismiss(m_owner, keys());
+    } catch (...) {
+        logFailure(lcWalletMoney, "outcomes read by the customer stayed kept", std::current_exception());
+    }
+    m_outcomes.clear();
+    Q_EMIT changed();
+}
+
+void DoubtOutcomesModel::done()
+{
+    letGo();
+    if (m_store)
+        m_store->navigation()->close(WalletNavigation::Sheet::outcomes);
+}
+
+void DoubtOutcomesModel::dismissed()
+{
+    // Closed by the lock (or a run found unconfirmed): told again later.
+    if (!m_store || m_store->appLocked() || m_store->needsRunConfirmation())
+        return;
+    letGo();
+}
+
+void DoubtOutcomesModel::act(const QString &key)
+{
+    if (!m_store)
+        return;
+    std::optional<DoubtOutcome> chosen;
+    for (const DoubtOutcome &outcome : m_outcomes) {
+        if (outcome.key == key)
+            chosen = outcome;
+    }
+    if (!chosen)
+        return;
+    const QString what = action(*chosen);
+    done();
+    if (what == u"history"_s) {
+        m_store->setSection(Section::history);
+    } else if (what == u"operation"_s && chosen->operation) {
+        QPointer<WalletStore> store = m_store;
+        const QString id = *chosen->operation;
+        m_store->perform([store, id] { return openOperation(store, id); });
+    }
+}
+
+QCoro::Task<void> DoubtOutcomesModel::openOperation(QPointer<WalletStore> store, QString id)
+{
+    if (!store)
+        co_return;
+    for (const WalletOperation &operation : store->snapshot().transactions) {
+        if (operation.id == id) {
+            store->setPayment(operation);
+            co_return;
+        }
+    }
+    const QString path = WalletPaths::order(id);
+    const WalletOperation operation = co_await store->request<WalletOperation>(path, u"GET"_s);
+    if (store)
+        store->setPayment(operation);
+}
