@@ -8,7 +8,11 @@
 #include "features/catalogue/CatalogueDetailsViewModel.h"
 #include "features/catalogue/CatalogueViewModel.h"
 #include "features/money/Checkout.h"
+#include "features/money/DoubtOutcomes.h"
+#include "features/money/PurchaseAbout.h"
+#include "features/plans/PlansViewModel.h"
 #include "localization/L.h"
+#include "store/WalletFailure.h"
 #include "store/WalletNavigation.h"
 #include "store/WalletStore.h"
 
@@ -42,11 +46,17 @@ class CatalogueOrderTest : public QObject
     StoreRig m_rig;
     std::unique_ptr<CatalogueViewModel> m_page;
 
-    // A signed-in store, polling stopped, on the double's time.
-    void signIn()
+    // A signed-in store, polling stopped, on the double's time; wallet: the
+    // members of a new account's wallet to seed (none: the double's own).
+    void signIn(const QJsonObject &wallet = {})
     {
         m_rig.signedInAccount();
         m_rig.confirmRun(false); // the account's sheets open only in a confirmed run
+        if (!wallet.isEmpty()) {
+            QJsonObject seeded = wallet;
+            seeded.insert(u"preset"_s, u"new"_s);
+            m_rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, seeded}}}});
+        }
         QVERIFY(m_rig.startStore());
         m_rig.store().stop();
         m_rig.clock.setWall(QDateTime::currentMSecsSinceEpoch() / 1000.0);
@@ -554,6 +564,117 @@ private Q_SLOTS:
         QVERIFY(!page().details());
         QVERIFY(m_rig.store().error().isEmpty());
         QCOMPARE(sent(u"/v1/catalogue/quote"_s).size(), 1);
+    }
+
+    // An earlier balance order of another purchase in doubt turns out placed
+    // when this one is paid: nothing goes for this one, the outcomes sheet
+    // names the earlier one, and this purchase stays as it was (the gift
+    // card's sheet with its quote and consent, the plan chosen), so one
+    // more press buys it. One debit each.
+    void anotherPurchasePlacedEarlierLeavesThisOneOpen_data()
+    {
+        QTest::addColumn<QString>("earlier"); // steam or card
+        QTest::addColumn<QString>("now");     // card or plan
+        QTest::newRow("Steam, then a gift card") << u"steam"_s << u"card"_s;
+        QTest::newRow("a gift card, then a plan") << u"card"_s << u"plan"_s;
+    }
+    void anotherPurchasePlacedEarlierLeavesThisOneOpen()
+    {
+        QFETCH(QString, earlier);
+        QFETCH(QString, now);
+        const QJsonArray logins{QJsonObject{{u"login"_s, u"gabe"_s}, {u"name"_s, u"Основной"_s}, {u"verified"_s, 1}, {u"created"_s, 0}}};
+        signIn({{u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000}, {u"walletSubscriptionAvailable"_s, true},
+                {u"firstEligible"_s, false}, {u"accounts"_s, logins}});
+        showFamily();
+        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        QVERIFY(details);
+        chooseRegion(*details, u"steam-card-us"_s);
+        calculate(*details);
+        QVERIFY(details->hasQuote());
+        const qint64 card = details->totalMinor();
+        const auto balance = [this] {
+            runTask(m_rig.store().refresh());
+            return m_rig.store().snapshot().balance;
+        };
+
+        // The earlier order: its answer lost after the service made it.
+        ServiceDouble::Answer lost;
+        lost.hold = true;
+        lost.drop = true;
+        lost.times = 1;
+        qint64 first = 0;
+        if (earlier == u"steam"_s) {
+            m_rig.service.control("POST", u"/__double/quotes"_s,
+                                  QJsonObject{{u"account"_s, u"u1"_s},
+                                              {u"quotes"_s, QJsonArray{QJsonObject{{u"id"_s, u"w-1"_s}, {u"login"_s, u"gabe"_s}, {u"amount"_s, 100000},
+                                                                                   {u"fee"_s, 0}, {u"method"_s, u"wallet"_s}, {u"lifetime"_s, 3600}}}}});
+            lost.path = u"/v1/orders"_s;
+            m_rig.service.program(lost);
+            const QJsonObject purchase{{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
+            const auto order = runTask(Checkout::run(&m_rig.store(), u"/v1/orders"_s, QJsonObject{{u"quoteId"_s, u"w-1"_s}}, purchase,
+                                                     PurchaseAbout::steam(u"gabe"_s, 100000)));
+            m_rig.store().setError(WalletFailure::of(order.error()).shownText());
+            first = 100000;
+        } else {
+            lost.path = u"/v1/catalogue/orders"_s;
+            m_rig.service.program(lost);
+            details->setConsent(true);
+            details->pay();
+            waitIdle();
+            QVERIFY(page().details());
+            first = card;
+        }
+        QVERIFY(m_rig.store().error().startsWith(Checkout::inDoubtText()));
+        m_rig.store().setError(QString());
+        QCOMPARE(balance(), 400000 - first);
+
+        std::unique_ptr<PlansViewModel> plans;
+        const auto pressNow = [&] {
+            if (now == u"card"_s) {
+                details->setConsent(true);
+                details->pay();
+            } else {
+                plans->subscribe();
+            }
+            waitIdle();
+        };
+        const QString route = now == u"card"_s ? u"/v1/catalogue/orders"_s : u"/v1/subscriptions"_s;
+        const qsizetype sentBefore = sent(route).size();
+        if (now == u"plan"_s) {
+            m_rig.store().navigation()->close(productSheet);
+            plans = std::make_unique<PlansViewModel>();
+            plans->choose(u"lite"_s);
+            plans->setPayFromWallet(true);
+        }
+        pressNow();
+        // The earlier order was sent again and found placed; nothing went
+        // for this purchase, which stays as it was.
+        QCOMPARE(sent(route).size(), sentBefore);
+        QCOMPARE(balance(), 400000 - first);
+        QVERIFY(m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(m_rig.store().navigation()->argument(WalletNavigation::Sheet::outcomes), QVariant(true));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        QVERIFY(m_rig.store().error().isEmpty());
+        QVERIFY(!m_rig.store().payment());
+        if (now == u"card"_s) {
+            QVERIFY(page().details());
+            QVERIFY(details->hasQuote());
+            QVERIFY(details->state().consent);
+        } else {
+            QVERIFY(plans->checkoutOpen());
+        }
+        m_rig.store().navigation()->close(WalletNavigation::Sheet::outcomes);
+
+        // One more press buys it, once.
+        pressNow();
+        QCOMPARE(sent(route).size(), sentBefore + 1);
+        const qint64 second = now == u"card"_s ? card : 9900;
+        QCOMPARE(balance(), 400000 - first - second);
+        QVERIFY(m_rig.store().payment());
+        if (now == u"card"_s)
+            QVERIFY(!page().details());
+        else
+            QVERIFY(!plans->checkoutOpen());
     }
 
     void lockAndSignOut()

@@ -696,6 +696,48 @@ private Q_SLOTS:
         QVERIFY(vm.inputsEnabled());
     }
 
+    // A submission still in doubt a day after it was first sent (or once
+    // the wall clock went back) is not sent again, neither by the check in
+    // the background nor by "Повторить проверку": its outcome is told as
+    // unknown, by its amount, and only then does it go.
+    void returnPastItsReplayWindowIsTold_data()
+    {
+        QTest::addColumn<double>("moved");
+        QTest::addColumn<bool>("byPress");
+        QTest::newRow("a day later, the check") << 24.0 * 3600 << false;
+        QTest::newRow("a day later, the press") << 24.0 * 3600 << true;
+        QTest::newRow("clock moved back, the check") << -2.0 * 3600 << false;
+    }
+    void returnPastItsReplayWindowIsTold()
+    {
+        QFETCH(double, moved);
+        QFETCH(bool, byPress);
+        startDemo();
+        BalanceReturnSheetModel vm;
+        submitAndLoseTheAnswer(vm, u"1000"_s);
+        QVERIFY(vm.submitted());
+        store().setError(QString());
+        rig.clock.setWall(rig.clock.wallSeconds() + moved);
+        if (byPress) {
+            vm.submit();
+            finish();
+            QVERIFY(!vm.submitted());
+            QVERIFY(vm.inputsEnabled());
+        } else {
+            Pending<bool> settled(BalanceReturnSubmission::settle(&store()));
+            QVERIFY(settled.wait());
+            QCOMPARE(settled.value(), false);
+        }
+        QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 1);
+        QVERIFY(intents().isEmpty());
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::unknown));
+        QCOMPARE(told[0].subject, QString::fromLatin1(DoubtOutcome::balanceReturn));
+        QCOMPARE(told[0].about.value(u"amount"_s).toInteger(), 100000);
+        QCOMPARE(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes), byPress);
+    }
+
     // The background check and the sheet never send at the same moment:
     // while one send waits for its answer the other sends nothing.
     void settleAndTheSheetTakeTurns()

@@ -919,6 +919,124 @@ private Q_SLOTS:
         QCOMPARE(intents().first().operation, std::optional(store().payment()->id));
     }
 
+    // The service replays a key's answer for a day: an order still in doubt
+    // then (the program closed meanwhile), or once the wall clock went
+    // back, is never sent again, where a refusal would prove nothing. It is
+    // told, by name, as of unknown outcome, and only then does it go and
+    // the block on new balance orders lift.
+    void inDoubtPastItsReplayWindowIsTold_data()
+    {
+        QTest::addColumn<double>("moved"); // seconds the wall clock moves after the lost answer
+        QTest::newRow("a day later") << 24.0 * 3600;
+        QTest::newRow("clock moved back") << -2.0 * 3600;
+    }
+    void inDoubtPastItsReplayWindowIsTold()
+    {
+        QFETCH(double, moved);
+        startWithBalance();
+        loseNextAnswer(u"/v1/orders"_s, false);
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about)).error());
+        rig.relaunch();
+        new SubmissionsInDoubt(&store());
+        rig.clock.setWall(rig.clock.wallSeconds() + moved);
+        QVERIFY(rig.startStore());
+        rig.drive(1000);
+        QCOMPARE(orders().size(), 1);
+        QVERIFY(intents().isEmpty());
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::unknown));
+        QCOMPARE(told[0].about, about);
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        // Told: the next balance order goes.
+        const auto next = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp(), about));
+        QVERIFY2(next.succeeded(), next.outcome().constData());
+        QCOMPARE(orders().size(), 2);
+    }
+
+    // A round checks the account and its session before each send: once it
+    // changed, nothing more of the first account goes (never with another
+    // account's token), nothing is shown to whoever is signed in now, and
+    // what came back is kept for the account that sent it; signed in
+    // again, it is told and the rest is settled.
+    void roundStopsWhenTheAccountChanges_data()
+    {
+        QTest::addColumn<bool>("signOut"); // else another account signs in
+        QTest::newRow("sign-out") << true;
+        QTest::newRow("another account") << false;
+    }
+    void roundStopsWhenTheAccountChanges()
+    {
+        QFETCH(bool, signOut);
+        startWithBalance();
+        new SubmissionsInDoubt(&store());
+        loseNextAnswer(u"/v1/orders"_s, true);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
+        // A second balance order in doubt, a plan, never seen by the service.
+        const QString planRoute = u"/v1/subscriptions"_s;
+        QJsonObject planBody = planFields();
+        planBody.insert(u"email"_s, u"anna@example.com"_s);
+        PaymentIntent plan(u"6B1C9E52-0000-4000-8000-00000000A1A1"_s, std::nullopt, QString::fromUtf8(Json::write(planBody)),
+                           PaymentIntent::purchaseMark(planRoute, planPurchase(), u"u1"_s));
+        plan.route = planRoute;
+        plan.owner = u"u1"_s;
+        plan.at = rig.clock.wallSeconds();
+        PaymentIntent::put(PaymentIntent::fingerprint(planRoute, planBody, u"u1"_s), plan);
+        rig.service.clearRequests();
+        // Whichever goes first is slow to answer.
+        for (const QString &route : {u"/v1/orders"_s, planRoute}) {
+            ServiceDouble::Answer slow;
+            slow.path = route;
+            slow.method = u"POST"_s;
+            slow.hold = true;
+            slow.delayMs = 800;
+            slow.times = 1;
+            rig.service.program(slow);
+        }
+        SubmissionsInDoubt::watch(&store());
+        rig.clock.advance(3000);
+        QTRY_COMPARE(orders().size() + rig.requestsTo(planRoute).size(), 1);
+        if (signOut) {
+            store().signOutAction();
+        } else {
+            const WalletCredentials boris = rig.anotherAccount();
+            store().perform([this, boris] { return store().acceptCredentials(boris); });
+        }
+        QVERIFY(rig.driveWhileBusy());
+        rig.settle();
+        rig.drive(1000);
+        QCOMPARE(orders().size() + rig.requestsTo(planRoute).size(), 1);
+        QVERIFY(!store().payment());
+        QVERIFY(store().toast() != Checkout::placedEarlierText());
+        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QVERIFY(DoubtOutcomes::of(u"u2"_s).isEmpty());
+        if (signOut) {
+            // The answer came after the sign-out: it settled its order for
+            // the account that sent it, to be told there.
+            QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+            return;
+        }
+        // Back to the first account: what is left is settled, and all of it
+        // told in one sheet.
+        WalletCredentials anna;
+        anna.token = u"token-1"_s;
+        anna.user.id = u"u1"_s;
+        anna.user.name = u"Анна"_s;
+        anna.user.email = u"anna@example.com"_s;
+        store().perform([this, anna] { return store().acceptCredentials(anna); });
+        QVERIFY(rig.driveWhileBusy());
+        rig.confirmRun(false);
+        StoreWriter(store()).setRunConfirmed(true);
+        rig.drive(3000);
+        QCOMPARE(orders().size(), 2);
+        QCOMPARE(rig.requestsTo(planRoute).size(), 1);
+        for (const auto &sent : orders() + rig.requestsTo(planRoute))
+            QCOMPARE(sent.header(u"Authorization"_s), u"Bearer token-1"_s);
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 2);
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+    }
+
     void refusedWithoutPayments()
     {
         rig.signedInAccount();

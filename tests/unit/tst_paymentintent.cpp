@@ -2,6 +2,7 @@
 
 #include "model/Json.h"
 #include "platform/SecretBackend.h"
+#include "features/money/DoubtOutcomes.h"
 #include "features/money/PaymentIntent.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
@@ -191,6 +192,71 @@ private Q_SLOTS:
         QCOMPARE(left[u"kept without a time"_s].at, std::optional(now));
         PaymentIntent::prune(u"u1"_s, now + PaymentIntent::replayWindow);
         QVERIFY(PaymentIntent::load().isEmpty());
+    }
+
+    // How long an order in doubt may still be sent again: less than the
+    // service's day (less the slack) since its first send, and never once
+    // the wall clock is found behind the first send or the latest look.
+    void replayWindow_data()
+    {
+        QTest::addColumn<double>("at");
+        QTest::addColumn<double>("seen"); // negative: never looked at
+        QTest::addColumn<double>("now");
+        QTest::addColumn<bool>("open");
+        const double t = 1'800'000'000;
+        const double day = ReplayWindow::length;
+        QTest::newRow("just sent") << t << -1.0 << t << true;
+        QTest::newRow("an hour") << t << t + 1800 << t + 3600 << true;
+        QTest::newRow("a day less the slack") << t << -1.0 << t + day - ReplayWindow::slack << false;
+        QTest::newRow("a day") << t << -1.0 << t + day << false;
+        QTest::newRow("a minute behind the first send") << t << -1.0 << t - 60 << true;
+        QTest::newRow("an hour behind the first send") << t << -1.0 << t - 3600 << false;
+        QTest::newRow("behind the latest look") << t << t + 7200 << t + 3600 << false;
+        QTest::newRow("moved back, still past the latest look") << t << t + 600 << t + 700 << true;
+    }
+    void replayWindow()
+    {
+        QFETCH(double, at);
+        QFETCH(double, seen);
+        QFETCH(double, now);
+        QFETCH(bool, open);
+        QCOMPARE(ReplayWindow::open(at, seen < 0 ? std::nullopt : std::optional(seen), now), open);
+    }
+
+    // A balance order in doubt is never pruned unsaid: once its window has
+    // closed it is kept as of unknown outcome for its owner (another
+    // account's too, told when it signs in), then it goes; while open, the
+    // latest look is kept.
+    void pruningTellsWhatItDrops()
+    {
+        const double now = 1'800'000'000;
+        const QJsonObject about{{u"what"_s, u"steam"_s}, {u"name"_s, u"gabe"_s}, {u"amount"_s, 100000}};
+        const auto doubt = [&](const char *key, const char *owner, double age) {
+            PaymentIntent out{QString::fromLatin1(key), std::nullopt, u"{}"_s, u"mark"_s};
+            out.owner = QString::fromLatin1(owner);
+            out.route = u"/v1/orders"_s;
+            out.at = now - age;
+            out.about = about;
+            return out;
+        };
+        PaymentIntent::save({{u"own fresh"_s, doubt("k1", "u1", 60)},
+                             {u"own old"_s, doubt("k2", "u1", ReplayWindow::length)},
+                             {u"other old"_s, doubt("k3", "u2", ReplayWindow::length)}});
+        PaymentIntent::prune(u"u1"_s, now);
+        const QMap<QString, PaymentIntent> left = PaymentIntent::load();
+        QCOMPARE(left.keys(), QStringList{u"own fresh"_s});
+        QCOMPARE(left.first().seen, std::optional(now));
+        const QList<DoubtOutcome> own = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(own.size(), 1);
+        QCOMPARE(own[0].key, u"k2"_s);
+        QCOMPARE(own[0].result, QString::fromLatin1(DoubtOutcome::unknown));
+        QCOMPARE(own[0].about, about);
+        QCOMPARE(DoubtOutcomes::of(u"u2"_s).size(), 1);
+        // The clock set back an hour behind that look: the fresh one goes
+        // too, told.
+        PaymentIntent::prune(u"u1"_s, now - 3600);
+        QVERIFY(PaymentIntent::load().isEmpty());
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 2);
     }
 
     void mapRoundTrips()
