@@ -1,12 +1,18 @@
 // ctest: run-serial (window focus, clipboard)
 #include "StoreRig.h"
 #include "StoreWriter.h"
+#include "TaskRunner.h"
 #include "TestEnvironment.h"
 #include "TestMain.h"
 #include "WindowFixture.h"
 
 #include "features/money/BalanceReturnSheetModel.h"
 #include "features/money/DepositSheetModel.h"
+#include "features/money/DoubtOutcomes.h"
+#include "features/money/PurchaseAbout.h"
+#include "features/money/SubmissionsInDoubt.h"
+#include "model/WalletFormat.h"
+#include "store/WalletNavigation.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "platform/Motion.h"
@@ -59,6 +65,11 @@ Window {
         objectName: "returnSheet"
         presented: WalletStore.showReturn
         onDismissed: WalletStore.showReturn = false
+    }
+    DoubtOutcomesSheet {
+        objectName: "outcomesSheet"
+        presented: WalletNavigation.openSheets.indexOf("outcomes") >= 0
+        onDismissed: WalletNavigation.close(WalletNavigation.outcomes)
     }
     SheetHost {}
 }
@@ -194,6 +205,81 @@ private Q_SLOTS:
         m_rig.drive(DepositSheetModel::previewPauseMs);
         QTRY_VERIFY(isShown(find(u"previewBlock"_s)));
         shoot(u"deposit-usd-preview-"_s + language);
+        m_ui.checkWarnings();
+    }
+
+    // What became of orders and returns in doubt stays on screen until the
+    // customer closes it, one card each, named by what it was and its
+    // amount; a row's action opens the operation. Read out as it shows, in
+    // Russian and Arabic.
+    void outcomesStayUntilRead_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("ru") << u"ru"_s;
+        QTest::newRow("ar") << u"ar"_s;
+    }
+    void outcomesStayUntilRead()
+    {
+        QFETCH(QString, language);
+        m_ui.watch();
+        useLanguage(language);
+        startDemo();
+        const QString operation = m_rig.store().snapshot().transactions.first().id;
+        DoubtOutcome placed;
+        placed.key = u"K-1"_s;
+        placed.owner = u"u1"_s;
+        placed.subject = QString::fromLatin1(DoubtOutcome::order);
+        placed.result = QString::fromLatin1(DoubtOutcome::placed);
+        placed.about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        placed.operation = operation;
+        placed.at = 1;
+        DoubtOutcome lost = placed;
+        lost.key = u"K-2"_s;
+        lost.subject = QString::fromLatin1(DoubtOutcome::balanceReturn);
+        lost.result = QString::fromLatin1(DoubtOutcome::unknown);
+        lost.about = PurchaseAbout::balanceReturn(1230000);
+        lost.operation.reset();
+        lost.at = 2;
+        DoubtOutcomes::add(placed);
+        DoubtOutcomes::add(lost);
+        open();
+        Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store(), true));
+        QVERIFY(told.wait());
+        QTRY_VERIFY(isShown(find(u"sheet-outcomes"_s)));
+        QVERIFY(m_ui.waitForStill());
+        QCOMPARE(m_ui.text(u"outcomeTitle_0"_s), L("Пополнение Steam для «{0}»", u"gabe"_s) + u" · "_s + WalletFormat::money(100000));
+        QCOMPARE(m_ui.text(u"outcomeTitle_1"_s), L("Возврат средств с баланса") + u" · "_s + WalletFormat::money(1230000));
+        QVERIFY(isShown(find(u"outcomesNothingSent"_s)));
+        QCOMPARE(accessibleName(u"outcomeAction_0"_s), L("Открыть операцию"));
+        QCOMPARE(accessibleName(u"outcomeAction_1"_s), L("Открыть историю"));
+        QCOMPARE(accessibleName(u"outcomeText_0"_s), L("Заказ оформлен, деньги списаны один раз."));
+        shoot(u"outcomes-"_s + language);
+        // No timer takes it away.
+        m_rig.drive(60000);
+        QVERIFY(isShown(find(u"sheet-outcomes"_s)));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 2);
+        // The operation's button, pressed as a screen reader does: the
+        // outcomes are read, the operation opens.
+        QVERIFY(m_ui.press(u"outcomeAction_0"_s));
+        finish();
+        QVERIFY(!m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        QCOMPARE(m_rig.store().payment()->id, operation);
+
+        // "Понятно" lets them go too; a lock closes the sheet but keeps them.
+        DoubtOutcomes::add(lost);
+        QVERIFY(m_rig.store().navigation()->open(WalletNavigation::Sheet::outcomes));
+        QTRY_VERIFY(isShown(find(u"outcomesDone"_s)));
+        StoreWriter(m_rig.store()).setAppLocked(true);
+        finish();
+        QVERIFY(!m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        StoreWriter(m_rig.store()).setAppLocked(false);
+        QVERIFY(m_rig.store().navigation()->open(WalletNavigation::Sheet::outcomes));
+        QTRY_VERIFY(isShown(find(u"outcomesDone"_s)));
+        click(u"outcomesDone"_s);
+        finish();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         m_ui.checkWarnings();
     }
 

@@ -955,6 +955,37 @@ private Q_SLOTS:
         QCOMPARE(orders().size(), 2);
     }
 
+    // The service made the order and said so in 2xx, but its answer does
+    // not read: it is placed all the same (never sent again, never shown as
+    // failed), and the outcomes sheet says so and points to the history.
+    void placedOrderWhoseAnswerDoesNotRead()
+    {
+        startWithBalance();
+        new SubmissionsInDoubt(&store());
+        ServiceDouble::Answer garbled;
+        garbled.path = u"/v1/orders"_s;
+        garbled.method = u"POST"_s;
+        garbled.garble = true;
+        garbled.times = 1;
+        rig.service.program(garbled);
+        const auto order = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(),
+                                                 PurchaseAbout::steam(u"gabe"_s, 100000)));
+        QVERIFY2(order.succeeded(), order.outcome().constData());
+        QCOMPARE(order.value(), Checkout::Result::Placed);
+        QVERIFY(store().error().isEmpty());
+        QVERIFY(!store().payment());
+        QVERIFY(intents().first().placedUnread());
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        // The refresh before the sheet brought it into the history.
+        QCOMPARE(store().snapshot().transactions.size(), 1);
+        rig.drive(600000);
+        QCOMPARE(orders().size(), 1);
+        QCOMPARE(balance(), 400000 - 100000);
+    }
+
     // A round checks the account and its session before each send: once it
     // changed, nothing more of the first account goes (never with another
     // account's token), nothing is shown to whoever is signed in now, and

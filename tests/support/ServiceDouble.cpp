@@ -127,6 +127,7 @@ void ServiceDouble::program(const Answer &answer)
                      {QStringLiteral("drop"), answer.drop},
                      {QStringLiteral("hold"), answer.hold},
                      {QStringLiteral("busy"), answer.busy},
+                     {QStringLiteral("garble"), answer.garble},
                      {QStringLiteral("times"), answer.times}};
     if (!answer.method.isEmpty())
         spec.insert(QStringLiteral("method"), answer.method);

@@ -54,6 +54,9 @@ public:
         // Like hold, but the request stays in progress until its answer
         // leaves: a repeat under its idempotency key meanwhile is a 409.
         bool busy = false;
+        // The double handles the request itself and answers with its own
+        // status and half of its own body: a 2xx that does not read.
+        bool garble = false;
         int times = -1;    // how many requests it answers; -1: all
     };
 

@@ -117,6 +117,9 @@ struct ProgrammedAnswer {
     // Like hold, but the request is still being worked on until its answer
     // leaves: a repeat under its idempotency key is refused as in progress.
     bool busy = false;
+    // The double handles the request itself (an order is made) and sends
+    // its own status, with a body cut in half: a 2xx that does not read.
+    bool garble = false;
     int remaining = -1; // answers left; -1: every time
 };
 
@@ -249,7 +252,8 @@ private:
     // For a held or busy answer, which the route itself then gives, false
     // with the delay of its answer in holdMs (and busy set, or cut set for a
     // held answer that is then dropped).
-    bool answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs, bool &busy, bool &cut);
+    bool answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs, bool &busy, bool &cut,
+                          bool &garble);
     const Route *find(const std::string &method, const std::string &path, std::map<std::string, std::string> &params, bool &pathKnown) const;
 
     State &m_state;

@@ -253,7 +253,8 @@ const Router::Route *Router::find(const std::string &method, const std::string &
     return nullptr;
 }
 
-bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs, bool &busy, bool &cut)
+bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs, bool &busy, bool &cut,
+                              bool &garble)
 {
     ProgrammedAnswer answer;
     {
@@ -271,10 +272,11 @@ bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &re
         if (it->remaining > 0 && --it->remaining == 0)
             m_state.answers.erase(it);
     }
-    if (answer.hold || answer.busy) {
+    if (answer.hold || answer.busy || answer.garble) {
         holdMs = answer.delayMs;
         busy = answer.busy;
         cut = answer.drop;
+        garble = answer.garble;
         return false;
     }
     if (answer.delayMs > 0)
@@ -322,10 +324,14 @@ void Router::dispatch(const httplib::Request &req, httplib::Response &res)
     int holdMs = 0;
     bool busy = false;
     bool cut = false;
-    if (!isControl && answerProgrammed(req, res, holdMs, busy, cut))
+    bool garble = false;
+    if (!isControl && answerProgrammed(req, res, holdMs, busy, cut, garble))
         return;
     Response answer;
     handle(request, answer, busy ? holdMs : 0);
+    // The work is done; what is said of it no longer reads.
+    if (garble)
+        answer.body.resize(answer.body.size() / 2);
     res.status = answer.status;
     for (const auto &[name, value] : answer.headers)
         res.headers.emplace(name, value);

@@ -14,7 +14,11 @@ WalletSheet {
     DoubtOutcomesModel { id: vm }
 
     onPresentedChanged: if (presented) vm.reload()
-    onDismissed: vm.dismissed()
+    // Whoever else listens (the root view closes the sheet).
+    Connections {
+        target: sheet
+        function onDismissed() { vm.dismissed() }
+    }
 
     ColumnLayout {
         objectName: "sheet-" + sheet.name
