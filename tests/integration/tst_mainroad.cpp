@@ -425,6 +425,56 @@ private Q_SLOTS:
                        u"Мы сами спросим о заказе ещё раз и сообщим, чем всё закончилось. Второй раз деньги не спишутся."_s);
     }
 
+    // A balance return whose answer is lost after the service made it, and
+    // nothing pressed after: the program asks about it again by itself,
+    // the in-doubt notice goes and the sheet shows the return, made once.
+    void balanceReturnWithALostAnswerSettlesItself()
+    {
+        Node overview, returnButton, amount, quote, confirm;
+        QVERIFY(appears(u"page tab"_s, u"Обзор"_s, &overview));
+        QVERIFY(ui.press(overview));
+        QVERIFY(appears(u"push button"_s, u"Вернуть"_s, &returnButton));
+        QVERIFY(ui.press(returnButton));
+        QVERIFY(appears(u"heading"_s, u"Вернуть средства"_s));
+        QVERIFY(appears(u"text"_s, u"Сумма, ₽"_s, &amount));
+        QVERIFY(ui.setText(amount, u"1000"_s));
+        QVERIFY(appears(u"push button"_s, u"Рассчитать сумму"_s, &quote));
+        QVERIFY(QTest::qWaitFor([&] { return ui.has(quote, AtSpiClient::Enabled); }, appearsWithinMs));
+        QVERIFY(ui.press(quote));
+        QVERIFY(appears(u"push button"_s, u"Подтвердить возврат"_s, &confirm));
+        QVERIFY(QTest::qWaitFor([&] { return ui.has(confirm, AtSpiClient::Enabled); }, appearsWithinMs));
+        const auto returns = [this] { return service.control("GET", u"/__double/returns?account=u1"_s).toArray().size(); };
+        const qsizetype before = returns();
+        service.clearRequests();
+        ServiceDouble::Answer lost;
+        lost.path = u"/v1/returns"_s;
+        lost.method = u"POST"_s;
+        lost.hold = true;
+        lost.drop = true;
+        lost.times = 1;
+        service.program(lost);
+        QVERIFY(ui.press(confirm));
+        QVERIFY(QTest::qWaitFor([&] { return !sent(u"POST"_s, u"/v1/returns"_s).isEmpty(); }, appearsWithinMs));
+        QElapsedTimer since;
+        since.start();
+        QVERIFY(appears(u"push button"_s, u"Понятно"_s));
+        QVERIFY(readAfter(u"heading"_s, u"Обратите внимание"_s).startsWith(u"Ответ о заявке на возврат не дошёл — проверяем её."_s));
+        QCOMPARE(returns(), before + 1);
+
+        // Nothing pressed: within a minute the return is asked about again,
+        // the notice goes and the sheet, still open on it, shows it.
+        QVERIFY(QTest::qWaitFor([&] { return ui.find(u"push button"_s, u"Понятно"_s).isNull(); }, 60000));
+        QVERIFY(since.elapsed() < 60000);
+        QVERIFY(appears(u"push button"_s, u"Обновить статус"_s));
+        const QList<ServiceDouble::Request> sentReturns = sent(u"POST"_s, u"/v1/returns"_s);
+        QCOMPARE(sentReturns.size(), 2);
+        QCOMPARE(sentReturns.last().json(), sentReturns.first().json());
+        QCOMPARE(returns(), before + 1);
+        Node done;
+        QVERIFY(appears(u"push button"_s, u"Готово"_s, &done));
+        QVERIFY(ui.press(done));
+    }
+
 private:
     // Asks for a quote of the form as it stands, ticks the consent and
     // presses "Списать с Dodazu"; the total the confirmation showed.
