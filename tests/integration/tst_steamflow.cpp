@@ -13,6 +13,7 @@
 #include "localization/WalletLocalization.h"
 #include "model/WalletCredentials.h"
 #include "platform/Clock.h"
+#include "store/WalletNavigation.h"
 #include "store/WalletStore.h"
 
 #include <QDesktopServices>
@@ -335,6 +336,65 @@ private Q_SLOTS:
         QVERIFY(!model.showingQuote());
         // What was shown after the lost answer invited no new payment.
         QVERIFY2(shown.startsWith(Checkout::inDoubtText()), qPrintable(shown));
+    }
+
+    // The earlier order of another top-up (another amount) was in doubt and
+    // turns out placed at this press: nothing goes for this one, whose
+    // quote shows again with its confirmation (asked again when it ran
+    // out), so one more press buys it. One debit each.
+    void anotherTopUpPlacedEarlierKeepsThisQuote_data()
+    {
+        QTest::addColumn<bool>("runOut");
+        QTest::newRow("quote still good") << false;
+        QTest::newRow("quote ran out") << true;
+    }
+    void anotherTopUpPlacedEarlierKeepsThisQuote()
+    {
+        QFETCH(bool, runOut);
+        rig.clock.setWall(double(QDateTime::currentSecsSinceEpoch()));
+        startDemo(false);
+        const qint64 before = store().snapshot().balance;
+        SteamTopUpModel model(&store());
+        model.appear();
+        model.setMethod(u"wallet"_s);
+        quote(model);
+        const qint64 first = model.quoteTotal();
+        ServiceDouble::Answer lost;
+        lost.path = u"/v1/orders"_s;
+        lost.method = u"POST"_s;
+        lost.hold = true;
+        lost.drop = true;
+        lost.times = 1;
+        rig.service.program(lost);
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        QVERIFY(store().error().startsWith(Checkout::inDoubtText()));
+        store().setError(QString());
+
+        model.setAmount(u"500"_s);
+        quote(model);
+        const QString second = model.quote()->id;
+        model.setConfirmed(true);
+        if (runOut)
+            rig.clock.setWall(model.quote()->expires + 1);
+        model.order();
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 2);
+        QVERIFY(!store().payment());
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QVERIFY(model.showingQuote());
+        QCOMPARE(model.quote()->id != second, runOut);
+        QCOMPARE(model.confirmed(), !runOut);
+        QCOMPARE(model.amount(), u"500"_s);
+        rig.clock.setWall(double(QDateTime::currentSecsSinceEpoch()));
+
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 3);
+        QVERIFY(store().payment());
+        QCOMPARE(store().snapshot().balance, before - first - model.quoteTotal());
     }
 
     // The service accepts the order, the refresh after it fails: the order
