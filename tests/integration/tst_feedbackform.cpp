@@ -413,6 +413,31 @@ private Q_SLOTS:
         vm.pasteFrom(&mime);
         QCOMPARE(vm.fileError(), FeedbackAttachments::tooManyText());
     }
+
+    // Chosen files were admitted against the list as it was when the chooser
+    // answered: a picture pasted while they are read is not added, and the
+    // list never passes three.
+    void nothingIsPastedWhileChosenFilesAreRead()
+    {
+        signIn();
+        FeedbackViewModel vm;
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        QMimeData mime;
+        mime.setImageData(image);
+        bool done = false;
+        const QStringList three{file(u"a.txt"_s, 3), file(u"b.txt"_s, 3), file(u"c.txt"_s, 3)};
+        waitForChosen(&vm, FileChoice{FileChoice::Outcome::Chosen, three}, &done);
+        QVERIFY(vm.reading());
+        vm.pasteFrom(&mime);
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+        QCOMPARE(vm.files().size(), 3);
+        QCOMPARE(vm.files()[2].name, u"c.txt"_s);
+        QCOMPARE(vm.fileError(), QString());
+        vm.pasteFrom(&mime);
+        QCOMPARE(vm.files().size(), 3);
+        QCOMPARE(vm.fileError(), FeedbackAttachments::tooManyText());
+    }
 };
 
 WALLET_TEST_MAIN(FeedbackFormTest)
