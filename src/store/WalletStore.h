@@ -181,8 +181,8 @@ public:
     void setToast(const QString &text) { m_notices->setToast(text); }
     const std::optional<WalletConfirmation> &confirmation() const { return m_notices->confirmation(); }
     bool hasConfirmation() const { return m_notices->hasConfirmation(); }
-    // Refused (nothing changes) while the session waits for confirmation:
-    // only the confirmation takes an answer then.
+    // Refused while the session waits for confirmation (only the
+    // confirmation takes an answer then): the question is declined at once.
     void setConfirmation(std::optional<WalletConfirmation> confirmation);
     bool noticeBlocking() const { return m_notices->noticeBlocking(); }
     void confirmNotice(const QUuid &id) { m_notices->confirmNotice(id); }

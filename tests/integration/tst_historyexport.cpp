@@ -1,13 +1,16 @@
 // The history export as the history page runs it: through the store's
 // action runner, against the service double's history pages.
+#include "DoubleClient.h"
 #include "FakeFileChooser.h"
 #include "StoreRig.h"
 #include "TestMain.h"
 
 #include "features/account/HistoryExport.h"
 #include "features/account/HistoryViewModel.h"
+#include "features/security/SessionConfirmationModel.h"
 #include "localization/L.h"
 #include "store/WalletPaths.h"
+#include "store/WalletRunContext.h"
 #include "store/WalletStore.h"
 
 #include <QDir>
@@ -229,6 +232,56 @@ private Q_SLOTS:
         QCOMPARE(dataLines(target).size(), 250);
         QCOMPARE(entries(dir.path()), QStringList{u"Dodazu-operations.csv"_s});
         QCOMPARE(store().toast(), L("История экспортирована"));
+    }
+
+    // The run stops being confirmed while the chooser is open, and the
+    // customer then picks a file that is there: "Заменить файл?" cannot be
+    // asked over the confirmation, so it counts as "no" at once. The export
+    // ends without writing, the store is free, and the confirmation answers.
+    void aQuestionUnderTheConfirmationCountsAsNo()
+    {
+        rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
+        rig.confirmRun(false);
+        QVERIFY(rig.startStore());
+        rig.service.clearRequests();
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"Dodazu-operations.csv"_s);
+        const QByteArray own = "the customer's own file\n";
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(own), own.size());
+        }
+        WalletStore *exporting = &store();
+        store().perform([exporting] { return HistoryExport::exportFromStore(exporting, {u"all"_s, QString()}); });
+        QVERIFY(QTest::qWaitFor([this] { return chooser.isOpen(); }, 5000));
+
+        // The service stops counting this run as confirmed; a poll reads it.
+        DoubleClient client(rig.service);
+        const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
+        QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
+        for (int i = 0; i < 70 && !store().needsRunConfirmation(); ++i)
+            rig.drive(500);
+        QVERIFY(store().needsRunConfirmation());
+        QVERIFY(store().busy());
+
+        chooser.answer(FileChoice{FileChoice::Outcome::Chosen, {target}});
+        QVERIFY(QTest::qWaitFor([this] { return !store().busy(); }, 5000));
+        QVERIFY(!store().hasConfirmation());
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), own);
+        QCOMPARE(entries(dir.path()), QStringList{u"Dodazu-operations.csv"_s});
+        QVERIFY(historyRequests().isEmpty());
+        QCOMPARE(store().error(), QString());
+        QVERIFY(store().toast().isEmpty());
+
+        SessionConfirmationModel gate(&store());
+        QVERIFY(gate.showGate());
+        gate.setPin(u"1234"_s);
+        QVERIFY(rig.driveWhileBusy());
+        QCOMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), 1);
+        QVERIFY(!store().needsRunConfirmation());
     }
 
     void aCancelledChooserDoesNothing()
