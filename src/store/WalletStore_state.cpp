@@ -316,7 +316,7 @@ bool WalletStore::needsRunConfirmation() const
 {
     if (!user())
         return false;
-    if (m_appLocked)
+    if (m_appLocked || m_confirmByCode)
         return true;
     return endpoint() == WalletService::base() && m_verification && !m_runConfirmed;
 }
