@@ -121,6 +121,11 @@ void WalletStore::enterGuest()
     setShowAccount(false);
     setShowFeedback(false);
     setReturnToOpenID(QString());
+    // Nothing of the account stays for the guest: not its receipt address
+    // (the forms' e-mail, an order's receipt), not a login it asked a page
+    // to show.
+    setRequestedSteamLogin(QString());
+    setEmail(QString());
     setConnected(false);
     setError(QString());
     setSection(Section::home);
