@@ -16,8 +16,10 @@
 #include <QJsonArray>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -425,11 +427,20 @@ private Q_SLOTS:
         image.fill(Qt::blue);
         QMimeData mime;
         mime.setImageData(image);
+        // The reading waits in the pool's queue until the paste is done.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore release;
+        pool->start([&release] { release.acquire(); });
         bool done = false;
         const QStringList three{file(u"a.txt"_s, 3), file(u"b.txt"_s, 3), file(u"c.txt"_s, 3)};
         waitForChosen(&vm, FileChoice{FileChoice::Outcome::Chosen, three}, &done);
-        QVERIFY(vm.reading());
+        const bool reading = vm.reading();
         vm.pasteFrom(&mime);
+        release.release();
+        pool->setMaxThreadCount(threads);
+        QVERIFY(reading);
         QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
         QCOMPARE(vm.files().size(), 3);
         QCOMPARE(vm.files()[2].name, u"c.txt"_s);
