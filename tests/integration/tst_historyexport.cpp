@@ -80,6 +80,35 @@ class HistoryExportStoreTest : public QObject
 
     QList<ServiceDouble::Request> historyRequests() { return rig.requestsTo(u"/v1/history"_s); }
 
+    // The page's export of the whole listing, as an action of the store.
+    void startExport()
+    {
+        WalletStore *exporting = &store();
+        store().perform([exporting] { return HistoryExport::exportFromStore(exporting, {u"all"_s, QString()}); });
+    }
+
+    // A file of the customer's where the export suggests to write ("" when
+    // it could not be made).
+    static QString customersOwnFile(const QTemporaryDir &dir)
+    {
+        const QString target = dir.filePath(u"Dodazu-operations.csv"_s);
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(ownFile) != ownFile.size())
+            return {};
+        return target;
+    }
+    static inline const QByteArray ownFile = "the customer's own file\n";
+
+    // The export ended as if never started: the customer's file as it was
+    // and alone in its folder, no page asked for, nothing said.
+    bool nothingDone(const QTemporaryDir &dir)
+    {
+        QFile kept(dir.filePath(u"Dodazu-operations.csv"_s));
+        return kept.open(QIODevice::ReadOnly) && kept.readAll() == ownFile
+            && entries(dir.path()) == QStringList{u"Dodazu-operations.csv"_s} && historyRequests().isEmpty()
+            && store().error().isEmpty() && store().toast().isEmpty();
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(rig.open()); }
     void init() { rig.reset(); }
@@ -197,17 +226,11 @@ private Q_SLOTS:
     {
         startWithHistory();
         QTemporaryDir dir;
-        const QString target = dir.filePath(u"Dodazu-operations.csv"_s);
-        const QByteArray own = "the customer's own file\n";
-        {
-            QFile file(target);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(own), own.size());
-        }
-        WalletStore *exporting = &store();
+        const QString target = customersOwnFile(dir);
+        QVERIFY(!target.isEmpty());
         const auto start = [&] {
             chooser.queueChosen({target});
-            store().perform([exporting] { return HistoryExport::exportFromStore(exporting, {u"all"_s, QString()}); });
+            startExport();
             return QTest::qWaitFor([this] { return store().hasConfirmation(); }, 5000);
         };
 
@@ -217,13 +240,7 @@ private Q_SLOTS:
         QVERIFY(store().busy());
         store().cancelConfirmation(store().confirmation()->id);
         QVERIFY(QTest::qWaitFor([this] { return !store().busy(); }, 20000));
-        QFile kept(target);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), own);
-        QCOMPARE(entries(dir.path()), QStringList{u"Dodazu-operations.csv"_s});
-        QVERIFY(historyRequests().isEmpty());
-        QCOMPARE(store().error(), QString());
-        QVERIFY(store().toast().isEmpty());
+        QVERIFY(nothingDone(dir));
 
         QVERIFY(start());
         store().confirmNotice(store().confirmation()->id);
@@ -245,15 +262,9 @@ private Q_SLOTS:
         QVERIFY(rig.startStore());
         rig.service.clearRequests();
         QTemporaryDir dir;
-        const QString target = dir.filePath(u"Dodazu-operations.csv"_s);
-        const QByteArray own = "the customer's own file\n";
-        {
-            QFile file(target);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(own), own.size());
-        }
-        WalletStore *exporting = &store();
-        store().perform([exporting] { return HistoryExport::exportFromStore(exporting, {u"all"_s, QString()}); });
+        const QString target = customersOwnFile(dir);
+        QVERIFY(!target.isEmpty());
+        startExport();
         QVERIFY(QTest::qWaitFor([this] { return chooser.isOpen(); }, 5000));
 
         // The service stops counting this run as confirmed; a poll reads it.
@@ -268,13 +279,7 @@ private Q_SLOTS:
         chooser.answer(FileChoice{FileChoice::Outcome::Chosen, {target}});
         QVERIFY(QTest::qWaitFor([this] { return !store().busy(); }, 5000));
         QVERIFY(!store().hasConfirmation());
-        QFile kept(target);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), own);
-        QCOMPARE(entries(dir.path()), QStringList{u"Dodazu-operations.csv"_s});
-        QVERIFY(historyRequests().isEmpty());
-        QCOMPARE(store().error(), QString());
-        QVERIFY(store().toast().isEmpty());
+        QVERIFY(nothingDone(dir));
 
         SessionConfirmationModel gate(&store());
         QVERIFY(gate.showGate());
