@@ -256,6 +256,11 @@ QCoro::Task<void> WalletStore::sendLock()
         // A status read before the service heard of the lock still counts
         // the run as confirmed.
         ++m_verificationGeneration;
+    } else if (m_lockDelivery.unheard) {
+        // This answer was for the session before; the lock of the one now
+        // held goes in a request of its own, and whoever waits, waits for it.
+        co_await sendLock();
+        co_return;
     }
     for (const std::shared_ptr<Wakeup> &waiting : std::exchange(m_lockDelivery.waiting, {}))
         waiting->wake();
