@@ -114,7 +114,7 @@ std::optional<QByteArray> encodedPng(const QImage &image, qint64 limit)
 }
 
 // A pasted TIFF is decoded only when its picture fits in this many MiB.
-constexpr int pastedTiffAllocationMiB = 256;
+constexpr int pastedTiffAllocationMiB = 128;
 
 QImage decodedTiff(const QByteArray &tiff)
 {
