@@ -12,3 +12,9 @@ WalletConfirmation WalletConfirmation::make(const QString &title, const QString 
     confirmation.action = std::move(action);
     return confirmation;
 }
+
+void WalletConfirmation::decline() const
+{
+    if (declined)
+        declined();
+}

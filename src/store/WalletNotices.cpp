@@ -5,6 +5,8 @@
 
 #include <QJSEngine>
 
+#include <utility>
+
 namespace {
 WalletNotices *g_currentNotices = nullptr;
 }
@@ -53,12 +55,22 @@ void WalletNotices::setToast(const QString &text)
     Q_EMIT toastChanged();
 }
 
-void WalletNotices::setConfirmation(std::optional<WalletConfirmation> confirmation)
+std::optional<WalletConfirmation> WalletNotices::replaceConfirmation(std::optional<WalletConfirmation> confirmation)
 {
     const bool wasBlocking = noticeBlocking();
-    m_confirmation = std::move(confirmation);
+    std::optional<WalletConfirmation> previous = std::exchange(m_confirmation, std::move(confirmation));
     Q_EMIT confirmationChanged();
     announceBlocking(wasBlocking);
+    return previous;
+}
+
+void WalletNotices::setConfirmation(std::optional<WalletConfirmation> confirmation)
+{
+    const std::optional<QUuid> next = confirmation ? std::optional(confirmation->id) : std::nullopt;
+    const std::optional<WalletConfirmation> previous = replaceConfirmation(std::move(confirmation));
+    // The question that went was not answered with its action.
+    if (previous && previous->id != next)
+        previous->decline();
 }
 
 void WalletNotices::confirmNotice(const QUuid &id)
@@ -66,10 +78,9 @@ void WalletNotices::confirmNotice(const QUuid &id)
     if (!m_error.isEmpty() || !m_confirmation || m_confirmation->id != id)
         return;
     // Cleared first: the action may put up a new question of its own.
-    const std::function<void()> action = m_confirmation->action;
-    setConfirmation(std::nullopt);
-    if (action)
-        action();
+    const std::optional<WalletConfirmation> answered = replaceConfirmation(std::nullopt);
+    if (answered->action)
+        answered->action();
 }
 
 void WalletNotices::cancelConfirmation(const QUuid &id)

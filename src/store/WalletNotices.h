@@ -43,12 +43,14 @@ public:
     void setToast(const QString &text);
     const std::optional<WalletConfirmation> &confirmation() const { return m_confirmation; }
     bool hasConfirmation() const { return m_confirmation.has_value(); }
+    // A question that goes without its action, dropped or replaced by
+    // another, is declined (WalletConfirmation::declined).
     void setConfirmation(std::optional<WalletConfirmation> confirmation);
     bool noticeBlocking() const { return !m_error.isEmpty() || m_confirmation.has_value(); }
     // Runs the pending question's action when id is the pending one and no
     // error is shown; the question is cleared before its action runs.
     void confirmNotice(const QUuid &id);
-    // Drops the pending question when id is the pending one.
+    // Drops (declines) the pending question when id is the pending one.
     void cancelConfirmation(const QUuid &id);
 
     const QList<WalletCornerNotice> &cornerNotices() const { return m_cornerNotices; }
@@ -72,6 +74,8 @@ Q_SIGNALS:
 
 private:
     void announceBlocking(bool wasBlocking);
+    // Puts confirmation in place and notifies; returns the question it replaced.
+    std::optional<WalletConfirmation> replaceConfirmation(std::optional<WalletConfirmation> confirmation);
 
     QString m_error;
     QString m_toast;

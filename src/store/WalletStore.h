@@ -181,8 +181,8 @@ public:
     void setToast(const QString &text) { m_notices->setToast(text); }
     const std::optional<WalletConfirmation> &confirmation() const { return m_notices->confirmation(); }
     bool hasConfirmation() const { return m_notices->hasConfirmation(); }
-    // Refused (nothing changes) while the session waits for confirmation:
-    // only the confirmation takes an answer then.
+    // Refused while the session waits for confirmation (only the
+    // confirmation takes an answer then): the question is declined at once.
     void setConfirmation(std::optional<WalletConfirmation> confirmation);
     bool noticeBlocking() const { return m_notices->noticeBlocking(); }
     void confirmNotice(const QUuid &id) { m_notices->confirmNotice(id); }
@@ -321,6 +321,17 @@ public:
     QCoro::Task<void> changeSessionPin(QString route, QJsonObject body, bool enabled);
     QCoro::Task<void> reloadContactsAfterPinDrop();
     QCoro::Task<void> applicationPhaseChanged(bool active);
+    // Before a request of the session confirmation (the PIN, "Забыли код?",
+    // a one-time code): a lock the service has not acknowledged is sent
+    // again and its answer awaited; fails with that request's failure when it
+    // cannot be, so the window stays locked and the customer is told why.
+    QCoro::Task<void> ensureLockHeard();
+    // Whether the window is locked here and the service has not yet
+    // acknowledged it (it is sent again until it is).
+    bool lockUnheard() const { return m_lockDelivery.unheard; }
+    // A one-time code has confirmed this run: a run held after its PIN went
+    // during a lock counts as confirmed again as the service says.
+    void runConfirmedByCode();
     // The scene-phase relay of the app (fire and forget).
     Q_INVOKABLE void setApplicationActive(bool active);
 
@@ -447,6 +458,18 @@ private:
     QCoro::Task<void> lockRun();
     void startLockRun();
     QCoro::Task<void> deferredLockRun();
+    // The lock's delivery to the service (WalletStore_pin.cpp): one request
+    // at a time (a caller that finds one on its way waits for its end), sent
+    // again after a failure with a growing pause and at once when the
+    // service answers again, until it is acknowledged.
+    void initLockDelivery();
+    QCoro::Task<void> sendLock();
+    void scheduleLockResend();
+    // A session transition: no lock is waiting to be heard, no run is held.
+    void forgetLockDelivery();
+    // The PIN went while the window was locked: the lock gives way to a run
+    // that waits for a one-time code (m_confirmByCode).
+    void holdForCode();
     QCoro::Task<void> announceNewNotifications(qint64 unread, CancelToken cancel);
     QCoro::Task<void> loadVerification(CancelToken cancel = {});
     QCoro::Task<void> retryRevocations();
@@ -463,6 +486,19 @@ private:
     bool m_appLocked = false;
     std::optional<double> m_awaySince;
     bool m_lockPending = false;
+    struct LockDelivery
+    {
+        bool unheard = false;
+        bool sending = false;
+        int failures = 0;             // in a row: the step of the pause
+        quint64 timer = 0;            // the next attempt on the clock
+        std::exception_ptr failure;   // the last attempt's
+        QList<std::shared_ptr<Wakeup>> waiting;
+    };
+    LockDelivery m_lockDelivery;
+    // The PIN went while the window was locked: the run counts as not
+    // confirmed until a one-time code confirms it, whatever the service says.
+    bool m_confirmByCode = false;
     std::optional<UnreadBaseline> m_unreadBaseline;
     bool m_authenticating = false;
     bool m_isStarting = true;

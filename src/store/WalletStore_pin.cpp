@@ -13,10 +13,21 @@
 #include "store/WalletFailure.h"
 #include "store/WalletStoreLog.h"
 
+#include <array>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 constexpr double lockAfterAway = 30;
+
+// The pause before a lock that failed is sent again, by failures in a row.
+qint64 lockResendDelay(int failures)
+{
+    static constexpr std::array<qint64, 4> pauses{2'000, 5'000, 15'000, 30'000};
+    const int step = qMax(failures, 1) - 1;
+    return step < int(pauses.size()) ? pauses[std::size_t(step)] : 60'000;
+}
 
 QString pinItem(const QString &owner)
 {
@@ -27,6 +38,11 @@ QString pinItem(const QString &owner)
 QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
 {
     QPointer<WalletStore> self(this);
+    // Five wrong PINs end the PIN: the service must count this run as
+    // locked before the first of them.
+    co_await ensureLockHeard();
+    if (!self)
+        throw CancelledError();
     const QString endpoint = this->endpoint();
     const QString token = this->clientToken();
     const WalletPinResult result = co_await request<WalletPinResult>(u"/auth/pin/unlock"_s, u"POST"_s,
@@ -114,6 +130,13 @@ QCoro::Task<void> WalletStore::removeSessionPin(QString current)
 
 QCoro::Task<void> WalletStore::forgetSessionPin()
 {
+    // Without the PIN only a one-time code opens the window: the service
+    // must have heard of the lock first, or it would still count the run as
+    // confirmed.
+    QPointer<WalletStore> self(this);
+    co_await ensureLockHeard();
+    if (!self)
+        throw CancelledError();
     co_await changeSessionPin(u"/auth/pin/forget"_s, QJsonObject{}, false);
     co_await reloadContactsAfterPinDrop();
 }
@@ -121,6 +144,8 @@ QCoro::Task<void> WalletStore::forgetSessionPin()
 QCoro::Task<void> WalletStore::reloadContactsAfterPinDrop()
 {
     ++m_verificationGeneration;
+    if (m_appLocked)
+        holdForCode();
     if (m_verification) {
         ContactStatus status = *m_verification;
         status.pinEnabled = false;
@@ -169,18 +194,77 @@ QCoro::Task<void> WalletStore::lockRun()
     setWhatsNew(WhatsNewMode::Closed);
     setReauthRequested(false);
 
+    // Until the service has heard of it, the lock holds on this computer
+    // only: it is sent until it is acknowledged.
+    m_lockDelivery.unheard = true;
+    m_lockDelivery.failures = 0;
+    m_lockDelivery.failure = nullptr;
+    co_await sendLock();
+}
+
+void WalletStore::initLockDelivery()
+{
+    // The service answers again: a lock it has not heard of goes at once.
+    connect(this, &WalletStore::connectedChanged, this, [this] {
+        if (m_connected && m_lockDelivery.unheard && !m_lockDelivery.sending) {
+            m_lockDelivery.failures = 0;
+            sendLock();
+        }
+    });
+}
+
+QCoro::Task<void> WalletStore::sendLock()
+{
     QPointer<WalletStore> self(this);
+    if (m_lockDelivery.sending) {
+        const auto ended = std::make_shared<Wakeup>();
+        m_lockDelivery.waiting.append(ended);
+        co_await ended->wait();
+        co_return;
+    }
+    if (!m_lockDelivery.unheard)
+        co_return;
+    if (m_lockDelivery.timer) {
+        Clock::instance().cancel(m_lockDelivery.timer);
+        m_lockDelivery.timer = 0;
+    }
+    m_lockDelivery.sending = true;
     const QString endpoint = this->endpoint();
     const QString token = this->clientToken();
     std::optional<LockResult> answer;
+    std::exception_ptr failure;
     try {
         answer = co_await request<std::optional<LockResult>>(u"/auth/pin/lock"_s, u"POST"_s, QJsonObject{});
     } catch (...) {
-        // The session stays locked on this computer.
-        logFailure(lcWalletStore, "the service did not hear of the lock", std::current_exception());
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_lockDelivery.sending = false;
+    // An answer for another session, or after the lock was left, is nobody's.
+    const bool current = m_lockDelivery.unheard && !sessionChangedSince(endpoint, token);
+    if (current && failure) {
+        // The window stays locked on this computer; the lock goes again.
+        logFailure(lcWalletStore, "the service did not hear of the lock", failure);
+        m_lockDelivery.failure = failure;
+        ++m_lockDelivery.failures;
+        scheduleLockResend();
+    } else if (current) {
+        m_lockDelivery.unheard = false;
+        m_lockDelivery.failures = 0;
+        m_lockDelivery.failure = nullptr;
+        // A status read before the service heard of the lock still counts
+        // the run as confirmed.
+        ++m_verificationGeneration;
+    } else if (m_lockDelivery.unheard) {
+        // This answer was for the session before; the lock of the one now
+        // held goes in a request of its own, and whoever waits, waits for it.
+        co_await sendLock();
         co_return;
     }
-    if (!self || !answer || sessionChangedSince(endpoint, token))
+    for (const std::shared_ptr<Wakeup> &waiting : std::exchange(m_lockDelivery.waiting, {}))
+        waiting->wake();
+    if (!current || failure || !answer)
         co_return;
     try {
         co_await loadVerification();
@@ -188,6 +272,59 @@ QCoro::Task<void> WalletStore::lockRun()
         // The lock holds; the contacts are read again by the next poll.
         logFailure(lcWalletStore, "the contacts were not read after the lock", std::current_exception());
     }
+}
+
+void WalletStore::scheduleLockResend()
+{
+    if (m_lockDelivery.timer)
+        Clock::instance().cancel(m_lockDelivery.timer);
+    m_lockDelivery.timer = Clock::instance().schedule(lockResendDelay(m_lockDelivery.failures), this, [this] {
+        m_lockDelivery.timer = 0;
+        sendLock();
+    });
+}
+
+QCoro::Task<void> WalletStore::ensureLockHeard()
+{
+    if (!m_lockDelivery.unheard)
+        co_return;
+    QPointer<WalletStore> self(this);
+    co_await sendLock();
+    if (!self)
+        throw CancelledError();
+    // Another session meanwhile: its own requests decide.
+    if (!m_lockDelivery.unheard)
+        co_return;
+    if (m_lockDelivery.failure)
+        std::rethrow_exception(m_lockDelivery.failure);
+    throw CancelledError();
+}
+
+void WalletStore::forgetLockDelivery()
+{
+    if (m_lockDelivery.timer)
+        Clock::instance().cancel(m_lockDelivery.timer);
+    m_lockDelivery.timer = 0;
+    m_lockDelivery.unheard = false;
+    m_lockDelivery.failures = 0;
+    m_lockDelivery.failure = nullptr;
+    m_confirmByCode = false;
+}
+
+void WalletStore::holdForCode()
+{
+    m_confirmByCode = true;
+    // Not confirmed first, then not locked: the window never reads as open
+    // in between.
+    if (m_runConfirmed)
+        setRunConfirmed(false);
+    setAppLocked(false);
+}
+
+void WalletStore::runConfirmedByCode()
+{
+    if (std::exchange(m_confirmByCode, false))
+        Q_EMIT sessionStateChanged();
 }
 
 void WalletStore::setApplicationActive(bool active)

@@ -55,8 +55,10 @@ QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials)
 {
     SecureStore::save(credentials.token, tokenItem, true);
     renewIdentityGeneration();
-    // A lock that fell due during the sign-in belonged to the old identity.
+    // A lock that fell due during the sign-in belonged to the old identity,
+    // as does one still to be heard and a run held for a code.
     m_lockPending = false;
+    forgetLockDelivery();
     setBrowsingAsGuest(false);
     stop();
     resetSessionView();
@@ -99,6 +101,7 @@ void WalletStore::enterGuest()
         return;
     renewIdentityGeneration();
     m_lockPending = false;
+    forgetLockDelivery();
     setBrowsingAsGuest(true);
     setAppLocked(false);
     setReauthRequested(false);
@@ -118,6 +121,11 @@ void WalletStore::enterGuest()
     setShowAccount(false);
     setShowFeedback(false);
     setReturnToOpenID(QString());
+    // Nothing of the account stays for the guest: not its receipt address
+    // (the forms' e-mail, an order's receipt), not a login it asked a page
+    // to show.
+    setRequestedSteamLogin(QString());
+    setEmail(QString());
     setConnected(false);
     setError(QString());
     setSection(Section::home);
@@ -126,6 +134,7 @@ void WalletStore::enterGuest()
 QCoro::Task<void> WalletStore::useLocal()
 {
     stop();
+    forgetLockDelivery();
     setAppLocked(false);
     setReauthRequested(false);
     setCornerNotices({});

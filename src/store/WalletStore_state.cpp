@@ -168,8 +168,12 @@ void WalletStore::setAppLocked(bool on)
 
 void WalletStore::setConfirmation(std::optional<WalletConfirmation> confirmation)
 {
-    if (confirmation && m_navigation->confirming())
+    if (confirmation && m_navigation->confirming()) {
+        // Nobody can answer it now: it is declined at once, so that whoever
+        // waits for the answer goes on (and ends its action).
+        confirmation->decline();
         return;
+    }
     m_notices->setConfirmation(std::move(confirmation));
 }
 
@@ -312,7 +316,7 @@ bool WalletStore::needsRunConfirmation() const
 {
     if (!user())
         return false;
-    if (m_appLocked)
+    if (m_appLocked || m_confirmByCode)
         return true;
     return endpoint() == WalletService::base() && m_verification && !m_runConfirmed;
 }

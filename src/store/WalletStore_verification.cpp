@@ -56,7 +56,13 @@ QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
     // "waiting for confirmation" in between (which would close the sheets
     // and the question as a real wait does).
     const bool statusChanged = WalletViewUpdates::differs(std::optional(status), m_verification);
-    const bool confirmed = status.confirmedForRun.value_or(false);
+    // The PIN went while the window was locked (here or elsewhere): the lock
+    // gives way to a run that waits for a one-time code, even when the
+    // service still counts it as confirmed (a lock it never heard of).
+    const bool droppedWhileLocked = status.pinEnabled == false && m_appLocked;
+    if (droppedWhileLocked)
+        m_confirmByCode = true;
+    const bool confirmed = status.confirmedForRun.value_or(false) && !m_confirmByCode;
     const bool confirmedChanged = confirmed != m_runConfirmed;
     if (statusChanged)
         m_verification = status;
@@ -65,7 +71,7 @@ QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
         Q_EMIT verificationChanged();
     if (confirmedChanged)
         Q_EMIT runConfirmedChanged();
-    if (status.pinEnabled == false && m_appLocked)
+    if (droppedWhileLocked)
         setAppLocked(false);
     if (confirmed && !status.pinRun.value_or(false) && reauthRequested())
         setReauthRequested(false);

@@ -229,6 +229,22 @@ private Q_SLOTS:
 
     }
 
+    // "Продолжить без входа": the guest's form shows nothing of the
+    // account, its receipt e-mail least of all.
+    void theGuestsFormHasNoAddress()
+    {
+        language = u"ru"_s;
+        openWindow();
+        store->setSection(Section::steam);
+        QTRY_VERIFY(on(u"steamEmailField"_s));
+        QCOMPARE(find(u"steamEmailField"_s)->property("value").toString(), u"anna@example.com"_s);
+        store->enterGuest();
+        store->setSection(Section::steam);
+        QTRY_VERIFY(on(u"steamTopUpPage"_s));
+        QVERIFY(find(u"steamEmailField"_s));
+        QTRY_COMPARE(find(u"steamEmailField"_s)->property("value").toString(), QString());
+    }
+
     // An order in doubt: the notice says so, then the service's own text,
     // then what happens next, each paragraph in the interface language; a
     // paragraph with no translation is left out.

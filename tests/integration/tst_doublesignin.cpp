@@ -355,6 +355,41 @@ private Q_SLOTS:
         QCOMPARE(status[u"pinRun"_s].toBool(), false);
     }
 
+    // The lock makes the run wait again, and a run that waits was not
+    // confirmed by the PIN either; "Забыли код?" drops the account's PIN and
+    // leaves the caller's run as the lock left it. Both take an empty object.
+    void lockAndForget()
+    {
+        m_service.control("POST", u"/__double/accounts"_s,
+                          {{u"id"_s, u"u3"_s}, {u"name"_s, u"Вера"_s}, {u"email"_s, u"vera@example.com"_s}, {u"token"_s, u"token-3"_s},
+                           {u"data"_s, QJsonObject{{u"pin"_s, u"1234"_s}}}});
+        const QByteArray locked = DoubleClient::runId('b');
+        const QByteArray other = DoubleClient::runId('c');
+        m_service.control("POST", u"/__double/runs/confirm"_s, {{u"account"_s, u"u3"_s}, {u"runId"_s, QString::fromLatin1(locked)}, {u"byPin"_s, true}});
+        m_service.control("POST", u"/__double/runs/confirm"_s, {{u"account"_s, u"u3"_s}, {u"runId"_s, QString::fromLatin1(other)}});
+        const auto status = [this](const QByteArray &run) {
+            return m_client.send("GET", u"/v1/verification"_s, DoubleClient::signedIn("token-3", run)).object();
+        };
+        QCOMPARE(status(locked)[u"pinRun"_s].toBool(), true);
+
+        for (const char *route : {"/auth/pin/lock", "/auth/pin/forget"})
+            QCOMPARE(m_client.send("POST", QString::fromLatin1(route), DoubleClient::signedIn("token-3", locked), R"({"x":1})").code(),
+                     u"bad_request"_s);
+        QCOMPARE(m_client.send("POST", u"/auth/pin/lock"_s, DoubleClient::signedIn("token-3", locked), "{}").object(),
+                 (QJsonObject{{u"ok"_s, true}}));
+        QCOMPARE(status(locked)[u"confirmedForRun"_s].toBool(), false);
+        QCOMPARE(status(locked)[u"pinRun"_s].toBool(), false);
+
+        QCOMPARE(m_client.send("POST", u"/auth/pin/forget"_s, DoubleClient::signedIn("token-3", locked), "{}").object(),
+                 (QJsonObject{{u"ok"_s, true}, {u"pinEnabled"_s, false}}));
+        const QJsonObject after = status(locked);
+        QCOMPARE(after[u"pinEnabled"_s].toBool(), false);
+        QCOMPARE(after[u"confirmedForRun"_s].toBool(), false);
+        QCOMPARE(after[u"pinRun"_s].toBool(), false);
+        // A run the lock never reached stays as it was.
+        QCOMPARE(status(other)[u"confirmedForRun"_s].toBool(), true);
+    }
+
     void codeConfirmsANewContact()
     {
         const QString id = otpStart(u"email"_s, u"New@Example.com"_s, u"contact"_s, "token-1").object()[u"id"_s].toString();

@@ -16,8 +16,10 @@
 #include <QJsonArray>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -411,6 +413,40 @@ private Q_SLOTS:
         QCOMPARE(vm.files().size(), 3);
         QCOMPARE(vm.files()[2].name, u"photo-3.png"_s);
         vm.pasteFrom(&mime);
+        QCOMPARE(vm.fileError(), FeedbackAttachments::tooManyText());
+    }
+
+    // Chosen files were admitted against the list as it was when the chooser
+    // answered: a picture pasted while they are read is not added, and the
+    // list never passes three.
+    void nothingIsPastedWhileChosenFilesAreRead()
+    {
+        signIn();
+        FeedbackViewModel vm;
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        QMimeData mime;
+        mime.setImageData(image);
+        // The reading waits in the pool's queue until the paste is done.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore release;
+        pool->start([&release] { release.acquire(); });
+        bool done = false;
+        const QStringList three{file(u"a.txt"_s, 3), file(u"b.txt"_s, 3), file(u"c.txt"_s, 3)};
+        waitForChosen(&vm, FileChoice{FileChoice::Outcome::Chosen, three}, &done);
+        const bool reading = vm.reading();
+        vm.pasteFrom(&mime);
+        release.release();
+        pool->setMaxThreadCount(threads);
+        QVERIFY(reading);
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+        QCOMPARE(vm.files().size(), 3);
+        QCOMPARE(vm.files()[2].name, u"c.txt"_s);
+        QCOMPARE(vm.fileError(), QString());
+        vm.pasteFrom(&mime);
+        QCOMPARE(vm.files().size(), 3);
         QCOMPARE(vm.fileError(), FeedbackAttachments::tooManyText());
     }
 };

@@ -1,13 +1,16 @@
 // The history export as the history page runs it: through the store's
 // action runner, against the service double's history pages.
+#include "DoubleClient.h"
 #include "FakeFileChooser.h"
 #include "StoreRig.h"
 #include "TestMain.h"
 
 #include "features/account/HistoryExport.h"
 #include "features/account/HistoryViewModel.h"
+#include "features/security/SessionConfirmationModel.h"
 #include "localization/L.h"
 #include "store/WalletPaths.h"
+#include "store/WalletRunContext.h"
 #include "store/WalletStore.h"
 
 #include <QDir>
@@ -76,6 +79,35 @@ class HistoryExportStoreTest : public QObject
     }
 
     QList<ServiceDouble::Request> historyRequests() { return rig.requestsTo(u"/v1/history"_s); }
+
+    // The page's export of the whole listing, as an action of the store.
+    void startExport()
+    {
+        WalletStore *exporting = &store();
+        store().perform([exporting] { return HistoryExport::exportFromStore(exporting, {u"all"_s, QString()}); });
+    }
+
+    // A file of the customer's where the export suggests to write ("" when
+    // it could not be made).
+    static QString customersOwnFile(const QTemporaryDir &dir)
+    {
+        const QString target = dir.filePath(u"Dodazu-operations.csv"_s);
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(ownFile) != ownFile.size())
+            return {};
+        return target;
+    }
+    static inline const QByteArray ownFile = "the customer's own file\n";
+
+    // The export ended as if never started: the customer's file as it was
+    // and alone in its folder, no page asked for, nothing said.
+    bool nothingDone(const QTemporaryDir &dir)
+    {
+        QFile kept(dir.filePath(u"Dodazu-operations.csv"_s));
+        return kept.open(QIODevice::ReadOnly) && kept.readAll() == ownFile
+            && entries(dir.path()) == QStringList{u"Dodazu-operations.csv"_s} && historyRequests().isEmpty()
+            && store().error().isEmpty() && store().toast().isEmpty();
+    }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(rig.open()); }
@@ -194,17 +226,11 @@ private Q_SLOTS:
     {
         startWithHistory();
         QTemporaryDir dir;
-        const QString target = dir.filePath(u"Dodazu-operations.csv"_s);
-        const QByteArray own = "the customer's own file\n";
-        {
-            QFile file(target);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(own), own.size());
-        }
-        WalletStore *exporting = &store();
+        const QString target = customersOwnFile(dir);
+        QVERIFY(!target.isEmpty());
         const auto start = [&] {
             chooser.queueChosen({target});
-            store().perform([exporting] { return HistoryExport::exportFromStore(exporting, {u"all"_s, QString()}); });
+            startExport();
             return QTest::qWaitFor([this] { return store().hasConfirmation(); }, 5000);
         };
 
@@ -214,13 +240,7 @@ private Q_SLOTS:
         QVERIFY(store().busy());
         store().cancelConfirmation(store().confirmation()->id);
         QVERIFY(QTest::qWaitFor([this] { return !store().busy(); }, 20000));
-        QFile kept(target);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), own);
-        QCOMPARE(entries(dir.path()), QStringList{u"Dodazu-operations.csv"_s});
-        QVERIFY(historyRequests().isEmpty());
-        QCOMPARE(store().error(), QString());
-        QVERIFY(store().toast().isEmpty());
+        QVERIFY(nothingDone(dir));
 
         QVERIFY(start());
         store().confirmNotice(store().confirmation()->id);
@@ -229,6 +249,44 @@ private Q_SLOTS:
         QCOMPARE(dataLines(target).size(), 250);
         QCOMPARE(entries(dir.path()), QStringList{u"Dodazu-operations.csv"_s});
         QCOMPARE(store().toast(), L("История экспортирована"));
+    }
+
+    // The run stops being confirmed while the chooser is open, and the
+    // customer then picks a file that is there: "Заменить файл?" cannot be
+    // asked over the confirmation, so it counts as "no" at once. The export
+    // ends without writing, the store is free, and the confirmation answers.
+    void aQuestionUnderTheConfirmationCountsAsNo()
+    {
+        rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
+        rig.confirmRun(false);
+        QVERIFY(rig.startStore());
+        rig.service.clearRequests();
+        QTemporaryDir dir;
+        const QString target = customersOwnFile(dir);
+        QVERIFY(!target.isEmpty());
+        startExport();
+        QVERIFY(QTest::qWaitFor([this] { return chooser.isOpen(); }, 5000));
+
+        // The service stops counting this run as confirmed; a poll reads it.
+        DoubleClient client(rig.service);
+        const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
+        QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
+        for (int i = 0; i < 70 && !store().needsRunConfirmation(); ++i)
+            rig.drive(500);
+        QVERIFY(store().needsRunConfirmation());
+        QVERIFY(store().busy());
+
+        chooser.answer(FileChoice{FileChoice::Outcome::Chosen, {target}});
+        QVERIFY(QTest::qWaitFor([this] { return !store().busy(); }, 5000));
+        QVERIFY(!store().hasConfirmation());
+        QVERIFY(nothingDone(dir));
+
+        SessionConfirmationModel gate(&store());
+        QVERIFY(gate.showGate());
+        gate.setPin(u"1234"_s);
+        QVERIFY(rig.driveWhileBusy());
+        QCOMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), 1);
+        QVERIFY(!store().needsRunConfirmation());
     }
 
     void aCancelledChooserDoesNothing()

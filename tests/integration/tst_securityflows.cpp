@@ -1,5 +1,6 @@
 #include "DoubleClient.h"
 #include "StoreRig.h"
+#include "StoreWriter.h"
 #include "TaskRunner.h"
 #include "TestMain.h"
 
@@ -93,6 +94,59 @@ class SecurityFlowsTest : public QObject
         rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
         if (confirmed)
             rig.confirmRun(byPin);
+    }
+    // The next times POST /auth/pin/lock fail with a server error (-1: all).
+    void failLocks(int times)
+    {
+        ServiceDouble::Answer broken;
+        broken.path = u"/auth/pin/lock"_s;
+        broken.method = u"POST"_s;
+        broken.status = 503;
+        broken.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
+        broken.times = times;
+        rig.service.program(broken);
+    }
+    // Away for 31 s with the lock on every return: the window locks.
+    void lockByAbsence()
+    {
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        store().setApplicationActive(false);
+        rig.drive(31000);
+        store().setApplicationActive(true);
+        rig.settle();
+    }
+    qsizetype sentLocks() { return rig.requestsTo(u"/auth/pin/lock"_s).size(); }
+    // The position of the first request to path in the double's log, or -1.
+    qsizetype firstSent(const QString &path)
+    {
+        const QList<ServiceDouble::Request> sent = rig.service.requests();
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            if (sent[i].path == path)
+                return i;
+        }
+        return -1;
+    }
+    qsizetype lastSent(const QString &path)
+    {
+        const QList<ServiceDouble::Request> sent = rig.service.requests();
+        for (qsizetype i = sent.size() - 1; i >= 0; --i) {
+            if (sent[i].path == path)
+                return i;
+        }
+        return -1;
+    }
+    // The session confirmation's code form, from sending to confirming.
+    void confirmByCode()
+    {
+        VerificationModel code(&store());
+        code.setReauthenticating(true);
+        code.send();
+        QVERIFY(idle());
+        QVERIFY(code.pending());
+        code.setCode(lastCode());
+        code.confirm();
+        QVERIFY(idle());
+        rig.settle();
     }
 
 private Q_SLOTS:
@@ -392,6 +446,132 @@ private Q_SLOTS:
         QCOMPARE(gate.visual(), u"idle"_s); // success shown, then settled
         QTRY_VERIFY(!store().needsRunConfirmation());
         QVERIFY(!store().pinCelebrating());
+    }
+
+    // The lock's request fails, so the service still counts the run as
+    // confirmed. Whatever then takes the PIN away ("Забыли код?", five wrong
+    // PINs, a PIN forgotten on another device), the window waits for a
+    // one-time code, as for a run the service asks to confirm; the lock goes
+    // again before the confirmation asks the service anything.
+    void aLockTheServiceMissedNeverOpensWithoutACode_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("forgotten PIN") << u"forget"_s;
+        QTest::newRow("attempts used up") << u"attempts"_s;
+        QTest::newRow("PIN forgotten elsewhere") << u"elsewhere"_s;
+    }
+    void aLockTheServiceMissedNeverOpensWithoutACode()
+    {
+        QFETCH(QString, way);
+        pinAccount(true);
+        QVERIFY(started());
+        QVERIFY(store().fullyConfirmed());
+        failLocks(1);
+        lockByAbsence();
+        QVERIFY(store().appLocked());
+        QVERIFY(store().lockUnheard());
+        QCOMPARE(sentLocks(), 1);
+
+        SessionConfirmationModel gate(&store());
+        QVERIFY(gate.showGate());
+        QString pinPath = u"/auth/pin/forget"_s;
+        if (way == u"forget"_s) {
+            gate.forget();
+            QVERIFY(idle());
+        } else if (way == u"attempts"_s) {
+            pinPath = u"/auth/pin/unlock"_s;
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                gate.setPin(u"9999"_s);
+                QVERIFY(idle());
+                rig.drive(600);
+            }
+            QVERIFY(gate.exhausted());
+        } else {
+            DoubleClient client(rig.service);
+            const DoubleClient::Headers other = DoubleClient::signedIn("token-1", DoubleClient::runId('b'));
+            QCOMPARE(client.send("POST", u"/auth/pin/forget"_s, other, "{}").status, 200);
+            for (int i = 0; i < 20 && store().appLocked(); ++i)
+                rig.drive(500);
+        }
+        QCOMPARE(store().error(), QString());
+        if (way != u"elsewhere"_s) {
+            // Heard before the PIN was asked about.
+            QCOMPARE(sentLocks(), 2);
+            QVERIFY(lastSent(u"/auth/pin/lock"_s) < firstSent(pinPath));
+        }
+        QVERIFY(!store().pinEnabled());
+        QVERIFY(!store().appLocked());
+        QVERIFY(!store().runConfirmed());
+        QVERIFY(store().needsRunConfirmation());
+        QVERIFY(gate.showCode());
+        // Polls open nothing.
+        rig.drive(12000);
+        QVERIFY(store().needsRunConfirmation());
+        QVERIFY(!store().runConfirmed());
+
+        confirmByCode();
+        QCOMPARE(store().error(), QString());
+        QVERIFY(!store().lockUnheard());
+        QVERIFY(store().runConfirmed());
+        QVERIFY(!store().needsRunConfirmation());
+    }
+
+    // A lock the service cannot hear of: "Забыли код?" and the PIN say so
+    // and leave the window locked, with nothing sent in its name.
+    void aLockThatCannotBeSentKeepsTheWindowLocked()
+    {
+        pinAccount(true);
+        QVERIFY(started());
+        failLocks(-1);
+        lockByAbsence();
+        QVERIFY(store().lockUnheard());
+        SessionConfirmationModel gate(&store());
+        gate.forget();
+        QVERIFY(idle());
+        QCOMPARE(store().error(), u"Сервис перегружен"_s);
+        store().setError(QString());
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        QCOMPARE(store().error(), u"Сервис перегружен"_s);
+        QVERIFY(store().appLocked());
+        QVERIFY(gate.showGate());
+        QVERIFY(rig.requestsTo(u"/auth/pin/forget"_s).isEmpty());
+        QVERIFY(rig.requestsTo(u"/auth/pin/unlock"_s).isEmpty());
+        QCOMPARE(sentLocks(), 3);
+    }
+
+    // Until the service acknowledges the lock it goes again, after a growing
+    // pause and at once when the service answers again; then no more.
+    void theLockGoesAgainUntilItIsHeard()
+    {
+        pinAccount(true);
+        QVERIFY(started());
+        failLocks(3);
+        lockByAbsence();
+        QCOMPARE(sentLocks(), 1);
+        rig.drive(2100);
+        QCOMPARE(sentLocks(), 2);
+        rig.drive(5100);
+        QCOMPARE(sentLocks(), 3);
+        QVERIFY(store().lockUnheard());
+        // Offline, then a poll gets through: the lock goes before its 15 s
+        // pause is over.
+        StoreWriter(store()).setConnected(false);
+        rig.drive(9000);
+        QVERIFY(store().connected());
+        QCOMPARE(sentLocks(), 4);
+        QVERIFY(!store().lockUnheard());
+        rig.drive(120000);
+        QCOMPARE(sentLocks(), 4);
+        // Heard: the service asks for the PIN again.
+        QVERIFY(store().appLocked());
+        QVERIFY(!store().runConfirmed());
+        SessionConfirmationModel gate(&store());
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        rig.settle();
+        QVERIFY(!store().needsRunConfirmation());
+        QCOMPARE(sentLocks(), 4);
     }
 
     void sessionsPageAndRevoke()

@@ -2,6 +2,7 @@
 #include "TaskRunner.h"
 #include "TestMain.h"
 
+#include "features/steam/SteamTopUpModel.h"
 #include "model/WalletCredentials.h"
 #include "localization/L.h"
 #include "platform/UserDefaults.h"
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -132,6 +134,34 @@ private Q_SLOTS:
         QVERIFY(UserDefaults::standard().boolean(u"cloudAccount"_s));
         // Account paths are refused from now on.
         QVERIFY(!store().requireAccount());
+    }
+
+    // "Продолжить без входа" leaves nothing of the account for the guest:
+    // not its receipt address (the Steam form's e-mail, an order's receipt),
+    // kept or saved, nor a login it asked a page to show; and an order the
+    // guest tries carries none of it anywhere.
+    void theGuestKeepsNothingOfTheAccount()
+    {
+        rig.signedInAccount();
+        QVERIFY(rig.startStore());
+        QCOMPARE(store().email(), u"anna@example.com"_s);
+        store().setRequestedSteamLogin(u"gamer"_s);
+        QSignalSpy accountChanges(&store(), &WalletStore::accountChanged);
+
+        store().enterGuest();
+        QVERIFY(store().email().isEmpty());
+        QCOMPARE(UserDefaults::standard().string(u"receiptEmail"_s), QString());
+        QVERIFY(store().requestedSteamLogin().isEmpty());
+        QCOMPARE(accountChanges.size(), 1);
+
+        rig.service.clearRequests();
+        SteamTopUpModel form(&store());
+        form.setLogin(u"gamer"_s);
+        form.requestQuote();
+        rig.drive(6000);
+        for (const ServiceDouble::Request &request : rig.service.requests())
+            QVERIFY2(!request.body.contains("anna@example.com"), qPrintable(request.target));
+        QVERIFY(rig.requestsTo(u"/v1/orders"_s).isEmpty());
     }
 
     void signOutRevokesTheToken()

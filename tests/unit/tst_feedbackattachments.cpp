@@ -48,6 +48,20 @@ QByteArray imageBytes(const char *format, int width = 4, int height = 3)
     return bytes;
 }
 
+// A picture that PNG cannot shrink much.
+QImage noise(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            image.setPixel(x, y, state);
+        }
+    }
+    return image;
+}
+
 bool isPng(const QByteArray &bytes)
 {
     return bytes.startsWith("\x89PNG\r\n\x1a\n");
@@ -204,7 +218,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");      // empty: refused with the attach text
         const QByteArray png = imageBytes("PNG");
         QTest::newRow("PNG as it is") << u"image/png"_s << png << 0 << u"photo-1.png"_s;
-        QTest::newRow("empty PNG item") << u"image/png"_s << QByteArray() << 0 << u"photo-1.png"_s;
+        QTest::newRow("empty PNG item") << u"image/png"_s << QByteArray() << 0 << QString();
         QTest::newRow("TIFF converted") << u"image/tiff"_s << imageBytes("TIFF") << 0 << u"photo-1.png"_s;
         QTest::newRow("image data converted") << QString() << QByteArray() << 0 << u"photo-1.png"_s;
         QTest::newRow("numbered after the list") << u"image/png"_s << png << 1 << u"photo-2.png"_s;
@@ -270,6 +284,19 @@ private Q_SLOTS:
         const auto fits = FeedbackAttachments::paste({attached(u"a"_s, 2 * MiB), attached(u"b"_s, MiB)}, clipboard);
         QVERIFY(fits.attachment);
         QCOMPARE(fits.attachment->name, u"photo-3.png"_s);
+
+        // A picture is encoded only up to what the list leaves of the total
+        // (and of a file's limit): past it, nothing is attached.
+        QMimeData picture;
+        picture.setImageData(noise(64, 64));
+        const qint64 encoded = FeedbackAttachments::paste({}, [&] { return &picture; }).attachment->data.size();
+        QVERIFY(encoded > 1000);
+        const QList<FeedbackAttachment> nearlyFull{attached(u"a"_s, 2 * MiB), attached(u"b"_s, 2 * MiB - encoded)};
+        QCOMPARE(FeedbackAttachments::paste(nearlyFull, [&] { return &picture; }).attachment->data.size(), encoded);
+        const QList<FeedbackAttachment> tooFull{attached(u"a"_s, 2 * MiB), attached(u"b"_s, 2 * MiB - encoded + 1)};
+        QCOMPARE(FeedbackAttachments::paste(tooFull, [&] { return &picture; }).error, FeedbackAttachments::attachFailureText());
+        QVERIFY(!FeedbackAttachments::pngFrom(&picture, encoded - 1));
+        QCOMPARE(FeedbackAttachments::pngFrom(&picture, encoded)->size(), encoded);
 
         // No clipboard at all.
         QCOMPARE(FeedbackAttachments::paste({}, [] { return static_cast<const QMimeData *>(nullptr); }).error,

@@ -157,23 +157,29 @@ private Q_SLOTS:
         QCOMPARE(WalletCSV::escaped(value), field);
     }
 
+    // The amounts are plain integers (a return's negative one too, so that a
+    // spreadsheet sums it); the texts around them keep their escaping.
     void lines_data()
     {
         QTest::addColumn<WalletOperation>("op");
+        QTest::addColumn<QString>("loginField");
         QTest::addColumn<QString>("amounts");
         const auto steam = exportedOperation(u"s1"_s, u"steam"_s, 50000, 51500, u"gabe"_s);
-        QTest::newRow("steam") << steam << u"\"50000\";\"51500\""_s;
-        QTest::newRow("return negated") << exportedOperation(u"r1"_s, u"return"_s, 1000, 990) << u"\"'-1000\";\"'-990\""_s;
-        QTest::newRow("return of nothing") << exportedOperation(u"r2"_s, u"return"_s, 0, 0) << u"\"0\";\"0\""_s;
-        QTest::newRow("deposit not negated") << exportedOperation(u"d1"_s, u"deposit"_s, 7, 0) << u"\"7\";\"0\""_s;
+        QTest::newRow("steam") << steam << u"\"gabe\""_s << u"50000;51500"_s;
+        QTest::newRow("return negated") << exportedOperation(u"r1"_s, u"return"_s, 1000, 990) << u"\"\""_s << u"-1000;-990"_s;
+        QTest::newRow("return of a login starting with minus")
+            << exportedOperation(u"r3"_s, u"return"_s, 12300, 12300, u"-12300"_s) << u"\"'-12300\""_s << u"-12300;-12300"_s;
+        QTest::newRow("return of nothing") << exportedOperation(u"r2"_s, u"return"_s, 0, 0) << u"\"\""_s << u"0;0"_s;
+        QTest::newRow("deposit not negated") << exportedOperation(u"d1"_s, u"deposit"_s, 7, 0) << u"\"\""_s << u"7;0"_s;
     }
 
     void lines()
     {
         QFETCH(WalletOperation, op);
+        QFETCH(QString, loginField);
         QFETCH(QString, amounts);
-        const QString expected = u"\"%1\";\"%2\";\"%3\";\"%4\";%5;\"%6\";\"live\""_s.arg(
-            op.id, WalletFormat::date(op.created), op.title(), op.login, amounts, op.statusText());
+        const QString expected = u"\"%1\";\"%2\";\"%3\";%4;%5;\"%6\";\"live\""_s.arg(
+            op.id, WalletFormat::date(op.created), op.title(), loginField, amounts, op.statusText());
         QCOMPARE(WalletCSV::line(op), expected);
     }
 
@@ -256,8 +262,8 @@ private Q_SLOTS:
             QCOMPARE(row[1].toString(), WalletFormat::date(op.created));
             QCOMPARE(row[2].toString(), op.title());
             QCOMPARE(row[3].toString(), op.login.startsWith(u'=') ? u"'"_s + op.login : op.login);
-            QCOMPARE(row[4].toString(), back ? u"'-%1"_s.arg(op.amount) : QString::number(op.amount));
-            QCOMPARE(row[5].toString(), back ? u"'-%1"_s.arg(op.total) : QString::number(op.total));
+            QCOMPARE(row[4].toString(), QString::number(back ? -op.amount : op.amount));
+            QCOMPARE(row[5].toString(), QString::number(back ? -op.total : op.total));
             QCOMPARE(row[6].toString(), op.statusText());
             QCOMPARE(row[7].toString(), u"live"_s);
         }

@@ -1,4 +1,5 @@
 #include "FakeClock.h"
+#include "StoreWriter.h"
 #include "TestEnvironment.h"
 #include "TestMain.h"
 
@@ -175,6 +176,63 @@ private Q_SLOTS:
         QVERIFY(!store.hasConfirmation());
         store.confirmNotice(id); // answered once only
         QCOMPARE(runs, 1);
+    }
+
+    // A question that goes without its action is answered "no" once, so
+    // that whoever waits for it goes on; one that cannot be asked (the
+    // session waits for confirmation) at once.
+    void aQuestionThatGoesUnansweredIsDeclined_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("actions");
+        QTest::addColumn<int>("declines");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("confirmed") << u"confirm"_s << 1 << 0 << false;
+        QTest::newRow("dismissed") << u"dismiss"_s << 0 << 1 << false;
+        QTest::newRow("another question in its place") << u"replace"_s << 0 << 1 << true;
+        QTest::newRow("dropped") << u"drop"_s << 0 << 1 << false;
+        QTest::newRow("put up again") << u"again"_s << 0 << 0 << true;
+        QTest::newRow("asked while the session waits for confirmation") << u"locked"_s << 0 << 1 << false;
+    }
+
+    void aQuestionThatGoesUnansweredIsDeclined()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, actions);
+        QFETCH(int, declines);
+        QFETCH(bool, held);
+        WalletStore store;
+        int runs = 0;
+        int declined = 0;
+        WalletConfirmation asked = question(u"Удалить?"_s, true, &runs);
+        asked.declined = [&declined] { ++declined; };
+        if (how == u"locked"_s) {
+            StoreWriter writer(store);
+            WalletUser anna;
+            anna.id = u"u1"_s;
+            writer.setUser(anna);
+            writer.setAppLocked(true);
+            QVERIFY(store.needsRunConfirmation());
+        }
+        store.setConfirmation(asked);
+        if (how == u"confirm"_s)
+            store.confirmNotice(asked.id);
+        else if (how == u"dismiss"_s)
+            store.cancelConfirmation(asked.id);
+        else if (how == u"replace"_s)
+            store.setConfirmation(question(u"Другой?"_s, false, &runs));
+        else if (how == u"drop"_s)
+            store.setConfirmation(std::nullopt);
+        else if (how == u"again"_s)
+            store.setConfirmation(asked);
+        QCOMPARE(runs, actions);
+        QCOMPARE(declined, declines);
+        QCOMPARE(store.hasConfirmation(), held);
+        // Answered once only, whatever comes after.
+        store.setConfirmation(std::nullopt);
+        store.confirmNotice(asked.id);
+        QCOMPARE(runs, actions);
+        QCOMPARE(declined, how == u"again"_s ? 1 : declines);
     }
 
     void toastClearsAfterFourSeconds()

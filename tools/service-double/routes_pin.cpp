@@ -108,17 +108,21 @@ void registerPinRoutes(Router &router, State &)
         sendJson(res, 200, answer);
     });
 
+    // The PIN goes for the whole account. The caller's run keeps whatever
+    // confirmation it has: a run the client locked is unconfirmed only if
+    // the lock reached the service.
     router.add("POST", "/auth/pin/forget", Access::Bearer, [](Call &call, Response &res) {
-        call.body();
+        call.exactKeys(call.body(), {});
         Account &account = *call.account;
         account.data.erase("pin");
         account.data.erase("pinAttempts");
         sendJson(res, 200, pinResult(true, account));
     });
 
-    // The client locked itself: this run needs the PIN again.
+    // The client locked itself: this run needs the PIN (or, without one, a
+    // code) again. Locking an unconfirmed run changes nothing.
     router.add("POST", "/auth/pin/lock", Access::Bearer, [](Call &call, Response &res) {
-        call.body();
+        call.exactKeys(call.body(), {});
         unconfirmRun(*call.account, call.runId);
         sendJson(res, 200, json{{"ok", true}});
     });

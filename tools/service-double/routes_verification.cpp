@@ -20,25 +20,35 @@ bool runConfirmedByPin(const Account &account, const std::string &runId)
     return false;
 }
 
-void confirmRun(Account &account, const std::string &runId, bool byPin)
+namespace {
+// The run is no longer marked as confirmed by the PIN alone.
+void dropPinMark(Account &account, const std::string &runId)
 {
-    if (runId.empty())
-        return;
-    account.confirmedRuns.insert(runId);
-    json runs = account.data.value("pinRuns", json::array());
+    const json runs = account.data.value("pinRuns", json::array());
     json kept = json::array();
     for (const auto &run : runs) {
         if (run != runId)
             kept.push_back(run);
     }
-    if (byPin)
-        kept.push_back(runId);
     account.data["pinRuns"] = kept;
+}
+} // namespace
+
+void confirmRun(Account &account, const std::string &runId, bool byPin)
+{
+    if (runId.empty())
+        return;
+    account.confirmedRuns.insert(runId);
+    dropPinMark(account, runId);
+    if (byPin)
+        account.data["pinRuns"].push_back(runId);
 }
 
 void unconfirmRun(Account &account, const std::string &runId)
 {
     account.confirmedRuns.erase(runId);
+    // A run that is not confirmed was not confirmed by the PIN either.
+    dropPinMark(account, runId);
 }
 
 json &contactsOf(Account &account)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -74,16 +75,56 @@ std::optional<FeedbackFileError> readOne(const QString &path, qint64 runningTota
     return std::nullopt;
 }
 
-std::optional<QByteArray> encodedPng(const QImage &image)
+// A write-only buffer that refuses to grow past its limit: an encoder
+// writing into it fails at the first byte too many instead of finishing a
+// picture that could never be attached.
+class BoundedBuffer final : public QIODevice
+{
+public:
+    explicit BoundedBuffer(qint64 limit) : m_limit(limit) { open(QIODevice::WriteOnly); }
+    bool overflowed() const { return m_overflowed; }
+    QByteArray take() { return std::move(m_bytes); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (m_overflowed || size > m_limit - m_bytes.size()) {
+            m_overflowed = true;
+            return -1;
+        }
+        m_bytes.append(data, size);
+        return size;
+    }
+
+private:
+    qint64 m_limit;
+    bool m_overflowed = false;
+    QByteArray m_bytes;
+};
+
+std::optional<QByteArray> encodedPng(const QImage &image, qint64 limit)
 {
     if (image.isNull())
         return std::nullopt;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    BoundedBuffer buffer(limit);
+    if (!image.save(&buffer, "PNG") || buffer.overflowed())
         return std::nullopt;
-    return bytes;
+    return buffer.take();
+}
+
+// A pasted TIFF is decoded only when its picture fits in this many MiB.
+constexpr int pastedTiffAllocationMiB = 128;
+
+QImage decodedTiff(const QByteArray &tiff)
+{
+    QBuffer source;
+    source.setData(tiff);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    // Refused from the size in its header, before the picture is decoded.
+    reader.setAllocationLimit(pastedTiffAllocationMiB);
+    return reader.read();
 }
 
 } // namespace
@@ -167,28 +208,37 @@ QCoro::Task<ReadResult> readFilesInBackground(QStringList paths, qint64 starting
     co_return result;
 }
 
-std::optional<QByteArray> pngFrom(const QMimeData *mime)
+std::optional<QByteArray> pngFrom(const QMimeData *mime, qint64 limit)
 {
-    if (!mime)
+    if (!mime || limit < 1)
         return std::nullopt;
     const QString png = QStringLiteral("image/png");
-    if (mime->hasFormat(png))
-        return mime->data(png);
+    if (mime->hasFormat(png)) {
+        // Measured before anything else is done with it; an empty item is
+        // no picture.
+        QByteArray bytes = mime->data(png);
+        if (bytes.isEmpty() || bytes.size() > limit)
+            return std::nullopt;
+        return bytes;
+    }
     for (const QString &tiff : {QStringLiteral("image/tiff"), QStringLiteral("image/x-tiff")}) {
         if (mime->hasFormat(tiff))
-            return encodedPng(QImage::fromData(mime->data(tiff)));
+            return encodedPng(decodedTiff(mime->data(tiff)), limit);
     }
     if (mime->hasImage())
-        return encodedPng(qvariant_cast<QImage>(mime->imageData()));
+        return encodedPng(qvariant_cast<QImage>(mime->imageData()), limit);
     return std::nullopt;
 }
 
 PasteResult paste(const QList<FeedbackAttachment> &files, const std::function<const QMimeData *()> &clipboard)
 {
-    if (files.size() >= maxCount)
+    if (!admits(files.size(), 1))
         return {std::nullopt, tooManyText()};
-    const std::optional<QByteArray> png = pngFrom(clipboard ? clipboard() : nullptr);
-    if (!png || png->size() > maxFileBytes || totalBytes(files) + png->size() > maxTotalBytes)
+    // The most this picture may take: a file's limit, and what the list
+    // leaves of the total.
+    const qint64 room = qMin(maxFileBytes, maxTotalBytes - totalBytes(files));
+    const std::optional<QByteArray> png = pngFrom(clipboard ? clipboard() : nullptr, room);
+    if (!png)
         return {std::nullopt, attachFailureText()};
     const QString name = QStringLiteral("photo-") + QString::number(files.size() + 1) + QStringLiteral(".png");
     return {FeedbackAttachment{QUuid::createUuid(), name, *png}, QString()};

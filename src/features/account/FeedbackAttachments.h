@@ -63,18 +63,21 @@ ReadResult readFiles(const QStringList &paths, qint64 startingTotal);
 // readFiles on a worker thread, awaited from the main thread.
 QCoro::Task<ReadResult> readFilesInBackground(QStringList paths, qint64 startingTotal);
 
-// The clipboard's image as PNG bytes: its PNG data as it is (even empty),
-// else its image (TIFF included) encoded as PNG; none when it holds no image
-// or it cannot be converted.
-std::optional<QByteArray> pngFrom(const QMimeData *mime);
+// The clipboard's image as PNG bytes of 1 to limit bytes: its PNG data as it
+// is, else its image (TIFF included) encoded as PNG, the encoding stopped at
+// the first byte past limit; none when it holds no image, the picture is
+// empty or larger, or it cannot be converted.
+std::optional<QByteArray> pngFrom(const QMimeData *mime, qint64 limit);
 
 struct PasteResult {
     std::optional<FeedbackAttachment> attachment;
     QString error; // the error line's text when nothing was added
 };
 // A pasted image as the next attachment "photo-N.png", N being the count of
-// files plus one. clipboard is asked only when the list has room; it may
-// give nullptr.
+// files plus one, within the limits of chosen files: a fourth attachment, an
+// empty picture, one over 2 MiB or one that takes the list past 4 MiB is
+// refused. clipboard is asked only when the list has room; it may give
+// nullptr.
 PasteResult paste(const QList<FeedbackAttachment> &files, const std::function<const QMimeData *()> &clipboard);
 
 } // namespace FeedbackAttachments

@@ -244,21 +244,24 @@ QCoro::Task<void> FeedbackViewModel::addChosen(FileChoice choice)
 
 void FeedbackViewModel::paste()
 {
-    if (!canAttach())
-        return;
-    const FeedbackAttachments::PasteResult result = FeedbackAttachments::paste(m_files, [] {
+    addPasted([] {
         const QClipboard *clipboard = QGuiApplication::clipboard();
         return clipboard ? clipboard->mimeData() : nullptr;
     });
-    if (result.attachment)
-        m_files.append(*result.attachment);
-    m_fileError = result.error;
-    Q_EMIT changed();
 }
 
 void FeedbackViewModel::pasteFrom(const QMimeData *mime)
 {
-    const FeedbackAttachments::PasteResult result = FeedbackAttachments::paste(m_files, [mime] { return mime; });
+    addPasted([mime] { return mime; });
+}
+
+void FeedbackViewModel::addPasted(const std::function<const QMimeData *()> &clipboard)
+{
+    // Not while chosen files are read: they were admitted against the list
+    // as it was, and a picture pasted meanwhile would take it past the limits.
+    if (!canAttach())
+        return;
+    const FeedbackAttachments::PasteResult result = FeedbackAttachments::paste(m_files, clipboard);
     if (result.attachment)
         m_files.append(*result.attachment);
     m_fileError = result.error;

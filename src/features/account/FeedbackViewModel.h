@@ -81,7 +81,8 @@ public:
     Q_INVOKABLE void chooseFiles();
     // What the chooser gave (also the tests' way in).
     QCoro::Task<void> addChosen(FileChoice choice);
-    // "Вставить фото".
+    // "Вставить фото": the clipboard's picture (pasteFrom: mime's), within
+    // the limits of chosen files; nothing while chosen files are read.
     Q_INVOKABLE void paste();
     void pasteFrom(const QMimeData *mime);
     Q_INVOKABLE void remove(const QString &id);
@@ -96,6 +97,7 @@ Q_SIGNALS:
 
 private:
     void setFileError(const QString &text);
+    void addPasted(const std::function<const QMimeData *()> &clipboard);
     static QCoro::Task<void> chooseRun(QPointer<FeedbackViewModel> self);
     static QCoro::Task<void> sendRun(QPointer<FeedbackViewModel> self);
 

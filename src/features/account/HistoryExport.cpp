@@ -47,27 +47,19 @@ struct ReplaceAnswer
     bool replace = false;
 };
 
+// The question's "Заменить" sets the answer; its "no" (dismissed, replaced by
+// another question, dropped, or not asked at all while the session waits for
+// confirmation) leaves it false. Either wakes the export, on a later turn.
 WalletConfirmation replaceQuestion(const std::shared_ptr<ReplaceAnswer> &answer)
 {
-    return WalletConfirmation::make(Lraw("Заменить файл?"),
-                                    Lraw("В этой папке уже есть файл с таким именем. Заменить его выгрузкой истории?"),
-                                    Lraw("Заменить"), true, [answer] {
-                                        answer->replace = true;
-                                        answer->wakeup.wake();
-                                    });
-}
-
-// Wakes the answer once the question is off the store: answered, dismissed
-// or replaced by another. The confirmation clears the card before it runs
-// its action, and the wake-up resumes on a later turn: the action's answer
-// is in by then.
-void watchQuestion(WalletStore *store, const QUuid &id, const std::shared_ptr<ReplaceAnswer> &answer, QObject *scope)
-{
-    QObject::connect(store, &WalletStore::confirmationChanged, scope, [store, id, answer] {
-        if (!store->confirmation() || store->confirmation()->id != id)
+    WalletConfirmation question = WalletConfirmation::make(
+        Lraw("Заменить файл?"), Lraw("В этой папке уже есть файл с таким именем. Заменить его выгрузкой истории?"),
+        Lraw("Заменить"), true, [answer] {
+            answer->replace = true;
             answer->wakeup.wake();
-    });
-    QObject::connect(store, &QObject::destroyed, scope, [answer] { answer->wakeup.wake(); });
+        });
+    question.declined = [answer] { answer->wakeup.wake(); };
+    return question;
 }
 
 QCoro::Task<bool> askStoreToReplace(QPointer<WalletStore> store, CancelToken cancel)
@@ -78,7 +70,7 @@ QCoro::Task<bool> askStoreToReplace(QPointer<WalletStore> store, CancelToken can
     const WalletConfirmation question = replaceQuestion(answer);
     const QUuid id = question.id;
     QObject scope; // the watch ends with the question
-    watchQuestion(store, id, answer, &scope);
+    QObject::connect(store, &QObject::destroyed, &scope, [answer] { answer->wakeup.wake(); });
     const quint64 onCancel = cancel.onCancel([answer] { answer->wakeup.wake(); });
     store->setConfirmation(question);
     co_await answer->wakeup.wait();

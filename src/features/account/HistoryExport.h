@@ -49,7 +49,8 @@ QCoro::Task<bool> run(FileChooser *chooser, Listing listing, Pages pages, Replac
 
 // The store's question "Заменить файл?" as a Replace: true when the customer
 // confirms it; false when it is dismissed, another question takes its place,
-// cancel fires or the store goes.
+// it cannot be asked (the session waits for confirmation), cancel fires or the
+// store goes.
 Replace replaceOnStore(WalletStore *store, CancelToken cancel = {});
 
 // The store's history call as the page source; fails with CancelledError

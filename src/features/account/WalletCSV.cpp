@@ -42,21 +42,24 @@ QString line(const WalletOperation &operation)
     const bool isReturn = operation.kind == QLatin1String("return");
     const qint64 amount = isReturn ? -operation.amount : operation.amount;
     const qint64 total = isReturn ? -operation.total : operation.total;
+    // The amounts are integers of the program's own making: written as plain
+    // numbers, so that a spreadsheet sums a return's negative amount too.
+    // Every text goes through escaped().
     const QString fields[] = {
-        operation.id,
-        WalletFormat::date(operation.created),
-        operation.title(),
-        operation.login,
+        escaped(operation.id),
+        escaped(WalletFormat::date(operation.created)),
+        escaped(operation.title()),
+        escaped(operation.login),
         QString::number(amount),
         QString::number(total),
-        operation.statusText(),
-        operation.mode,
+        escaped(operation.statusText()),
+        escaped(operation.mode),
     };
     QString out;
     for (const QString &field : fields) {
         if (!out.isEmpty())
             out.append(QLatin1Char(';'));
-        out.append(escaped(field));
+        out.append(field);
     }
     return out;
 }

@@ -275,6 +275,13 @@ QCoro::Task<void> VerificationModel::sendJob(QPointer<VerificationModel> self)
                                        WalletAuthentication::challengeFor(self->m_verifier), self->purpose());
     const bool signingIn = self->m_signingIn;
     const std::optional<QString> base = baseFor(signingIn);
+    // Before the session confirmation asks the service anything, the
+    // service hears of the lock this computer holds.
+    if (!signingIn) {
+        co_await store->ensureLockHeard();
+        if (!self || self->m_form != form)
+            co_return;
+    }
     const OTPRequest answer = co_await store->request<OTPRequest>(u"/auth/otp/start"_s, u"POST"_s, body, base,
                                                                   !signingIn);
     // A form that started over meanwhile (another account, its sheet
@@ -310,9 +317,14 @@ QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self
     const bool reauth = self->m_reauthenticating;
     const QString channel = self->m_channel;
     const QString target = self->m_target;
+    co_await store->ensureLockHeard();
+    if (!store)
+        co_return;
     co_await store->request<BooleanMap>(u"/auth/otp/confirm"_s, u"POST"_s, body);
     if (!store)
         co_return;
+    if (reauth)
+        store->runConfirmedByCode();
     if (!reauth && channel == email)
         store->adoptConfirmedEmail(target);
     // The code is spent: the form starts over and the customer hears of the
