@@ -1,6 +1,7 @@
 #include "store/SecureStore.h"
 
 #include "localization/L.h"
+#include "model/Json.h"
 #include "platform/SecretBackend.h"
 #include "platform/Clock.h"
 #include "store/WalletClientError.h"
@@ -65,6 +66,35 @@ QString setAside(const QString &account, const QString &text, bool interactive)
     save(text, name, interactive);
     qCWarning(lcWalletStore).noquote() << "the keychain item" << account << "could not be read; set aside as" << name;
     return name;
+}
+
+Entries readEntries(const QString &account, const std::function<bool(const QJsonValue &)> &reads, bool interactive)
+{
+    Entries out;
+    const std::optional<QString> stored = read(account, interactive);
+    if (!stored)
+        return out;
+    out.wholeLost = true;
+    try {
+        const QJsonValue value = Json::parse(stored->toUtf8());
+        if (value.isObject()) {
+            out.wholeLost = false;
+            const QJsonObject object = value.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                if (reads(it.value()))
+                    out.readable.insert(it.key(), it.value());
+                else
+                    out.lost.append(it.key());
+            }
+        }
+    } catch (const JsonDecodeError &) {
+    }
+    if (!out.wholeLost && out.lost.isEmpty())
+        return out;
+    setAside(account, *stored, interactive);
+    save(QString::fromUtf8(Json::write(out.readable)), account, interactive);
+    out.unreadable = *stored;
+    return out;
 }
 
 void setBackend(SecretBackend *backend)

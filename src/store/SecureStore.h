@@ -1,6 +1,11 @@
 #pragma once
 
+#include "model/Json.h"
+
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +31,32 @@ void remove(const QString &account);
 // move, naming the items only. Returns the new item's name. The caller then
 // writes what it could salvage under account. Fails like save().
 QString setAside(const QString &account, const QString &text, bool interactive = true);
+
+// An item that holds one JSON object of entries, read so that it is never a
+// dead end: the entries reads() accepts are kept; when anything did not read
+// (the text is no JSON object, or an entry was refused) the text is set
+// aside once and the readable entries are written back in its place.
+struct Entries {
+    QJsonObject readable;
+    // Keys of the entries refused, when the text was an object.
+    QStringList lost;
+    // The set-aside text; empty when the item read whole (or was missing).
+    QString unreadable;
+    // The text was no JSON object at all.
+    bool wholeLost = false;
+};
+Entries readEntries(const QString &account, const std::function<bool(const QJsonValue &)> &reads, bool interactive = true);
+// The reads() of records of type Record (Record::fromJson does not throw).
+template<typename Record>
+bool readsAs(const QJsonValue &entry)
+{
+    try {
+        Record::fromJson(entry);
+        return true;
+    } catch (const JsonDecodeError &) {
+        return false;
+    }
+}
 
 // Tests may swap in another backend (an in-memory one); nullptr restores
 // the Secret Service. The store does not take ownership.

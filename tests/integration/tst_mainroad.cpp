@@ -376,13 +376,7 @@ private Q_SLOTS:
             earlier.append(operation.toObject().value(u"id"_s).toString());
         service.clearRequests();
 
-        ServiceDouble::Answer lost;
-        lost.path = u"/v1/orders"_s;
-        lost.method = u"POST"_s;
-        lost.hold = true;
-        lost.drop = true;
-        lost.times = 1;
-        service.program(lost);
+        service.loseNextAnswer(u"/v1/orders"_s, true);
         const QString total = payFromBalance();
         QVERIFY(!total.isEmpty());
         // The order was made and paid; its answer never arrived.
@@ -446,13 +440,7 @@ private Q_SLOTS:
         const auto returns = [this] { return service.control("GET", u"/__double/returns?account=u1"_s).toArray().size(); };
         const qsizetype before = returns();
         service.clearRequests();
-        ServiceDouble::Answer lost;
-        lost.path = u"/v1/returns"_s;
-        lost.method = u"POST"_s;
-        lost.hold = true;
-        lost.drop = true;
-        lost.times = 1;
-        service.program(lost);
+        service.loseNextAnswer(u"/v1/returns"_s, true);
         QVERIFY(ui.press(confirm));
         QVERIFY(QTest::qWaitFor([&] { return !sent(u"POST"_s, u"/v1/returns"_s).isEmpty(); }, appearsWithinMs));
         QElapsedTimer since;

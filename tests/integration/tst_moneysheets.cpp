@@ -628,13 +628,7 @@ private Q_SLOTS:
         store().setShowReturn(true);
         BalanceReturnSheetModel vm;
         quoteReturn(vm, u"1000"_s);
-        ServiceDouble::Answer lost;
-        lost.path = u"/v1/returns"_s;
-        lost.method = u"POST"_s;
-        lost.hold = true;
-        lost.drop = true;
-        lost.times = 1;
-        rig.service.program(lost);
+        rig.service.loseNextAnswer(u"/v1/returns"_s, true);
         vm.submit();
         finish();
         QCOMPARE(returnsAtTheDouble(), before + 1);

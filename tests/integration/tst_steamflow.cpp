@@ -359,13 +359,7 @@ private Q_SLOTS:
         model.setMethod(u"wallet"_s);
         quote(model);
         const qint64 first = model.quoteTotal();
-        ServiceDouble::Answer lost;
-        lost.path = u"/v1/orders"_s;
-        lost.method = u"POST"_s;
-        lost.hold = true;
-        lost.drop = true;
-        lost.times = 1;
-        rig.service.program(lost);
+        rig.service.loseNextAnswer(u"/v1/orders"_s, true);
         model.setConfirmed(true);
         model.order();
         finish();

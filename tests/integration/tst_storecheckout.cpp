@@ -77,16 +77,7 @@ class StoreCheckoutTest : public QObject
 
     // The next answer to a POST to route is lost: after the service made
     // what it asked for (made), or before it saw it.
-    void loseNextAnswer(const QString &route, bool made)
-    {
-        ServiceDouble::Answer lost;
-        lost.path = route;
-        lost.method = u"POST"_s;
-        lost.hold = made;
-        lost.drop = true;
-        lost.times = 1;
-        rig.service.program(lost);
-    }
+    void loseNextAnswer(const QString &route, bool made) { rig.service.loseNextAnswer(route, made); }
 
 
     QMap<QString, PaymentIntent> intents() { return PaymentIntent::load(); }

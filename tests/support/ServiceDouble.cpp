@@ -134,6 +134,17 @@ void ServiceDouble::program(const Answer &answer)
     control("POST", QStringLiteral("/__double/answers"), spec);
 }
 
+void ServiceDouble::loseNextAnswer(const QString &path, bool made)
+{
+    Answer lost;
+    lost.path = path;
+    lost.method = QStringLiteral("POST");
+    lost.hold = made;
+    lost.drop = true;
+    lost.times = 1;
+    program(lost);
+}
+
 void ServiceDouble::clearAnswers()
 {
     control("DELETE", QStringLiteral("/__double/answers"));

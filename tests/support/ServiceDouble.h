@@ -86,6 +86,9 @@ public:
     void setRequireRunId(bool required);
     void program(const Answer &answer);
     void clearAnswers();
+    // The answer to the next POST to path is cut off mid-body: after the
+    // double did what it asked for (made), or before it saw it.
+    void loseNextAnswer(const QString &path, bool made);
     QList<Request> requests();
     void clearRequests();
     // Moves the double's clock forward.

@@ -29,43 +29,18 @@ void tellDamaged(const QString &owner, const QJsonValue &entry)
 
 // The whole item: owner → intent, every member a valid intent. What does
 // not read is set aside once and told to its owner (reader: the owner
-// reading, told when the whole item was lost).
+// reading, told when nothing of the item read).
 QJsonObject readItem(const QString &reader)
 {
-    const std::optional<QString> text = SecureStore::read(itemName, true);
-    if (!text)
-        return {};
-    QJsonObject map;
-    QStringList lost;
-    bool whole = false;
-    try {
-        const QJsonValue value = Json::parse(text->toUtf8());
-        if (value.isObject()) {
-            whole = true;
-            const QJsonObject stored = value.toObject();
-            for (auto it = stored.begin(); it != stored.end(); ++it) {
-                try {
-                    BalanceReturnIntent::fromJson(it.value());
-                    map.insert(it.key(), it.value());
-                } catch (const JsonDecodeError &) {
-                    lost.append(it.key());
-                }
-            }
-        }
-    } catch (const JsonDecodeError &) {
-    }
-    if (whole && lost.isEmpty())
-        return map;
-    SecureStore::setAside(itemName, *text, true);
-    SecureStore::save(QString::fromUtf8(Json::write(map)), itemName, true);
-    if (!whole && !reader.isEmpty())
+    const SecureStore::Entries item = SecureStore::readEntries(itemName, &SecureStore::readsAs<BalanceReturnIntent>, true);
+    if (item.wholeLost && !reader.isEmpty())
         tellDamaged(reader, QJsonValue());
-    if (whole) {
-        const QJsonObject stored = Json::parse(text->toUtf8()).toObject();
-        for (const QString &owner : lost)
+    if (!item.lost.isEmpty()) {
+        const QJsonObject stored = Json::parse(item.unreadable.toUtf8()).toObject();
+        for (const QString &owner : item.lost)
             tellDamaged(owner, stored.value(owner));
     }
-    return map;
+    return item.readable;
 }
 
 } // namespace

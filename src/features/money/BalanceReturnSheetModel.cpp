@@ -494,13 +494,19 @@ void BalanceReturnSheetModel::askCancellation()
     m_cancellationID = resultId();
     m_confirmingCancellation = true;
     Q_EMIT changed();
-    m_store->setConfirmation(WalletConfirmation::make(
+    WalletConfirmation question = WalletConfirmation::make(
         Lraw("Отменить возврат?"),
         Lraw("До отправки выплаты средства вернутся в Dodazu. Если выплата уже отправлена, отмена возможна только после подтверждения платёжного сервиса."),
         Lraw("Отменить возврат"), true, [self = QPointer(this)] {
             if (self)
                 self->answerCancellation(true);
-        }));
+        });
+    // Not asked (the session waits for confirmation) or gone unanswered.
+    question.declined = [self = QPointer(this)] {
+        if (self)
+            self->answerCancellation(false);
+    };
+    m_store->setConfirmation(std::move(question));
 }
 
 void BalanceReturnSheetModel::answerCancellation(bool cancel)

@@ -43,33 +43,10 @@ const QString account()
 // our own record of what to tell, not money), the rest kept.
 QMap<QString, DoubtOutcome> readAll()
 {
+    const SecureStore::Entries item = SecureStore::readEntries(account(), &SecureStore::readsAs<DoubtOutcome>);
     QMap<QString, DoubtOutcome> out;
-    const std::optional<QString> stored = SecureStore::read(account());
-    if (!stored)
-        return out;
-    bool whole = false;
-    try {
-        const QJsonValue value = Json::parse(stored->toUtf8());
-        if (value.isObject()) {
-            whole = true;
-            const QJsonObject object = value.toObject();
-            for (auto it = object.begin(); it != object.end(); ++it) {
-                try {
-                    out.insert(it.key(), DoubtOutcome::fromJson(it.value()));
-                } catch (const JsonDecodeError &) {
-                    whole = false;
-                }
-            }
-        }
-    } catch (const JsonDecodeError &) {
-    }
-    if (!whole) {
-        SecureStore::setAside(account(), *stored);
-        QJsonObject object;
-        for (auto it = out.cbegin(); it != out.cend(); ++it)
-            object.insert(it.key(), it->toJson());
-        SecureStore::save(QString::fromUtf8(Json::write(object)), account());
-    }
+    for (auto it = item.readable.begin(); it != item.readable.end(); ++it)
+        out.insert(it.key(), DoubtOutcome::fromJson(it.value()));
     return out;
 }
 

@@ -14,11 +14,8 @@ WalletSheet {
     DoubtOutcomesModel { id: vm }
 
     onPresentedChanged: if (presented) vm.reload()
-    // Whoever else listens (the root view closes the sheet).
-    Connections {
-        target: sheet
-        function onDismissed() { vm.dismissed() }
-    }
+    // Beside whoever else listens (the root view closes the sheet).
+    Component.onCompleted: sheet.dismissed.connect(vm.dismissed)
 
     ColumnLayout {
         objectName: "sheet-" + sheet.name
@@ -50,36 +47,40 @@ WalletSheet {
 
         Repeater {
             model: vm.rows
+            // A row's button, taken here where the model is in reach.
+            onItemAdded: (index, item) => item.acted.connect(vm.act)
             GlassCard {
+                id: row
                 required property var modelData
+                signal acted(string key)
                 objectName: "outcome_" + modelData.name
                 Layout.leftMargin: 32
                 Layout.rightMargin: 32
                 spacing: 8
 
                 KitText {
-                    objectName: "outcomeTitle_" + modelData.name
+                    objectName: "outcomeTitle_" + row.modelData.name
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
-                    text: modelData.title
+                    text: row.modelData.title
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
                 }
                 KitText {
-                    objectName: "outcomeText_" + modelData.name
+                    objectName: "outcomeText_" + row.modelData.name
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
-                    text: modelData.text
+                    text: row.modelData.text
                     font.pixelSize: 15
                     lineHeight: 1.2
                     color: Theme.muted
                 }
                 SecondaryButton {
-                    objectName: "outcomeAction_" + modelData.name
-                    visible: modelData.action !== ""
+                    objectName: "outcomeAction_" + row.modelData.name
+                    visible: row.modelData.action !== ""
                     compact: true
-                    text: modelData.actionTitle
-                    onClicked: vm.act(modelData.key)
+                    text: row.modelData.actionTitle
+                    onClicked: row.acted(row.modelData.key)
                 }
             }
         }

@@ -112,32 +112,11 @@ bool PaymentIntent::Book::couldHold(const QString &fingerprint) const
 
 PaymentIntent::Book PaymentIntent::read()
 {
-    const QString account = QString::fromLatin1(keychainAccount);
+    const SecureStore::Entries item = SecureStore::readEntries(QString::fromLatin1(keychainAccount), &SecureStore::readsAs<PaymentIntent>);
     Book book;
-    const std::optional<QString> stored = SecureStore::read(account);
-    if (!stored)
-        return book;
-    bool whole = false;
-    try {
-        const QJsonValue value = Json::parse(stored->toUtf8());
-        if (value.isObject()) {
-            whole = true;
-            const QJsonObject object = value.toObject();
-            for (auto it = object.begin(); it != object.end(); ++it) {
-                try {
-                    book.intents.insert(it.key(), PaymentIntent::fromJson(it.value()));
-                } catch (const JsonDecodeError &) {
-                    whole = false;
-                }
-            }
-        }
-    } catch (const JsonDecodeError &) {
-    }
-    if (whole)
-        return book;
-    SecureStore::setAside(account, *stored);
-    save(book.intents);
-    book.unreadable = *stored;
+    for (auto it = item.readable.begin(); it != item.readable.end(); ++it)
+        book.intents.insert(it.key(), PaymentIntent::fromJson(it.value()));
+    book.unreadable = item.unreadable;
     return book;
 }
 
