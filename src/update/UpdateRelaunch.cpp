@@ -146,7 +146,8 @@ void execSupervisor(const QString &tree)
     ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
     passOn(g_lock, lockVariable);
     ::setenv(trialVariable, QFile::encodeName(tree).constData(), 1);
-    const QByteArray self = programOf(tree);
+    // This program again, named as the bundle's (the build that runs).
+    const QByteArray self = programOf(UpdateBundle::bundleOfTree(tree).value_or(tree));
     std::vector<char *> argv{const_cast<char *>(self.constData())};
     for (QByteArray &argument : g_arguments)
         argv.push_back(argument.data());

@@ -529,7 +529,7 @@ private Q_SLOTS:
         QMap<QString, QByteArray> oldTree;
         int sawOld = 0;
         int sawNew = 0;
-        for (const int delayUs : {0, 1000, 5000, 20000, 50000, 100000, 200000, 350000, 500000, 800000}) {
+        for (const int delayUs : {0, 5000, 50000, 200000, 400000, 600000, 800000, 1000000, 1300000, 1700000}) {
             const Install install = freshInstall();
             if (oldTree.isEmpty())
                 oldTree = treeManifest(install.bundle);
