@@ -26,10 +26,6 @@
 //                              page is drawn; this program does at start)
 //   WALLET_TEST_UPDATE_QUIT    "1": a build on trial quits (normally) as
 //                              soon as its launch has ended
-//   WALLET_TEST_UPDATE_SWAP    "renames": no exchange in one step
-//   WALLET_TEST_UPDATE_CUT     a point of the commit (BundleSwap::TestHooks)
-//                              where the process kills itself (after
-//                              printing "cut")
 //   WALLET_TEST_UPDATE_HOLD    "1": stays running once the check has ended
 //   WALLET_TEST_UPDATE_BREAK   a build that breaks, as WALLET_TEST_UPDATE_BREAK_AT says:
 //                                start   exits with 1 at once, saying nothing (the default)
@@ -37,7 +33,6 @@
 //                                launch  ends its launch, then crashes 3 s later
 //                                        (WALLET_TEST_UPDATE_CRASH_MS)
 //                                never   says its build and never ends its launch
-#include "update/BundleSwap.h"
 #include "update/BundleUpdateEngine.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateRelaunch.h"
@@ -109,16 +104,6 @@ int main(int argc, char **argv)
         if (trial && qEnvironmentVariable("WALLET_TEST_UPDATE_QUIT") == u"1"_s)
             return 0;
     }
-    BundleSwap::TestHooks hooks;
-    hooks.noExchange = qEnvironmentVariable("WALLET_TEST_UPDATE_SWAP") == u"renames"_s;
-    if (const QByteArray cut = qgetenv("WALLET_TEST_UPDATE_CUT"); !cut.isEmpty())
-        hooks.at = [cut](const char *point) {
-            if (cut != point)
-                return;
-            say(u"cut"_s);
-            ::kill(::getpid(), SIGKILL);
-        };
-    BundleSwap::setTestHooks(hooks);
     const bool hold = qEnvironmentVariable("WALLET_TEST_UPDATE_HOLD") == u"1"_s;
     const QByteArray installs = qgetenv("WALLET_TEST_UPDATE_INSTALLS");
     setup.feed = qEnvironmentVariable("WALLET_TEST_UPDATE_FEED");
