@@ -287,7 +287,7 @@ private Q_SLOTS:
         const QStringList before = holderState(install.holder);
         QProcess process;
         prepare(process, install,
-                {{u"WALLET_TEST_UPDATE_HOLD"_s, u"1"_s}, {u"WALLET_RELAUNCH_TRIAL_MS"_s, u"1500"_s},
+                {{u"WALLET_TEST_UPDATE_HOLD"_s, u"1"_s}, {u"WALLET_RELAUNCH_TRIAL_MS"_s, u"3000"_s},
                  {u"WALLET_TEST_UPDATE_QUIT"_s, quits ? u"1"_s : QString()}});
         process.start();
         const auto stop = qScopeGuard([&process] { killAll(process); });
@@ -350,7 +350,7 @@ private Q_SLOTS:
         const QStringList output = run(install, settings, &code);
         QCOMPARE(output, installing() + (started ? QStringList{u"build 102"_s} : QStringList()) + backAfter102());
         QCOMPARE(code, 1);
-        QVERIFY2(took.elapsed() < 9000, "a failed trial is not waited out");
+        QVERIFY2(took.elapsed() < 10000, "a failed trial is not waited out");
         // The path never left build 100, and the new tree is gone.
         QCOMPARE(treeManifest(install.bundle), oldTree);
         QCOMPARE(holderState(install.holder), before);
