@@ -22,6 +22,9 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <array>
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 
 WalletApp::WalletApp()
@@ -51,6 +54,11 @@ int WalletApp::exitCode() const
     return m_delegate->exitCode();
 }
 
+int WalletApp::instanceLock() const
+{
+    return m_delegate->instance().descriptor();
+}
+
 bool WalletApp::load()
 {
     // The header and the overview follow the shipped release notes.
@@ -74,10 +82,7 @@ bool WalletApp::load()
         return false;
     m_fileChooser = std::make_unique<QuickFileChooser>(m_engine.get(), window());
     FileChooser::install(m_fileChooser.get());
-    // A bundle's previous tree, kept by an install, goes once this program
-    // has drawn its first frame (frameSwapped comes from the render thread).
-    connect(window(), &QQuickWindow::frameSwapped, this, &UpdateRelaunch::firstFrameDrawn,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    reportLaunchEnd();
 
     connect(m_delegate.get(), &WalletAppDelegate::activationRequested, this, &WalletApp::bringForward);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &WalletApp::applicationStateChanged);
@@ -137,8 +142,48 @@ QCoro::Task<void> WalletApp::launchJob(QPointer<WalletStore> store, QPointer<Wal
         updater->watchInstallRule(store);
     }
     co_await store->start();
+    // A new build on trial after an update starts its updater once it is
+    // accepted: until then the bundle's path names the build before it.
     if (updater)
-        updater->start();
+        UpdateRelaunch::whenAccepted(updater, [updater] {
+            if (updater)
+                updater->start();
+        });
+}
+
+void WalletApp::reportLaunchEnd()
+{
+    // The launch ends with the first frame drawn after the store's start: a
+    // frame synchronised with the scene after isStarting went false (the
+    // first page, not the launch screen). Both signals come from the render
+    // thread.
+    QQuickWindow *shown = window();
+    auto synced = std::make_shared<std::atomic_bool>(false);
+    auto reported = std::make_shared<std::atomic_bool>(false);
+    auto connections = std::make_shared<std::array<QMetaObject::Connection, 3>>();
+    (*connections)[0] = connect(m_store.get(), &WalletStore::isStartingChanged, this, [this, shown, synced, reported, connections] {
+        if (m_store->isStarting())
+            return;
+        disconnect((*connections)[0]);
+        (*connections)[1] = connect(shown, &QQuickWindow::afterSynchronizing, this, [synced] { synced->store(true); },
+                                    Qt::DirectConnection);
+        (*connections)[2] = connect(
+            shown, &QQuickWindow::frameSwapped, this,
+            [this, synced, reported, connections] {
+                if (!synced->load() || reported->exchange(true))
+                    return;
+                QMetaObject::invokeMethod(
+                    this,
+                    [connections] {
+                        disconnect((*connections)[1]);
+                        disconnect((*connections)[2]);
+                        UpdateRelaunch::launchEnded();
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+        shown->update();
+    });
 }
 
 QCoro::Task<void> WalletApp::scenePhaseJob(QPointer<WalletStore> store, QPointer<WalletUpdater> updater, bool active)

@@ -36,6 +36,8 @@ public:
     // (not 0 when it did not answer).
     bool finishLaunching(const QStringList &arguments);
     int exitCode() const;
+    // The descriptor of the single-instance lock this copy holds, -1 for none.
+    int instanceLock() const;
     // Makes the shared objects, loads the window and queues the launch job;
     // false when the window did not load.
     bool load();
@@ -53,7 +55,8 @@ public:
     // deposit, account or sign-in sheet is open.
     static std::function<bool()> installRule(QPointer<WalletStore> store);
     // Hands the store to the delegate, installs the rule, starts the store
-    // and, once its start is over, the updater.
+    // and, once its start is over, the updater (on a build on trial after an
+    // update, once that build is accepted).
     static QCoro::Task<void> launchJob(QPointer<WalletStore> store, QPointer<WalletUpdater> updater,
                                        QPointer<WalletAppDelegate> delegate);
     // One change of the scene phase: tells the store; on becoming active a
@@ -82,6 +85,9 @@ public:
 
 private:
     void bringForward(const QString &activationToken);
+    // Tells a relaunch's supervisor when the launch has ended: the store has
+    // started and the first page is drawn.
+    void reportLaunchEnd();
 
     std::unique_ptr<WalletAppDelegate> m_delegate;
     // The store outlives the engine that shows it.

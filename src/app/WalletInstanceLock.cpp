@@ -4,11 +4,23 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <utility>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+int g_inherited = -1;
+} // namespace
+
+void WalletInstanceLock::adoptInherited(int descriptor)
+{
+    if (g_inherited >= 0 && g_inherited != descriptor)
+        ::close(g_inherited);
+    g_inherited = descriptor;
+}
 
 WalletInstanceLock::WalletInstanceLock(QString directory)
     : m_directory(std::move(directory))
@@ -120,6 +132,19 @@ WalletInstanceLock::Result WalletInstanceLock::acquire()
     if (fd < 0) {
         const int error = errno;
         return fail(QStringLiteral("%1 cannot be opened (%2)").arg(filePath(), QString::fromLocal8Bit(std::strerror(error))));
+    }
+    if (g_inherited >= 0) {
+        // Handed down with the lock held: the same file takes it over.
+        const int inherited = std::exchange(g_inherited, -1);
+        struct stat opened {};
+        struct stat held {};
+        if (::fstat(fd, &opened) == 0 && ::fstat(inherited, &held) == 0 && opened.st_dev == held.st_dev
+            && opened.st_ino == held.st_ino && ::flock(inherited, LOCK_EX | LOCK_NB) == 0) {
+            ::close(fd);
+            m_descriptor = inherited;
+            return Result::locked;
+        }
+        ::close(inherited);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         m_descriptor = fd;

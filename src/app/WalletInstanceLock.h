@@ -6,7 +6,9 @@
 // "instance.lock" in a private folder of the user's, held for the whole life
 // of the process. The operating system drops it when the process ends, also
 // after a crash, so a lock file left behind never blocks a start. The file
-// is never written to and never deleted.
+// is never written to and never deleted. A relaunch after an update hands
+// the lock down to the programs it starts (adoptInherited), so that it is
+// held all the way and a second start meanwhile hands over.
 class WalletInstanceLock final
 {
 public:
@@ -32,6 +34,12 @@ public:
     // The file is made with 0600 and opened without following a symbolic
     // link in its own name.
     Result acquire();
+
+    // A descriptor on the lock file that holds the lock already, handed down
+    // by the program that started this one: the next acquire() of the same
+    // file's lock takes it over instead of opening the file again (which
+    // would find the lock held). A descriptor on another file is closed then.
+    static void adoptInherited(int descriptor);
 
     // -1 while the lock is not held.
     int descriptor() const { return m_descriptor; }

@@ -1,4 +1,5 @@
 #include "app/WalletApp.h"
+#include "app/WalletInstanceLock.h"
 #include "features/security/WalletAuthentication.h"
 #include "platform/RenderingSetup.h"
 #include "store/WalletService.h"
@@ -12,9 +13,11 @@
 
 int main(int argc, char *argv[])
 {
-    // Before anything of Qt: the supervisor of a relaunch after an update
-    // goes no further, and a relaunched program takes what it is told.
+    // Before anything of Qt: the supervisor of a new build's trial after an
+    // update goes no further, and a relaunched program takes what it is told.
     UpdateRelaunch::atProgramStart(argc, argv);
+    // The instance lock a relaunch holds already.
+    WalletInstanceLock::adoptInherited(UpdateRelaunch::takeInheritedLock());
     RenderingSetup::apply();
     QGuiApplication::setOrganizationDomain(QStringLiteral("velmorrant.com"));
     QGuiApplication::setApplicationName(QStringLiteral("com.velmorrant.wallet"));
@@ -28,9 +31,15 @@ int main(int argc, char *argv[])
     {
         WalletApp wallet;
         // A second copy hands over to the running one and leaves, quietly when
-        // that copy answered.
+        // that copy answered; a new build on trial leaves with a status its
+        // supervisor does not take for a failure.
         if (!wallet.finishLaunching(QGuiApplication::arguments()))
-            return wallet.exitCode();
+            return UpdateRelaunch::onTrial() ? UpdateRelaunch::handedOverStatus : wallet.exitCode();
+        // This copy runs alone: an update's trial that was cut short is tried
+        // again first.
+        const int lock = wallet.instanceLock();
+        if (lock >= 0)
+            UpdateRelaunch::resumeCutTrial(lock);
 
         if (const auto base = WalletApp::developmentServiceBase(QStringLiteral(WALLET_SERVICE_BASE),
                                                                 qEnvironmentVariable("WALLET_DEVELOPMENT_SERVICE_BASE")))
@@ -46,9 +55,11 @@ int main(int argc, char *argv[])
         if (!wallet.load())
             return 1;
         code = app.exec();
+        if (UpdateRelaunch::requested())
+            UpdateRelaunch::keepInstanceLock(lock);
     }
-    // An installed update runs, supervised, once everything of this run has
-    // closed.
+    // An installed update is tried, supervised, once everything of this run
+    // has closed.
     UpdateRelaunch::execIfRequested();
     return code;
 }

@@ -1,6 +1,7 @@
 #include "update/BundleSwap.h"
 
 #include "update/UpdateBundle.h"
+#include "update/UpdateFeed.h"
 #include "update/UpdateFiles.h"
 
 #include <QDir>
@@ -82,6 +83,13 @@ std::optional<mode_t> typeAt(const QString &path)
     return st.st_mode & S_IFMT;
 }
 
+// Whether the entry at path (not followed) is this user's.
+bool ours(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid == ::getuid();
+}
+
 bool renamePath(const QString &from, const QString &to)
 {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
@@ -95,18 +103,6 @@ bool makeLink(const QString &targetName, const QString &at)
 void unlinkPath(const QString &path)
 {
     ::unlink(QFile::encodeName(path).constData());
-}
-
-// The link at `at` names targetName afterwards, replaced in one step.
-bool pointLink(const Place &place, const QString &at, const QString &targetName)
-{
-    const QString made = place.sibling(u"link"_s);
-    if (makeLink(targetName, made) && renamePath(made, at))
-        return true;
-    const int why = errno;
-    unlinkPath(made);
-    errno = why;
-    return false;
 }
 
 bool flushHolder(const Place &place, QString *error = nullptr)
@@ -137,11 +133,6 @@ QString setAside(const Place &place, const QString &path)
 // The link at bundle replaced by one naming tree: the steady state.
 bool swapLink(const Place &place, const QString &bundle, const QString &treeName, QString *error)
 {
-    const auto current = UpdateBundle::contents(bundle);
-    if (!current)
-        return fail(error, u"the bundle's link names no tree"_s);
-    if (!pointLink(place, previousLinkFor(bundle), QFileInfo(*current).fileName()))
-        return fail(error, lastError("link the previous tree"));
     const QString link = place.sibling(u"link"_s);
     if (!makeFlushedLink(place, treeName, link, error))
         return false;
@@ -155,18 +146,14 @@ bool swapLink(const Place &place, const QString &bundle, const QString &treeName
     return true;
 }
 
-// A bundle still a folder: it becomes a tree itself, the previous one, and a
-// link naming the new tree takes its place.
+// A bundle still a folder: it becomes a tree itself, and a link naming the
+// new tree takes its place.
 bool migrate(const Place &place, const QString &bundle, const QString &treeName, QString *error)
 {
     const auto info = UpdateBundle::read(bundle);
     if (!info)
         return fail(error, u"the bundle has no identity"_s);
-    const QString oldName = UpdateBundle::newTreeName(place.name, info->build);
-    const QString oldTree = place.path(oldName);
-    // Names the folder once it is there.
-    if (!pointLink(place, previousLinkFor(bundle), oldName))
-        return fail(error, lastError("link the previous tree"));
+    const QString oldTree = place.path(UpdateBundle::newTreeName(place.name, info->build));
     if (!g_hooks.noExchange) {
         // The link made where the folder goes, exchanged with it.
         if (!makeFlushedLink(place, treeName, oldTree, error))
@@ -207,6 +194,14 @@ bool migrate(const Place &place, const QString &bundle, const QString &treeName,
     return true;
 }
 
+bool refuseShared(const QString &bundle, QString *error)
+{
+    if (!UpdateBundle::holderSharedWithOthers(bundle))
+        return false;
+    fail(error, u"other users may write the folder holding the bundle"_s);
+    return true;
+}
+
 } // namespace
 
 QString stagingPathFor(const QString &bundle)
@@ -214,64 +209,146 @@ QString stagingPathFor(const QString &bundle)
     return Place(bundle).sibling(u"staging"_s);
 }
 
-QString previousLinkFor(const QString &bundle)
+std::optional<QString> placeBeside(const QString &staging, const QString &bundle, QString *error)
 {
-    const Place place(bundle);
-    return place.path(place.prefix + u"previous"_s);
-}
-
-std::optional<QString> previousTree(const QString &bundle)
-{
-    const Place place(bundle);
-    const QString name = UpdateFiles::linkTarget(previousLinkFor(bundle));
-    if (name.isEmpty() || !UpdateBundle::isTreeName(place.name, name))
+    if (refuseShared(bundle, error))
         return std::nullopt;
-    const QString tree = place.path(name);
-    if (!UpdateBundle::read(tree) || UpdateBundle::contents(bundle) == tree)
+    const auto incoming = UpdateBundle::read(staging);
+    if (!incoming) {
+        fail(error, u"the release has no identity"_s);
         return std::nullopt;
+    }
+    if (!UpdateBundle::contents(bundle)) {
+        fail(error, u"no bundle at its path"_s);
+        return std::nullopt;
+    }
+    const Place place(bundle);
+    const QString tree = place.path(UpdateBundle::newTreeName(place.name, incoming->build));
+    if (!renamePath(staging, tree)) {
+        fail(error, lastError("rename"));
+        return std::nullopt;
+    }
+    // Its name on the disk too: a trial cut by a power cut is tried again.
+    flushHolder(place);
     return tree;
 }
 
-bool install(const QString &staging, const QString &bundle, QString *error)
+bool triable(const QString &tree, const QString &bundle, QString *error)
 {
-    const auto incoming = UpdateBundle::read(staging);
-    if (!incoming)
-        return fail(error, u"the release has no identity"_s);
-    const auto type = typeAt(bundle);
-    if (type != S_IFLNK && type != S_IFDIR)
-        return fail(error, u"no bundle at its path"_s);
-    const Place place(bundle);
-    const QString treeName = UpdateBundle::newTreeName(place.name, incoming->build);
-    const QString tree = place.path(treeName);
-    if (!renamePath(staging, tree))
-        return fail(error, lastError("rename"));
-    const bool installed = type == S_IFLNK ? swapLink(place, bundle, treeName, error)
-                                           : migrate(place, bundle, treeName, error);
-    if (!installed) {
-        renamePath(tree, staging);
+    if (refuseShared(bundle, error))
         return false;
+    const Place place(bundle);
+    const QFileInfo info(tree);
+    if (info.absolutePath() != place.holder || !UpdateBundle::isTreeName(place.name, info.fileName()))
+        return fail(error, u"not a tree of the bundle"_s);
+    // read() takes only a folder of this user's.
+    if (!UpdateBundle::read(tree))
+        return fail(error, u"the tree has no identity"_s);
+    const auto current = UpdateBundle::contents(bundle);
+    if (!current)
+        return fail(error, u"no bundle at its path"_s);
+    if (*current == info.absoluteFilePath())
+        return fail(error, u"the tree is the bundle's own"_s);
+    return true;
+}
+
+std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuild)
+{
+    const auto running = UpdateBundle::readInstalled(bundle);
+    if (!running)
+        return std::nullopt;
+    const Place place(bundle);
+    std::optional<QString> best;
+    QString bestBuild = running->build;
+    for (const QString &name : place.entries()) {
+        const QString path = place.path(name);
+        if (!UpdateBundle::isTreeName(place.name, name) || !triable(path, bundle, nullptr))
+            continue;
+        const QString build = UpdateBundle::read(path)->build;
+        if (build != failedBuild && UpdateFeed::compareBuilds(build, bestBuild) > 0) {
+            best = path;
+            bestBuild = build;
+        }
     }
-    // Installed; a failed flush now only means the system writes it later.
+    return best;
+}
+
+bool commit(const QString &tree, const QString &bundle, QString *error)
+{
+    if (!triable(tree, bundle, error))
+        return false;
+    const auto type = typeAt(bundle);
+    const Place place(bundle);
+    const QString treeName = QFileInfo(tree).fileName();
+    if (!flushHolder(place, error))
+        return false;
+    const bool done = type == S_IFLNK ? swapLink(place, bundle, treeName, error)
+                                      : migrate(place, bundle, treeName, error);
+    if (!done)
+        return false;
+    // In place; a failed flush now only means the system writes it later.
+    flushHolder(place);
+    qCInfo(lcBundleSwap) << "the new build is in place";
+    return true;
+}
+
+bool discard(const QString &tree)
+{
+    const auto bundle = UpdateBundle::bundleOfTree(tree);
+    if (!bundle || !ours(tree))
+        return false;
+    const Place place(*bundle);
+    if (setAside(place, tree) == tree)
+        return false;
     flushHolder(place);
     return true;
 }
 
-bool putBack(const QString &bundle, QString *error)
+namespace {
+
+// What goes beside bundle, set aside first: trees other than current, and,
+// with leftovers, what earlier runs left half made (and entries of earlier
+// releases' schemes). Links among them are removed at once.
+QStringList setAsideOthers(const QString &bundle, const QString &current, bool leftovers)
 {
-    const auto previous = previousTree(bundle);
-    if (!previous)
-        return fail(error, u"no previous bundle"_s);
-    if (typeAt(bundle) != S_IFLNK)
-        return fail(error, u"the bundle is no link"_s);
     const Place place(bundle);
-    if (!pointLink(place, bundle, QFileInfo(*previous).fileName()))
-        return fail(error, lastError("link"));
-    // The tree that could not start is no previous bundle: repair() and the
-    // first frame remove it.
-    unlinkPath(previousLinkFor(bundle));
-    flushHolder(place);
-    qCInfo(lcBundleSwap) << "the previous bundle is back in place";
-    return true;
+    QStringList removed;
+    bool changed = false;
+    for (const QString &name : place.entries()) {
+        const QString path = place.path(name);
+        const QString kind = name.mid(place.prefix.size());
+        if (!ours(path))
+            continue;
+        const bool otherTree = UpdateBundle::isTreeName(place.name, name) && path != current;
+        const bool leftover = kind.startsWith(u"staging-"_s) || kind.startsWith(u"link-"_s)
+            || kind.startsWith(u"old-"_s) || kind == u"previous"_s || kind == u"swap"_s;
+        if (kind.startsWith(u"discard-"_s)) {
+            removed.append(path);
+        } else if (otherTree || (leftovers && leftover)) {
+            if (typeAt(path) == S_IFLNK)
+                unlinkPath(path);
+            else
+                removed.append(setAside(place, path));
+            changed = true;
+        }
+    }
+    if (changed)
+        flushHolder(place);
+    return removed;
+}
+
+} // namespace
+
+void removeOthers(const QString &bundle)
+{
+    const auto current = UpdateBundle::contents(bundle);
+    if (!current)
+        return;
+    for (const QString &path : setAsideOthers(bundle, *current, false)) {
+        QString error;
+        if (!UpdateFiles::removeTree(path, &error))
+            qCWarning(lcBundleSwap) << "cannot remove" << path << "for now:" << error;
+    }
 }
 
 void repair(const QString &bundle)
@@ -281,67 +358,9 @@ void repair(const QString &bundle)
         qCWarning(lcBundleSwap) << "no bundle at" << bundle;
         return;
     }
-    const Place place(bundle);
-    const auto previous = previousTree(bundle);
-    QStringList removed;
-    bool changed = false;
-    for (const QString &name : place.entries()) {
-        const QString path = place.path(name);
-        const QString kind = name.mid(place.prefix.size());
-        if (kind == u"previous"_s) {
-            if (!previous) {
-                unlinkPath(path);
-                changed = true;
-            }
-        } else if (kind == u"swap"_s) {
-            // An earlier release's previous bundle: it goes with the first frame.
-        } else if (kind.startsWith(u"discard-"_s)) {
-            removed.append(path);
-        } else if (kind.startsWith(u"link-"_s) && typeAt(path) == S_IFLNK) {
-            unlinkPath(path);
-            changed = true;
-        } else if (kind.startsWith(u"staging-"_s) || kind.startsWith(u"link-"_s) || kind.startsWith(u"old-"_s)
-                   || (UpdateBundle::isTreeName(place.name, name) && path != *current && path != previous)) {
-            if (typeAt(path) == S_IFLNK) {
-                unlinkPath(path);
-            } else {
-                removed.append(setAside(place, path));
-            }
-            changed = true;
-        }
-    }
-    if (changed)
-        flushHolder(place);
-    UpdateFiles::removeInBackground(removed);
-}
-
-void discardPrevious(const QString &bundle)
-{
-    const auto current = UpdateBundle::contents(bundle);
-    if (!current)
+    if (UpdateBundle::holderSharedWithOthers(bundle))
         return;
-    const Place place(bundle);
-    QStringList removed;
-    for (const QString &name : place.entries()) {
-        const QString path = place.path(name);
-        const QString kind = name.mid(place.prefix.size());
-        if (kind == u"previous"_s) {
-            unlinkPath(path);
-        } else if (kind == u"swap"_s || kind.startsWith(u"old-"_s)
-                   || (UpdateBundle::isTreeName(place.name, name) && path != *current)) {
-            if (typeAt(path) == S_IFLNK) {
-                unlinkPath(path);
-                continue;
-            }
-            const QString aside = setAside(place, path);
-            if (aside != path)
-                removed.append(aside);
-        }
-    }
-    if (removed.isEmpty())
-        return;
-    qCInfo(lcBundleSwap) << "this build has drawn its first frame; the previous bundle goes";
-    UpdateFiles::removeInBackground(removed);
+    UpdateFiles::removeInBackground(setAsideOthers(bundle, *current, true));
 }
 
 void setTestHooks(TestHooks hooks)

@@ -5,61 +5,67 @@
 #include <functional>
 #include <optional>
 
-// Replacing the installed bundle with an unpacked release so that a process
-// killed or a power cut at any moment leaves a bundle at its path that starts.
-// The bundle's path <holder>/<name> becomes a link to a tree beside it
-// (UpdateBundle), and an install replaces that link with one rename(). Beside
-// the bundle, on its file system:
-//   .<name>.build-<build>-<uuid>  a tree: the one the link names, the
-//                                 previous one, or one on its way out
-//   .<name>.previous              a link to the previous tree, kept until a
-//                                 program of the bundle has drawn its first
-//                                 frame, so that a failed relaunch can put it
-//                                 back
-//   .<name>.staging-<uuid>        a release being unpacked, or waiting for the word
+// Trying an unpacked release beside the installed bundle and putting it in
+// place once it is accepted, so that a process killed or a power cut at any
+// moment leaves a bundle at its path that starts. The bundle's path
+// <holder>/<name> becomes a link to a tree beside it (UpdateBundle), and the
+// new release is put in place by replacing that link with one rename().
+// Until then the bundle's path keeps naming the build that runs: going back
+// is only removing the new tree. Beside the bundle, on its file system:
+//   .<name>.build-<build>-<uuid>  a tree: the one the link names, or a new
+//                                 one on trial, or one on its way out
+//   .<name>.staging-<uuid>        a release being unpacked
 //   .<name>.link-<uuid>           a link about to replace the bundle's
 //   .<name>.discard-<uuid>        a tree being removed (renamed first, so that
 //                                 a half-removed tree never keeps a name that
 //                                 counts)
-// A bundle that is still a folder (as installed) becomes a tree at its first
-// install: exchanged with the link in one step (renameat2 RENAME_EXCHANGE),
-// or, where the file system cannot, by two renames, the one moment at which
-// the bundle's path is empty. Trees are removed on a worker thread
-// (UpdateFiles::removeInBackground). Main thread only.
+// A bundle that is still a folder (as installed) becomes a tree when a new
+// tree is put in place: exchanged with the link in one step (renameat2
+// RENAME_EXCHANGE), or, where the file system cannot, by two renames, the one
+// moment at which the bundle's path is empty. Only entries of this user's are
+// ever touched, and nothing is done in a holding folder that other users may
+// write (UpdateBundle::holderSharedWithOthers).
 namespace BundleSwap {
 
 // A new staging path beside bundle (not created).
 QString stagingPathFor(const QString &bundle);
-// The path of the link to the previous tree.
-QString previousLinkFor(const QString &bundle);
-// The previous tree the install kept, when it is one of the bundle's trees
-// with an identity (and not the current one).
-std::optional<QString> previousTree(const QString &bundle);
 
-// Puts the flushed bundle at staging in place of bundle: staging becomes a
-// tree, the bundle's current tree becomes the previous one, and the link at
-// bundle is replaced by one naming the new tree; the holding folder is
-// flushed before and after. False with error when the bundle is unchanged;
-// staging is then back at its path.
-bool install(const QString &staging, const QString &bundle, QString *error);
+// Makes the flushed release at staging a tree beside bundle, to be tried;
+// the bundle's path is left alone. The tree's path, or none with error
+// (staging is then at its path still).
+std::optional<QString> placeBeside(const QString &staging, const QString &bundle, QString *error);
 
-// Points the bundle back at the previous tree (the one the failed tree
-// replaced, which is no longer previous) and flushes the holding folder.
-// False with error when there is no previous tree or it cannot.
-bool putBack(const QString &bundle, QString *error);
+// Whether tree may be tried as the bundle's next build: a tree of bundle's
+// of this user's, with an identity, not the one the bundle names, in a
+// holding folder of this user's alone. Otherwise false with error.
+bool triable(const QString &tree, const QString &bundle, QString *error);
+
+// The tree left on trial beside bundle by a trial that was cut (a power cut,
+// a kill): the one of the highest build above the bundle's own that may be
+// tried, skipping a build that failed here. None when there is none.
+std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuild);
+
+// Puts the accepted tree in place: the link at bundle is replaced by one
+// naming it (a bundle still a folder is exchanged with that link), and the
+// holding folder is written to the disk before and after. False with error
+// when the bundle is unchanged.
+bool commit(const QString &tree, const QString &bundle, QString *error);
+
+// Renames the tree out of the way to be removed (repair() or removeOthers()
+// finish it); false when it cannot be renamed.
+bool discard(const QString &tree);
+
+// Removes, now, every tree beside bundle but the one it names (the previous
+// build, once its successor is accepted) and whatever is set aside to go.
+void removeOthers(const QString &bundle);
 
 // At start: removes what an earlier run left beside bundle (staging folders,
-// links about to go in, trees to discard, trees neither current nor
-// previous, a link to no previous tree). The previous tree stays.
+// links about to go in, trees to discard, trees other than the bundle's,
+// entries of earlier releases' schemes), on a worker thread.
 void repair(const QString &bundle);
 
-// A program of bundle has drawn its first frame: the previous tree and any
-// other but the current one go (renamed to be discarded, removed on a
-// worker thread).
-void discardPrevious(const QString &bundle);
-
 // For tests: the one-step exchange taken as unsupported, and a call at each
-// point of an install: "migrate" between the two renames that make a folder
+// point of a commit: "migrate" between the two renames that make a folder
 // a tree, "swap" just before the link is replaced, "swapped" just after.
 struct TestHooks {
     bool noExchange = false;

@@ -81,8 +81,8 @@ std::unique_ptr<UpdateEngine> BundleUpdateEngine::forRunningBundle(UpdateDriver 
     const auto bundle = UpdateBundle::running();
     if (!bundle)
         return nullptr;
-    const auto info = UpdateBundle::readInstalled(*bundle);
-    if (!info)
+    const auto info = UpdateBundle::runningInfo();
+    if (!info || UpdateBundle::holderSharedWithOthers(*bundle))
         return nullptr;
     Settings settings;
     settings.bundle = *bundle;
@@ -90,7 +90,7 @@ std::unique_ptr<UpdateEngine> BundleUpdateEngine::forRunningBundle(UpdateDriver 
     settings.publicKey = QString::fromLatin1(WALLET_UPDATE_PUBLIC_KEY);
     settings.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
         + u"/com.velmorrant.wallet/Updates"_s;
-    settings.skippedBuild = UpdateRelaunch::failedBuild().value_or(QString());
+    settings.skippedBuild = UpdateRelaunch::failedBuildOnRecord();
     return std::make_unique<BundleUpdateEngine>(driver, std::move(settings));
 }
 
@@ -103,8 +103,7 @@ bool BundleUpdateEngine::start(QString *error)
     m_network->setCookieJar(new NoCookieJar(m_network));
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     // What an earlier run left goes first (on a worker thread): staging
-    // folders, trees of no use, a half-made backup. The previous bundle an
-    // install kept stays until this program has drawn its first frame.
+    // folders, trees of no use, a half-made backup.
     BundleSwap::repair(m_settings.bundle);
     UpdateBackups::removeLeftoversInBackground();
     QDir(m_settings.cacheFolder).removeRecursively();
@@ -139,6 +138,12 @@ void BundleUpdateEngine::begin(bool userInitiated)
         return;
     if (m_key.isEmpty()) {
         fail(u"no release key in this build"_s);
+        return;
+    }
+    // Nothing is read, let alone installed, where others could swap the
+    // bundle's trees.
+    if (UpdateBundle::holderSharedWithOthers(m_settings.bundle)) {
+        fail(u"other users may write the folder holding the bundle"_s);
         return;
     }
     // The feed's address is fixed by the build: https only.
@@ -201,8 +206,8 @@ void BundleUpdateEngine::feedArrived(quint64 session)
         return;
     }
     m_item = UpdateFeed::newest(*items, m_settings.build);
-    // A build that could not start here is offered again only when asked for.
-    if (m_item && !m_userInitiated && m_item->build == m_settings.skippedBuild)
+    // A build that failed its trial here is not offered again.
+    if (m_item && m_item->build == m_settings.skippedBuild)
         m_item.reset();
     if (!m_item) {
         const bool userInitiated = m_userInitiated;
@@ -434,16 +439,17 @@ void BundleUpdateEngine::installAnswered(quint64 session, UpdateChoice choice)
     if (m_session != session)
         return;
     QString error;
-    if (!BundleSwap::install(m_staging, m_settings.bundle, &error)) {
+    const auto tree = BundleSwap::placeBeside(m_staging, m_settings.bundle, &error);
+    if (!tree) {
         fail(u"install: "_s + error);
         return;
     }
-    // Installed: the new program runs once the event loop is over; the old
-    // tree stays beside it until that program has drawn its first frame, and
-    // goes back should it not start at all. The cycle stays open while the
-    // application quits.
+    // Beside the bundle, whose path names this build still: the new one is
+    // tried once the event loop is over, and takes the path only once it is
+    // accepted (UpdateRelaunch). The cycle stays open while the application
+    // quits.
     m_staging.clear();
-    UpdateRelaunch::request(m_settings.bundle);
+    UpdateRelaunch::request(m_settings.bundle, *tree);
     QCoreApplication::quit();
 }
 

@@ -21,10 +21,11 @@ class QTimer;
 // the customer's word) to an owner-only file that stops at the announced
 // length, check its Ed25519 signature, unpack it (through the descriptor
 // whose bytes were checked) into a staging folder beside the bundle and write
-// that to the disk, and on the second word swap it in and relaunch; the
-// previous bundle stays beside it until the new program has drawn its first
-// frame, and goes back when the new program does not draw one (UpdateRelaunch).
-// It never checks on a schedule of its own.
+// that to the disk, and on the second word leave it beside the bundle as a
+// new tree and relaunch into its trial (UpdateRelaunch): the bundle's path
+// names it only once the new build is accepted. Nothing is read where other
+// users may write the folder holding the bundle. It never checks on a
+// schedule of its own.
 class BundleUpdateEngine final : public QObject, public UpdateEngine
 {
     Q_OBJECT
@@ -34,7 +35,7 @@ public:
         QString build;        // its build
         QString publicKey;    // base64 Ed25519 key of release signatures; empty refuses every release
         QString cacheFolder;  // downloads go here
-        QString skippedBuild; // a build that could not start here: background checks pass it over
+        QString skippedBuild; // a build that failed its trial here: never offered
     };
 
     BundleUpdateEngine(UpdateDriver &driver, Settings settings, QObject *parent = nullptr);
@@ -46,7 +47,8 @@ public:
     void checkInBackground() override { begin(false); }
 
     // The engine of this process when it runs from a writable bundle of this
-    // application, with the build's key; none otherwise.
+    // application in a folder of its user's alone, with the build's key;
+    // none otherwise.
     static std::unique_ptr<UpdateEngine> forRunningBundle(UpdateDriver &driver);
 
 private:

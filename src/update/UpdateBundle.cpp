@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,9 @@ namespace UpdateBundle {
 
 namespace {
 
+bool g_onTrial = false;
+
+// Whether path is, without following a link, of type and this user's.
 bool lstatIs(const QString &path, mode_t type, struct stat *out = nullptr)
 {
     struct stat st {};
@@ -27,7 +32,27 @@ bool lstatIs(const QString &path, mode_t type, struct stat *out = nullptr)
         return false;
     if (out)
         *out = st;
-    return (st.st_mode & S_IFMT) == type;
+    return (st.st_mode & S_IFMT) == type && st.st_uid == ::getuid();
+}
+
+// The group is this user's alone: the user's primary group, named after the
+// user, with no other member listed.
+bool ownGroup(gid_t group)
+{
+    if (group != ::getgid())
+        return false;
+    const passwd *user = ::getpwuid(::getuid());
+    if (!user || !user->pw_name)
+        return false;
+    const QByteArray name(user->pw_name);
+    const struct group *entry = ::getgrgid(group);
+    if (!entry || !entry->gr_name || name != entry->gr_name)
+        return false;
+    for (char **member = entry->gr_mem; member && *member; ++member) {
+        if (name != *member)
+            return false;
+    }
+    return true;
 }
 
 // ".<name>.build-<build>-<uuid>": name, greedy, up to the last ".build-".
@@ -51,10 +76,19 @@ bool isTreeName(const QString &name, const QString &entry)
     return match.hasMatch() && match.captured(1) == name;
 }
 
+std::optional<QString> bundleOfTree(const QString &path)
+{
+    const QFileInfo tree(path);
+    const QRegularExpressionMatch match = treePattern().match(tree.fileName());
+    if (!match.hasMatch())
+        return std::nullopt;
+    return tree.absolutePath() + u'/' + match.captured(1);
+}
+
 std::optional<QString> contents(const QString &path)
 {
     struct stat st {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || st.st_uid != ::getuid())
         return std::nullopt;
     if (S_ISDIR(st.st_mode))
         return path;
@@ -107,7 +141,10 @@ std::optional<Info> read(const QString &path)
     return Info{object.value(u"version"_s).toString(), build.toString()};
 }
 
-std::optional<QString> locate(const QString &executablePath)
+namespace {
+
+// locate(); onTrial also takes a tree of the bundle that its link does not name.
+std::optional<QString> locateFrom(const QString &executablePath, bool onTrial)
 {
     const QFileInfo program(executablePath);
     const QString resolved = program.canonicalFilePath();
@@ -124,9 +161,10 @@ std::optional<QString> locate(const QString &executablePath)
         return std::nullopt;
     QString bundle = folder;
     // A tree: the bundle is the link beside it that names it.
-    if (const QRegularExpressionMatch tree = treePattern().match(QFileInfo(folder).fileName()); tree.hasMatch()) {
-        bundle = holder + u'/' + tree.captured(1);
-        if (contents(bundle) != folder)
+    if (const auto linked = bundleOfTree(folder)) {
+        bundle = *linked;
+        const auto current = contents(bundle);
+        if (!current || (*current != folder && !onTrial))
             return std::nullopt;
     }
     if (::access(QFile::encodeName(folder).constData(), W_OK) != 0
@@ -135,9 +173,45 @@ std::optional<QString> locate(const QString &executablePath)
     return bundle;
 }
 
+QString programPath()
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+} // namespace
+
+std::optional<QString> locate(const QString &executablePath)
+{
+    return locateFrom(executablePath, false);
+}
+
 std::optional<QString> running()
 {
-    return locate(QCoreApplication::applicationFilePath());
+    return locateFrom(programPath(), g_onTrial);
+}
+
+std::optional<Info> runningInfo()
+{
+    if (!running())
+        return std::nullopt;
+    // <folder>/bin/velmorrant-wallet
+    return read(QFileInfo(QFileInfo(QFileInfo(programPath()).canonicalFilePath()).absolutePath()).absolutePath());
+}
+
+void setOnTrial(bool on)
+{
+    g_onTrial = on;
+}
+
+bool holderSharedWithOthers(const QString &bundle)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(QFileInfo(bundle).absolutePath()).constData(), &st) != 0)
+        return true;
+    // The superuser may write anywhere; any other owner is someone else.
+    if (st.st_uid != ::getuid() && st.st_uid != 0)
+        return true;
+    return (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !ownGroup(st.st_gid));
 }
 
 } // namespace UpdateBundle

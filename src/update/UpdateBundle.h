@@ -10,7 +10,8 @@
 // The bundle's path <holder>/<name> is that folder as installed; once it has
 // updated itself, it is a link to such a folder beside it, a tree named
 // ".<name>.build-<build>-<uuid>", so that an install replaces it with one
-// rename().
+// rename(). Only folders and links of this process's user count: anything of
+// another user's beside the bundle is never taken for one of its trees.
 namespace UpdateBundle {
 
 inline constexpr const char *identifier = "com.velmorrant.wallet";
@@ -25,19 +26,23 @@ struct Info {
 };
 
 // The identity of the folder at path: given only when path itself is a
-// folder (a link is not followed), its bundle.json a regular file of at most
-// maxInfoSize bytes holding a JSON object whose "identifier" is this
-// application's and whose "build" is text of ASCII digits.
+// folder of this user's (a link is not followed), its bundle.json a regular
+// file of at most maxInfoSize bytes holding a JSON object whose "identifier"
+// is this application's and whose "build" is text of ASCII digits.
 std::optional<Info> read(const QString &path);
 
 // A new name for a tree of the bundle called name (its file name) holding build.
 QString newTreeName(const QString &name, const QString &build);
 // Whether entry (a file name) is named like a tree of the bundle called name.
 bool isTreeName(const QString &name, const QString &entry);
+// The bundle a tree at path belongs to by its name (<holder>/<name>), none
+// when path is not named like a tree.
+std::optional<QString> bundleOfTree(const QString &path);
 
 // The folder holding the files of the bundle at path: path itself when it is
 // a folder, or the tree beside it that the link at path names (its target a
-// tree name of path's, nothing more). None otherwise.
+// tree name of path's, nothing more; the link and the tree this user's).
+// None otherwise.
 std::optional<QString> contents(const QString &path);
 // read() of the bundle's contents.
 std::optional<Info> readInstalled(const QString &path);
@@ -47,10 +52,23 @@ std::optional<Info> readInstalled(const QString &path);
 // identity) or the tree its link names, and both the bundle and the folder
 // holding it are writable (the install swaps it there). None for a copy in
 // the build tree or a system folder, and for a tree that is not the bundle's
-// now.
+// now, unless this process is that tree's build on trial (setOnTrial).
 std::optional<QString> locate(const QString &executablePath);
 
 // The bundle this process runs from (see locate), none outside one.
 std::optional<QString> running();
+// The identity of the folder this process runs from, when running() has a
+// bundle: during a trial the new tree's, not the one the bundle names.
+std::optional<Info> runningInfo();
+
+// This process is a new build started from its own tree beside the bundle,
+// which does not name it until the build is accepted (UpdateRelaunch).
+void setOnTrial(bool on);
+
+// Whether users other than this one may write the folder holding bundle (it
+// is another user's, or open to others: group write counts unless the group
+// is this user's own). An install there is refused: whoever may write there
+// could put a tree or a link of their own in place.
+bool holderSharedWithOthers(const QString &bundle);
 
 } // namespace UpdateBundle

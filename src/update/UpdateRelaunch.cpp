@@ -1,10 +1,14 @@
 #include "update/UpdateRelaunch.h"
 
+#include "platform/UserDefaults.h"
 #include "update/BundleSwap.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateFiles.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
@@ -18,32 +22,60 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace UpdateRelaunch {
 
 namespace {
 
-constexpr const char *superviseVariable = "WALLET_RELAUNCH_SUPERVISE";
+constexpr const char *trialVariable = "WALLET_RELAUNCH_TRIAL";
 constexpr const char *wordVariable = "WALLET_RELAUNCH_WORD";
+constexpr const char *lockVariable = "WALLET_RELAUNCH_LOCK";
 constexpr const char *failedVariable = "WALLET_RELAUNCH_FAILED";
 constexpr const char *limitVariable = "WALLET_RELAUNCH_LIMIT_MS";
+constexpr const char *trialTimeVariable = "WALLET_RELAUNCH_TRIAL_MS";
 
-std::optional<QString> g_requested; // the bundle
-bool g_firstFrameSeen = false;
-int g_word = -1;
+// The words on the socket: the program's launch has ended; its supervisor
+// has accepted it.
+constexpr char launchedWord = 'L';
+constexpr char acceptedWord = 'A';
+
+// The installer's request.
+struct Request {
+    QString bundle;
+    QString tree;
+};
+std::optional<Request> g_requested;
+
+int g_lock = -1;      // the instance lock passed down (or kept for the relaunch)
+int g_word = -1;      // the socket to the supervisor, on trial
+bool g_trial = false; // started on trial and not yet accepted
+bool g_launchEnded = false;
 std::optional<QString> g_failedBuild;
+
+struct Waiting {
+    QPointer<QObject> context;
+    std::function<void()> action;
+};
+std::vector<Waiting> g_whenAccepted;
 
 // The supervisor's child, for the signal handlers.
 volatile sig_atomic_t g_child = 0;
 volatile sig_atomic_t g_stopAsked = 0;
 
-QByteArray programOf(const QByteArray &bundle)
+// The arguments this process was started with, after the program's name:
+// passed on to the program a supervisor starts.
+QList<QByteArray> g_arguments;
+
+QByteArray programOf(const QString &folder)
 {
-    return bundle + '/' + UpdateBundle::executable;
+    return QFile::encodeName(folder) + '/' + UpdateBundle::executable;
 }
 
 bool allDigits(const char *text)
@@ -57,6 +89,34 @@ bool allDigits(const char *text)
     return true;
 }
 
+std::optional<int> number(const char *text)
+{
+    if (!allDigits(text) || std::strlen(text) > 8)
+        return std::nullopt;
+    return std::atoi(text);
+}
+
+// A descriptor named by the variable, taken out of the environment and kept
+// from this program's own children.
+int takeDescriptor(const char *variable)
+{
+    const auto descriptor = number(::getenv(variable));
+    ::unsetenv(variable);
+    if (!descriptor || *descriptor <= 2 || ::fcntl(*descriptor, F_SETFD, FD_CLOEXEC) != 0)
+        return -1;
+    return *descriptor;
+}
+
+// The next program inherits descriptor, named by variable.
+void passOn(int descriptor, const char *variable)
+{
+    if (descriptor < 0 || ::fcntl(descriptor, F_SETFD, 0) != 0) {
+        ::unsetenv(variable);
+        return;
+    }
+    ::setenv(variable, QByteArray::number(descriptor).constData(), 1);
+}
+
 qint64 monotonicMs()
 {
     timespec now {};
@@ -64,9 +124,10 @@ qint64 monotonicMs()
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-// The arguments this process was started with, after the program's name:
-// passed on to the program a supervisor starts.
-QList<QByteArray> g_arguments;
+int milliseconds(const char *variable, int fallback)
+{
+    return number(::getenv(variable)).value_or(fallback);
+}
 
 void execProgram(const QByteArray &program)
 {
@@ -77,8 +138,33 @@ void execProgram(const QByteArray &program)
     ::execv(program.constData(), argv.data());
 }
 
+// Replaces this process with the supervisor of tree (this program again).
+void execSupervisor(const QString &tree)
+{
+    std::fflush(nullptr);
+    // Whatever a library left inheritable stays with this process.
+    ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+    passOn(g_lock, lockVariable);
+    ::setenv(trialVariable, QFile::encodeName(tree).constData(), 1);
+    // This program again, named as the bundle's (the build that runs).
+    const QByteArray self = programOf(UpdateBundle::bundleOfTree(tree).value_or(tree));
+    std::vector<char *> argv{const_cast<char *>(self.constData())};
+    for (QByteArray &argument : g_arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    std::perror("relaunch: supervisor");
+    ::unsetenv(trialVariable);
+    ::unsetenv(lockVariable);
+    if (g_lock >= 0)
+        ::fcntl(g_lock, F_SETFD, FD_CLOEXEC);
+}
+
+// --- the supervisor ---
+
 // A stop asked of the supervisor (the session ends, Ctrl+C) goes to the
-// program it watches; the program ends as it will, and nothing goes back.
+// program it watches; the program ends as it will, and the trial is left
+// for the next start.
 void passStopOn(int signal)
 {
     g_stopAsked = 1;
@@ -115,52 +201,7 @@ int waitFor(pid_t child)
     return status;
 }
 
-enum class Outcome { drew, ended, silent, stopped };
-
-struct Watched {
-    Outcome outcome = Outcome::silent;
-    std::optional<int> status; // the child's, when it has ended
-};
-
-bool wordArrived(int channel)
-{
-    char byte = 0;
-    ssize_t got = 0;
-    do
-        got = ::read(channel, &byte, 1);
-    while (got < 0 && errno == EINTR);
-    return got > 0;
-}
-
-// Waits for the word on channel, the end of child, a stop, or the limit.
-Watched watch(pid_t child, int channel, int limitMs)
-{
-    const qint64 deadline = monotonicMs() + limitMs;
-    bool open = true;
-    while (true) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            // A word written just before the end counts.
-            ::fcntl(channel, F_SETFL, O_NONBLOCK);
-            return {open && wordArrived(channel) ? Outcome::drew : Outcome::ended, status};
-        }
-        if (g_stopAsked)
-            return {Outcome::stopped, std::nullopt};
-        const qint64 left = deadline - monotonicMs();
-        if (left <= 0)
-            return {Outcome::silent, std::nullopt};
-        pollfd ready {channel, POLLIN, 0};
-        // Once the channel is closed only the child's end and the limit count.
-        const int polled = ::poll(&ready, open ? 1 : 0, int(qMin<qint64>(left, 100)));
-        if (polled > 0 && (ready.revents & (POLLIN | POLLHUP | POLLERR))) {
-            if (wordArrived(channel))
-                return {Outcome::drew, std::nullopt};
-            open = false;
-        }
-    }
-}
-
-// Ends a program that stays silent: asked first, then killed.
+// Ends a program past its limit: asked first, then killed.
 int endSilent(pid_t child)
 {
     ::kill(child, SIGTERM);
@@ -175,80 +216,220 @@ int endSilent(pid_t child)
     return waitFor(child);
 }
 
-int limitMs()
+// Whether the word that the launch ended is waiting on channel (a closed or
+// empty channel has none).
+bool launchWordArrived(int channel)
 {
-    const char *limit = ::getenv(limitVariable);
-    return allDigits(limit) && std::strlen(limit) < 9 ? std::atoi(limit) : defaultLimitMs;
+    char byte = 0;
+    ssize_t got = 0;
+    do
+        got = ::recv(channel, &byte, 1, MSG_DONTWAIT);
+    while (got < 0 && errno == EINTR);
+    return got > 0 && byte == launchedWord;
 }
 
-[[noreturn]] void supervise(const QByteArray &bundle)
-{
-    ::unsetenv(superviseVariable);
-    const QByteArray program = programOf(bundle);
-    const auto incoming = UpdateBundle::readInstalled(QFile::decodeName(bundle));
-    const QByteArray build = incoming ? incoming->build.toLatin1() : QByteArray("unknown");
+struct Event {
+    enum Kind { launched, ended, stopped, timedOut } kind = timedOut;
+    int status = 0; // the child's, when it ended
+    bool launchedFirst = false; // ended, its word sent just before
+};
 
-    // A socket rather than a pipe: a word sent after the supervisor is gone
-    // raises no SIGPIPE in the program.
+// Waits for the child's end, a stop, the deadline and, while listening, the
+// word that its launch ended.
+Event next(pid_t child, int channel, bool listening, qint64 deadline)
+{
+    while (true) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return {Event::ended, status, listening && launchWordArrived(channel)};
+        if (g_stopAsked)
+            return {Event::stopped};
+        const qint64 left = deadline - monotonicMs();
+        if (left <= 0)
+            return {Event::timedOut};
+        pollfd ready {channel, POLLIN, 0};
+        const int polled = ::poll(&ready, listening ? 1 : 0, int(qMin<qint64>(left, 100)));
+        if (polled > 0 && (ready.revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (launchWordArrived(channel))
+                return {Event::launched};
+            // Closed, or another word: only the end and the time count now.
+            listening = false;
+        }
+    }
+}
+
+QString describe(int status)
+{
+    if (WIFSIGNALED(status))
+        return u"was ended by signal %1"_s.arg(WTERMSIG(status));
+    return u"exited with %1"_s.arg(WEXITSTATUS(status));
+}
+
+void say(const QString &line)
+{
+    std::fprintf(stderr, "relaunch: %s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
+// The program at the bundle's path (the build that ran before) runs again in
+// this process, told which build failed, if any.
+[[noreturn]] void runPrevious(const QString &bundle, const std::optional<QString> &failed)
+{
+    if (failed)
+        ::setenv(failedVariable, failed->toLatin1().constData(), 1);
+    passOn(g_lock, lockVariable);
+    execProgram(programOf(bundle));
+    std::perror("relaunch: the previous program");
+    ::_exit(1);
+}
+
+// The trial failed: the new tree goes, the failure is kept, and the previous
+// build runs again.
+[[noreturn]] void fail(const QString &bundle, const QString &tree, const QString &build, const QString &why)
+{
+    say(u"build "_s + build + u' ' + why + u"; the previous build runs again"_s);
+    if (!BundleSwap::discard(tree))
+        say(u"the new tree stays for the next start to remove: "_s + tree);
+    UserDefaults::standard().setValue(QLatin1StringView(failedBuildKey), build);
+    runPrevious(bundle, build);
+}
+
+// The new build is accepted: it takes the bundle's path and the previous
+// tree goes. False when the path cannot be changed (the trial is left for
+// the next start).
+bool accept(const QString &bundle, const QString &tree, const QString &build)
+{
+    QString error;
+    if (!BundleSwap::commit(tree, bundle, &error)) {
+        say(u"build "_s + build + u" cannot be put in place, tried again at the next start: "_s + error);
+        return false;
+    }
+    BundleSwap::removeOthers(bundle);
+    return true;
+}
+
+[[noreturn]] void supervise(const QString &tree)
+{
+    const auto bundle = UpdateBundle::bundleOfTree(tree);
+    if (!bundle) {
+        say(u"not a tree of a bundle: "_s + tree);
+        ::_exit(1);
+    }
+    QString error;
+    if (!BundleSwap::triable(tree, *bundle, &error)) {
+        say(u"cannot try "_s + tree + u": "_s + error);
+        runPrevious(*bundle, std::nullopt);
+    }
+    const QString build = UpdateBundle::read(tree)->build;
+
+    // A socket rather than a pipe: a word sent after the other end is gone
+    // raises no SIGPIPE.
     int channel[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
         std::perror("relaunch: socket");
-        execProgram(program);
-        ::_exit(127);
+        runPrevious(*bundle, std::nullopt);
     }
+    const pid_t supervisor = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
-        // The write end crosses the exec.
-        ::fcntl(channel[1], F_SETFD, 0);
-        ::setenv(wordVariable, QByteArray::number(channel[1]).constData(), 1);
-        execProgram(program);
+        // Without its supervisor nobody could accept it: it ends with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != supervisor)
+            ::_exit(127);
+        passOn(channel[1], wordVariable);
+        passOn(g_lock, lockVariable);
+        execProgram(programOf(tree));
         ::_exit(127);
     }
     ::close(channel[1]);
     if (child < 0) {
         std::perror("relaunch: fork");
-        execProgram(program);
-        ::_exit(127);
+        runPrevious(*bundle, std::nullopt);
     }
     g_child = child;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         handle(signal, passStopOn);
     handle(SIGCHLD, childEnded);
 
-    const Watched watched = watch(child, channel[0], limitMs());
-    if (watched.outcome == Outcome::drew || watched.outcome == Outcome::stopped) {
+    // Until its launch ends.
+    Event event = next(child, channel[0], true, monotonicMs() + milliseconds(limitVariable, defaultLimitMs));
+    switch (event.kind) {
+    case Event::launched:
+        break;
+    case Event::ended:
+        if (event.launchedFirst)
+            break;
+        if (WIFEXITED(event.status) && WEXITSTATUS(event.status) == handedOverStatus) {
+            say(u"build "_s + build + u" found another copy running; it is tried again at the next start"_s);
+            ::_exit(handedOverStatus);
+        }
+        fail(*bundle, tree, build, describe(event.status) + u" before its launch ended"_s);
+    case Event::stopped:
+        endLike(waitFor(child));
+    case Event::timedOut:
+        endSilent(child);
+        fail(*bundle, tree, build, u"did not end its launch in time"_s);
+    }
+
+    // Then for a while, unless it has ended already.
+    if (event.kind != Event::ended)
+        event = next(child, channel[0], false, monotonicMs() + milliseconds(trialTimeVariable, defaultTrialMs));
+    switch (event.kind) {
+    case Event::launched:
+    case Event::timedOut:
+        if (accept(*bundle, tree, build)) {
+            ssize_t sent = 0;
+            do
+                sent = ::send(channel[0], &acceptedWord, 1, MSG_NOSIGNAL);
+            while (sent < 0 && errno == EINTR);
+        }
         ::close(channel[0]);
-        endLike(watched.status ? *watched.status : waitFor(child));
+        endLike(waitFor(child));
+    case Event::ended:
+        if (WIFEXITED(event.status) && WEXITSTATUS(event.status) == 0) {
+            // Quit normally once its launch had ended.
+            accept(*bundle, tree, build);
+            ::_exit(0);
+        }
+        fail(*bundle, tree, build, describe(event.status) + u" after its launch"_s);
+    case Event::stopped:
+        endLike(waitFor(child));
     }
-    // Ended on purpose before drawing (a second launch that handed its
-    // address over to the running copy): nothing to put back.
-    if (watched.status && WIFEXITED(*watched.status) && WEXITSTATUS(*watched.status) == 0)
-        ::_exit(0);
-    const int status = watched.status ? *watched.status : endSilent(child);
-    // A word that came while the program was being ended: it does start, the
-    // limit was short; it runs again as it is.
-    ::fcntl(channel[0], F_SETFL, O_NONBLOCK);
-    if (watched.outcome == Outcome::silent && wordArrived(channel[0])) {
-        ::close(channel[0]);
-        execProgram(program);
-        ::_exit(127);
-    }
-    ::close(channel[0]);
-    if (watched.outcome == Outcome::silent)
-        std::fprintf(stderr, "relaunch: build %s drew nothing in time\n", build.constData());
-    else if (WIFSIGNALED(status))
-        std::fprintf(stderr, "relaunch: build %s ended by signal %d before its first frame\n", build.constData(), WTERMSIG(status));
-    else
-        std::fprintf(stderr, "relaunch: build %s exited with %d before its first frame\n", build.constData(), WEXITSTATUS(status));
-    QString error;
-    if (!BundleSwap::putBack(QFile::decodeName(bundle), &error)) {
-        std::fprintf(stderr, "relaunch: the previous build cannot go back: %s\n", qPrintable(error));
-        ::_exit(1);
-    }
-    ::setenv(failedVariable, build.constData(), 1);
-    execProgram(program);
-    std::perror("relaunch");
     ::_exit(1);
+}
+
+// --- the program on trial ---
+
+void accepted()
+{
+    g_trial = false;
+    UpdateBundle::setOnTrial(false);
+    // It lives on should its supervisor end.
+    ::prctl(PR_SET_PDEATHSIG, 0);
+    for (Waiting &waiting : std::exchange(g_whenAccepted, {})) {
+        if (waiting.context)
+            waiting.action();
+    }
+}
+
+// Listens for the supervisor's word on the main thread's event loop.
+void listenForAcceptance()
+{
+    if (g_word < 0 || !QCoreApplication::instance())
+        return;
+    auto *notifier = new QSocketNotifier(qintptr(g_word), QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
+        char byte = 0;
+        const ssize_t got = ::recv(g_word, &byte, 1, MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        ::close(std::exchange(g_word, -1));
+        if (got > 0 && byte == acceptedWord)
+            accepted();
+        // Otherwise the supervisor is gone: nobody accepts this build now.
+    });
 }
 
 } // namespace
@@ -257,47 +438,47 @@ void atProgramStart(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
         g_arguments.append(QByteArray(argv[i]));
-    if (const char *bundle = ::getenv(superviseVariable); bundle && *bundle)
-        supervise(QByteArray(bundle));
-    if (const char *word = ::getenv(wordVariable)) {
-        const int descriptor = allDigits(word) && std::strlen(word) < 9 ? std::atoi(word) : -1;
-        // Kept from this program's own children.
-        if (descriptor > 2 && ::fcntl(descriptor, F_SETFD, FD_CLOEXEC) == 0)
-            g_word = descriptor;
-        ::unsetenv(wordVariable);
+    g_lock = takeDescriptor(lockVariable);
+    if (const char *tree = ::getenv(trialVariable); tree && *tree) {
+        const QString path = QFile::decodeName(tree);
+        ::unsetenv(trialVariable);
+        supervise(path);
+    }
+    g_word = takeDescriptor(wordVariable);
+    if (g_word >= 0) {
+        g_trial = true;
+        UpdateBundle::setOnTrial(true);
     }
     if (const char *failed = ::getenv(failedVariable)) {
         if (allDigits(failed))
             g_failedBuild = QString::fromLatin1(failed);
         ::unsetenv(failedVariable);
     }
-    if (g_word >= 0 || g_failedBuild)
-        return;
-    // A build installed and not yet seen drawing (its supervisor was gone
-    // before it had a word: a power cut, a kill) is started again under the
-    // previous build's watch, as after its install.
-    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-    const auto bundle = UpdateBundle::locate(self);
-    const auto previous = bundle ? BundleSwap::previousTree(*bundle) : std::nullopt;
-    if (!previous)
-        return;
-    const QByteArray supervisor = QFile::encodeName(*previous) + '/' + UpdateBundle::executable;
-    ::setenv(superviseVariable, QFile::encodeName(*bundle).constData(), 1);
-    execProgram(supervisor);
-    std::perror("relaunch: supervisor");
-    ::unsetenv(superviseVariable);
 }
 
-void request(const QString &bundle)
+void request(const QString &bundle, const QString &tree)
 {
-    g_requested = bundle;
+    g_requested = Request{bundle, tree};
 }
 
 std::optional<QString> requested()
 {
     if (!g_requested)
         return std::nullopt;
-    return QFile::decodeName(programOf(QFile::encodeName(*g_requested)));
+    return QFile::decodeName(programOf(g_requested->tree));
+}
+
+void keepInstanceLock(int descriptor)
+{
+    if (descriptor < 0 || descriptor == g_lock)
+        return;
+    // Its own descriptor: the lock's owner closes the one it has.
+    const int kept = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    if (kept < 0)
+        return;
+    if (g_lock >= 0)
+        ::close(g_lock);
+    g_lock = kept;
 }
 
 void execIfRequested()
@@ -308,48 +489,63 @@ void execIfRequested()
     g_arguments.clear();
     // Trees on their way out are gone before this process is.
     UpdateFiles::waitForRemovals();
-    const QByteArray bundle = QFile::encodeName(*g_requested);
-    const QByteArray program = programOf(bundle);
-    const auto incoming = UpdateBundle::readInstalled(*g_requested);
-    const QByteArray build = incoming ? incoming->build.toLatin1() : QByteArray("0");
-    std::fflush(nullptr);
-    // Whatever a library left inheritable stays with this process.
-    ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
-    // This build, still on the disk as the previous tree, supervises.
-    ::setenv(superviseVariable, bundle.constData(), 1);
-    char *const argv[] = {const_cast<char *>(program.constData()), nullptr};
-    ::execv("/proc/self/exe", argv);
-    std::perror("relaunch: supervisor");
-    ::unsetenv(superviseVariable);
-    execProgram(program);
-    std::perror("relaunch");
-    // The new program cannot run: the previous one goes back and runs instead.
-    QString error;
-    if (!BundleSwap::putBack(*g_requested, &error))
-        return;
-    ::setenv(failedVariable, build.constData(), 1);
-    execProgram(program);
-    std::perror("relaunch");
+    execSupervisor(g_requested->tree);
 }
 
-void firstFrameDrawn()
+void resumeCutTrial(int lockDescriptor)
 {
-    if (std::exchange(g_firstFrameSeen, true))
+    if (g_trial || g_failedBuild)
         return;
-    if (g_word >= 0) {
-        ssize_t sent = 0;
-        do
-            sent = ::send(g_word, "1", 1, MSG_NOSIGNAL);
-        while (sent < 0 && errno == EINTR);
-        ::close(std::exchange(g_word, -1));
+    const auto bundle = UpdateBundle::running();
+    if (!bundle)
+        return;
+    const auto tree = BundleSwap::cutTrial(*bundle, failedBuildOnRecord());
+    if (!tree)
+        return;
+    say(u"a trial of "_s + *tree + u" was cut short; it is tried again"_s);
+    keepInstanceLock(lockDescriptor);
+    execSupervisor(*tree);
+}
+
+int takeInheritedLock()
+{
+    return std::exchange(g_lock, -1);
+}
+
+bool onTrial()
+{
+    return g_trial;
+}
+
+void launchEnded()
+{
+    if (std::exchange(g_launchEnded, true) || g_word < 0)
+        return;
+    ssize_t sent = 0;
+    do
+        sent = ::send(g_word, &launchedWord, 1, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    listenForAcceptance();
+}
+
+void whenAccepted(QObject *context, std::function<void()> action)
+{
+    if (!g_trial) {
+        action();
+        return;
     }
-    if (const auto bundle = UpdateBundle::running())
-        BundleSwap::discardPrevious(*bundle);
+    g_whenAccepted.push_back({QPointer<QObject>(context), std::move(action)});
 }
 
 std::optional<QString> failedBuild()
 {
     return g_failedBuild;
+}
+
+QString failedBuildOnRecord()
+{
+    const QString build = UserDefaults::standard().string(QLatin1StringView(failedBuildKey));
+    return allDigits(build.toLatin1().constData()) ? build : QString();
 }
 
 } // namespace UpdateRelaunch

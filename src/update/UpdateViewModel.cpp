@@ -27,7 +27,8 @@ void UpdateViewModel::setUpdater(WalletUpdater *updater)
         for (auto signal : {&WalletUpdater::phaseChanged, &WalletUpdater::versionChanged,
                             &WalletUpdater::progressChanged, &WalletUpdater::availableChanged,
                             &WalletUpdater::announcedChanged, &WalletUpdater::installAllowedChanged,
-                            &WalletUpdater::selfUpdatingChanged, &WalletUpdater::relaunchFailedChanged})
+                            &WalletUpdater::selfUpdatingChanged, &WalletUpdater::relaunchFailedChanged,
+                            &WalletUpdater::sharedFolderChanged})
             m_connections.append(connect(m_updater, signal, this, &UpdateViewModel::changed));
         m_connections.append(
             connect(m_updater, &WalletUpdater::presentedChanged, this, &UpdateViewModel::presentedMoved));
@@ -76,6 +77,7 @@ UpdateViewRules::Inputs UpdateViewModel::inputs() const
     in.mayInstall = m_updater->installAllowed();
     in.selfUpdating = m_updater->selfUpdating();
     in.relaunchFailed = m_updater->relaunchFailed();
+    in.sharedFolder = m_updater->sharedFolder();
     return in;
 }
 

@@ -36,9 +36,11 @@ WalletUpdater::Setup::Setup()
     , bundle(UpdateBundle::running())
     , failedRelaunch(UpdateRelaunch::failedBuild())
 {
-    const auto info = bundle ? UpdateBundle::readInstalled(*bundle) : std::nullopt;
+    // The tree this program runs from: on trial, not yet the one the bundle names.
+    const auto info = bundle ? UpdateBundle::runningInfo() : std::nullopt;
     version = info && !info->version.isEmpty() ? info->version : QCoreApplication::applicationVersion();
     build = info ? info->build : QString::fromLatin1(WALLET_BUILD);
+    sharedFolder = bundle && UpdateBundle::holderSharedWithOthers(*bundle);
 }
 
 WalletUpdater::WalletUpdater(QObject *parent)
@@ -74,6 +76,13 @@ void WalletUpdater::start()
     if (m_started)
         return;
     m_started = true;
+    if (m_setup.sharedFolder) {
+        // Refused before anything is read: no engine, no check.
+        m_sharedFolder = true;
+        Q_EMIT sharedFolderChanged();
+        setSelfUpdating(false);
+        return;
+    }
     if (m_setup.engine)
         m_engine = m_setup.engine(*this);
     // Not a bundle of this application: no engine and no periodic check.
@@ -86,8 +95,8 @@ void WalletUpdater::start()
         setFailure(error);
         setPhase(Phase::failed);
     } else if (m_setup.failedRelaunch) {
-        // The build this program installed did not start, and this one is
-        // back: the sheet says so, and the periodic checks go on.
+        // The build this program installed failed its trial, and this one
+        // runs again: the sheet says so, and the periodic checks go on.
         setFailure(u"build "_s + *m_setup.failedRelaunch + u" did not start; the previous build is back"_s);
         setRelaunchFailed(true);
         m_terminalMessage = true;

@@ -34,6 +34,7 @@ class WalletUpdater : public QObject, private UpdateDriver
     Q_PROPERTY(QString failure READ failure NOTIFY failureChanged)
     Q_PROPERTY(bool selfUpdating READ selfUpdating NOTIFY selfUpdatingChanged)
     Q_PROPERTY(bool relaunchFailed READ relaunchFailed NOTIFY relaunchFailedChanged)
+    Q_PROPERTY(bool sharedFolder READ sharedFolder NOTIFY sharedFolderChanged)
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
     Q_PROPERTY(QString currentBuild READ currentBuild CONSTANT)
 public:
@@ -55,9 +56,12 @@ public:
         std::optional<QString> bundle;                    // the running bundle
         QString version;                                  // the running version, "" when unknown
         QString build;                                    // the running build, "" when unknown
-        // The build an install relaunched that could not start, when this
+        // The build an install relaunched that failed its trial, when this
         // program was started again in its place.
         std::optional<QString> failedRelaunch;
+        // Other users may write the folder holding the bundle: it is never
+        // updated there.
+        bool sharedFolder = false;
     };
 
     // Background checks are due this long after the last one.
@@ -72,9 +76,9 @@ public:
 
     // Makes and starts the engine once, then checks in the background and
     // every 900 s while the sheet is not shown. Without an engine (not a
-    // bundle of this application) nothing runs and every check fails. After
-    // a relaunch whose new build could not start, the sheet shows that in
-    // place of the first check.
+    // bundle of this application, or one in a folder others may write)
+    // nothing runs and every check fails. After a relaunch whose new build
+    // failed its trial, the sheet shows that in place of the first check.
     void start();
     bool started() const { return m_started; }
     bool hasEngine() const { return bool(m_engine); }
@@ -115,9 +119,12 @@ public:
     // for a copy that is not an updatable bundle (the build folder, a folder
     // the user cannot write). Such a copy is updated the way it was installed.
     bool selfUpdating() const { return m_selfUpdating; }
-    // The failure on show is an installed build that could not start (the
-    // previous one is back); until the next check.
+    // The failure on show is an installed build that failed its trial (the
+    // previous one runs again); until the next check.
     bool relaunchFailed() const { return m_relaunchFailed; }
+    // This copy does not update itself because other users may write the
+    // folder holding it (selfUpdating() is false then too).
+    bool sharedFolder() const { return m_sharedFolder; }
     // The running version ("—" when unknown) and build ("unknown").
     QString currentVersion() const;
     QString currentBuild() const;
@@ -143,6 +150,7 @@ Q_SIGNALS:
     void failureChanged();
     void selfUpdatingChanged();
     void relaunchFailedChanged();
+    void sharedFolderChanged();
     // check() was called (manually: by the customer).
     void checkRequested(bool manually);
 
@@ -197,6 +205,7 @@ private:
     QString m_failure;
     bool m_selfUpdating = true;
     bool m_relaunchFailed = false;
+    bool m_sharedFolder = false;
 
     // Private to the updater.
     std::unique_ptr<UpdateEngine> m_engine;

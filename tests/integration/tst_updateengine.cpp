@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -280,22 +282,47 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(folder), (QStringList{u"Wallet"_s, u"cache"_s}));
     }
 
-    void aBuildThatCouldNotStartIsOfferedOnlyWhenAskedFor()
+    void aBuildThatFailedItsTrialIsNotOfferedAgain()
     {
-        const FeedRelease release = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s,
-                                                   bundleEntries(u"1.0.1"_s, u"101"_s, u"com.velmorrant.wallet"_s, smallProgram));
-        QVERIFY(writeFeed(m_updates, {release}));
+        const FeedRelease failed = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s,
+                                                  bundleEntries(u"1.0.1"_s, u"101"_s, u"com.velmorrant.wallet"_s, smallProgram));
+        const FeedRelease newer = publishRelease(m_updates, m_double.origin(), u"1.0.2"_s, u"102"_s,
+                                                 bundleEntries(u"1.0.2"_s, u"102"_s, u"com.velmorrant.wallet"_s, smallProgram));
         const QString folder = freshFolder();
         makeBundle(folder + u"/Wallet"_s, u"1.0.0"_s, u"100"_s);
-        for (const bool asked : {false, true}) {
+        // Not in the background, nor when the customer asks; a newer build is.
+        for (const auto &[releases, asked, offered] : {std::tuple{QList<FeedRelease>{failed}, false, false},
+                                                        std::tuple{QList<FeedRelease>{failed}, true, false},
+                                                        std::tuple{QList<FeedRelease>{failed, newer}, false, true}}) {
+            QVERIFY(writeFeed(m_updates, releases));
             Recorder recorder;
             recorder.feed = m_double.origin() + u"/updates.xml"_s;
             BundleUpdateEngine engine(recorder, {folder + u"/Wallet"_s, u"100"_s, testPublicKey(), folder + u"/cache"_s, u"101"_s});
             QVERIFY(engine.start(nullptr));
             asked ? engine.checkForUpdates() : engine.checkInBackground();
             QTRY_VERIFY_WITH_TIMEOUT(recorder.finished, 20000);
-            QCOMPARE(recorder.found.has_value(), asked);
+            QCOMPARE(recorder.found.has_value(), offered);
+            if (offered)
+                QCOMPARE(recorder.found->build, u"102"_s);
         }
+    }
+
+    void nothingIsReadWhereOthersMayWriteTheBundlesFolder()
+    {
+        const QString folder = freshFolder();
+        makeBundle(folder + u"/installed/Wallet"_s, u"1.0.0"_s, u"100"_s);
+        QCOMPARE(::chmod(QFile::encodeName(folder + u"/installed"_s).constData(), 01777), 0);
+        m_double.clearRequests();
+        Recorder recorder;
+        recorder.feed = m_double.origin() + u"/updates.xml"_s;
+        BundleUpdateEngine engine(recorder, {folder + u"/installed/Wallet"_s, u"100"_s, testPublicKey(), folder + u"/cache"_s, {}});
+        QVERIFY(engine.start(nullptr));
+        engine.checkForUpdates();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.finished, 20000);
+        QVERIFY2(recorder.error.contains(u"other users"_s), qPrintable(recorder.error));
+        QCOMPARE(m_double.requestedPaths(), QStringList());
+        QCOMPARE(folderEntries(folder + u"/installed"_s), QStringList{u"Wallet"_s});
+        ::chmod(QFile::encodeName(folder + u"/installed"_s).constData(), 0755);
     }
 
     void quittingWhileAReleaseIsUnpackedStopsItAndRemovesItsFolder()

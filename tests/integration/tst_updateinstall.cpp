@@ -3,8 +3,10 @@
 
 #include "update/ReleaseArchive.h"
 
-#include "update/BundleSwap.h"
+#include "app/WalletInstanceChannel.h"
+#include "app/WalletInstanceLock.h"
 #include "update/UpdateBundle.h"
+#include "update/UpdateRelaunch.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,12 +14,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -26,11 +30,22 @@ using Environment = QList<std::pair<QString, QString>>;
 namespace {
 
 // Release 102's programs that pass every check of the archive and cannot
-// run: they end, or stay silent, before drawing anything.
+// run at all.
 const QByteArray notAProgram = "not a program\n";
-const QByteArray exitsAtOnce = "#!/bin/sh\nexit 1\n";
-const QByteArray crashes = "#!/bin/sh\nulimit -c 0\nkill -SEGV $$\n";
-const QByteArray neverDraws = "#!/bin/sh\nexec sleep 600\n";
+
+// The update driver with a library it needs renamed: an ELF the dynamic
+// loader refuses before main().
+QByteArray missingLibraryProgram()
+{
+    QFile file(QStringLiteral(WALLET_UPDATE_DRIVER));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray program = file.readAll();
+    const QByteArray needed("libQCoro6Core.so.0", 19);
+    if (!program.contains(needed))
+        return {};
+    return program.replace(needed, QByteArray("libQCoro6Gone.so.0", 19));
+}
 
 // A bundle's holding folder, installed at a build and nothing else.
 QStringList installedAt(const QString &build)
@@ -38,15 +53,62 @@ QStringList installedAt(const QString &build)
     return {u".Wallet.build-"_s + build + u"-*="_s + build, u"Wallet -> .Wallet.build-"_s + build + u"-*"_s};
 }
 
+// The processes whose program lies under folder.
+QList<int> runningFrom(const QString &folder)
+{
+    QList<int> found;
+    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const int pid = entry.toInt(&isPid);
+        if (isPid && QFile::symLinkTarget(u"/proc/"_s + entry + u"/exe"_s).startsWith(folder + u'/'))
+            found.append(pid);
+    }
+    return found;
+}
+
+// The environment of the application run in folder: its own settings,
+// caches, data and runtime folders, and no service at all.
+QProcessEnvironment applicationEnvironment(const QString &folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, folder + u"/config"_s);
+    environment.insert(u"XDG_CACHE_HOME"_s, folder + u"/cache"_s);
+    environment.insert(u"XDG_DATA_HOME"_s, folder + u"/data"_s);
+    QDir().mkpath(folder + u"/runtime"_s);
+    QFile::setPermissions(folder + u"/runtime"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(u"XDG_RUNTIME_DIR"_s, folder + u"/runtime"_s);
+    // Nothing listens there.
+    environment.insert(u"WALLET_DEVELOPMENT_SERVICE_BASE"_s, u"http://127.0.0.1:9"_s);
+    return environment;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The holder's state with a tree of build beside the bundle, as holderState() sorts it.
+QStringList withTree(QStringList state, const QString &build)
+{
+    state.append(u".Wallet.build-"_s + build + u"-*="_s + build);
+    state.sort();
+    return state;
+}
+
 } // namespace
 
 // A bundle that updates itself end to end: the program of a bundle at build
-// 100 (tests/tools/update_driver.cpp) checks the double over HTTPS, installs
-// the signed release 101 and relaunches, watching the new program until it
-// has drawn its first frame. The old tree stays beside it until then and goes
-// back when the new program exits, crashes or stays silent, the old program
-// running again; killed at the swap, or cut at any point of it, the program
-// leaves one whole bundle at its path, old or new, that starts.
+// 100 (tests/tools/update_driver.cpp) checks the double over HTTPS, places
+// the signed release 101 beside the bundle and relaunches into its trial,
+// watching the new program started from its own tree. The bundle's path
+// names build 100 until 101 is accepted (its launch ended, then it ran on or
+// quit normally); then the path names 101 and the old tree goes. A build
+// that fails its trial in any way goes, build 100 runs again at once with the
+// notice, and the failed build is not offered again. A trial cut short (the
+// supervisor killed) leaves build 100 at the path and is tried again at the
+// next start. A second start during a trial hands over to it; a folder that
+// others may write is refused before anything is read.
 class UpdateInstallTest : public QObject
 {
     Q_OBJECT
@@ -81,11 +143,23 @@ class UpdateInstallTest : public QObject
         return install;
     }
 
+    // Release 102, as programs that fail their trial are published.
+    FeedRelease publishBroken(const QByteArray &program = {})
+    {
+        const FeedRelease broken = publishRelease(m_updates, m_double.origin(), u"1.0.2"_s, u"102"_s,
+                                                  bundleEntries(u"1.0.2"_s, u"102"_s, u"com.velmorrant.wallet"_s, program));
+        writeFeed(m_updates, {broken});
+        return broken;
+    }
+
     void prepare(QProcess &process, const Install &install, const Environment &extra = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // A new build is accepted soon after its launch unless a test says.
+        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"300"_s);
         for (const auto &[name, value] : extra)
             environment.insert(name, value);
+        environment.insert(u"XDG_CONFIG_HOME"_s, install.folder + u"/config"_s);
         environment.insert(u"XDG_DATA_HOME"_s, install.folder + u"/data"_s);
         environment.insert(u"XDG_CACHE_HOME"_s, install.folder + u"/cache"_s);
         environment.insert(u"WALLET_TEST_UPDATE_FEED"_s, m_double.origin() + u"/updates.xml"_s);
@@ -133,6 +207,23 @@ class UpdateInstallTest : public QObject
         return seen.contains(line);
     }
 
+    static const QStringList &installing()
+    {
+        static const QStringList lines{u"build 100"_s, u"phase checking"_s, u"phase available"_s, u"phase downloading"_s,
+                                       u"phase verifying"_s, u"phase ready"_s, u"phase installing"_s, u"relaunch"_s};
+        return lines;
+    }
+
+    // Build 100 again, from the bundle's path, in the process started first:
+    // it shows why instead of checking.
+    static const QStringList &backAfter102()
+    {
+        static const QStringList lines{u"build 100"_s, u"phase failed"_s,
+                                       u"failure build 102 did not start; the previous build is back"_s,
+                                       u"relaunch failed"_s};
+        return lines;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -158,16 +249,19 @@ private Q_SLOTS:
         m_newTree = treeManifest(reference);
     }
 
-    void aSignedNewerReleaseInstallsAndRelaunches()
+    void cleanup()
+    {
+        writeFeed(m_updates, {m_release});
+    }
+
+    void aSignedNewerReleaseIsTriedThenPutInPlace()
     {
         const Install install = freshInstall();
         const auto oldTree = treeManifest(install.bundle);
         const QStringList output = run(install);
-        const QStringList expected{u"build 100"_s, u"phase checking"_s, u"phase available"_s, u"phase downloading"_s,
-                                   u"phase verifying"_s, u"phase ready"_s, u"phase installing"_s, u"relaunch"_s,
-                                   // the new program, in the same process
-                                   u"build 101"_s, u"phase checking"_s, u"phase current"_s};
-        QCOMPARE(output, expected);
+        // The new program, watched by the old one in the same process; its
+        // updater starts once it is accepted.
+        QCOMPARE(output, installing() + QStringList({u"build 101"_s, u"accepted"_s, u"phase checking"_s, u"phase current"_s}));
         QCOMPARE(treeManifest(install.bundle), m_newTree);
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         // The old bundle is kept as the backup of build 100.
@@ -175,190 +269,267 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(install.folder + u"/cache/com.velmorrant.wallet/Updates"_s), QStringList());
     }
 
-    void thePreviousBundleStaysUntilTheNewOneHasDrawnAFrame_data()
-    {
-        QTest::addColumn<QString>("swap");
-        QTest::newRow("exchange in one step") << QString();
-        QTest::newRow("two renames") << u"renames"_s;
-    }
-
-    void thePreviousBundleStaysUntilTheNewOneHasDrawnAFrame()
-    {
-        QFETCH(QString, swap);
-        const Install install = freshInstall();
-        const auto oldTree = treeManifest(install.bundle);
-        // Installed, relaunched, and the power goes before a frame is drawn.
-        QProcess process;
-        prepare(process, install,
-                {{u"WALLET_TEST_UPDATE_FRAME"_s, u"0"_s}, {u"WALLET_TEST_UPDATE_HOLD"_s, u"1"_s},
-                 {u"WALLET_TEST_UPDATE_SWAP"_s, swap}, {u"WALLET_RELAUNCH_LIMIT_MS"_s, u"60000"_s}});
-        process.start();
-        QByteArray seen;
-        const bool current = readUntil(process, "build 101\nphase checking\nphase current\n", seen);
-        killAll(process);
-        QVERIFY2(current, seen.constData());
-        QCOMPARE(treeManifest(install.bundle), m_newTree);
-        QCOMPARE(holderState(install.holder),
-                 (QStringList{u".Wallet.build-100-*=100"_s, u".Wallet.build-101-*=101"_s,
-                              u".Wallet.previous -> .Wallet.build-100-*"_s, u"Wallet -> .Wallet.build-101-*"_s}));
-        QCOMPARE(treeManifest(BundleSwap::previousTree(install.bundle).value_or(QString())), oldTree);
-        // The next start draws its frame: the old tree goes.
-        const QStringList output = run(install);
-        QCOMPARE(output, (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s}));
-        QCOMPARE(treeManifest(install.bundle), m_newTree);
-        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
-    }
-
-    void aNewBuildThatDoesNotStartGivesWayToThePreviousOne_data()
-    {
-        QTest::addColumn<QByteArray>("program");
-        QTest::addColumn<bool>("killedAfterTheSwap");
-        QTest::newRow("not a program") << notAProgram << false;
-        QTest::newRow("exits with 1 at once") << exitsAtOnce << false;
-        QTest::newRow("crashes") << crashes << false;
-        QTest::newRow("never draws") << neverDraws << false;
-        // No supervisor: the next start is watched by the previous build
-        // (once the new program is there to ask for it).
-        QTest::newRow("fails at its start, the installer killed after the swap") << QByteArray() << true;
-    }
-
-    void aNewBuildThatDoesNotStartGivesWayToThePreviousOne()
-    {
-        QFETCH(QByteArray, program);
-        QFETCH(bool, killedAfterTheSwap);
-        const FeedRelease broken = publishRelease(m_updates, m_double.origin(), u"1.0.2"_s, u"102"_s,
-                                                  bundleEntries(u"1.0.2"_s, u"102"_s, u"com.velmorrant.wallet"_s, program));
-        QVERIFY(writeFeed(m_updates, {broken}));
-        const auto restoreFeed = qScopeGuard([this] { writeFeed(m_updates, {m_release}); });
-        const Install install = freshInstall(20);
-        const auto oldTree = treeManifest(install.bundle);
-        // Without a program of its own, release 102 is the update driver
-        // told to fail as that build.
-        const Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
-                                   {u"WALLET_RELAUNCH_LIMIT_MS"_s, u"1500"_s},
-                                   {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s}};
-        QStringList installed{u"build 100"_s, u"phase checking"_s, u"phase available"_s, u"phase downloading"_s,
-                              u"phase verifying"_s, u"phase ready"_s, u"phase installing"_s};
-        // Build 100 again, from the bundle's path, in the process started
-        // first; it shows why instead of checking.
-        const QStringList back{u"build 100"_s, u"phase failed"_s,
-                               u"failure build 102 did not start; the previous build is back"_s, u"relaunch failed"_s};
-        int code = 0;
-        if (killedAfterTheSwap) {
-            QCOMPARE(run(install, settings + Environment{{u"WALLET_TEST_UPDATE_CUT"_s, u"swapped"_s}}), installed << u"cut"_s);
-            QCOMPARE(UpdateBundle::readInstalled(install.bundle)->build, u"102"_s);
-            // As a desktop starts it.
-            QCOMPARE(run(install, settings, &code), back);
-        } else {
-            QCOMPARE(run(install, settings, &code), installed + QStringList{u"relaunch"_s} + back);
-        }
-        QCOMPARE(code, 1);
-        QCOMPARE(treeManifest(install.bundle), oldTree);
-        // The release that could not start went once build 100 drew its frame.
-        QCOMPARE(holderState(install.holder), installedAt(u"100"_s));
-    }
-
-    void aCutInTheSwapLeavesABundleThatStarts_data()
+    void thePathNamesThePreviousBuildUntilTheNewOneIsAccepted_data()
     {
         QTest::addColumn<bool>("linked");
-        QTest::addColumn<QString>("swap");
-        QTest::addColumn<QString>("cut");
-        QTest::addColumn<QString>("first");
-        // As installed: the folder is exchanged with a link in one step.
-        QTest::newRow("a folder, before the exchange") << false << QString() << u"swap"_s << u"build 100"_s;
-        QTest::newRow("a folder, after the exchange") << false << QString() << u"swapped"_s << u"build 101"_s;
-        // Updated before: one rename, exchange or not.
-        QTest::newRow("a link, no exchange, before the rename") << true << u"renames"_s << u"swap"_s << u"build 100"_s;
-        QTest::newRow("a link, no exchange, after the rename") << true << u"renames"_s << u"swapped"_s << u"build 101"_s;
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("a folder as installed, the new build runs on") << false << false;
+        QTest::newRow("a link, the new build runs on") << true << false;
+        QTest::newRow("the new build quit normally after its launch") << false << true;
     }
 
-    void aCutInTheSwapLeavesABundleThatStarts()
+    void thePathNamesThePreviousBuildUntilTheNewOneIsAccepted()
     {
         QFETCH(bool, linked);
-        QFETCH(QString, swap);
-        QFETCH(QString, cut);
-        QFETCH(QString, first);
+        QFETCH(bool, quits);
         const Install install = freshInstall(300, linked);
-        QStringList output = run(install, {{u"WALLET_TEST_UPDATE_SWAP"_s, swap}, {u"WALLET_TEST_UPDATE_CUT"_s, cut}});
-        QVERIFY2(!output.isEmpty() && output.last() == u"cut"_s, qPrintable(output.join(u'|')));
-        // The bundle's own program, as a desktop starts it: whichever build
-        // is in place runs, clears what the cut left and ends at build 101.
-        output = run(install);
-        QVERIFY2(!output.isEmpty() && output.first() == first && output.last() == u"phase current"_s,
-                 qPrintable(output.join(u'|')));
+        const auto oldTree = treeManifest(install.bundle);
+        const QStringList before = holderState(install.holder);
+        QProcess process;
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_HOLD"_s, u"1"_s}, {u"WALLET_RELAUNCH_TRIAL_MS"_s, u"3000"_s},
+                 {u"WALLET_TEST_UPDATE_QUIT"_s, quits ? u"1"_s : QString()}});
+        process.start();
+        const auto stop = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+        if (!quits) {
+            // On trial: build 100 at the path, 101 beside it.
+            QCOMPARE(treeManifest(install.bundle), oldTree);
+            QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+            QCOMPARE(runningFrom(install.holder).size(), 2); // the supervisor and the new build
+            QVERIFY2(readUntil(process, "accepted\nphase checking\nphase current\n", seen), seen.constData());
+        } else {
+            QVERIFY(process.waitForFinished(20000));
+            QCOMPARE(process.exitCode(), 0);
+            QVERIFY2(!seen.contains("accepted"), seen.constData());
+        }
+        // Accepted: the path names 101, and the old tree is gone.
         QCOMPARE(treeManifest(install.bundle), m_newTree);
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+        killAll(process);
+        QCOMPARE(run(install), (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s}));
     }
 
-    void theApplicationSaysItHasDrawnAndLetsThePreviousBundleGo_data()
+    void aBuildThatFailsItsTrialGivesWayToThePreviousOne_data()
     {
-        QTest::addColumn<bool>("legacy");
-        QTest::newRow("a tree beside a link") << false;
-        QTest::newRow("a folder with an earlier release's previous bundle") << true;
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<QString>("breakAt");
+        QTest::addColumn<bool>("started"); // it says its build
+        QTest::addColumn<QString>("limit");
+        // Without a program of its own, release 102 is the update driver
+        // told to break as that build.
+        QTest::newRow("cannot start: a library is missing") << missingLibraryProgram() << QString() << false << QString();
+        QTest::newRow("not a program") << notAProgram << QString() << false << QString();
+        QTest::newRow("exits with 1 at once") << QByteArray() << u"start"_s << false << QString();
+        QTest::newRow("draws and crashes before its launch ends") << QByteArray() << u"frame"_s << true << QString();
+        QTest::newRow("ends its launch and crashes 3 s later") << QByteArray() << u"launch"_s << true << QString();
+        QTest::newRow("never ends its launch") << QByteArray() << u"never"_s << true << u"1500"_s;
     }
 
-    void theApplicationSaysItHasDrawnAndLetsThePreviousBundleGo()
+    void aBuildThatFailsItsTrialGivesWayToThePreviousOne()
     {
-        // The application itself at build 101, just installed over the update
-        // driver's build 100 and relaunched under the supervision of that
-        // program: once its window has drawn, the supervisor has its word
-        // and the previous tree goes.
-        QFETCH(bool, legacy);
+        QFETCH(QByteArray, program);
+        QFETCH(QString, breakAt);
+        QFETCH(bool, started);
+        QFETCH(QString, limit);
+        QVERIFY(breakAt.isEmpty() != program.isEmpty());
+        publishBroken(program);
+        const Install install = freshInstall(20);
+        const auto oldTree = treeManifest(install.bundle);
+        const QStringList before = holderState(install.holder);
+        // The trial would accept it only after 10 s.
+        const Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                                   {u"WALLET_RELAUNCH_TRIAL_MS"_s, u"10000"_s},
+                                   {u"WALLET_RELAUNCH_LIMIT_MS"_s, limit},
+                                   {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
+                                   {u"WALLET_TEST_UPDATE_BREAK_AT"_s, breakAt}};
+        int code = 0;
+        QElapsedTimer took;
+        took.start();
+        const QStringList output = run(install, settings, &code);
+        QCOMPARE(output, installing() + (started ? QStringList{u"build 102"_s} : QStringList()) + backAfter102());
+        QCOMPARE(code, 1);
+        QVERIFY2(took.elapsed() < 10000, "a failed trial is not waited out");
+        // The path never left build 100, and the new tree is gone.
+        QCOMPARE(treeManifest(install.bundle), oldTree);
+        QCOMPARE(holderState(install.holder), before);
+        // The next run is not offered 102 again.
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
+        // A newer one is.
+        writeFeed(m_updates, {m_release, publishRelease(m_updates, m_double.origin(), u"1.0.3"_s, u"103"_s,
+                                                          bundleEntries(u"1.0.3"_s, u"103"_s))});
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 100"_s, u"phase checking"_s, u"phase available"_s}));
+    }
+
+    // The supervisor is killed while the new build is on trial (its program
+    // ends with it): build 100 stays at the path, and its next start tries
+    // the new build again.
+    void aTrialCutShortIsTriedAgainAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("breaks");
+        QTest::newRow("a good build") << false;
+        QTest::newRow("a build that crashes after its launch") << true;
+    }
+
+    void aTrialCutShortIsTriedAgainAtTheNextStart()
+    {
+        QFETCH(bool, breaks);
+        const FeedRelease release = breaks ? publishBroken() : m_release;
+        const QString build = release.build;
+        const Install install = freshInstall(20);
+        const auto oldTree = treeManifest(install.bundle);
+        const QStringList before = holderState(install.holder);
+        const Environment settings{{u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
+                                   {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"launch"_s},
+                                   {u"WALLET_TEST_UPDATE_CRASH_MS"_s, u"300"_s},
+                                   {u"WALLET_RELAUNCH_TRIAL_MS"_s, u"2000"_s},
+                                   {u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}};
+        QProcess process;
+        prepare(process, install, settings + Environment{{u"WALLET_RELAUNCH_TRIAL_MS"_s, u"60000"_s}, {u"WALLET_TEST_UPDATE_CRASH_MS"_s, u"60000"_s}});
+        process.start();
+        QByteArray seen;
+        const bool onTrial = readUntil(process, "build " + build.toLatin1() + '\n', seen);
+        const QList<int> running = runningFrom(install.holder);
+        // The supervisor alone, as a kill would.
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY(process.waitForFinished(5000));
+        QVERIFY2(onTrial, seen.constData());
+        QCOMPARE(running.size(), 2);
+        QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 5000));
+        QCOMPARE(treeManifest(install.bundle), oldTree);
+        QCOMPARE(holderState(install.holder), withTree(before, build));
+
+        // The bundle's own program, as the menu entry starts it.
+        QStringList output = run(install, settings);
+        if (breaks) {
+            QCOMPARE(output, QStringList{u"build 102"_s} + backAfter102());
+            QCOMPARE(treeManifest(install.bundle), oldTree);
+            QCOMPARE(holderState(install.holder), before);
+            QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                     (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
+        } else {
+            QCOMPARE(output, (QStringList{u"build 101"_s, u"accepted"_s, u"phase checking"_s, u"phase current"_s}));
+            QCOMPARE(treeManifest(install.bundle), m_newTree);
+            QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+        }
+    }
+
+    void anInstallIntoAFolderOthersMayWriteIsRefused()
+    {
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        QCOMPARE(::chmod(QFile::encodeName(install.holder).constData(), 01777), 0);
+        const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(install.holder).constData(), 0755); });
+        m_double.clearRequests();
+        QCOMPARE(run(install), (QStringList{u"build 100"_s, u"shared folder"_s}));
+        // Not even the feed was read.
+        QCOMPARE(m_double.requestedPaths(), QStringList());
+        QCOMPARE(holderState(install.holder), before);
+    }
+
+    // The application itself as the new build 101 on trial, under the
+    // supervision of the application at the bundle's path (build 100), with
+    // no service at all: it ends its launch, a second start from the
+    // bundle's path meanwhile hands over to it, and it is accepted.
+    void theApplicationEndsItsLaunchAndIsAccepted()
+    {
         const QString folder = m_dir.path() + u"/application-%1"_s.arg(++m_case);
         const QString holder = folder + u"/installed"_s;
         const QString bundle = holder + u"/Wallet"_s;
-        QString tree = bundle;
-        if (legacy) {
-            QVERIFY(makeBundle(bundle, u"1.0.1"_s, u"101"_s));
-            QVERIFY(makeBundle(holder + u"/.Wallet.swap"_s, u"1.0.0"_s, u"100"_s));
-        } else {
-            tree = makeLinkedBundle(bundle, u"1.0.1"_s, u"101"_s);
-            const QString previous = holder + u'/' + UpdateBundle::newTreeName(u"Wallet"_s, u"100"_s);
-            QVERIFY(makeBundle(previous, u"1.0.0"_s, u"100"_s));
-            QVERIFY(QFile::link(QFileInfo(previous).fileName(), BundleSwap::previousLinkFor(bundle)));
+        const QString previous = makeLinkedBundle(bundle, u"1.0.0"_s, u"100"_s);
+        const QString tree = holder + u'/' + UpdateBundle::newTreeName(u"Wallet"_s, u"101"_s);
+        QVERIFY(makeBundle(tree, u"1.0.1"_s, u"101"_s));
+        for (const QString &root : {previous, tree}) {
+            QVERIFY(QFile::remove(root + u"/bin/velmorrant-wallet"_s));
+            QVERIFY(QFile::copy(QStringLiteral(WALLET_APP_EXECUTABLE), root + u"/bin/velmorrant-wallet"_s));
         }
-        QVERIFY(QFile::remove(tree + u"/bin/velmorrant-wallet"_s));
-        QVERIFY(QFile::copy(QStringLiteral(WALLET_APP_EXECUTABLE), tree + u"/bin/velmorrant-wallet"_s));
-        QDir().mkpath(folder + u"/runtime"_s);
-        QFile::setPermissions(folder + u"/runtime"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"XDG_CONFIG_HOME"_s, folder + u"/config"_s);
-        environment.insert(u"XDG_CACHE_HOME"_s, folder + u"/cache"_s);
-        environment.insert(u"XDG_DATA_HOME"_s, folder + u"/data"_s);
-        environment.insert(u"XDG_RUNTIME_DIR"_s, folder + u"/runtime"_s);
-        // Nothing listens there: no service at all.
-        environment.insert(u"WALLET_DEVELOPMENT_SERVICE_BASE"_s, u"http://127.0.0.1:9"_s);
-        // The supervisor: the program of build 100, as the relaunch starts it.
-        environment.insert(u"WALLET_RELAUNCH_SUPERVISE"_s, bundle);
-        environment.insert(u"WALLET_RELAUNCH_LIMIT_MS"_s, u"60000"_s);
+        QProcessEnvironment environment = applicationEnvironment(folder);
         QProcess supervisor;
+        environment.insert(u"WALLET_RELAUNCH_TRIAL"_s, tree);
+        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"2000"_s);
+        environment.insert(u"WALLET_RELAUNCH_LIMIT_MS"_s, u"60000"_s);
         supervisor.setProcessEnvironment(environment);
         supervisor.setProcessChannelMode(QProcess::MergedChannels);
         supervisor.setChildProcessModifier([] { ::setsid(); });
-        supervisor.start(QStringLiteral(WALLET_UPDATE_DRIVER));
+        supervisor.start(bundle + u"/bin/velmorrant-wallet"_s);
         QVERIFY(supervisor.waitForStarted(10000));
         const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
-        const bool gone = QTest::qWaitFor([&] { return holderState(holder).size() == (legacy ? 1 : 2); }, 60000);
-        QVERIFY2(gone, qPrintable(holderState(holder).join(u'|') + u'\n' + QString::fromLocal8Bit(supervisor.readAll())));
-        QCOMPARE(holderState(holder), legacy ? QStringList{u"Wallet=101"_s} : installedAt(u"101"_s));
-        // Both run on: the application, and the supervisor waiting for its end.
-        QTest::qWait(200);
+        QByteArray said;
+        const auto saw = [&](const QByteArray &text) {
+            return QTest::qWaitFor([&] { return (said += supervisor.readAll()).contains(text); }, 30000);
+        };
+        QVERIFY2(saw("hears further launches"), said.constData());
+        QCOMPARE(holderState(holder), (QStringList{u".Wallet.build-100-*=100"_s, u".Wallet.build-101-*=101"_s,
+                                                   u"Wallet -> .Wallet.build-100-*"_s}));
+        // A second start from the menu runs build 100 from the path: it
+        // hands over to the build on trial and leaves.
+        QProcess second;
+        second.setProcessEnvironment(applicationEnvironment(folder));
+        second.start(bundle + u"/bin/velmorrant-wallet"_s);
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(saw("another launch asked for the window"), said.constData());
+        QVERIFY(UpdateBundle::readInstalled(bundle)->build == u"100"_s);
+        // Accepted once it has run on after its launch; the old tree goes.
+        const bool accepted = QTest::qWaitFor([&] { return holderState(holder) == installedAt(u"101"_s); }, 30000);
+        QVERIFY2(accepted, qPrintable(holderState(holder).join(u'|') + u'\n' + QString::fromLocal8Bit(said + supervisor.readAll())));
         QCOMPARE(supervisor.state(), QProcess::Running);
         // A stop for the supervisor goes on to the application, and the
-        // supervisor ends as it ends, nothing put back.
+        // supervisor ends as it ends.
         ::kill(pid_t(supervisor.processId()), SIGTERM);
         QVERIFY(supervisor.waitForFinished(20000));
-        QCOMPARE(holderState(holder), legacy ? QStringList{u"Wallet=101"_s} : installedAt(u"101"_s));
-        const QByteArray said = supervisor.readAll();
+        said += supervisor.readAll();
         QVERIFY2(!said.contains("relaunch:"), said.constData());
+        QCOMPARE(holderState(holder), installedAt(u"101"_s));
     }
 
-    void killedAtTheSwapLeavesOneWholeBundle()
+    // The build on trial finds another copy running (here, this test holds
+    // the lock and answers as one): it hands over and leaves with its own
+    // status, which is no failure. Nothing is recorded, nothing goes back,
+    // and the trial waits for the next start.
+    void aBuildOnTrialThatFindsAnotherCopyRunningHandsOver()
+    {
+        const QString folder = m_dir.path() + u"/application-%1"_s.arg(++m_case);
+        const QString holder = folder + u"/installed"_s;
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(makeBundle(bundle, u"1.0.0"_s, u"100"_s));
+        const QString tree = holder + u'/' + UpdateBundle::newTreeName(u"Wallet"_s, u"101"_s);
+        QVERIFY(makeBundle(tree, u"1.0.1"_s, u"101"_s));
+        QVERIFY(QFile::remove(tree + u"/bin/velmorrant-wallet"_s));
+        QVERIFY(QFile::copy(QStringLiteral(WALLET_APP_EXECUTABLE), tree + u"/bin/velmorrant-wallet"_s));
+        const QProcessEnvironment environment = applicationEnvironment(folder);
+        const QString lockFolder = folder + u"/runtime/com.velmorrant.wallet"_s;
+        WalletInstanceLock lock(lockFolder);
+        QCOMPARE(lock.acquire(), WalletInstanceLock::Result::locked);
+        WalletInstanceChannel channel(lockFolder);
+        QVERIFY(channel.listen());
+        QSignalSpy asked(&channel, &WalletInstanceChannel::activationRequested);
+
+        QProcess supervisor;
+        QProcessEnvironment trial = environment;
+        trial.insert(u"WALLET_RELAUNCH_TRIAL"_s, tree);
+        supervisor.setProcessEnvironment(trial);
+        supervisor.setProcessChannelMode(QProcess::MergedChannels);
+        supervisor.start(bundle + u"/bin/velmorrant-wallet"_s);
+        QVERIFY(QTest::qWaitFor([&] { return supervisor.state() == QProcess::NotRunning; }, 30000));
+        const QByteArray said = supervisor.readAll();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(supervisor.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(supervisor.exitCode(), UpdateRelaunch::handedOverStatus);
+        QVERIFY2(said.contains("found another copy running"), said.constData());
+        QCOMPARE(holderState(holder), (QStringList{u".Wallet.build-101-*=101"_s, u"Wallet=100"_s}));
+        QVERIFY(!contentsOf(folder + u"/config/com.velmorrant.wallet/defaults.conf"_s).contains("failedBuild"));
+    }
+
+    void killedWhileItUpdatesLeavesOneWholeBundle()
     {
         QMap<QString, QByteArray> oldTree;
         int sawOld = 0;
         int sawNew = 0;
-        for (const int delayUs : {0, 50, 100, 200, 400, 700, 1000, 1500, 2500, 4000}) {
+        for (const int delayUs : {0, 5000, 50000, 200000, 400000, 600000, 800000, 1000000, 1300000, 1700000}) {
             const Install install = freshInstall();
             if (oldTree.isEmpty())
                 oldTree = treeManifest(install.bundle);
@@ -375,14 +546,14 @@ private Q_SLOTS:
             QVERIFY2(tree == oldTree || tree == m_newTree, qPrintable(u"a mixed bundle after %1 µs"_s.arg(delayUs)));
             (tree == oldTree ? sawOld : sawNew)++;
 
-            // Whichever it is, it starts, clears what was left beside it and
-            // ends at build 101.
+            // Whichever it is, it starts, clears what the kill left beside
+            // it and ends at build 101.
             const QStringList output = run(install);
             QVERIFY2(output.contains(u"build 101"_s) && output.last() == u"phase current"_s, qPrintable(output.join(u'|')));
             QCOMPARE(treeManifest(install.bundle), m_newTree);
             QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         }
-        qInfo("killed before the swap %d times, after it %d times", sawOld, sawNew);
+        qInfo("killed before the new build was in place %d times, after it %d times", sawOld, sawNew);
     }
 };
 

@@ -1,17 +1,19 @@
 // update-driver: the program of a test bundle (installed as
 // <bundle>/bin/velmorrant-wallet). It says which build it runs ("none" when
-// not run from a bundle's path), then lets the real updater and engine check
-// the feed and agrees to every step: download, install, relaunch. Each phase
-// is printed on its own line, "build N" first:
+// not run from a bundle's path), ends its launch at once, then lets the real
+// updater and engine check the feed and agrees to every step: download,
+// install, relaunch. Each phase is printed on its own line, "build N" first:
 //     build 100
 //     phase checking
 //     ...
 //     phase installing
 //     relaunch
-//     build 101          <- the relaunched program, watched by its supervisor
+//     build 101          <- the new build on trial, started by its supervisor
 //                           (build 100 again, in the process started first)
+//     accepted           <- its trial is over: the bundle's path names it
+//     phase checking
 // A failure is followed by "failure <why>", and by "relaunch failed" when the
-// build installed could not start.
+// build installed failed its trial.
 // The test's settings come from the environment, which survives the exec:
 //   WALLET_TEST_UPDATE_FEED    feed address
 //   WALLET_TEST_UPDATE_ORIGIN  origin releases may come from ("https://127.0.0.1:<port>")
@@ -19,18 +21,18 @@
 //   WALLET_TEST_UPDATE_CA      PEM file of the test certificate authority
 //   WALLET_TEST_UPDATE_INSTALLS  installs it may still make (counted down
 //                              across relaunches); unset: any number
-//   WALLET_TEST_UPDATE_FRAME   "0": never reports a first frame (the
-//                              application does once its window has drawn one;
-//                              this program does at start)
-//   WALLET_TEST_UPDATE_SWAP    "renames": no exchange in one step
-//   WALLET_TEST_UPDATE_CUT     a point of the install (BundleSwap::TestHooks)
-//                              where the process kills itself (after
-//                              printing "cut")
+//   WALLET_TEST_UPDATE_LAUNCH  "0": never ends its launch (the application
+//                              does once its store has started and its first
+//                              page is drawn; this program does at start)
+//   WALLET_TEST_UPDATE_QUIT    "1": a build on trial quits (normally) as
+//                              soon as its launch has ended
 //   WALLET_TEST_UPDATE_HOLD    "1": stays running once the check has ended
-//   WALLET_TEST_UPDATE_BREAK   a build: run as that build, exits with 1 at
-//                              once, saying nothing (a build that fails
-//                              at its start)
-#include "update/BundleSwap.h"
+//   WALLET_TEST_UPDATE_BREAK   a build that breaks, as WALLET_TEST_UPDATE_BREAK_AT says:
+//                                start   exits with 1 at once, saying nothing (the default)
+//                                frame   says its build, then crashes before its launch ends
+//                                launch  ends its launch, then crashes 3 s later
+//                                        (WALLET_TEST_UPDATE_CRASH_MS)
+//                                never   says its build and never ends its launch
 #include "update/BundleUpdateEngine.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateRelaunch.h"
@@ -46,6 +48,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include <sys/resource.h>
+
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +60,15 @@ void say(const QString &line)
 {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
+}
+
+[[noreturn]] void crash()
+{
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(SIGSEGV, SIG_DFL);
+    ::raise(SIGSEGV);
+    ::_exit(1);
 }
 
 } // namespace
@@ -69,22 +82,28 @@ int main(int argc, char **argv)
     tls.addCaCertificates(QSslCertificate::fromPath(qEnvironmentVariable("WALLET_TEST_UPDATE_CA")));
     QSslConfiguration::setDefaultConfiguration(tls);
 
+    // A trial an earlier run left unfinished is tried again first.
+    UpdateRelaunch::resumeCutTrial(-1);
     WalletUpdater::Setup setup;
-    if (setup.bundle && setup.build == qEnvironmentVariable("WALLET_TEST_UPDATE_BREAK"))
+    const bool breaks = setup.bundle && setup.build == qEnvironmentVariable("WALLET_TEST_UPDATE_BREAK");
+    const QString breakAt = breaks ? qEnvironmentVariable("WALLET_TEST_UPDATE_BREAK_AT") : QString();
+    if (breaks && (breakAt.isEmpty() || breakAt == u"start"_s))
         return 1;
     say(u"build "_s + (setup.bundle ? setup.build : u"none"_s));
-    if (qEnvironmentVariable("WALLET_TEST_UPDATE_FRAME") != u"0"_s)
-        UpdateRelaunch::firstFrameDrawn();
-    BundleSwap::TestHooks hooks;
-    hooks.noExchange = qEnvironmentVariable("WALLET_TEST_UPDATE_SWAP") == u"renames"_s;
-    if (const QByteArray cut = qgetenv("WALLET_TEST_UPDATE_CUT"); !cut.isEmpty())
-        hooks.at = [cut](const char *point) {
-            if (cut != point)
-                return;
-            say(u"cut"_s);
-            ::kill(::getpid(), SIGKILL);
-        };
-    BundleSwap::setTestHooks(hooks);
+    if (breakAt == u"frame"_s)
+        crash();
+    const bool trial = UpdateRelaunch::onTrial();
+    if (qEnvironmentVariable("WALLET_TEST_UPDATE_LAUNCH") != u"0"_s && breakAt != u"never"_s) {
+        UpdateRelaunch::launchEnded();
+        if (breakAt == u"launch"_s) {
+            const int after = qEnvironmentVariableIsSet("WALLET_TEST_UPDATE_CRASH_MS")
+                ? qEnvironmentVariableIntValue("WALLET_TEST_UPDATE_CRASH_MS")
+                : 3000;
+            QTimer::singleShot(after, &app, &crash);
+        }
+        if (trial && qEnvironmentVariable("WALLET_TEST_UPDATE_QUIT") == u"1"_s)
+            return 0;
+    }
     const bool hold = qEnvironmentVariable("WALLET_TEST_UPDATE_HOLD") == u"1"_s;
     const QByteArray installs = qgetenv("WALLET_TEST_UPDATE_INSTALLS");
     setup.feed = qEnvironmentVariable("WALLET_TEST_UPDATE_FEED");
@@ -100,7 +119,7 @@ int main(int argc, char **argv)
         settings.publicKey = qEnvironmentVariable("WALLET_TEST_UPDATE_KEY");
         settings.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
             + u"/com.velmorrant.wallet/Updates"_s;
-        settings.skippedBuild = UpdateRelaunch::failedBuild().value_or(QString());
+        settings.skippedBuild = UpdateRelaunch::failedBuildOnRecord();
         return std::make_unique<BundleUpdateEngine>(driver, settings);
     };
 
@@ -137,11 +156,17 @@ int main(int argc, char **argv)
             break;
         }
     });
-    updater.start();
-    if (!updater.hasEngine()) {
-        say(u"no engine"_s);
-        return 3;
-    }
+    // On trial, the updater starts once the build is accepted.
+    UpdateRelaunch::whenAccepted(&app, [&] {
+        if (trial)
+            say(u"accepted"_s);
+        updater.start();
+        if (!updater.hasEngine()) {
+            say(updater.sharedFolder() ? u"shared folder"_s : u"no engine"_s);
+            code = 3;
+            QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        }
+    });
     app.exec();
     if (UpdateRelaunch::requested()) {
         say(u"relaunch"_s);

@@ -1,5 +1,6 @@
 // update-sign: Ed25519 keys and signatures of release archives (libsodium).
-//   update-sign keygen SECRET-FILE PUBLIC-FILE   writes a new pair, base64 text
+//   update-sign keygen SECRET-FILE PUBLIC-FILE   writes a new pair, base64 text; never
+//                                                over a secret key that exists
 //   update-sign sign SECRET-FILE ARCHIVE         prints the archive's signature, base64
 //   update-sign verify PUBLIC-FILE ARCHIVE SIG   exits 0 when SIG (base64) holds
 // Only the test key pair beside this file is ever committed.
@@ -55,10 +56,10 @@ bool syncDescriptor(int descriptor)
 }
 
 // Writes text and a line end to a new file beside path with mode, on the disk,
-// and renames it over path: whoever holds the old file open, or a hard link
-// to it, never reads the new text, and a cut leaves the old file or the new
-// one, whole.
-bool writeText(const char *path, const std::string &text, mode_t mode)
+// and renames it to path: whoever holds an old file open, or a hard link to
+// it, never reads the new text, and a cut leaves the old file or the new one,
+// whole. With keep, an entry at path is never replaced (the rename fails).
+bool writeText(const char *path, const std::string &text, mode_t mode, bool keep = false)
 {
     std::string made = std::string(path) + ".XXXXXX";
     // Made owner-only (mkstemp), then given its mode before anything is written.
@@ -76,7 +77,10 @@ bool writeText(const char *path, const std::string &text, mode_t mode)
     }
     ok = syncDescriptor(descriptor) && ok;
     ok = ::close(descriptor) == 0 && ok;
-    ok = ok && ::rename(made.c_str(), path) == 0;
+    ok = ok
+        && (keep ? ::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path, RENAME_NOREPLACE)
+                 : ::rename(made.c_str(), path))
+            == 0;
     if (!ok) {
         ::unlink(made.c_str());
         return false;
@@ -109,14 +113,28 @@ int main(int argc, char **argv)
     if (command == "keygen" && argc == 4) {
         unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
         unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+        // A secret key that exists may be the only copy of the one releases
+        // are signed with: it is never replaced.
+        struct stat existing {};
+        if (::lstat(argv[2], &existing) == 0 || errno != ENOENT) {
+            std::fprintf(stderr, "%s exists: a secret key is never overwritten; remove it first or name another file\n",
+                         argv[2]);
+            return 1;
+        }
         crypto_sign_keypair(publicKey, secretKey);
-        // The secret key is for its owner's eyes only.
-        const bool written = writeText(argv[2], toBase64(secretKey, sizeof secretKey), 0600)
-            && writeText(argv[3], toBase64(publicKey, sizeof publicKey), 0644);
+        // The secret key is for its owner's eyes only; should another have
+        // appeared meanwhile, it stays too.
+        const bool secretWritten = writeText(argv[2], toBase64(secretKey, sizeof secretKey), 0600, true);
         sodium_memzero(secretKey, sizeof secretKey);
-        return written
-            ? 0
-            : 1;
+        if (!secretWritten) {
+            std::fprintf(stderr, "cannot write the secret key to %s\n", argv[2]);
+            return 1;
+        }
+        if (!writeText(argv[3], toBase64(publicKey, sizeof publicKey), 0644)) {
+            std::fprintf(stderr, "cannot write the public key to %s\n", argv[3]);
+            return 1;
+        }
+        return 0;
     }
     if (command == "sign" && argc == 4) {
         bool ok = false;

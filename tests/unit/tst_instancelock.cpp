@@ -217,6 +217,36 @@ private Q_SLOTS:
         QCOMPARE(again.acquire(), Result::locked);
     }
 
+    // A relaunch after an update hands the lock down: the program it
+    // starts takes over the descriptor that holds it, and keeps it held
+    // once the one that handed it down has gone. A descriptor of another
+    // file is not taken (and is closed).
+    void takesOverALockHandedDown()
+    {
+        QTemporaryDir root;
+        const QString folder = root.path() + u"/launch"_s;
+        int handedDown = -1;
+        {
+            WalletInstanceLock before(folder);
+            QCOMPARE(before.acquire(), Result::locked);
+            handedDown = ::fcntl(before.descriptor(), F_DUPFD_CLOEXEC, 3);
+            QVERIFY(handedDown >= 0);
+        }
+        const int foreign = ::open(QFile::encodeName(root.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(foreign >= 0);
+        WalletInstanceLock::adoptInherited(foreign);
+        WalletInstanceLock stranger(folder);
+        QCOMPARE(stranger.acquire(), Result::heldElsewhere);
+        QCOMPARE(::fcntl(foreign, F_GETFD), -1);
+
+        WalletInstanceLock::adoptInherited(handedDown);
+        WalletInstanceLock after(folder);
+        QCOMPARE(after.acquire(), Result::locked);
+        QCOMPARE(after.descriptor(), handedDown);
+        WalletInstanceLock second(folder);
+        QCOMPARE(second.acquire(), Result::heldElsewhere);
+    }
+
     void refusesWhatItCannotTrust_data()
     {
         QTest::addColumn<QString>("setup");

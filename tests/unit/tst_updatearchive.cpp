@@ -21,6 +21,14 @@ using Entries = QList<ArchiveEntry>;
 
 Q_DECLARE_METATYPE(ArchiveEntry)
 
+namespace {
+QByteArray keyFileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
 // A release archive's signature and its unpacking: whatever an archive
 // holds, nothing is written outside the staging folder.
 class UpdateArchiveTest : public QObject
@@ -196,19 +204,18 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(folder + u"/staging"_s), QStringList{u"bundle.json"_s});
     }
 
-    void theSigningToolReplacesItsKeyFilesWithOwnerOnlyOnes()
+    void theSigningToolWritesAnOwnerOnlyKeyAndNeverOverwritesOne()
     {
         const QString folder = freshCase();
         const QString secret = folder + u"/key.secret"_s;
         const QString pub = folder + u"/key.public"_s;
-        // Over a file that was readable by all, open and linked elsewhere.
-        QFile old(secret);
+        // Over a public key file that was open and linked elsewhere.
+        QFile old(pub);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old\n");
         old.close();
-        QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0644) == 0);
-        QVERIFY(::link(QFile::encodeName(secret).constData(), QFile::encodeName(folder + u"/key.link"_s).constData()) == 0);
-        QFile held(secret);
+        QVERIFY(::link(QFile::encodeName(pub).constData(), QFile::encodeName(folder + u"/key.link"_s).constData()) == 0);
+        QFile held(pub);
         QVERIFY(held.open(QIODevice::ReadOnly));
         QProcess tool;
         tool.start(QStringLiteral(WALLET_UPDATE_SIGN), {u"keygen"_s, secret, pub});
@@ -231,10 +238,27 @@ private Q_SLOTS:
         QProcess sign;
         sign.start(QStringLiteral(WALLET_UPDATE_SIGN), {u"sign"_s, secret, archive});
         QVERIFY(sign.waitForFinished(10000));
-        QProcess verify;
-        verify.start(QStringLiteral(WALLET_UPDATE_SIGN), {u"verify"_s, pub, archive, QString::fromLatin1(sign.readAllStandardOutput().trimmed())});
-        QVERIFY(verify.waitForFinished(10000));
-        QCOMPARE(verify.exitCode(), 0);
+        const QString signature = QString::fromLatin1(sign.readAllStandardOutput().trimmed());
+        const auto verified = [&] {
+            QProcess verify;
+            verify.start(QStringLiteral(WALLET_UPDATE_SIGN), {u"verify"_s, pub, archive, signature});
+            return verify.waitForFinished(10000) && verify.exitCode() == 0;
+        };
+        QVERIFY(verified());
+
+        // A second keygen over that secret key (the only copy of the one
+        // releases are signed with) is refused, and changes nothing.
+        const QByteArray kept = keyFileText(secret);
+        const QByteArray keptPublic = keyFileText(pub);
+        QProcess again;
+        again.start(QStringLiteral(WALLET_UPDATE_SIGN), {u"keygen"_s, secret, pub});
+        QVERIFY(again.waitForFinished(10000));
+        QCOMPARE(again.exitCode(), 1);
+        QVERIFY2(again.readAllStandardError().contains("never overwritten"), "the refusal says why");
+        QCOMPARE(keyFileText(secret), kept);
+        QCOMPARE(keyFileText(pub), keptPublic);
+        QCOMPARE(folderEntries(folder), (QStringList{u"key.link"_s, u"key.public"_s, u"key.secret"_s, u"release.tar.zst"_s, u"staging"_s}));
+        QVERIFY(verified());
     }
 
     void hostileEntriesAreRefused_data()

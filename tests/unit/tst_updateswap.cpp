@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +88,20 @@ QStringList describeHolder(const QString &holder)
     return out;
 }
 
+// Whether this user's primary group is its own: named after it, nobody else in it.
+bool privateGroup()
+{
+    const passwd *user = ::getpwuid(::getuid());
+    const group *own = ::getgrgid(::getgid());
+    if (!user || !own || std::strcmp(user->pw_name, own->gr_name) != 0)
+        return false;
+    for (char **member = own->gr_mem; *member; ++member) {
+        if (std::strcmp(*member, user->pw_name) != 0)
+            return false;
+    }
+    return true;
+}
+
 QString staged(const QString &holder, const QString &build)
 {
     const QString staging = BundleSwap::stagingPathFor(holder + u"/Wallet"_s);
@@ -92,10 +110,13 @@ QString staged(const QString &holder, const QString &build)
 
 } // namespace
 
-// The bundle's path and what lies beside it: an install replaces a link to a
-// tree in one step (a bundle still a folder becomes a tree first), the
-// previous tree stays until a frame is drawn or it is put back, and the next
-// start removes what an earlier run left, read-only trees too.
+// The bundle's path and what lies beside it: a new release is placed beside
+// the bundle as a tree to try while the path keeps naming the build that
+// runs, and put in place with one rename once accepted (a bundle still a
+// folder becomes a tree then); a trial cut short is found again, and the
+// next start removes what an earlier run left, read-only trees too. Nothing
+// of another user's counts, and a holding folder others may write is left
+// alone.
 class UpdateSwapTest : public QObject
 {
     Q_OBJECT
@@ -103,6 +124,12 @@ class UpdateSwapTest : public QObject
     int m_case = 0;
 
     QString freshHolder() { return m_dir.path() + u"/case-%1"_s.arg(++m_case); }
+
+    // The tree of build beside the bundle in holder.
+    static QString treeOf(const QString &holder, const QString &build)
+    {
+        return holder + u'/' + QDir(holder).entryList({u".Wallet.build-"_s + build + u"-*"_s}, QDir::Dirs | QDir::Hidden).value(0);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -122,52 +149,71 @@ private Q_SLOTS:
         UpdateFiles::waitForRemovals();
     }
 
-    void anInstallThenAPutBack_data()
+    void aTrialThenItsCommit_data()
     {
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<bool>("exchange");
-        QTest::addColumn<QStringList>("installed");
-        QTest::addColumn<QStringList>("putBack");
-        const QStringList linked{u"T100"_s, u"T102"_s, u".Wallet.previous -> T100"_s, u"Wallet -> T102"_s};
-        const QStringList back{u"T100"_s, u"T102"_s, u"Wallet -> T100"_s};
-        QTest::newRow("a link") << QStringList{u"T100"_s, u"Wallet -> T100"_s} << true << linked << back;
-        QTest::newRow("a link, no exchange") << QStringList{u"T100"_s, u"Wallet -> T100"_s} << false << linked << back;
-        QTest::newRow("a folder as installed") << QStringList{u"Wallet=100"_s} << true << linked << back;
-        QTest::newRow("a folder, no exchange") << QStringList{u"Wallet=100"_s} << false << linked << back;
-        QTest::newRow("after an earlier install")
-            << QStringList{u"T99"_s, u"T100"_s, u".Wallet.previous -> T99"_s, u"Wallet -> T100"_s} << true
-            << QStringList{u"T100"_s, u"T102"_s, u"T99"_s, u".Wallet.previous -> T100"_s, u"Wallet -> T102"_s}
-            << QStringList{u"T100"_s, u"T102"_s, u"T99"_s, u"Wallet -> T100"_s};
+        QTest::addColumn<QStringList>("onTrial");
+        QTest::addColumn<QStringList>("committed");
+        const QStringList linked{u"T100"_s, u"T102"_s, u"Wallet -> T100"_s};
+        const QStringList done{u"T100"_s, u"T102"_s, u"Wallet -> T102"_s};
+        QTest::newRow("a link") << QStringList{u"T100"_s, u"Wallet -> T100"_s} << true << linked << done;
+        QTest::newRow("a link, no exchange") << QStringList{u"T100"_s, u"Wallet -> T100"_s} << false << linked << done;
+        QTest::newRow("a folder as installed") << QStringList{u"Wallet=100"_s} << true
+                                               << QStringList{u"T102"_s, u"Wallet=100"_s} << done;
+        QTest::newRow("a folder, no exchange") << QStringList{u"Wallet=100"_s} << false
+                                               << QStringList{u"T102"_s, u"Wallet=100"_s} << done;
     }
 
-    void anInstallThenAPutBack()
+    void aTrialThenItsCommit()
     {
         QFETCH(QStringList, before);
         QFETCH(bool, exchange);
-        QFETCH(QStringList, installed);
-        QFETCH(QStringList, putBack);
+        QFETCH(QStringList, onTrial);
+        QFETCH(QStringList, committed);
         const QString holder = freshHolder();
         const QString bundle = holder + u"/Wallet"_s;
         QVERIFY(plantHolder(holder, before));
         BundleSwap::setTestHooks({!exchange, {}});
         QString error;
-        installed.sort();
-        putBack.sort();
-        QVERIFY2(BundleSwap::install(staged(holder, u"102"_s), bundle, &error), qPrintable(error));
-        QCOMPARE(describeHolder(holder), installed);
-        QCOMPARE(UpdateBundle::readInstalled(bundle)->build, u"102"_s);
-        QVERIFY2(BundleSwap::putBack(bundle, &error), qPrintable(error));
-        QCOMPARE(describeHolder(holder), putBack);
+        onTrial.sort();
+        committed.sort();
+        const auto tree = BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error);
+        QVERIFY2(tree, qPrintable(error));
+        // The path names the build that runs until the new one is accepted;
+        // what is on trial is found again should the trial be cut.
+        QCOMPARE(describeHolder(holder), onTrial);
         QCOMPARE(UpdateBundle::readInstalled(bundle)->build, u"100"_s);
-        // Put back once only: the tree that could not start is no previous one.
-        QVERIFY(!BundleSwap::putBack(bundle, &error));
-        // The first frame: only the bundle's tree stays.
-        BundleSwap::discardPrevious(bundle);
+        QVERIFY2(BundleSwap::triable(*tree, bundle, &error), qPrintable(error));
+        QCOMPARE(BundleSwap::cutTrial(bundle, {}), *tree);
+        QCOMPARE(BundleSwap::cutTrial(bundle, u"102"_s), std::nullopt);
+        QVERIFY2(BundleSwap::commit(*tree, bundle, &error), qPrintable(error));
+        QCOMPARE(describeHolder(holder), committed);
+        QCOMPARE(UpdateBundle::readInstalled(bundle)->build, u"102"_s);
+        // Nothing left to try: the bundle's own tree is none, the older one neither.
+        QVERIFY(!BundleSwap::triable(*tree, bundle, &error));
+        QCOMPARE(BundleSwap::cutTrial(bundle, {}), std::nullopt);
+        // Accepted: the previous tree goes.
+        BundleSwap::removeOthers(bundle);
+        QCOMPARE(describeHolder(holder), (QStringList{u"T102"_s, u"Wallet -> T102"_s}));
+    }
+
+    void aFailedTrialLeavesTheBundleAsItWas()
+    {
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, {u"T100"_s, u"Wallet -> T100"_s}));
+        QString error;
+        const auto tree = BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error);
+        QVERIFY2(tree, qPrintable(error));
+        QVERIFY(BundleSwap::discard(*tree));
+        QCOMPARE(BundleSwap::cutTrial(bundle, {}), std::nullopt);
+        BundleSwap::repair(bundle);
         UpdateFiles::waitForRemovals();
         QCOMPARE(describeHolder(holder), (QStringList{u"T100"_s, u"Wallet -> T100"_s}));
     }
 
-    void aCutAtAnyPointLeavesABundleThatStarts_data()
+    void aCutAtAnyPointOfTheCommitLeavesABundleThatStarts_data()
     {
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<bool>("exchange");
@@ -184,7 +230,7 @@ private Q_SLOTS:
         }
     }
 
-    void aCutAtAnyPointLeavesABundleThatStarts()
+    void aCutAtAnyPointOfTheCommitLeavesABundleThatStarts()
     {
         QFETCH(QStringList, before);
         QFETCH(bool, exchange);
@@ -201,7 +247,8 @@ private Q_SLOTS:
                                           found = UpdateBundle::readInstalled(bundle).value_or(UpdateBundle::Info{}).build;
                                   }});
         QString error;
-        QVERIFY2(BundleSwap::install(staged(holder, u"102"_s), bundle, &error), qPrintable(error));
+        const auto tree = BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error);
+        QVERIFY2(tree && BundleSwap::commit(*tree, bundle, &error), qPrintable(error));
         QCOMPARE(found.value_or(u"not reached"_s), build);
         QVERIFY(QFileInfo(bundle + u"/bin"_s).isDir());
     }
@@ -210,21 +257,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("the previous tree kept by an install")
-            << QStringList{u"T100"_s, u"T101"_s, u".Wallet.previous -> T100"_s, u"Wallet -> T101"_s}
-            << QStringList{u"T100"_s, u"T101"_s, u".Wallet.previous -> T100"_s, u"Wallet -> T101"_s};
+        QTest::newRow("the previous tree, once the new one is in place")
+            << QStringList{u"T100"_s, u"T101"_s, u"Wallet -> T101"_s} << QStringList{u"T101"_s, u"Wallet -> T101"_s};
         QTest::newRow("leftovers, and what is not the bundle's")
-            << QStringList{u"T98"_s, u"T100"_s, u"T101"_s, u".Wallet.previous -> T100"_s, u"Wallet -> T101"_s,
-                           u".Wallet.staging-1=102"_s, u".Wallet.discard-2=99"_s, u".Wallet.old-3=97"_s,
-                           u".Wallet.link-4 -> T101"_s, u".Other.swap=90"_s, u"Other=90"_s}
-            << QStringList{u".Other.swap=90"_s, u"Other=90"_s, u"T100"_s, u"T101"_s, u".Wallet.previous -> T100"_s,
-                           u"Wallet -> T101"_s};
-        QTest::newRow("a previous link to the bundle's own tree, or to none")
-            << QStringList{u"T101"_s, u".Wallet.previous -> T101"_s, u"Wallet -> T101"_s}
+            << QStringList{u"T98"_s, u"T100"_s, u"T101"_s, u"Wallet -> T101"_s, u".Wallet.staging-1=102"_s,
+                           u".Wallet.discard-2=99"_s, u".Wallet.old-3=97"_s, u".Wallet.link-4 -> T101"_s,
+                           u".Other.swap=90"_s, u"Other=90"_s}
+            << QStringList{u".Other.swap=90"_s, u"Other=90"_s, u"T101"_s, u"Wallet -> T101"_s};
+        QTest::newRow("an earlier scheme's previous link")
+            << QStringList{u"T100"_s, u"T101"_s, u".Wallet.previous -> T100"_s, u"Wallet -> T101"_s}
             << QStringList{u"T101"_s, u"Wallet -> T101"_s};
         QTest::newRow("a folder as installed, with an earlier release's previous bundle")
             << QStringList{u"Wallet=101"_s, u".Wallet.swap=100"_s, u".Wallet.previous -> nothing"_s}
-            << QStringList{u".Wallet.swap=100"_s, u"Wallet=101"_s};
+            << QStringList{u"Wallet=101"_s};
         QTest::newRow("no bundle: nothing is touched")
             << QStringList{u"T100"_s, u".Wallet.staging-1=101"_s}
             << QStringList{u".Wallet.staging-1=101"_s, u"T100"_s};
@@ -240,6 +285,80 @@ private Q_SLOTS:
         UpdateFiles::waitForRemovals();
         after.sort();
         QCOMPARE(describeHolder(holder), after);
+    }
+
+    // Another user's link or tree beside the bundle is never taken for one
+    // of its own (to run, try or remove), and a holding folder that others
+    // may write is refused.
+    void nothingOfAnotherUserCounts()
+    {
+        if (::getuid() != 0)
+            QSKIP("giving a file to another user takes the superuser");
+        const uid_t stranger = 54321;
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, {u"T100"_s, u"T102"_s, u"T103"_s, u"Wallet -> T100"_s, u".Wallet.link-1 -> T103"_s}));
+        const QString planted = treeOf(holder, u"103"_s);
+        QCOMPARE(::lchown(QFile::encodeName(planted).constData(), stranger, stranger), 0);
+        QCOMPARE(::lchown(QFile::encodeName(holder + u"/.Wallet.link-1"_s).constData(), stranger, stranger), 0);
+        // The highest build of this user's is the one to try again.
+        QCOMPARE(BundleSwap::cutTrial(bundle, {}), treeOf(holder, u"102"_s));
+        QString error;
+        QVERIFY(!BundleSwap::triable(planted, bundle, &error));
+        BundleSwap::repair(bundle);
+        UpdateFiles::waitForRemovals();
+        QCOMPARE(describeHolder(holder), (QStringList{u".Wallet.link-1 -> T103"_s, u"T100"_s, u"T103="_s, u"Wallet -> T100"_s}));
+
+        // A link of another user's at the bundle's path names no bundle.
+        QCOMPARE(::lchown(QFile::encodeName(bundle).constData(), stranger, stranger), 0);
+        QCOMPARE(UpdateBundle::contents(bundle), std::nullopt);
+        QCOMPARE(UpdateBundle::locate(bundle + u"/bin/velmorrant-wallet"_s), std::nullopt);
+    }
+
+    void aHoldingFolderOthersMayWrite_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("owner"); // -1: this user
+        QTest::addColumn<int>("group"); // -1: this user's own
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("this user's alone") << 0755 << -1 << -1 << false;
+        QTest::newRow("written by this user's own group") << 0775 << -1 << -1 << false;
+        QTest::newRow("written by another group") << 0775 << -1 << 54321 << true;
+        QTest::newRow("written by anyone") << 0777 << -1 << -1 << true;
+        QTest::newRow("written by anyone, sticky") << 01777 << -1 << -1 << true;
+        QTest::newRow("another user's") << 0755 << 54321 << -1 << true;
+    }
+
+    void aHoldingFolderOthersMayWrite()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, owner);
+        QFETCH(int, group);
+        QFETCH(bool, shared);
+        if ((owner >= 0 || group >= 0) && ::getuid() != 0)
+            QSKIP("giving a folder to another user or group takes the superuser");
+        if ((mode & 020) && group < 0 && !privateGroup())
+            QSKIP("this user's group is not its own");
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, {u"Wallet=100"_s}));
+        const QString staging = staged(holder, u"102"_s);
+        const QByteArray path = QFile::encodeName(holder);
+        QCOMPARE(::chown(path.constData(), owner >= 0 ? uid_t(owner) : ::getuid(), group >= 0 ? gid_t(group) : ::getgid()), 0);
+        QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
+        QCOMPARE(UpdateBundle::holderSharedWithOthers(bundle), shared);
+        // Nothing is placed, tried or put in place there.
+        QString error;
+        const auto tree = BundleSwap::placeBeside(staging, bundle, &error);
+        QCOMPARE(bool(tree), !shared);
+        if (shared) {
+            QVERIFY2(error.contains(u"other users"_s), qPrintable(error));
+            QVERIFY(QFileInfo::exists(staging));
+        } else {
+            QVERIFY2(BundleSwap::commit(*tree, bundle, &error), qPrintable(error));
+        }
+        ::chmod(path.constData(), 0755);
+        ::chown(path.constData(), ::getuid(), ::getgid());
     }
 
     void readOnlyTreesAreRemovedToo()

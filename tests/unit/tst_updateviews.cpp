@@ -319,6 +319,31 @@ private Q_SLOTS:
         QCOMPARE(sheet.actionText(), u"Проверить обновления"_s);
     }
 
+    // A copy in a folder other users may write is never updated there: no
+    // engine and no check; the sheet says why and how to mend it.
+    void aCopyInAFolderOthersMayWriteSaysSo()
+    {
+        FakeClock clock;
+        FakeUpdateEngine::Control engine;
+        WalletUpdater::Setup setup = fakeUpdaterSetup(engine);
+        setup.sharedFolder = true;
+        WalletUpdater updater(setup);
+        UpdateViewModel sheet;
+        sheet.setUpdater(&updater);
+        updater.start();
+        QVERIFY(!engine.made);
+        QVERIFY(updater.sharedFolder());
+        QVERIFY(!updater.selfUpdating());
+        sheet.checkNow();
+        QVERIFY(sheet.presented());
+        QVERIFY(engine.checks.isEmpty());
+        QCOMPARE(sheet.title(), L("Обновления Dodazu"));
+        QCOMPARE(sheet.explanation(), L("Dodazu не обновляется в этой папке: в неё могут записывать другие пользователи этого "
+                                        "компьютера. Перенесите Dodazu в свою папку, и обновления заработают."));
+        QVERIFY(!sheet.hasAction());
+        QVERIFY(sheet.closable());
+    }
+
     // Started again after the build it installed could not start: the sheet
     // says so in place of the first check, and a check clears it.
     void anInstalledBuildThatCouldNotStartIsShownAtStart()
