@@ -17,14 +17,8 @@ void tellDamaged(const QString &owner, const QJsonValue &entry)
     const QString key = entry.isObject() && entry.toObject().value(QLatin1String("key")).isString()
         ? entry.toObject().value(QLatin1String("key")).toString()
         : QStringLiteral("return-") + owner;
-    DoubtOutcome outcome;
-    outcome.key = key;
-    outcome.owner = owner;
-    outcome.subject = QString::fromLatin1(DoubtOutcome::balanceReturn);
-    outcome.result = QString::fromLatin1(DoubtOutcome::damaged);
-    outcome.about = PurchaseAbout::balanceReturn(std::nullopt);
-    outcome.at = Clock::instance().wallSeconds();
-    DoubtOutcomes::add(outcome);
+    DoubtOutcomes::add(DoubtOutcome::make(key, owner, DoubtOutcome::balanceReturn, DoubtOutcome::damaged,
+                                          PurchaseAbout::balanceReturn(std::nullopt), Clock::instance().wallSeconds()));
 }
 
 // The whole item: owner → intent, every member a valid intent. What does

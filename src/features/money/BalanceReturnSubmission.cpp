@@ -164,15 +164,9 @@ bool expire(const QString &owner)
 
 void keepOutcome(const QString &owner, const BalanceReturnIntent &intent, const char *result)
 {
-    DoubtOutcome outcome;
-    outcome.key = intent.key;
-    outcome.owner = owner;
-    outcome.subject = QString::fromLatin1(DoubtOutcome::balanceReturn);
-    outcome.result = QString::fromLatin1(result);
-    outcome.about = PurchaseAbout::balanceReturn(intent.quote.amount);
-    outcome.at = Clock::instance().wallSeconds();
     try {
-        DoubtOutcomes::add(outcome);
+        DoubtOutcomes::add(DoubtOutcome::make(intent.key, owner, DoubtOutcome::balanceReturn, result,
+                                              PurchaseAbout::balanceReturn(intent.quote.amount), Clock::instance().wallSeconds()));
     } catch (...) {
         logFailure(lcWalletMoney, "balance return: what became of a submission in doubt could not be kept", std::current_exception());
     }

@@ -158,7 +158,7 @@ QCoro::Task<std::optional<Checkout::Result>> afterEarlierOrders(WalletStore *sto
             OrdersInDoubt::keepOutcome(owner, one);
     }
     if (shown)
-        SubmissionsInDoubt::forgetOutcome(store, owner, shown->intent.key);
+        SubmissionsInDoubt::forgetOutcome(owner, shown->intent.key);
     if (same) {
         if (shown && !(store->payment() && store->payment()->id == shown->operation->id))
             co_await showPlacedOperation(store, *shown->operation, true, shown->recordFailure);

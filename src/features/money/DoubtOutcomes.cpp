@@ -7,6 +7,19 @@
 
 #include <algorithm>
 
+DoubtOutcome DoubtOutcome::make(QString key, QString owner, const char *subject, const char *result, QJsonObject about,
+                                double at)
+{
+    DoubtOutcome out;
+    out.key = std::move(key);
+    out.owner = std::move(owner);
+    out.subject = QString::fromLatin1(subject);
+    out.result = QString::fromLatin1(result);
+    out.about = std::move(about);
+    out.at = at;
+    return out;
+}
+
 DoubtOutcome DoubtOutcome::fromJson(const QJsonValue &value)
 {
     const Json::Reader r(value, "DoubtOutcome");

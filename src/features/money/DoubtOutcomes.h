@@ -37,6 +37,10 @@ struct DoubtOutcome
     std::optional<QString> operation;
     double at = 0; // when it was learnt (wall seconds)
 
+    // An outcome learnt at wall time at; subject and result as above.
+    static DoubtOutcome make(QString key, QString owner, const char *subject, const char *result, QJsonObject about,
+                             double at);
+
     static DoubtOutcome fromJson(const QJsonValue &value);
     QJsonObject toJson() const;
     bool operator==(const DoubtOutcome &) const = default;

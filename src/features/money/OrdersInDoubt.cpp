@@ -188,15 +188,11 @@ QCoro::Task<Settled> settle(WalletStore *store, QString owner)
 
 void keepOutcome(const QString &owner, const Answered &answered)
 {
-    DoubtOutcome outcome;
-    outcome.key = answered.intent.key;
-    outcome.owner = owner;
-    outcome.subject = QString::fromLatin1(DoubtOutcome::order);
-    outcome.result = QString::fromLatin1(answered.placed() ? DoubtOutcome::placed : DoubtOutcome::notMade);
-    outcome.about = answered.intent.about.value_or(QJsonObject());
+    DoubtOutcome outcome = DoubtOutcome::make(answered.intent.key, owner, DoubtOutcome::order,
+                                              answered.placed() ? DoubtOutcome::placed : DoubtOutcome::notMade,
+                                              answered.intent.about.value_or(QJsonObject()), Clock::instance().wallSeconds());
     if (answered.operation)
         outcome.operation = answered.operation->id;
-    outcome.at = Clock::instance().wallSeconds();
     try {
         DoubtOutcomes::add(outcome);
     } catch (...) {

@@ -151,16 +151,9 @@ void PaymentIntent::prune(const QString &owner, double now)
             // Told before it goes: nothing can prove its outcome any more.
             const std::optional<QString> whose = intent.owner ? intent.owner
                                                               : (intent.routeFor(it.key(), owner) ? std::optional(owner) : std::nullopt);
-            if (whose) {
-                DoubtOutcome outcome;
-                outcome.key = intent.key;
-                outcome.owner = *whose;
-                outcome.subject = QString::fromLatin1(DoubtOutcome::order);
-                outcome.result = QString::fromLatin1(DoubtOutcome::unknown);
-                outcome.about = intent.about.value_or(QJsonObject());
-                outcome.at = now;
-                DoubtOutcomes::add(outcome);
-            }
+            if (whose)
+                DoubtOutcomes::add(DoubtOutcome::make(intent.key, *whose, DoubtOutcome::order, DoubtOutcome::unknown,
+                                                      intent.about.value_or(QJsonObject()), now));
         }
         if (expired || othersAnswered) {
             it = map.erase(it);

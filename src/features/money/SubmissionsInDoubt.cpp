@@ -113,7 +113,7 @@ QCoro::Task<void> SubmissionsInDoubt::tellOutcomes(WalletStore *store, bool noth
     self->navigation()->open(WalletNavigation::Sheet::outcomes, argument);
 }
 
-void SubmissionsInDoubt::forgetOutcome(WalletStore *, const QString &owner, const QString &key)
+void SubmissionsInDoubt::forgetOutcome(const QString &owner, const QString &key)
 {
     try {
         DoubtOutcomes::dismiss(owner, {key});

@@ -58,7 +58,7 @@ public:
     // unlocked session; otherwise the next round tells them.
     static QCoro::Task<void> tellOutcomes(WalletStore *store, bool nothingSent);
     // The outcome of key was told otherwise (shown in place).
-    static void forgetOutcome(WalletStore *store, const QString &owner, const QString &key);
+    static void forgetOutcome(const QString &owner, const QString &key);
     // The in-doubt failure of a checkout goes, while it is still on screen.
     static void dropInDoubtFailure(WalletStore *store);
 
