@@ -8,10 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <cstring>
 
 #include <grp.h>
@@ -100,6 +103,24 @@ bool privateGroup()
             return false;
     }
     return true;
+}
+
+// A POSIX access ACL as the kernel keeps it: version, then (tag, perm, id)
+// entries, little-endian.
+QByteArray aclValue(const QList<std::array<quint32, 3>> &entries, quint32 version = 2)
+{
+    QByteArray value;
+    const auto put = [&value](quint32 number, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            value.append(char((number >> (8 * i)) & 0xff));
+    };
+    put(version, 4);
+    for (const auto &[tag, perm, id] : entries) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return value;
 }
 
 QString staged(const QString &holder, const QString &build)
@@ -359,6 +380,67 @@ private Q_SLOTS:
         }
         ::chmod(path.constData(), 0755);
         ::chown(path.constData(), ::getuid(), ::getgid());
+    }
+
+    // Write granted by a POSIX ACL counts as the mode's (set with setfacl).
+    void aHoldingFolderWhoseAclLetsOthersWrite_data()
+    {
+        QTest::addColumn<QString>("acl");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("another user may write") << u"u:54321:rwx"_s << true;
+        QTest::newRow("another user may read") << u"u:54321:r-x"_s << false;
+        QTest::newRow("another group may write") << u"g:54321:rwx"_s << true;
+        QTest::newRow("the mask takes write away") << u"u:54321:rwx,g:54321:rwx,m::r-x"_s << false;
+        QTest::newRow("this user by name") << u"u:%1:rwx"_s.arg(::getuid()) << false;
+    }
+
+    void aHoldingFolderWhoseAclLetsOthersWrite()
+    {
+        QFETCH(QString, acl);
+        QFETCH(bool, shared);
+        const QString setfacl = QStandardPaths::findExecutable(u"setfacl"_s);
+        if (setfacl.isEmpty())
+            QSKIP("setfacl (Debian package acl, installed by scripts/install-deps.sh) is missing");
+        if (!shared && !privateGroup())
+            QSKIP("this user's group is not its own: a mask with write shows as group write");
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, {u"Wallet=100"_s}));
+        QCOMPARE(UpdateBundle::holderSharedWithOthers(bundle), false);
+        QProcess set;
+        set.start(setfacl, {u"-m"_s, acl, holder});
+        QVERIFY(set.waitForFinished(10000));
+        if (set.exitCode() != 0 && set.readAllStandardError().contains("Operation not supported"))
+            QSKIP("this file system keeps no ACLs");
+        QCOMPARE(set.exitCode(), 0);
+        QCOMPARE(UpdateBundle::holderSharedWithOthers(bundle), shared);
+        QString error;
+        QCOMPARE(bool(BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error)), !shared);
+    }
+
+    // The attribute's own format: anything that does not read as an ACL
+    // counts as shared.
+    void aclValues_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("shared");
+        const std::array<quint32, 3> owner{0x01, 7, 0};
+        const std::array<quint32, 3> group{0x04, 5, 0};
+        const std::array<quint32, 3> other{0x20, 5, 0};
+        QTest::newRow("the mode's three") << aclValue({owner, group, other}) << false;
+        QTest::newRow("a named user with write") << aclValue({owner, {0x02, 6, 54321}, group, {0x10, 7, 0}, other}) << true;
+        QTest::newRow("masked off") << aclValue({owner, {0x02, 6, 54321}, group, {0x10, 5, 0}, other}) << false;
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("another version") << aclValue({owner, group, other}, 1) << true;
+        QTest::newRow("cut short") << aclValue({owner, group, other}).chopped(3) << true;
+        QTest::newRow("an unknown tag") << aclValue({owner, group, {0x40, 0, 0}, other}) << true;
+    }
+
+    void aclValues()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, shared);
+        QCOMPARE(UpdateBundle::aclLetsOthersWrite(value), shared);
     }
 
     void readOnlyTreesAreRemovedToo()
