@@ -364,6 +364,47 @@ private Q_SLOTS:
                  (QStringList{u"build 100"_s, u"phase checking"_s, u"phase available"_s}));
     }
 
+    // Killed while the new build is put in place: the bundle's path starts
+    // whatever the point. A bundle that is still a folder is never left
+    // empty between two renames where the file system cannot exchange the
+    // two in one step: such a copy does not update itself.
+    void killedWhileTheBuildIsPutInPlace_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("exchange");
+        QTest::addColumn<QString>("killAt");
+        QTest::addColumn<QString>("build"); // the bundle's path names it after the kill
+        QTest::newRow("a folder, no exchange, between the two renames") << false << false << u"migrate"_s << u"100"_s;
+        QTest::newRow("a folder, just after the exchange") << false << true << u"swapped"_s << u"101"_s;
+        QTest::newRow("a link, no exchange, just before the switch") << true << false << u"swap"_s << u"100"_s;
+        QTest::newRow("a link, no exchange, just after the switch") << true << false << u"swapped"_s << u"101"_s;
+    }
+
+    void killedWhileTheBuildIsPutInPlace()
+    {
+        QFETCH(bool, linked);
+        QFETCH(bool, exchange);
+        QFETCH(QString, killAt);
+        QFETCH(QString, build);
+        const Install install = freshInstall(20, linked);
+        const Environment settings{{u"WALLET_TEST_UPDATE_NO_EXCHANGE"_s, exchange ? QString() : u"1"_s},
+                                   {u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}};
+        run(install, settings + Environment{{u"WALLET_TEST_UPDATE_KILL_AT"_s, killAt}});
+        QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 5000));
+        QCOMPARE(UpdateBundle::readInstalled(install.bundle).value_or(UpdateBundle::Info{}).build, build);
+        // It starts (a trial cut short first), and ends where an update can
+        // take it.
+        const QStringList output = run(install, settings);
+        QVERIFY2(output.value(0).startsWith(u"build "_s), qPrintable(output.join(u'|')));
+        if (linked || exchange) {
+            QCOMPARE(output.last(), u"phase current"_s);
+            QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+        } else {
+            QCOMPARE(output, (QStringList{u"build 100"_s, u"no engine"_s}));
+            QCOMPARE(holderState(install.holder), QStringList{u"Wallet=100"_s});
+        }
+    }
+
     // The supervisor is killed while the new build is on trial (its program
     // ends with it): build 100 stays at the path, and its next start tries
     // the new build again.

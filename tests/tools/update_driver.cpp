@@ -33,6 +33,11 @@
 //                                launch  ends its launch, then crashes 3 s later
 //                                        (WALLET_TEST_UPDATE_CRASH_MS)
 //                                never   says its build and never ends its launch
+//   WALLET_TEST_UPDATE_NO_EXCHANGE  "1": the file system is taken for one that
+//                              cannot exchange two names in one step
+//   WALLET_TEST_UPDATE_KILL_AT a point of putting a build in place ("swap",
+//                              "swapped") at which the process kills itself
+#include "update/BundleSwap.h"
 #include "update/BundleUpdateEngine.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateRelaunch.h"
@@ -75,6 +80,16 @@ void say(const QString &line)
 
 int main(int argc, char **argv)
 {
+    // Before the supervisor of a relaunch runs: it puts the new build in place.
+    const QByteArray killAt = qgetenv("WALLET_TEST_UPDATE_KILL_AT");
+    BundleSwap::TestHooks hooks;
+    hooks.noExchange = qgetenv("WALLET_TEST_UPDATE_NO_EXCHANGE") == "1";
+    if (!killAt.isEmpty())
+        hooks.at = [killAt](const char *point) {
+            if (killAt == point)
+                ::raise(SIGKILL);
+        };
+    BundleSwap::setTestHooks(hooks);
     UpdateRelaunch::atProgramStart(argc, argv);
     QCoreApplication app(argc, argv);
 
@@ -120,7 +135,7 @@ int main(int argc, char **argv)
         settings.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
             + u"/com.velmorrant.wallet/Updates"_s;
         settings.skippedBuild = UpdateRelaunch::failedBuildOnRecord();
-        return std::make_unique<BundleUpdateEngine>(driver, settings);
+        return BundleUpdateEngine::forBundle(driver, settings);
     };
 
     WalletUpdater updater(setup);

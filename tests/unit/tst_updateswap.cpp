@@ -182,8 +182,6 @@ private Q_SLOTS:
         QTest::newRow("a link, no exchange") << QStringList{u"T100"_s, u"Wallet -> T100"_s} << false << linked << done;
         QTest::newRow("a folder as installed") << QStringList{u"Wallet=100"_s} << true
                                                << QStringList{u"T102"_s, u"Wallet=100"_s} << done;
-        QTest::newRow("a folder, no exchange") << QStringList{u"Wallet=100"_s} << false
-                                               << QStringList{u"T102"_s, u"Wallet=100"_s} << done;
     }
 
     void aTrialThenItsCommit()
@@ -234,6 +232,49 @@ private Q_SLOTS:
         QCOMPARE(describeHolder(holder), (QStringList{u"T100"_s, u"Wallet -> T100"_s}));
     }
 
+    // Where the file system cannot exchange two names in one step, a bundle
+    // that is still a folder is never made a link: two renames would leave
+    // its path empty in between, and a kill there nothing that starts.
+    void aFolderIsNotPutAsideWithoutTheExchange()
+    {
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, {u"Wallet=100"_s}));
+        // This file system exchanges, and trying it leaves nothing behind.
+        QVERIFY(BundleSwap::canPutInPlace(bundle));
+        QCOMPARE(describeHolder(holder), QStringList{u"Wallet=100"_s});
+        QString error;
+        const auto tree = BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error);
+        QVERIFY2(tree, qPrintable(error));
+        QStringList reached;
+        BundleSwap::setTestHooks({true, [&](const char *at) { reached.append(QString::fromLatin1(at)); }});
+        QVERIFY(!BundleSwap::canPutInPlace(bundle));
+        QVERIFY(!BundleSwap::triable(*tree, bundle, &error));
+        QCOMPARE(BundleSwap::cutTrial(bundle, {}), std::nullopt);
+        QVERIFY(!BundleSwap::commit(*tree, bundle, &error));
+        QCOMPARE(reached, QStringList());
+        QCOMPARE(describeHolder(holder), (QStringList{u"T102"_s, u"Wallet=100"_s}));
+        // A link is replaced in one rename everywhere.
+        const QString linked = freshHolder();
+        QVERIFY(plantHolder(linked, {u"T100"_s, u"Wallet -> T100"_s}));
+        QVERIFY(BundleSwap::canPutInPlace(linked + u"/Wallet"_s));
+    }
+
+    // The tree the bundle's path names is never removed, whoever asks (a
+    // second supervisor under another instance lock, say).
+    void theTreeTheBundleNamesIsNeverDiscarded()
+    {
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, {u"T100"_s, u"T101"_s, u"Wallet -> T101"_s}));
+        QVERIFY(!BundleSwap::discard(treeOf(holder, u"101"_s)));
+        QCOMPARE(describeHolder(holder), (QStringList{u"T100"_s, u"T101"_s, u"Wallet -> T101"_s}));
+        QVERIFY(BundleSwap::discard(treeOf(holder, u"100"_s)));
+        BundleSwap::repair(bundle);
+        UpdateFiles::waitForRemovals();
+        QCOMPARE(describeHolder(holder), (QStringList{u"T101"_s, u"Wallet -> T101"_s}));
+    }
+
     void aCutAtAnyPointOfTheCommitLeavesABundleThatStarts_data()
     {
         QTest::addColumn<QStringList>("before");
@@ -245,8 +286,9 @@ private Q_SLOTS:
             for (const auto &[point, build] : {std::pair{"swap", "100"}, std::pair{"swapped", "102"}}) {
                 QTest::addRow("a link, %s%s", point, how) << QStringList{u"T100"_s, u"Wallet -> T100"_s} << exchange
                                                           << QString::fromLatin1(point) << QString::fromLatin1(build);
-                QTest::addRow("a folder, %s%s", point, how) << QStringList{u"Wallet=100"_s} << exchange
-                                                            << QString::fromLatin1(point) << QString::fromLatin1(build);
+                if (exchange)
+                    QTest::addRow("a folder, %s", point) << QStringList{u"Wallet=100"_s} << exchange
+                                                         << QString::fromLatin1(point) << QString::fromLatin1(build);
             }
         }
     }
