@@ -4,6 +4,7 @@
 #include "update/BundleSwap.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateFiles.h"
+#include "update/UpdateRelaunch.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +16,13 @@
 #include <QTest>
 
 #include <array>
+#include <csignal>
 #include <cstring>
 
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -483,6 +486,47 @@ private Q_SLOTS:
         QFETCH(QByteArray, value);
         QFETCH(bool, shared);
         QCOMPARE(UpdateBundle::aclLetsOthersWrite(value), shared);
+    }
+
+    // How a trial's program ended, judged: only its own fault fails it.
+    void trialVerdicts_data()
+    {
+        using UpdateRelaunch::Verdict;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("launched");
+        QTest::addColumn<bool>("quitAsked");
+        QTest::addColumn<bool>("stopAsked");
+        QTest::addColumn<bool>("holdsLock");
+        QTest::addColumn<Verdict>("verdict");
+        const auto exited = [](int code) { return code << 8; };
+        for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS, SIGPIPE, SIGUSR1})
+            QTest::addRow("ended by %s", sigabbrev_np(signal)) << signal << false << false << false << true << Verdict::failed;
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+            QTest::addRow("%s before its launch ended", sigabbrev_np(signal)) << signal << false << false << false << true << Verdict::stopped;
+            QTest::addRow("%s after its launch", sigabbrev_np(signal)) << signal << true << false << false << true << Verdict::stopped;
+        }
+        QTest::newRow("a crash while its supervisor is stopped") << SIGSEGV << false << false << true << true << Verdict::stopped;
+        QTest::newRow("exit 1 while its supervisor is stopped") << exited(1) << false << false << true << true << Verdict::stopped;
+        QTest::newRow("exit 0 after its launch") << exited(0) << true << false << false << true << Verdict::accepted;
+        QTest::newRow("exit 0 before its launch ended, asked") << exited(0) << false << true << false << true << Verdict::stopped;
+        QTest::newRow("exit 0 before its launch ended, unasked") << exited(0) << false << false << false << true << Verdict::failed;
+        QTest::newRow("a crash after a quit was asked") << SIGSEGV << false << true << false << true << Verdict::failed;
+        QTest::newRow("exit 1 after a quit was asked") << exited(1) << false << true << false << true << Verdict::failed;
+        QTest::newRow("exit 1 after its launch") << exited(1) << true << false << false << true << Verdict::failed;
+        QTest::newRow("the loader refuses it") << exited(127) << false << false << false << true << Verdict::failed;
+        QTest::newRow("exit 75, the lock held") << exited(75) << false << false << false << true << Verdict::failed;
+        QTest::newRow("exit 75, no lock") << exited(75) << false << false << false << false << Verdict::handedOver;
+    }
+
+    void trialVerdicts()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, launched);
+        QFETCH(bool, quitAsked);
+        QFETCH(bool, stopAsked);
+        QFETCH(bool, holdsLock);
+        QFETCH(UpdateRelaunch::Verdict, verdict);
+        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, stopAsked, holdsLock}), verdict);
     }
 
     void readOnlyTreesAreRemovedToo()
