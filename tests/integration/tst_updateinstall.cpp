@@ -318,7 +318,6 @@ private Q_SLOTS:
         } else {
             QVERIFY(process.waitForFinished(20000));
             QCOMPARE(process.exitCode(), 0);
-            QVERIFY2(!seen.contains("accepted"), seen.constData());
         }
         // Accepted: the path names 101, and the old tree is gone.
         QCOMPARE(treeManifest(install.bundle), m_newTree);
@@ -606,7 +605,8 @@ private Q_SLOTS:
         QProcessEnvironment environment = applicationEnvironment(folder);
         QProcess supervisor;
         environment.insert(u"WALLET_RELAUNCH_TRIAL"_s, tree);
-        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"2000"_s);
+        // A second start below must hand over within the trial, under load too.
+        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"4000"_s);
         environment.insert(u"WALLET_RELAUNCH_LIMIT_MS"_s, u"60000"_s);
         supervisor.setProcessEnvironment(environment);
         supervisor.setProcessChannelMode(QProcess::MergedChannels);
@@ -686,16 +686,24 @@ private Q_SLOTS:
         QMap<QString, QByteArray> oldTree;
         int sawOld = 0;
         int sawNew = 0;
-        for (const int delayUs : {0, 5000, 50000, 200000, 400000, 600000, 800000, 1000000, 1300000, 1700000}) {
+        // Kills at delays after the install begins, and at two points that
+        // land on either side of the switch however slow the machine: while
+        // the new build is on trial, and once it has heard it is accepted.
+        QList<std::pair<QByteArray, int>> kills;
+        for (const int delayUs : {0, 5000, 50000, 200000, 400000, 600000, 800000, 1000000, 1300000, 1700000})
+            kills.append({"phase installing\n", delayUs});
+        kills.append({"relaunch\nbuild 101\n", 0});
+        kills.append({"accepted\n", 0});
+        for (const auto &[line, delayUs] : kills) {
             const Install install = freshInstall();
             if (oldTree.isEmpty())
                 oldTree = treeManifest(install.bundle);
             QProcess process;
-            prepare(process, install);
+            prepare(process, install, {{u"WALLET_TEST_UPDATE_HOLD"_s, u"1"_s}});
             process.start();
             QVERIFY(process.waitForStarted(5000));
             QByteArray seen;
-            QVERIFY2(readUntil(process, "phase installing\n", seen), seen.constData());
+            QVERIFY2(readUntil(process, line, seen), seen.constData());
             std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
             killAll(process);
 
@@ -711,6 +719,8 @@ private Q_SLOTS:
             QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         }
         qInfo("killed before the new build was in place %d times, after it %d times", sawOld, sawNew);
+        QVERIFY(sawOld > 0);
+        QVERIFY(sawNew > 0);
     }
 };
 

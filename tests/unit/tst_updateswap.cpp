@@ -165,6 +165,12 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         permissionChecksApply(false);
+        // Said whichever way it went: a run without the superuser leaves the
+        // rows about other users' files untested.
+        if (::getuid() == 0)
+            qInfo("the rows that give files to another user or group ran (as the superuser)");
+        else
+            qInfo("the rows that give files to another user or group were skipped: they need the superuser");
     }
 
     void cleanup()
