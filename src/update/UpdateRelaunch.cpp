@@ -165,6 +165,15 @@ void execSupervisor(const QString &tree)
         ::fcntl(g_lock, F_SETFD, FD_CLOEXEC);
 }
 
+// One word on the socket; nothing when the other end is gone.
+void sendOn(int socket, char word)
+{
+    ssize_t sent = 0;
+    do
+        sent = ::send(socket, &word, 1, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+}
+
 // --- the supervisor ---
 
 // A stop asked of the supervisor (the session ends, Ctrl+C) goes to the
@@ -498,12 +507,8 @@ bool runningDone(const Watched &watched)
         endHung(child);
         fail(*bundle, tree, build, u"did not answer after its launch"_s);
     }
-    if (accept(*bundle, tree, build)) {
-        ssize_t sent = 0;
-        do
-            sent = ::send(channel[0], &acceptedWord, 1, MSG_NOSIGNAL);
-        while (sent < 0 && errno == EINTR);
-    }
+    if (accept(*bundle, tree, build))
+        sendOn(channel[0], acceptedWord);
     ::close(channel[0]);
     endLike(waitFor(child));
 }
@@ -512,12 +517,8 @@ bool runningDone(const Watched &watched)
 
 void sendWord(char word)
 {
-    if (g_word < 0)
-        return;
-    ssize_t sent = 0;
-    do
-        sent = ::send(g_word, &word, 1, MSG_NOSIGNAL);
-    while (sent < 0 && errno == EINTR);
+    if (g_word >= 0)
+        sendOn(g_word, word);
 }
 
 void accepted()
