@@ -546,11 +546,15 @@ private Q_SLOTS:
         QProcess process;
         prepare(process, install, settings + Environment{{u"WALLET_RELAUNCH_TRIAL_MS"_s, u"60000"_s}, {u"WALLET_TEST_UPDATE_CRASH_MS"_s, u"60000"_s}});
         process.start();
+        // Kept from the start: processId() is 0 once it has ended, and
+        // kill(0) would reach this test's own process group.
+        const auto supervisor = pid_t(process.processId());
+        QVERIFY(supervisor > 0);
         QByteArray seen;
         const bool onTrial = readUntil(process, "build " + build.toLatin1() + '\n', seen);
         const QList<int> running = runningFrom(install.holder);
         // The supervisor alone, as a kill would.
-        ::kill(pid_t(process.processId()), SIGKILL);
+        ::kill(supervisor, SIGKILL);
         QVERIFY(process.waitForFinished(5000));
         QVERIFY2(onTrial, seen.constData());
         QCOMPARE(running.size(), 2);

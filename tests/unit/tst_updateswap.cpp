@@ -9,19 +9,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -433,37 +433,41 @@ private Q_SLOTS:
         ::chown(path.constData(), ::getuid(), ::getgid());
     }
 
-    // Write granted by a POSIX ACL counts as the mode's (set with setfacl).
+    // Write granted by a POSIX ACL counts as the mode's (the attribute is
+    // written as setfacl would write it: entries sorted by tag, then id).
     void aHoldingFolderWhoseAclLetsOthersWrite_data()
     {
-        QTest::addColumn<QString>("acl");
+        QTest::addColumn<QByteArray>("acl");
         QTest::addColumn<bool>("shared");
-        QTest::newRow("another user may write") << u"u:54321:rwx"_s << true;
-        QTest::newRow("another user may read") << u"u:54321:r-x"_s << false;
-        QTest::newRow("another group may write") << u"g:54321:rwx"_s << true;
-        QTest::newRow("the mask takes write away") << u"u:54321:rwx,g:54321:rwx,m::r-x"_s << false;
-        QTest::newRow("this user by name") << u"u:%1:rwx"_s.arg(::getuid()) << false;
+        const std::array<quint32, 3> owner{0x01, 7, 0};
+        const std::array<quint32, 3> group{0x04, 5, 0};
+        const std::array<quint32, 3> other{0x20, 5, 0};
+        const std::array<quint32, 3> maskAll{0x10, 7, 0};
+        const std::array<quint32, 3> maskReadOnly{0x10, 5, 0};
+        QTest::newRow("another user may write") << aclValue({owner, {0x02, 7, 54321}, group, maskAll, other}) << true;
+        QTest::newRow("another user may read") << aclValue({owner, {0x02, 5, 54321}, group, maskReadOnly, other}) << false;
+        QTest::newRow("another group may write") << aclValue({owner, group, {0x08, 7, 54321}, maskAll, other}) << true;
+        QTest::newRow("the mask takes write away")
+            << aclValue({owner, {0x02, 7, 54321}, group, {0x08, 7, 54321}, maskReadOnly, other}) << false;
+        QTest::newRow("this user by name") << aclValue({owner, {0x02, 7, quint32(::getuid())}, group, maskAll, other}) << false;
     }
 
     void aHoldingFolderWhoseAclLetsOthersWrite()
     {
-        QFETCH(QString, acl);
+        QFETCH(QByteArray, acl);
         QFETCH(bool, shared);
-        const QString setfacl = QStandardPaths::findExecutable(u"setfacl"_s);
-        if (setfacl.isEmpty())
-            QSKIP("setfacl (Debian package acl, installed by scripts/install-deps.sh) is missing");
         if (!shared && !privateGroup())
             QSKIP("this user's group is not its own: a mask with write shows as group write");
         const QString holder = freshHolder();
         const QString bundle = holder + u"/Wallet"_s;
         QVERIFY(plantHolder(holder, {u"Wallet=100"_s}));
         QCOMPARE(UpdateBundle::holderSharedWithOthers(bundle), false);
-        QProcess set;
-        set.start(setfacl, {u"-m"_s, acl, holder});
-        QVERIFY(set.waitForFinished(10000));
-        if (set.exitCode() != 0 && set.readAllStandardError().contains("Operation not supported"))
-            QSKIP("this file system keeps no ACLs");
-        QCOMPARE(set.exitCode(), 0);
+        const QByteArray path = QFile::encodeName(holder);
+        if (::setxattr(path.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0) {
+            if (errno == EOPNOTSUPP)
+                QSKIP("this file system keeps no ACLs");
+            QFAIL(qPrintable(u"setxattr: "_s + QString::fromLocal8Bit(std::strerror(errno))));
+        }
         QCOMPARE(UpdateBundle::holderSharedWithOthers(bundle), shared);
         QString error;
         QCOMPARE(bool(BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error)), !shared);
