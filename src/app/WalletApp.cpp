@@ -14,12 +14,14 @@
 #include "update/UpdateRelaunch.h"
 #include "update/WalletUpdater.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 
 #include <array>
@@ -151,39 +153,99 @@ QCoro::Task<void> WalletApp::launchJob(QPointer<WalletStore> store, QPointer<Wal
         });
 }
 
-void WalletApp::reportLaunchEnd()
+namespace {
+
+// Waits for the first frame drawn after it was made, or for its window not to
+// be seen: not exposed for unseenMs from the start (minimised, on another
+// workspace: nothing is drawn then; a window just shown is exposed within
+// moments), or no longer exposed (minimised, hidden) while it waits. Runs its
+// action once, on the first of these. It stays with its context, so that the
+// render thread never reaches an object that is gone.
+class LaunchEndWatch : public QObject
 {
-    // The launch ends with the first frame drawn after the store's start: a
-    // frame synchronised with the scene after isStarting went false (the
-    // first page, not the launch screen). Both signals come from the render
-    // thread.
-    QQuickWindow *shown = window();
-    auto synced = std::make_shared<std::atomic_bool>(false);
-    auto reported = std::make_shared<std::atomic_bool>(false);
-    auto connections = std::make_shared<std::array<QMetaObject::Connection, 3>>();
-    (*connections)[0] = connect(m_store.get(), &WalletStore::isStartingChanged, this, [this, shown, synced, reported, connections] {
-        if (m_store->isStarting())
-            return;
-        disconnect((*connections)[0]);
-        (*connections)[1] = connect(shown, &QQuickWindow::afterSynchronizing, this, [synced] { synced->store(true); },
-                                    Qt::DirectConnection);
-        (*connections)[2] = connect(
-            shown, &QQuickWindow::frameSwapped, this,
-            [this, synced, reported, connections] {
-                if (!synced->load() || reported->exchange(true))
-                    return;
-                QMetaObject::invokeMethod(
-                    this,
-                    [connections] {
-                        disconnect((*connections)[1]);
-                        disconnect((*connections)[2]);
-                        UpdateRelaunch::launchEnded();
-                    },
-                    Qt::QueuedConnection);
+public:
+    LaunchEndWatch(QQuickWindow *window, QObject *context, std::function<void()> action, int unseenMs)
+        : QObject(context)
+        , m_window(window)
+        , m_action(std::move(action))
+    {
+        // A frame synchronised with the scene after now; both signals come
+        // from the render thread, which touches only the flags.
+        auto synced = m_synced;
+        auto drawn = m_drawn;
+        m_connections[0] = connect(window, &QQuickWindow::afterSynchronizing, this, [synced] { synced->store(true); },
+                                   Qt::DirectConnection);
+        m_connections[1] = connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [this, synced, drawn] {
+                if (synced->load() && !drawn->exchange(true))
+                    QMetaObject::invokeMethod(this, &LaunchEndWatch::finish, Qt::QueuedConnection);
             },
             Qt::DirectConnection);
-        shown->update();
+        window->installEventFilter(this);
+        if (window->isExposed())
+            window->update();
+        else
+            QTimer::singleShot(unseenMs, this, &LaunchEndWatch::finish);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || (event->type() != QEvent::Expose && event->type() != QEvent::Hide))
+            return false;
+        if (m_window->isExposed())
+            m_window->update();
+        else
+            QMetaObject::invokeMethod(this, &LaunchEndWatch::finish, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        for (const QMetaObject::Connection &connection : m_connections)
+            disconnect(connection);
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_action();
+    }
+
+    QPointer<QQuickWindow> m_window;
+    std::function<void()> m_action;
+    std::shared_ptr<std::atomic_bool> m_synced = std::make_shared<std::atomic_bool>(false);
+    std::shared_ptr<std::atomic_bool> m_drawn = std::make_shared<std::atomic_bool>(false);
+    std::array<QMetaObject::Connection, 2> m_connections;
+    bool m_done = false;
+};
+
+} // namespace
+
+void WalletApp::whenDrawnOrUnseen(QQuickWindow *window, QObject *context, std::function<void()> action, int unseenMs)
+{
+    new LaunchEndWatch(window, context, std::move(action), unseenMs);
+}
+
+void WalletApp::reportLaunchEnd()
+{
+    // The launch ends with the first frame drawn after the store's start (the
+    // first page, not the launch screen), or then, when the window is not
+    // exposed and draws nothing: a build on trial is not failed for a window
+    // the customer keeps minimised or on another workspace.
+    QQuickWindow *shown = window();
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(m_store.get(), &WalletStore::isStartingChanged, this, [this, shown, once] {
+        if (m_store->isStarting())
+            return;
+        disconnect(*once);
+        whenDrawnOrUnseen(shown, this, [] { UpdateRelaunch::launchEnded(); });
     });
+    // A quit before that (the window closed on the launch screen, the menu's
+    // Quit) is the customer's: a build on trial is not failed for it.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { UpdateRelaunch::quitAsked(); });
 }
 
 QCoro::Task<void> WalletApp::scenePhaseJob(QPointer<WalletStore> store, QPointer<WalletUpdater> updater, bool active)

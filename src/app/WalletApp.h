@@ -74,6 +74,12 @@ public:
     // Development builds: start a web sign-in with this provider at launch.
     void setStartSignIn(const QString &provider) { m_startSignIn = provider; }
     static std::function<bool(const QUrl &)> browserOpener(const QString &log);
+    // Runs action once, on the first frame the window draws after this call,
+    // or when it is not seen: not exposed for unseenMs from now (minimised,
+    // on another workspace: it draws nothing then), or no longer exposed
+    // while it waits. Kept while context lives.
+    static void whenDrawnOrUnseen(QQuickWindow *window, QObject *context, std::function<void()> action,
+                                  int unseenMs = 3000);
     // The window's icon: the pictures installed in the hicolor theme, read
     // from the program's resources so that an uninstalled build shows it too.
     static QIcon applicationIcon();
@@ -86,7 +92,8 @@ public:
 private:
     void bringForward(const QString &activationToken);
     // Tells a relaunch's supervisor when the launch has ended: the store has
-    // started and the first page is drawn.
+    // started and the first page is drawn (or the window is not exposed), and
+    // when the customer quits before that.
     void reportLaunchEnd();
 
     std::unique_ptr<WalletAppDelegate> m_delegate;

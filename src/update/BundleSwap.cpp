@@ -146,52 +146,72 @@ bool swapLink(const Place &place, const QString &bundle, const QString &treeName
     return true;
 }
 
-// A bundle still a folder: it becomes a tree itself, and a link naming the
-// new tree takes its place.
+// Whether the file system exchanges two names in one step here: tried on
+// two links of its own beside the bundle (named as links about to go in, so
+// that a cut leaves nothing the next start does not remove).
+bool exchangesHere(const Place &place)
+{
+    if (g_hooks.noExchange)
+        return false;
+    const QString first = place.sibling(u"link"_s);
+    const QString second = place.sibling(u"link"_s);
+    bool exchanged = false;
+    if (makeLink(u"1"_s, first) && makeLink(u"2"_s, second))
+        exchanged = ::renameat2(AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD,
+                                QFile::encodeName(second).constData(), RENAME_EXCHANGE)
+            == 0;
+    unlinkPath(first);
+    unlinkPath(second);
+    return exchanged;
+}
+
+// A bundle still a folder: it becomes a tree itself, exchanged in one step
+// with a link naming the new tree. Never in two renames: cut between them,
+// nothing would be at the bundle's path, and nothing could start to put it
+// back.
 bool migrate(const Place &place, const QString &bundle, const QString &treeName, QString *error)
 {
     const auto info = UpdateBundle::read(bundle);
     if (!info)
         return fail(error, u"the bundle has no identity"_s);
     const QString oldTree = place.path(UpdateBundle::newTreeName(place.name, info->build));
-    if (!g_hooks.noExchange) {
-        // The link made where the folder goes, exchanged with it.
-        if (!makeFlushedLink(place, treeName, oldTree, error))
-            return false;
-        reach("swap");
-        if (::renameat2(AT_FDCWD, QFile::encodeName(oldTree).constData(), AT_FDCWD,
-                        QFile::encodeName(bundle).constData(), RENAME_EXCHANGE)
-            == 0) {
-            reach("swapped");
-            return true;
-        }
-        const int why = errno;
-        unlinkPath(oldTree);
-        errno = why;
-        if (why != EINVAL && why != ENOSYS && why != ENOTSUP)
-            return fail(error, lastError("exchange"));
-    }
-    // No exchange in one step here: the folder aside, the link in. Cut
-    // between the two, nothing is at the bundle's path.
-    const QString link = place.sibling(u"link"_s);
-    if (!makeFlushedLink(place, treeName, link, error))
+    if (g_hooks.noExchange)
+        return fail(error, u"the file system cannot exchange the bundle with a link in one step"_s);
+    // The link made where the folder goes, exchanged with it.
+    if (!makeFlushedLink(place, treeName, oldTree, error))
         return false;
     reach("swap");
-    if (!renamePath(bundle, oldTree)) {
-        const QString why = lastError("rename");
-        unlinkPath(link);
-        return fail(error, why);
-    }
-    reach("migrate");
-    if (!renamePath(link, bundle)) {
-        const QString why = lastError("rename");
-        if (!renamePath(oldTree, bundle))
-            qCWarning(lcBundleSwap) << "the bundle stays moved aside:" << oldTree;
-        unlinkPath(link);
+    if (::renameat2(AT_FDCWD, QFile::encodeName(oldTree).constData(), AT_FDCWD, QFile::encodeName(bundle).constData(),
+                    RENAME_EXCHANGE)
+        != 0) {
+        const QString why = lastError("exchange");
+        unlinkPath(oldTree);
         return fail(error, why);
     }
     reach("swapped");
     return true;
+}
+
+// Whether path is the tree the bundle's path names now.
+bool named(const QString &bundle, const QString &path)
+{
+    const auto current = UpdateBundle::contents(bundle);
+    return current && QFileInfo(*current).absoluteFilePath() == QFileInfo(path).absoluteFilePath();
+}
+
+// Sets the tree at path aside to go, unless the bundle's path names it, also
+// when another process has put it in place meanwhile: then it is put back.
+// The new name, or path when it stays.
+QString setAsideTree(const Place &place, const QString &bundle, const QString &path)
+{
+    if (named(bundle, path))
+        return path;
+    const QString aside = setAside(place, path);
+    if (aside != path && UpdateFiles::linkTarget(bundle) == QFileInfo(path).fileName() && renamePath(aside, path)) {
+        qCWarning(lcBundleSwap) << "kept" << path << ": the bundle names it";
+        return path;
+    }
+    return aside;
 }
 
 bool refuseShared(const QString &bundle, QString *error)
@@ -249,7 +269,17 @@ bool triable(const QString &tree, const QString &bundle, QString *error)
         return fail(error, u"no bundle at its path"_s);
     if (*current == info.absoluteFilePath())
         return fail(error, u"the tree is the bundle's own"_s);
+    if (!canPutInPlace(bundle))
+        return fail(error, u"the file system cannot exchange the bundle with a link in one step"_s);
     return true;
+}
+
+bool canPutInPlace(const QString &bundle)
+{
+    const auto type = typeAt(bundle);
+    if (type == S_IFLNK)
+        return true;
+    return type == S_IFDIR && exchangesHere(Place(bundle));
 }
 
 std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuild)
@@ -298,7 +328,7 @@ bool discard(const QString &tree)
     if (!bundle || !ours(tree))
         return false;
     const Place place(*bundle);
-    if (setAside(place, tree) == tree)
+    if (setAsideTree(place, *bundle, tree) == tree)
         return false;
     flushHolder(place);
     return true;
@@ -309,7 +339,7 @@ namespace {
 // What goes beside bundle, set aside first: trees other than current, and,
 // with leftovers, what earlier runs left half made (and entries of earlier
 // releases' schemes). Links among them are removed at once.
-QStringList setAsideOthers(const QString &bundle, const QString &current, bool leftovers)
+QStringList setAsideOthers(const QString &bundle, bool leftovers)
 {
     const Place place(bundle);
     QStringList removed;
@@ -319,17 +349,19 @@ QStringList setAsideOthers(const QString &bundle, const QString &current, bool l
         const QString kind = name.mid(place.prefix.size());
         if (!ours(path))
             continue;
-        const bool otherTree = UpdateBundle::isTreeName(place.name, name) && path != current;
+        const bool tree = UpdateBundle::isTreeName(place.name, name);
         const bool leftover = kind.startsWith(u"staging-"_s) || kind.startsWith(u"link-"_s)
             || kind.startsWith(u"old-"_s) || kind == u"previous"_s || kind == u"swap"_s;
         if (kind.startsWith(u"discard-"_s)) {
             removed.append(path);
-        } else if (otherTree || (leftovers && leftover)) {
-            if (typeAt(path) == S_IFLNK)
+        } else if (tree || (leftovers && leftover)) {
+            if (typeAt(path) == S_IFLNK) {
                 unlinkPath(path);
-            else
-                removed.append(setAside(place, path));
-            changed = true;
+                changed = true;
+            } else if (const QString aside = tree ? setAsideTree(place, bundle, path) : setAside(place, path); aside != path) {
+                removed.append(aside);
+                changed = true;
+            }
         }
     }
     if (changed)
@@ -341,10 +373,9 @@ QStringList setAsideOthers(const QString &bundle, const QString &current, bool l
 
 void removeOthers(const QString &bundle)
 {
-    const auto current = UpdateBundle::contents(bundle);
-    if (!current)
+    if (!UpdateBundle::contents(bundle))
         return;
-    for (const QString &path : setAsideOthers(bundle, *current, false)) {
+    for (const QString &path : setAsideOthers(bundle, false)) {
         QString error;
         if (!UpdateFiles::removeTree(path, &error))
             qCWarning(lcBundleSwap) << "cannot remove" << path << "for now:" << error;
@@ -353,14 +384,13 @@ void removeOthers(const QString &bundle)
 
 void repair(const QString &bundle)
 {
-    const auto current = UpdateBundle::contents(bundle);
-    if (!current) {
+    if (!UpdateBundle::contents(bundle)) {
         qCWarning(lcBundleSwap) << "no bundle at" << bundle;
         return;
     }
     if (UpdateBundle::holderSharedWithOthers(bundle))
         return;
-    UpdateFiles::removeInBackground(setAsideOthers(bundle, *current, true));
+    UpdateFiles::removeInBackground(setAsideOthers(bundle, true));
 }
 
 void setTestHooks(TestHooks hooks)

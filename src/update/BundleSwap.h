@@ -21,10 +21,13 @@
 //                                 counts)
 // A bundle that is still a folder (as installed) becomes a tree when a new
 // tree is put in place: exchanged with the link in one step (renameat2
-// RENAME_EXCHANGE), or, where the file system cannot, by two renames, the one
-// moment at which the bundle's path is empty. Only entries of this user's are
-// ever touched, and nothing is done in a holding folder that other users may
-// write (UpdateBundle::holderSharedWithOthers).
+// RENAME_EXCHANGE). Where the file system cannot exchange (some network and
+// FUSE file systems), such a bundle is not updated (canPutInPlace): two
+// renames would leave its path empty for a moment, and a kill then would
+// leave nothing that starts. The tree the bundle's path names is never
+// removed. Only entries of this user's are ever touched, and nothing is done
+// in a holding folder that other users may write
+// (UpdateBundle::holderSharedWithOthers).
 namespace BundleSwap {
 
 // A new staging path beside bundle (not created).
@@ -37,8 +40,14 @@ std::optional<QString> placeBeside(const QString &staging, const QString &bundle
 
 // Whether tree may be tried as the bundle's next build: a tree of bundle's
 // of this user's, with an identity, not the one the bundle names, in a
-// holding folder of this user's alone. Otherwise false with error.
+// holding folder of this user's alone, for a bundle that can take it
+// (canPutInPlace). Otherwise false with error.
 bool triable(const QString &tree, const QString &bundle, QString *error);
+
+// Whether a new tree can be put in place at bundle without a moment at which
+// its path is empty: a link can always be replaced; a folder only where the
+// file system exchanges two names in one step (tried beside it).
+bool canPutInPlace(const QString &bundle);
 
 // The tree left on trial beside bundle by a trial that was cut (a power cut,
 // a kill): the one of the highest build above the bundle's own that may be
@@ -52,7 +61,8 @@ std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuil
 bool commit(const QString &tree, const QString &bundle, QString *error);
 
 // Renames the tree out of the way to be removed (repair() or removeOthers()
-// finish it); false when it cannot be renamed.
+// finish it); false when it cannot be renamed or the bundle's path names it
+// (also when another process put it in place meanwhile).
 bool discard(const QString &tree);
 
 // Removes, now, every tree beside bundle but the one it names (the previous
@@ -65,8 +75,8 @@ void removeOthers(const QString &bundle);
 void repair(const QString &bundle);
 
 // For tests: the one-step exchange taken as unsupported, and a call at each
-// point of a commit: "migrate" between the two renames that make a folder
-// a tree, "swap" just before the link is replaced, "swapped" just after.
+// point of a commit: "swap" just before the link is replaced (or exchanged
+// with the folder), "swapped" just after.
 struct TestHooks {
     bool noExchange = false;
     std::function<void(const char *point)> at;

@@ -91,6 +91,13 @@ std::unique_ptr<UpdateEngine> BundleUpdateEngine::forRunningBundle(UpdateDriver 
     settings.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
         + u"/com.velmorrant.wallet/Updates"_s;
     settings.skippedBuild = UpdateRelaunch::failedBuildOnRecord();
+    return forBundle(driver, std::move(settings));
+}
+
+std::unique_ptr<UpdateEngine> BundleUpdateEngine::forBundle(UpdateDriver &driver, Settings settings)
+{
+    if (!BundleSwap::canPutInPlace(settings.bundle))
+        return nullptr;
     return std::make_unique<BundleUpdateEngine>(driver, std::move(settings));
 }
 

@@ -50,6 +50,10 @@ public:
     // application in a folder of its user's alone, with the build's key;
     // none otherwise.
     static std::unique_ptr<UpdateEngine> forRunningBundle(UpdateDriver &driver);
+    // The engine of the bundle in settings; none when a new build could not
+    // be put in place there without a moment at which the bundle's path is
+    // empty (BundleSwap::canPutInPlace): such a copy does not update itself.
+    static std::unique_ptr<UpdateEngine> forBundle(UpdateDriver &driver, Settings settings);
 
 private:
     struct Prepared {

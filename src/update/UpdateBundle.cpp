@@ -11,9 +11,14 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -53,6 +58,25 @@ bool ownGroup(gid_t group)
             return false;
     }
     return true;
+}
+
+// The access ACL of the folder at path as the kernel keeps it, none when it
+// has none (or its file system keeps none); an error gives an empty value.
+std::optional<QByteArray> accessAcl(const QByteArray &path)
+{
+    constexpr const char *attribute = "system.posix_acl_access";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ssize_t size = ::getxattr(path.constData(), attribute, nullptr, 0);
+        if (size < 0)
+            return errno == ENODATA || errno == ENOTSUP ? std::nullopt : std::optional(QByteArray());
+        QByteArray value(size, Qt::Uninitialized);
+        const ssize_t got = ::getxattr(path.constData(), attribute, value.data(), size_t(value.size()));
+        if (got >= 0)
+            return value.left(got);
+        if (errno != ERANGE)
+            return QByteArray();
+    }
+    return QByteArray();
 }
 
 // ".<name>.build-<build>-<uuid>": name, greedy, up to the last ".build-".
@@ -203,15 +227,68 @@ void setOnTrial(bool on)
     g_onTrial = on;
 }
 
+bool aclLetsOthersWrite(const QByteArray &acl)
+{
+    // struct posix_acl_xattr_header { le32 version = 2; } followed by
+    // struct posix_acl_xattr_entry { le16 tag; le16 perm; le32 id; }.
+    constexpr quint32 version = 2;
+    constexpr quint16 userObject = 0x01, user = 0x02, groupObject = 0x04, group = 0x08, mask = 0x10, other = 0x20;
+    constexpr quint16 write = 0x02;
+    const auto at = [&acl](qsizetype offset, int bytes) {
+        quint32 value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = (value << 8) | quint8(acl[offset + i]);
+        return value;
+    };
+    if (acl.size() < 4 || (acl.size() - 4) % 8 != 0 || at(0, 4) != version)
+        return true;
+    quint16 allowed = 07;
+    for (qsizetype entry = 4; entry < acl.size(); entry += 8) {
+        if (at(entry, 2) == mask)
+            allowed = quint16(at(entry + 2, 2));
+    }
+    for (qsizetype entry = 4; entry < acl.size(); entry += 8) {
+        const auto tag = quint16(at(entry, 2));
+        const bool writes = at(entry + 2, 2) & allowed & write;
+        const quint32 id = at(entry + 4, 4);
+        switch (tag) {
+        case user:
+            // The superuser may write anywhere.
+            if (writes && id != ::getuid() && id != 0)
+                return true;
+            break;
+        case group:
+            if (writes && !ownGroup(gid_t(id)))
+                return true;
+            break;
+        case userObject:
+        case groupObject:
+        case mask:
+        case other:
+            // The owner, and what the folder's mode shows.
+            break;
+        default:
+            return true;
+        }
+    }
+    return false;
+}
+
 bool holderSharedWithOthers(const QString &bundle)
 {
+    const QByteArray holder = QFile::encodeName(QFileInfo(bundle).absolutePath());
     struct stat st {};
-    if (::stat(QFile::encodeName(QFileInfo(bundle).absolutePath()).constData(), &st) != 0)
+    if (::stat(holder.constData(), &st) != 0)
         return true;
     // The superuser may write anywhere; any other owner is someone else.
     if (st.st_uid != ::getuid() && st.st_uid != 0)
         return true;
-    return (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !ownGroup(st.st_gid));
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !ownGroup(st.st_gid)))
+        return true;
+    // Write granted to other users or groups by name; with an ACL the mode's
+    // group bits are its mask.
+    const auto acl = accessAcl(holder);
+    return acl && aclLetsOthersWrite(*acl);
 }
 
 } // namespace UpdateBundle

@@ -67,8 +67,15 @@ void setOnTrial(bool on);
 
 // Whether users other than this one may write the folder holding bundle (it
 // is another user's, or open to others: group write counts unless the group
-// is this user's own). An install there is refused: whoever may write there
-// could put a tree or a link of their own in place.
+// is this user's own, and so does write that its POSIX ACL grants another
+// user or group by name). An install there is refused: whoever may write
+// there could put a tree or a link of their own in place.
 bool holderSharedWithOthers(const QString &bundle);
+
+// Whether a POSIX access ACL, as the kernel keeps it in the attribute
+// "system.posix_acl_access", lets a user other than this one (or the
+// superuser) or a group other than this user's own write by name, as its
+// mask allows. A value that does not read as an ACL counts as yes.
+bool aclLetsOthersWrite(const QByteArray &acl);
 
 } // namespace UpdateBundle

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -41,9 +43,12 @@ constexpr const char *failedVariable = "WALLET_RELAUNCH_FAILED";
 constexpr const char *limitVariable = "WALLET_RELAUNCH_LIMIT_MS";
 constexpr const char *trialTimeVariable = "WALLET_RELAUNCH_TRIAL_MS";
 
-// The words on the socket: the program's launch has ended; its supervisor
-// has accepted it.
+// The words on the socket. From the program: its launch has ended; its event
+// loop still runs some time later; the customer asked it to quit before its
+// launch ended. From the supervisor: it has accepted the program.
 constexpr char launchedWord = 'L';
+constexpr char runningWord = 'R';
+constexpr char quitWord = 'Q';
 constexpr char acceptedWord = 'A';
 
 // The installer's request.
@@ -160,16 +165,27 @@ void execSupervisor(const QString &tree)
         ::fcntl(g_lock, F_SETFD, FD_CLOEXEC);
 }
 
+// One word on the socket; nothing when the other end is gone.
+void sendOn(int socket, char word)
+{
+    ssize_t sent = 0;
+    do
+        sent = ::send(socket, &word, 1, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+}
+
 // --- the supervisor ---
 
 // A stop asked of the supervisor (the session ends, Ctrl+C) goes to the
-// program it watches; the program ends as it will, and the trial is left
-// for the next start.
+// program it watches, woken should it be stopped; the program ends as it
+// will, and the trial is left for the next start.
 void passStopOn(int signal)
 {
     g_stopAsked = 1;
-    if (g_child > 0)
+    if (g_child > 0) {
         ::kill(pid_t(g_child), signal);
+        ::kill(pid_t(g_child), SIGCONT);
+    }
 }
 
 // Wakes poll() when the child ends.
@@ -201,59 +217,88 @@ int waitFor(pid_t child)
     return status;
 }
 
-// Ends a program past its limit: asked first, then killed.
-int endSilent(pid_t child)
+// Ends a program past its limit: asked first, then killed (a stopped
+// program ends only so).
+void endSilent(pid_t child)
 {
     ::kill(child, SIGTERM);
     const qint64 deadline = monotonicMs() + 3000;
-    int status = 0;
     while (monotonicMs() < deadline) {
+        int status = 0;
         if (::waitpid(child, &status, WNOHANG) == child)
-            return status;
+            return;
         ::poll(nullptr, 0, 20);
     }
     ::kill(child, SIGKILL);
-    return waitFor(child);
+    waitFor(child);
 }
 
-// Whether the word that the launch ended is waiting on channel (a closed or
-// empty channel has none).
-bool launchWordArrived(int channel)
+// Ends a program whose event loop does not answer.
+void endHung(pid_t child)
 {
-    char byte = 0;
-    ssize_t got = 0;
-    do
-        got = ::recv(channel, &byte, 1, MSG_DONTWAIT);
-    while (got < 0 && errno == EINTR);
-    return got > 0 && byte == launchedWord;
+    ::kill(child, SIGKILL);
+    waitFor(child);
 }
 
-struct Event {
-    enum Kind { launched, ended, stopped, timedOut } kind = timedOut;
-    int status = 0; // the child's, when it ended
-    bool launchedFirst = false; // ended, its word sent just before
+// The trial's program as its supervisor sees it.
+struct Watched {
+    pid_t child = 0;
+    int channel = -1;
+    bool listening = true; // the channel is open
+    bool launched = false; // its launch has ended
+    bool running = false;  // its event loop said so after its launch
+    bool quitAsked = false;
+    int status = 0;        // once it has ended
 };
 
-// Waits for the child's end, a stop, the deadline and, while listening, the
-// word that its launch ended.
-Event next(pid_t child, int channel, bool listening, qint64 deadline)
+// Reads the words waiting on the channel; stops listening once it is closed.
+void readWords(Watched &watched)
+{
+    while (watched.listening) {
+        char words[16];
+        const ssize_t got = ::recv(watched.channel, words, sizeof words, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (got <= 0) {
+            watched.listening = false;
+            return;
+        }
+        for (ssize_t i = 0; i < got; ++i) {
+            if (words[i] == launchedWord)
+                watched.launched = true;
+            else if (words[i] == runningWord && watched.launched)
+                watched.running = true;
+            else if (words[i] == quitWord && !watched.launched)
+                watched.quitAsked = true;
+        }
+    }
+}
+
+enum class Event { word, ended, stopped, timedOut };
+
+// Waits for the word done() looks for, the child's end, a stop or the
+// deadline. The child's end is seen before a stop: the caller asks whether
+// it was stopped itself before judging the end.
+Event next(Watched &watched, qint64 deadline, bool (*done)(const Watched &))
 {
     while (true) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child)
-            return {Event::ended, status, listening && launchWordArrived(channel)};
+        if (::waitpid(watched.child, &watched.status, WNOHANG) == watched.child) {
+            readWords(watched);
+            return Event::ended;
+        }
         if (g_stopAsked)
-            return {Event::stopped};
+            return Event::stopped;
         const qint64 left = deadline - monotonicMs();
         if (left <= 0)
-            return {Event::timedOut};
-        pollfd ready {channel, POLLIN, 0};
-        const int polled = ::poll(&ready, listening ? 1 : 0, int(qMin<qint64>(left, 100)));
-        if (polled > 0 && (ready.revents & (POLLIN | POLLHUP | POLLERR))) {
-            if (launchWordArrived(channel))
-                return {Event::launched};
-            // Closed, or another word: only the end and the time count now.
-            listening = false;
+            return Event::timedOut;
+        pollfd ready {watched.channel, POLLIN, 0};
+        const int polled = ::poll(&ready, watched.listening ? 1 : 0, int(qMin<qint64>(left, 100)));
+        if (polled > 0) {
+            readWords(watched);
+            if (done(watched))
+                return Event::word;
         }
     }
 }
@@ -269,6 +314,31 @@ void say(const QString &line)
 {
     std::fprintf(stderr, "relaunch: %s\n", qPrintable(line));
     std::fflush(stderr);
+}
+
+// The trials of build in a row that were stopped before their launch ended.
+int stopsOnRecord(const QString &build)
+{
+    const QStringList parts = UserDefaults::standard().string(QLatin1StringView(stoppedTrialsKey)).split(u':');
+    if (parts.size() != 2 || parts[0] != build)
+        return 0;
+    return number(parts[1].toLatin1().constData()).value_or(0);
+}
+
+void recordStops(const QString &build, int stops)
+{
+    const auto key = QLatin1StringView(stoppedTrialsKey);
+    if (stops > 0)
+        UserDefaults::standard().setValue(key, build + u':' + QString::number(stops));
+    else if (UserDefaults::standard().contains(key))
+        UserDefaults::standard().remove(key);
+}
+
+// Whether this process holds the instance lock on the descriptor handed
+// down (flock on the same open file takes nothing from anyone).
+bool holdsInstanceLock()
+{
+    return g_lock >= 0 && ::flock(g_lock, LOCK_EX | LOCK_NB) == 0;
 }
 
 // The program at the bundle's path (the build that ran before) runs again in
@@ -291,6 +361,7 @@ void say(const QString &line)
     if (!BundleSwap::discard(tree))
         say(u"the new tree stays for the next start to remove: "_s + tree);
     UserDefaults::standard().setValue(QLatin1StringView(failedBuildKey), build);
+    recordStops(build, 0);
     runPrevious(bundle, build);
 }
 
@@ -299,6 +370,7 @@ void say(const QString &line)
 // the next start).
 bool accept(const QString &bundle, const QString &tree, const QString &build)
 {
+    recordStops(build, 0);
     QString error;
     if (!BundleSwap::commit(tree, bundle, &error)) {
         say(u"build "_s + build + u" cannot be put in place, tried again at the next start: "_s + error);
@@ -306,6 +378,49 @@ bool accept(const QString &bundle, const QString &tree, const QString &build)
     }
     BundleSwap::removeOthers(bundle);
     return true;
+}
+
+// The trial's program ended before its event loop's word came.
+[[noreturn]] void judgeEnd(const QString &bundle, const QString &tree, const QString &build, const Watched &watched,
+                           int stopsBefore, bool holdsLock)
+{
+    TrialEnd end{watched.status, watched.launched, watched.quitAsked, bool(g_stopAsked), holdsLock};
+    if (!end.stopAsked && judge(end) != Verdict::stopped) {
+        // A stop at the end of a session reaches the supervisor too, maybe
+        // a moment after its program: that is a stop, not the program's end.
+        ::poll(nullptr, 0, 100);
+        end.stopAsked = g_stopAsked;
+    }
+    switch (judge(end)) {
+    case Verdict::accepted:
+        // Quit normally once its launch had ended.
+        accept(bundle, tree, build);
+        ::_exit(0);
+    case Verdict::handedOver:
+        say(u"build "_s + build + u" found another copy running; it is tried again at the next start"_s);
+        recordStops(build, stopsBefore);
+        ::_exit(handedOverStatus);
+    case Verdict::stopped:
+        say(u"build "_s + build + u" was stopped; it is tried again at the next start"_s);
+        if (watched.launched)
+            recordStops(build, 0);
+        endLike(watched.status);
+    case Verdict::failed:
+        break;
+    }
+    if (WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == handedOverStatus)
+        fail(bundle, tree, build, u"said another copy runs while its supervisor holds the instance lock"_s);
+    fail(bundle, tree, build, describe(watched.status) + (watched.launched ? u" after its launch"_s : u" before its launch ended"_s));
+}
+
+bool launchDone(const Watched &watched)
+{
+    return watched.launched;
+}
+
+bool runningDone(const Watched &watched)
+{
+    return watched.running;
 }
 
 [[noreturn]] void supervise(const QString &tree)
@@ -321,12 +436,21 @@ bool accept(const QString &bundle, const QString &tree, const QString &build)
         runPrevious(*bundle, std::nullopt);
     }
     const QString build = UpdateBundle::read(tree)->build;
+    // Stopped before its launch ended in trial after trial: its own fault
+    // as likely as not, and the customer is kept without a program.
+    const int stopsBefore = stopsOnRecord(build);
+    if (stopsBefore >= stopsBeforeFailure)
+        fail(*bundle, tree, build, u"was stopped before its launch ended in %1 trials in a row"_s.arg(stopsBefore));
+    // Counted as stopped until its launch ends, so that a kill counts too.
+    recordStops(build, stopsBefore + 1);
+    const bool holdsLock = holdsInstanceLock();
 
     // A socket rather than a pipe: a word sent after the other end is gone
     // raises no SIGPIPE.
     int channel[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
         std::perror("relaunch: socket");
+        recordStops(build, stopsBefore);
         runPrevious(*bundle, std::nullopt);
     }
     const pid_t supervisor = ::getpid();
@@ -344,6 +468,7 @@ bool accept(const QString &bundle, const QString &tree, const QString &build)
     ::close(channel[1]);
     if (child < 0) {
         std::perror("relaunch: fork");
+        recordStops(build, stopsBefore);
         runPrevious(*bundle, std::nullopt);
     }
     g_child = child;
@@ -351,54 +476,50 @@ bool accept(const QString &bundle, const QString &tree, const QString &build)
         handle(signal, passStopOn);
     handle(SIGCHLD, childEnded);
 
+    Watched watched;
+    watched.child = child;
+    watched.channel = channel[0];
     // Until its launch ends.
-    Event event = next(child, channel[0], true, monotonicMs() + milliseconds(limitVariable, defaultLimitMs));
-    switch (event.kind) {
-    case Event::launched:
+    switch (next(watched, monotonicMs() + milliseconds(limitVariable, defaultLimitMs), launchDone)) {
+    case Event::word:
         break;
     case Event::ended:
-        if (event.launchedFirst)
-            break;
-        if (WIFEXITED(event.status) && WEXITSTATUS(event.status) == handedOverStatus) {
-            say(u"build "_s + build + u" found another copy running; it is tried again at the next start"_s);
-            ::_exit(handedOverStatus);
-        }
-        fail(*bundle, tree, build, describe(event.status) + u" before its launch ended"_s);
+        judgeEnd(*bundle, tree, build, watched, stopsBefore, holdsLock);
     case Event::stopped:
         endLike(waitFor(child));
     case Event::timedOut:
         endSilent(child);
         fail(*bundle, tree, build, u"did not end its launch in time"_s);
     }
+    // Its launch ended: no longer a stop before it.
+    recordStops(build, 0);
 
-    // Then for a while, unless it has ended already.
-    if (event.kind != Event::ended)
-        event = next(child, channel[0], false, monotonicMs() + milliseconds(trialTimeVariable, defaultTrialMs));
-    switch (event.kind) {
-    case Event::launched:
-    case Event::timedOut:
-        if (accept(*bundle, tree, build)) {
-            ssize_t sent = 0;
-            do
-                sent = ::send(channel[0], &acceptedWord, 1, MSG_NOSIGNAL);
-            while (sent < 0 && errno == EINTR);
-        }
-        ::close(channel[0]);
-        endLike(waitFor(child));
+    // Then its event loop's word that it still runs, some time later.
+    const int trialMs = milliseconds(trialTimeVariable, defaultTrialMs);
+    switch (next(watched, monotonicMs() + trialMs + qMax(trialMs, answerSlackMs), runningDone)) {
+    case Event::word:
+        break;
     case Event::ended:
-        if (WIFEXITED(event.status) && WEXITSTATUS(event.status) == 0) {
-            // Quit normally once its launch had ended.
-            accept(*bundle, tree, build);
-            ::_exit(0);
-        }
-        fail(*bundle, tree, build, describe(event.status) + u" after its launch"_s);
+        judgeEnd(*bundle, tree, build, watched, 0, holdsLock);
     case Event::stopped:
         endLike(waitFor(child));
+    case Event::timedOut:
+        endHung(child);
+        fail(*bundle, tree, build, u"did not answer after its launch"_s);
     }
-    ::_exit(1);
+    if (accept(*bundle, tree, build))
+        sendOn(channel[0], acceptedWord);
+    ::close(channel[0]);
+    endLike(waitFor(child));
 }
 
 // --- the program on trial ---
+
+void sendWord(char word)
+{
+    if (g_word >= 0)
+        sendOn(g_word, word);
+}
 
 void accepted()
 {
@@ -512,6 +633,39 @@ int takeInheritedLock()
     return std::exchange(g_lock, -1);
 }
 
+Verdict judge(const TrialEnd &end)
+{
+    if (end.stopAsked)
+        return Verdict::stopped;
+    if (WIFSIGNALED(end.status)) {
+        switch (WTERMSIG(end.status)) {
+        case SIGTERM:
+        case SIGINT:
+        case SIGHUP:
+        case SIGKILL:
+            // Sent by someone else: the supervisor's own ends are judged
+            // before they are sent.
+            return Verdict::stopped;
+        default:
+            // A crash, or a signal nobody sends to stop a program.
+            return Verdict::failed;
+        }
+    }
+    if (!WIFEXITED(end.status))
+        return Verdict::failed;
+    switch (WEXITSTATUS(end.status)) {
+    case 0:
+        if (end.launched)
+            return Verdict::accepted;
+        return end.quitAsked ? Verdict::stopped : Verdict::failed;
+    case handedOverStatus:
+        // No other copy can run while the supervisor holds the lock.
+        return end.holdsLock ? Verdict::failed : Verdict::handedOver;
+    default:
+        return Verdict::failed;
+    }
+}
+
 bool onTrial()
 {
     return g_trial;
@@ -521,11 +675,21 @@ void launchEnded()
 {
     if (std::exchange(g_launchEnded, true) || g_word < 0)
         return;
-    ssize_t sent = 0;
-    do
-        sent = ::send(g_word, &launchedWord, 1, MSG_NOSIGNAL);
-    while (sent < 0 && errno == EINTR);
+    sendWord(launchedWord);
     listenForAcceptance();
+    // The word that the build still runs comes from its event loop: a build
+    // that hangs after its launch never sends it.
+    if (QCoreApplication::instance())
+        QTimer::singleShot(milliseconds(trialTimeVariable, defaultTrialMs), QCoreApplication::instance(), [] {
+            if (g_trial)
+                sendWord(runningWord);
+        });
+}
+
+void quitAsked()
+{
+    if (g_trial && !g_launchEnded)
+        sendWord(quitWord);
 }
 
 void whenAccepted(QObject *context, std::function<void()> action)

@@ -12,26 +12,41 @@ class QObject;
 // (BundleSwap::placeBeside), ends its event loop, and main() replaces the
 // process with this program again (the build at the bundle's path) as a
 // supervisor: before Qt starts, it starts the new tree's program by that
-// tree's own path, with a socket, and waits. The new build is accepted once
-// it has ended its launch (its store has started and its first page is
-// drawn: launchEnded()) and then kept running for 10 s, or was quit normally
-// after that; only then does the bundle's path name it (BundleSwap::commit),
-// the previous tree go, and the program hear it (whenAccepted). Anything
-// else before (a crash, another exit, no end of its launch within the limit,
-// a program that cannot start at all) fails the trial: the new tree goes,
-// the failed build is kept in the user defaults so that it is not offered
-// again, and the previous program runs again in the supervisor's process,
-// told which build failed (failedBuild()). The bundle's path never named the
-// new build, so going back needs nothing written but the record.
+// tree's own path, with a socket, and waits. The program says on the socket
+// when its launch has ended (its store has started and its first page is
+// drawn, or its window cannot be seen: launchEnded()), and its event loop
+// says so again 10 s later; on that second word the new build is accepted
+// (a normal exit after its launch ended is accepted too): only then does the
+// bundle's path name it (BundleSwap::commit), the previous tree go, and the
+// program hear it (whenAccepted).
+//
+// Only the new build's own fault fails the trial (judge()): a crash signal
+// or another signal that no session sends to stop a program, a non-zero exit
+// (a hand-over's status too while the supervisor holds the instance lock),
+// a program the loader refuses, an exit before its launch ended that nobody
+// asked for, no end of its launch within the limit, no word from its event
+// loop in time after it (a hang: it is killed). The new tree goes then, the
+// failed build is kept in the user defaults so that it is not offered again,
+// and the previous program runs again in the supervisor's process, told
+// which build failed (failedBuild()). The bundle's path never named the new
+// build, so going back needs nothing written but the record.
+//
+// A stop leaves the trial undecided: SIGTERM, SIGINT, SIGHUP or SIGKILL that
+// the supervisor did not send, to the program or to the supervisor (a
+// session that ends, a task manager), or a quit the customer asked for
+// before the launch ended (quitAsked()). Nothing is recorded, the new tree
+// stays, nothing starts, and the next start that holds the instance lock
+// tries it again (resumeCutTrial), as after a kill or a power cut. Every
+// trial counts as stopped before its launch ended until its launch ends (in
+// the user defaults, so a kill counts too); a build stopped so in
+// stopsBeforeFailure trials in a row fails at the next start.
 //
 // The instance lock of the installer passes down the whole way (to the
 // supervisor, the new program and, should it fail, the previous one), so a
 // second start meanwhile finds the relaunch running and hands over to it. A
 // new program that still finds another copy running hands over to it and
-// exits with handedOverStatus, which is no failure: the trial is unfinished.
-// An unfinished trial (a stop, a kill, a power cut) leaves the new tree
-// beside the bundle, and the next start that holds the instance lock tries
-// it again (resumeCutTrial).
+// exits with handedOverStatus, which is no failure while the supervisor
+// holds no lock (no other copy can run while it does).
 //
 // What passes, in the environment:
 //   WALLET_RELAUNCH_TRIAL      the new tree: this process is its supervisor
@@ -46,12 +61,37 @@ namespace UpdateRelaunch {
 // says: its store's start may wait for a silent service (a minute at most).
 inline constexpr int defaultLimitMs = 120'000;
 // How long the new build runs after its launch before it is accepted, unless
-// WALLET_RELAUNCH_TRIAL_MS says.
+// WALLET_RELAUNCH_TRIAL_MS says. Its event loop's word may come that late
+// again (at least answerSlackMs) before the build counts as hung.
 inline constexpr int defaultTrialMs = 10'000;
+inline constexpr int answerSlackMs = 5'000;
+// Trials in a row stopped before their launch ended that fail the build.
+inline constexpr int stopsBeforeFailure = 3;
 // The exit status of a build on trial that found another copy running.
 inline constexpr int handedOverStatus = 75;
 // The user defaults key of the build that failed its trial here.
 inline constexpr const char *failedBuildKey = "wallet.update.failedBuild";
+// The user defaults key of the trials in a row stopped before their launch
+// ended: "<build>:<count>".
+inline constexpr const char *stoppedTrialsKey = "wallet.update.stoppedTrials";
+
+// How a trial's program ended, and what the supervisor knew then.
+struct TrialEnd {
+    int status = 0;          // waitpid()'s
+    bool launched = false;   // its launch had ended
+    bool quitAsked = false;  // it said the customer asked it to quit
+    bool stopAsked = false;  // the supervisor itself was asked to stop
+    bool holdsLock = false;  // the supervisor holds the instance lock
+};
+enum class Verdict {
+    accepted,   // a normal exit after its launch ended
+    failed,     // its own fault
+    stopped,    // undecided: tried again at the next start
+    handedOver, // it found another copy running: undecided, not a stop
+};
+// The verdict on a program that ended during its trial (before the word of
+// its event loop came): see above.
+Verdict judge(const TrialEnd &end);
 
 // At the very top of main(), before anything of Qt: supervises a trial when
 // this process is its supervisor (and never returns then); otherwise takes
@@ -82,8 +122,13 @@ int takeInheritedLock();
 // This program is a new build on trial, not yet accepted.
 bool onTrial();
 // This program's launch has ended: its store has started and its first page
-// is drawn. Only the first call counts.
+// is drawn (or its window is not exposed, so nothing can be drawn). Only the
+// first call counts. On trial, its event loop tells the supervisor again
+// WALLET_RELAUNCH_TRIAL_MS later that it runs.
 void launchEnded();
+// The customer asked this program to quit: on trial before its launch
+// ended, its supervisor hears that this is a stop, not a failure.
+void quitAsked();
 // Runs action once this build is accepted (at once when it is not on trial),
 // while context lives; never when the trial ends otherwise. Main thread.
 void whenAccepted(QObject *context, std::function<void()> action);

@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
 
@@ -86,6 +87,34 @@ private Q_SLOTS:
         // stop() ran: the pending question is gone.
         QVERIFY(!wallet.store()->hasConfirmation());
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
+    }
+
+    // The launch ends on the first frame drawn, or at once while the window
+    // is not exposed (minimised, on another workspace): it draws nothing then,
+    // and a build on trial must not wait for a frame that never comes.
+    void theLaunchEndsWithoutAFrameWhileTheWindowIsUnseen()
+    {
+        QQuickWindow window;
+        window.resize(200, 200);
+        int ended = 0;
+        WalletApp::whenDrawnOrUnseen(&window, &window, [&ended] { ++ended; }, 300);
+        QTRY_COMPARE(ended, 1);
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int drawn = 0;
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        WalletApp::whenDrawnOrUnseen(&window, &window, [&drawn] { ++drawn; });
+        QTRY_COMPARE(drawn, 1);
+        QVERIFY(!frames.isEmpty());
+
+        // Hidden while it waits for its frame (which may come first).
+        int hidden = 0;
+        WalletApp::whenDrawnOrUnseen(&window, &window, [&hidden] { ++hidden; }, 60000);
+        window.hide();
+        QTRY_COMPARE(hidden, 1);
+        QTest::qWait(100);
+        QCOMPARE(ended + drawn + hidden, 3);
     }
 
 private:

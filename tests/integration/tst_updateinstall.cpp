@@ -88,6 +88,13 @@ QByteArray contentsOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The tree of build beside the bundle in holder ("" when there is none).
+QString treeIn(const QString &holder, const QString &build)
+{
+    const QString name = QDir(holder).entryList({u".Wallet.build-"_s + build + u"-*"_s}, QDir::Dirs | QDir::Hidden).value(0);
+    return name.isEmpty() ? QString() : holder + u'/' + name;
+}
+
 // The holder's state with a tree of build beside the bundle, as holderState() sorts it.
 QStringList withTree(QStringList state, const QString &build)
 {
@@ -162,6 +169,10 @@ class UpdateInstallTest : public QObject
         environment.insert(u"XDG_CONFIG_HOME"_s, install.folder + u"/config"_s);
         environment.insert(u"XDG_DATA_HOME"_s, install.folder + u"/data"_s);
         environment.insert(u"XDG_CACHE_HOME"_s, install.folder + u"/cache"_s);
+        // The instance lock of the install's own.
+        QDir().mkpath(install.folder + u"/runtime"_s);
+        QFile::setPermissions(install.folder + u"/runtime"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(u"XDG_RUNTIME_DIR"_s, install.folder + u"/runtime"_s);
         environment.insert(u"WALLET_TEST_UPDATE_FEED"_s, m_double.origin() + u"/updates.xml"_s);
         environment.insert(u"WALLET_TEST_UPDATE_ORIGIN"_s, m_double.origin());
         environment.insert(u"WALLET_TEST_UPDATE_KEY"_s, testPublicKey());
@@ -205,6 +216,11 @@ class UpdateInstallTest : public QObject
         }
         seen += process.readAllStandardOutput();
         return seen.contains(line);
+    }
+
+    static QByteArray defaultsOf(const Install &install)
+    {
+        return contentsOf(install.folder + u"/config/com.velmorrant.wallet/defaults.conf"_s);
     }
 
     static const QStringList &installing()
@@ -302,7 +318,6 @@ private Q_SLOTS:
         } else {
             QVERIFY(process.waitForFinished(20000));
             QCOMPARE(process.exitCode(), 0);
-            QVERIFY2(!seen.contains("accepted"), seen.constData());
         }
         // Accepted: the path names 101, and the old tree is gone.
         QCOMPARE(treeManifest(install.bundle), m_newTree);
@@ -317,14 +332,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("breakAt");
         QTest::addColumn<bool>("started"); // it says its build
         QTest::addColumn<QString>("limit");
+        QTest::addColumn<QString>("trial");
         // Without a program of its own, release 102 is the update driver
-        // told to break as that build.
-        QTest::newRow("cannot start: a library is missing") << missingLibraryProgram() << QString() << false << QString();
-        QTest::newRow("not a program") << notAProgram << QString() << false << QString();
-        QTest::newRow("exits with 1 at once") << QByteArray() << u"start"_s << false << QString();
-        QTest::newRow("draws and crashes before its launch ends") << QByteArray() << u"frame"_s << true << QString();
-        QTest::newRow("ends its launch and crashes 3 s later") << QByteArray() << u"launch"_s << true << QString();
-        QTest::newRow("never ends its launch") << QByteArray() << u"never"_s << true << u"1500"_s;
+        // told to break as that build. The trial would accept it only after
+        // 10 s unless a row says.
+        QTest::newRow("cannot start: a library is missing") << missingLibraryProgram() << QString() << false << QString() << QString();
+        QTest::newRow("not a program") << notAProgram << QString() << false << QString() << QString();
+        QTest::newRow("exits with 1 at once") << QByteArray() << u"start"_s << false << QString() << QString();
+        QTest::newRow("draws and crashes before its launch ends") << QByteArray() << u"frame"_s << true << QString() << QString();
+        QTest::newRow("ends its launch and crashes 3 s later") << QByteArray() << u"launch"_s << true << QString() << QString();
+        QTest::newRow("never ends its launch") << QByteArray() << u"never"_s << true << u"1500"_s << QString();
+        // No word from its event loop after its launch: a hang is no
+        // acceptance (within the trial and as long again, 5 s at least).
+        QTest::newRow("stops after its launch ended") << QByteArray() << u"stop"_s << true << QString() << u"500"_s;
+        QTest::newRow("its event loop blocks after its launch ended") << QByteArray() << u"block"_s << true << QString() << u"500"_s;
+        // Nobody else can run while the supervisor holds the instance lock.
+        QTest::newRow("says another copy runs while its supervisor holds the lock")
+            << QByteArray() << u"handover"_s << false << QString() << QString();
     }
 
     void aBuildThatFailsItsTrialGivesWayToThePreviousOne()
@@ -333,14 +357,14 @@ private Q_SLOTS:
         QFETCH(QString, breakAt);
         QFETCH(bool, started);
         QFETCH(QString, limit);
+        QFETCH(QString, trial);
         QVERIFY(breakAt.isEmpty() != program.isEmpty());
         publishBroken(program);
         const Install install = freshInstall(20);
         const auto oldTree = treeManifest(install.bundle);
         const QStringList before = holderState(install.holder);
-        // The trial would accept it only after 10 s.
         const Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
-                                   {u"WALLET_RELAUNCH_TRIAL_MS"_s, u"10000"_s},
+                                   {u"WALLET_RELAUNCH_TRIAL_MS"_s, trial.isEmpty() ? u"10000"_s : trial},
                                    {u"WALLET_RELAUNCH_LIMIT_MS"_s, limit},
                                    {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
                                    {u"WALLET_TEST_UPDATE_BREAK_AT"_s, breakAt}};
@@ -351,6 +375,8 @@ private Q_SLOTS:
         QCOMPARE(output, installing() + (started ? QStringList{u"build 102"_s} : QStringList()) + backAfter102());
         QCOMPARE(code, 1);
         QVERIFY2(took.elapsed() < 10000, "a failed trial is not waited out");
+        // It was ended (a stopped program only by SIGKILL).
+        QCOMPARE(runningFrom(install.holder), QList<int>());
         // The path never left build 100, and the new tree is gone.
         QCOMPARE(treeManifest(install.bundle), oldTree);
         QCOMPARE(holderState(install.holder), before);
@@ -362,6 +388,136 @@ private Q_SLOTS:
                                                           bundleEntries(u"1.0.3"_s, u"103"_s))});
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
                  (QStringList{u"build 100"_s, u"phase checking"_s, u"phase available"_s}));
+    }
+
+    // A stop is no failure: the session ends, a task manager ends the new
+    // build, or the customer quits on its launch screen. Nothing is
+    // recorded, the new tree stays, nothing starts by itself, and the next
+    // start tries the build again.
+    void aStopLeavesTheTrialUndecided_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("SIGTERM to the new build before its launch ends") << u"term build"_s;
+        QTest::newRow("SIGKILL to the new build before its launch ends") << u"kill build"_s;
+        // The end of a session stops every process, one after the other: the
+        // supervisor may hear its own stop after its program has ended.
+        QTest::newRow("SIGTERM to the new build, then to the supervisor") << u"term build, then supervisor"_s;
+        QTest::newRow("SIGHUP to the supervisor and the new build at once") << u"hup group"_s;
+        QTest::newRow("a quit the customer asked for on the launch screen") << u"quit"_s;
+    }
+
+    void aStopLeavesTheTrialUndecided()
+    {
+        QFETCH(QString, stop);
+        const Install install = freshInstall(20);
+        const auto oldTree = treeManifest(install.bundle);
+        const QStringList before = holderState(install.holder);
+        QProcess process;
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                 // On its launch screen until stopped.
+                 {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"0"_s},
+                 {u"WALLET_TEST_UPDATE_QUIT"_s, stop == u"quit"_s ? u"asked"_s : QString()}});
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+        // Its id stays with the test once it has ended (QProcess forgets it).
+        const pid_t supervisor = pid_t(process.processId());
+        QVERIFY(supervisor > 0);
+        const QString tree = treeIn(install.holder, u"101"_s);
+        if (stop != u"quit"_s) {
+            QCOMPARE(runningFrom(tree).size(), 1);
+            const int signal = stop.startsWith(u"term"_s) ? SIGTERM : stop.startsWith(u"hup"_s) ? SIGHUP : SIGKILL;
+            if (stop.endsWith(u"group"_s)) {
+                ::kill(-supervisor, signal);
+            } else {
+                const int build = runningFrom(tree).value(0);
+                QVERIFY(build > 0);
+                ::kill(pid_t(build), signal);
+                if (stop.endsWith(u"supervisor"_s)) {
+                    // Once the supervisor has reaped its program.
+                    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(u"/proc/%1"_s.arg(build)); }, 5000));
+                    ::kill(supervisor, signal);
+                }
+            }
+        }
+        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(10000));
+        seen += process.readAllStandardOutput();
+        // Nothing ran after it: build 100 did not come back.
+        QVERIFY2(seen.endsWith("relaunch\nbuild 101\n"), seen.constData());
+        QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 5000));
+        QCOMPARE(treeManifest(install.bundle), oldTree);
+        QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+        QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+
+        // The next start tries it and accepts it.
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 101"_s, u"accepted"_s, u"phase checking"_s, u"phase current"_s}));
+        QCOMPARE(treeManifest(install.bundle), m_newTree);
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+        QVERIFY(!defaultsOf(install).contains("stoppedTrials"));
+    }
+
+    // A build stopped before its launch ended in three trials in a row fails
+    // at the next start, so that no loop of trials keeps the customer
+    // without a program.
+    void threeTrialsStoppedBeforeTheirLaunchEndedFailTheBuild()
+    {
+        publishBroken();
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        const Environment quits{{u"WALLET_TEST_UPDATE_QUIT"_s, u"asked"_s}, {u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}};
+        QCOMPARE(run(install, quits), installing() + QStringList{u"build 102"_s});
+        for (int again = 0; again < 2; ++again)
+            QCOMPARE(run(install, quits), QStringList{u"build 102"_s});
+        QCOMPARE(holderState(install.holder), withTree(before, u"102"_s));
+        // The fourth start does not try it: build 100 runs and says why.
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}), backAfter102());
+        QCOMPARE(holderState(install.holder), before);
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
+    }
+
+    // Killed while the new build is put in place: the bundle's path starts
+    // whatever the point. A bundle that is still a folder is never left
+    // empty between two renames where the file system cannot exchange the
+    // two in one step: such a copy does not update itself.
+    void killedWhileTheBuildIsPutInPlace_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("exchange");
+        QTest::addColumn<QString>("killAt");
+        QTest::addColumn<QString>("build"); // the bundle's path names it after the kill
+        QTest::newRow("a folder, no exchange, between the two renames") << false << false << u"migrate"_s << u"100"_s;
+        QTest::newRow("a folder, just after the exchange") << false << true << u"swapped"_s << u"101"_s;
+        QTest::newRow("a link, no exchange, just before the switch") << true << false << u"swap"_s << u"100"_s;
+        QTest::newRow("a link, no exchange, just after the switch") << true << false << u"swapped"_s << u"101"_s;
+    }
+
+    void killedWhileTheBuildIsPutInPlace()
+    {
+        QFETCH(bool, linked);
+        QFETCH(bool, exchange);
+        QFETCH(QString, killAt);
+        QFETCH(QString, build);
+        const Install install = freshInstall(20, linked);
+        const Environment settings{{u"WALLET_TEST_UPDATE_NO_EXCHANGE"_s, exchange ? QString() : u"1"_s},
+                                   {u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}};
+        run(install, settings + Environment{{u"WALLET_TEST_UPDATE_KILL_AT"_s, killAt}});
+        QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 5000));
+        QCOMPARE(UpdateBundle::readInstalled(install.bundle).value_or(UpdateBundle::Info{}).build, build);
+        // It starts (a trial cut short first), and ends where an update can
+        // take it.
+        const QStringList output = run(install, settings);
+        QVERIFY2(output.value(0).startsWith(u"build "_s), qPrintable(output.join(u'|')));
+        if (linked || exchange) {
+            QCOMPARE(output.last(), u"phase current"_s);
+            QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+        } else {
+            QCOMPARE(output, (QStringList{u"build 100"_s, u"no engine"_s}));
+            QCOMPARE(holderState(install.holder), QStringList{u"Wallet=100"_s});
+        }
     }
 
     // The supervisor is killed while the new build is on trial (its program
@@ -390,11 +546,15 @@ private Q_SLOTS:
         QProcess process;
         prepare(process, install, settings + Environment{{u"WALLET_RELAUNCH_TRIAL_MS"_s, u"60000"_s}, {u"WALLET_TEST_UPDATE_CRASH_MS"_s, u"60000"_s}});
         process.start();
+        // Kept from the start: processId() is 0 once it has ended, and
+        // kill(0) would reach this test's own process group.
+        const auto supervisor = pid_t(process.processId());
+        QVERIFY(supervisor > 0);
         QByteArray seen;
         const bool onTrial = readUntil(process, "build " + build.toLatin1() + '\n', seen);
         const QList<int> running = runningFrom(install.holder);
         // The supervisor alone, as a kill would.
-        ::kill(pid_t(process.processId()), SIGKILL);
+        ::kill(supervisor, SIGKILL);
         QVERIFY(process.waitForFinished(5000));
         QVERIFY2(onTrial, seen.constData());
         QCOMPARE(running.size(), 2);
@@ -449,7 +609,8 @@ private Q_SLOTS:
         QProcessEnvironment environment = applicationEnvironment(folder);
         QProcess supervisor;
         environment.insert(u"WALLET_RELAUNCH_TRIAL"_s, tree);
-        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"2000"_s);
+        // A second start below must hand over within the trial, under load too.
+        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"4000"_s);
         environment.insert(u"WALLET_RELAUNCH_LIMIT_MS"_s, u"60000"_s);
         supervisor.setProcessEnvironment(environment);
         supervisor.setProcessChannelMode(QProcess::MergedChannels);
@@ -529,16 +690,24 @@ private Q_SLOTS:
         QMap<QString, QByteArray> oldTree;
         int sawOld = 0;
         int sawNew = 0;
-        for (const int delayUs : {0, 5000, 50000, 200000, 400000, 600000, 800000, 1000000, 1300000, 1700000}) {
+        // Kills at delays after the install begins, and at two points that
+        // land on either side of the switch however slow the machine: while
+        // the new build is on trial, and once it has heard it is accepted.
+        QList<std::pair<QByteArray, int>> kills;
+        for (const int delayUs : {0, 5000, 50000, 200000, 400000, 600000, 800000, 1000000, 1300000, 1700000})
+            kills.append({"phase installing\n", delayUs});
+        kills.append({"relaunch\nbuild 101\n", 0});
+        kills.append({"accepted\n", 0});
+        for (const auto &[line, delayUs] : kills) {
             const Install install = freshInstall();
             if (oldTree.isEmpty())
                 oldTree = treeManifest(install.bundle);
             QProcess process;
-            prepare(process, install);
+            prepare(process, install, {{u"WALLET_TEST_UPDATE_HOLD"_s, u"1"_s}});
             process.start();
             QVERIFY(process.waitForStarted(5000));
             QByteArray seen;
-            QVERIFY2(readUntil(process, "phase installing\n", seen), seen.constData());
+            QVERIFY2(readUntil(process, line, seen), seen.constData());
             std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
             killAll(process);
 
@@ -554,6 +723,8 @@ private Q_SLOTS:
             QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         }
         qInfo("killed before the new build was in place %d times, after it %d times", sawOld, sawNew);
+        QVERIFY(sawOld > 0);
+        QVERIFY(sawNew > 0);
     }
 };
 

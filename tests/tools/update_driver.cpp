@@ -25,7 +25,9 @@
 //                              does once its store has started and its first
 //                              page is drawn; this program does at start)
 //   WALLET_TEST_UPDATE_QUIT    "1": a build on trial quits (normally) as
-//                              soon as its launch has ended
+//                              soon as its launch has ended; "asked": it says
+//                              its build and quits as the customer asked
+//                              before its launch ended
 //   WALLET_TEST_UPDATE_HOLD    "1": stays running once the check has ended
 //   WALLET_TEST_UPDATE_BREAK   a build that breaks, as WALLET_TEST_UPDATE_BREAK_AT says:
 //                                start   exits with 1 at once, saying nothing (the default)
@@ -33,6 +35,19 @@
 //                                launch  ends its launch, then crashes 3 s later
 //                                        (WALLET_TEST_UPDATE_CRASH_MS)
 //                                never   says its build and never ends its launch
+//                                stop    ends its launch, then stops (SIGSTOP)
+//                                block   ends its launch, then its event loop blocks
+//                                handover  exits with 75 at once, as a build that
+//                                        finds another copy running
+//   WALLET_TEST_UPDATE_NO_EXCHANGE  "1": the file system is taken for one that
+//                              cannot exchange two names in one step
+//   WALLET_TEST_UPDATE_KILL_AT a point of putting a build in place ("swap",
+//                              "swapped") at which the process kills itself
+// Like the application, it holds the instance lock ($XDG_RUNTIME_DIR) and
+// hands it down a relaunch; a build on trial that finds it held elsewhere
+// exits with 75.
+#include "app/WalletInstanceLock.h"
+#include "update/BundleSwap.h"
 #include "update/BundleUpdateEngine.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateRelaunch.h"
@@ -75,24 +90,47 @@ void say(const QString &line)
 
 int main(int argc, char **argv)
 {
+    // Before the supervisor of a relaunch runs: it puts the new build in place.
+    const QByteArray killAt = qgetenv("WALLET_TEST_UPDATE_KILL_AT");
+    BundleSwap::TestHooks hooks;
+    hooks.noExchange = qgetenv("WALLET_TEST_UPDATE_NO_EXCHANGE") == "1";
+    if (!killAt.isEmpty())
+        hooks.at = [killAt](const char *point) {
+            if (killAt == point)
+                ::raise(SIGKILL);
+        };
+    BundleSwap::setTestHooks(hooks);
     UpdateRelaunch::atProgramStart(argc, argv);
+    WalletInstanceLock::adoptInherited(UpdateRelaunch::takeInheritedLock());
     QCoreApplication app(argc, argv);
 
     auto tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificates(QSslCertificate::fromPath(qEnvironmentVariable("WALLET_TEST_UPDATE_CA")));
     QSslConfiguration::setDefaultConfiguration(tls);
 
+    const bool trial = UpdateRelaunch::onTrial();
+    WalletInstanceLock lock(WalletInstanceLock::defaultDirectory());
+    if (lock.acquire() == WalletInstanceLock::Result::heldElsewhere) {
+        say(u"another copy runs"_s);
+        return trial ? UpdateRelaunch::handedOverStatus : 1;
+    }
     // A trial an earlier run left unfinished is tried again first.
-    UpdateRelaunch::resumeCutTrial(-1);
+    UpdateRelaunch::resumeCutTrial(lock.descriptor());
     WalletUpdater::Setup setup;
     const bool breaks = setup.bundle && setup.build == qEnvironmentVariable("WALLET_TEST_UPDATE_BREAK");
     const QString breakAt = breaks ? qEnvironmentVariable("WALLET_TEST_UPDATE_BREAK_AT") : QString();
     if (breaks && (breakAt.isEmpty() || breakAt == u"start"_s))
         return 1;
+    if (breakAt == u"handover"_s)
+        return UpdateRelaunch::handedOverStatus;
     say(u"build "_s + (setup.bundle ? setup.build : u"none"_s));
     if (breakAt == u"frame"_s)
         crash();
-    const bool trial = UpdateRelaunch::onTrial();
+    const QString quit = trial ? qEnvironmentVariable("WALLET_TEST_UPDATE_QUIT") : QString();
+    if (quit == u"asked"_s) {
+        UpdateRelaunch::quitAsked();
+        return 0;
+    }
     if (qEnvironmentVariable("WALLET_TEST_UPDATE_LAUNCH") != u"0"_s && breakAt != u"never"_s) {
         UpdateRelaunch::launchEnded();
         if (breakAt == u"launch"_s) {
@@ -100,8 +138,15 @@ int main(int argc, char **argv)
                 ? qEnvironmentVariableIntValue("WALLET_TEST_UPDATE_CRASH_MS")
                 : 3000;
             QTimer::singleShot(after, &app, &crash);
+        } else if (breakAt == u"stop"_s) {
+            QTimer::singleShot(0, &app, [] { ::raise(SIGSTOP); });
+        } else if (breakAt == u"block"_s) {
+            QTimer::singleShot(0, &app, [] {
+                while (true)
+                    ::pause();
+            });
         }
-        if (trial && qEnvironmentVariable("WALLET_TEST_UPDATE_QUIT") == u"1"_s)
+        if (quit == u"1"_s)
             return 0;
     }
     const bool hold = qEnvironmentVariable("WALLET_TEST_UPDATE_HOLD") == u"1"_s;
@@ -120,7 +165,7 @@ int main(int argc, char **argv)
         settings.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
             + u"/com.velmorrant.wallet/Updates"_s;
         settings.skippedBuild = UpdateRelaunch::failedBuildOnRecord();
-        return std::make_unique<BundleUpdateEngine>(driver, settings);
+        return BundleUpdateEngine::forBundle(driver, settings);
     };
 
     WalletUpdater updater(setup);
@@ -169,6 +214,7 @@ int main(int argc, char **argv)
     });
     app.exec();
     if (UpdateRelaunch::requested()) {
+        UpdateRelaunch::keepInstanceLock(lock.descriptor());
         say(u"relaunch"_s);
         if (!installs.isEmpty())
             qputenv("WALLET_TEST_UPDATE_INSTALLS", QByteArray::number(installs.toInt() - 1));

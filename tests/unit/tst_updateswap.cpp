@@ -4,6 +4,7 @@
 #include "update/BundleSwap.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateFiles.h"
+#include "update/UpdateRelaunch.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -102,6 +108,24 @@ bool privateGroup()
     return true;
 }
 
+// A POSIX access ACL as the kernel keeps it: version, then (tag, perm, id)
+// entries, little-endian.
+QByteArray aclValue(const QList<std::array<quint32, 3>> &entries, quint32 version = 2)
+{
+    QByteArray value;
+    const auto put = [&value](quint32 number, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            value.append(char((number >> (8 * i)) & 0xff));
+    };
+    put(version, 4);
+    for (const auto &[tag, perm, id] : entries) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return value;
+}
+
 QString staged(const QString &holder, const QString &build)
 {
     const QString staging = BundleSwap::stagingPathFor(holder + u"/Wallet"_s);
@@ -141,6 +165,12 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         permissionChecksApply(false);
+        // Said whichever way it went: a run without the superuser leaves the
+        // rows about other users' files untested.
+        if (::getuid() == 0)
+            qInfo("the rows that give files to another user or group ran (as the superuser)");
+        else
+            qInfo("the rows that give files to another user or group were skipped: they need the superuser");
     }
 
     void cleanup()
@@ -160,8 +190,6 @@ private Q_SLOTS:
         QTest::newRow("a link") << QStringList{u"T100"_s, u"Wallet -> T100"_s} << true << linked << done;
         QTest::newRow("a link, no exchange") << QStringList{u"T100"_s, u"Wallet -> T100"_s} << false << linked << done;
         QTest::newRow("a folder as installed") << QStringList{u"Wallet=100"_s} << true
-                                               << QStringList{u"T102"_s, u"Wallet=100"_s} << done;
-        QTest::newRow("a folder, no exchange") << QStringList{u"Wallet=100"_s} << false
                                                << QStringList{u"T102"_s, u"Wallet=100"_s} << done;
     }
 
@@ -213,6 +241,49 @@ private Q_SLOTS:
         QCOMPARE(describeHolder(holder), (QStringList{u"T100"_s, u"Wallet -> T100"_s}));
     }
 
+    // Where the file system cannot exchange two names in one step, a bundle
+    // that is still a folder is never made a link: two renames would leave
+    // its path empty in between, and a kill there nothing that starts.
+    void aFolderIsNotPutAsideWithoutTheExchange()
+    {
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, {u"Wallet=100"_s}));
+        // This file system exchanges, and trying it leaves nothing behind.
+        QVERIFY(BundleSwap::canPutInPlace(bundle));
+        QCOMPARE(describeHolder(holder), QStringList{u"Wallet=100"_s});
+        QString error;
+        const auto tree = BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error);
+        QVERIFY2(tree, qPrintable(error));
+        QStringList reached;
+        BundleSwap::setTestHooks({true, [&](const char *at) { reached.append(QString::fromLatin1(at)); }});
+        QVERIFY(!BundleSwap::canPutInPlace(bundle));
+        QVERIFY(!BundleSwap::triable(*tree, bundle, &error));
+        QCOMPARE(BundleSwap::cutTrial(bundle, {}), std::nullopt);
+        QVERIFY(!BundleSwap::commit(*tree, bundle, &error));
+        QCOMPARE(reached, QStringList());
+        QCOMPARE(describeHolder(holder), (QStringList{u"T102"_s, u"Wallet=100"_s}));
+        // A link is replaced in one rename everywhere.
+        const QString linked = freshHolder();
+        QVERIFY(plantHolder(linked, {u"T100"_s, u"Wallet -> T100"_s}));
+        QVERIFY(BundleSwap::canPutInPlace(linked + u"/Wallet"_s));
+    }
+
+    // The tree the bundle's path names is never removed, whoever asks (a
+    // second supervisor under another instance lock, say).
+    void theTreeTheBundleNamesIsNeverDiscarded()
+    {
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, {u"T100"_s, u"T101"_s, u"Wallet -> T101"_s}));
+        QVERIFY(!BundleSwap::discard(treeOf(holder, u"101"_s)));
+        QCOMPARE(describeHolder(holder), (QStringList{u"T100"_s, u"T101"_s, u"Wallet -> T101"_s}));
+        QVERIFY(BundleSwap::discard(treeOf(holder, u"100"_s)));
+        BundleSwap::repair(bundle);
+        UpdateFiles::waitForRemovals();
+        QCOMPARE(describeHolder(holder), (QStringList{u"T101"_s, u"Wallet -> T101"_s}));
+    }
+
     void aCutAtAnyPointOfTheCommitLeavesABundleThatStarts_data()
     {
         QTest::addColumn<QStringList>("before");
@@ -224,8 +295,9 @@ private Q_SLOTS:
             for (const auto &[point, build] : {std::pair{"swap", "100"}, std::pair{"swapped", "102"}}) {
                 QTest::addRow("a link, %s%s", point, how) << QStringList{u"T100"_s, u"Wallet -> T100"_s} << exchange
                                                           << QString::fromLatin1(point) << QString::fromLatin1(build);
-                QTest::addRow("a folder, %s%s", point, how) << QStringList{u"Wallet=100"_s} << exchange
-                                                            << QString::fromLatin1(point) << QString::fromLatin1(build);
+                if (exchange)
+                    QTest::addRow("a folder, %s", point) << QStringList{u"Wallet=100"_s} << exchange
+                                                         << QString::fromLatin1(point) << QString::fromLatin1(build);
             }
         }
     }
@@ -359,6 +431,112 @@ private Q_SLOTS:
         }
         ::chmod(path.constData(), 0755);
         ::chown(path.constData(), ::getuid(), ::getgid());
+    }
+
+    // Write granted by a POSIX ACL counts as the mode's (the attribute is
+    // written as setfacl would write it: entries sorted by tag, then id).
+    void aHoldingFolderWhoseAclLetsOthersWrite_data()
+    {
+        QTest::addColumn<QByteArray>("acl");
+        QTest::addColumn<bool>("shared");
+        const std::array<quint32, 3> owner{0x01, 7, 0};
+        const std::array<quint32, 3> group{0x04, 5, 0};
+        const std::array<quint32, 3> other{0x20, 5, 0};
+        const std::array<quint32, 3> maskAll{0x10, 7, 0};
+        const std::array<quint32, 3> maskReadOnly{0x10, 5, 0};
+        QTest::newRow("another user may write") << aclValue({owner, {0x02, 7, 54321}, group, maskAll, other}) << true;
+        QTest::newRow("another user may read") << aclValue({owner, {0x02, 5, 54321}, group, maskReadOnly, other}) << false;
+        QTest::newRow("another group may write") << aclValue({owner, group, {0x08, 7, 54321}, maskAll, other}) << true;
+        QTest::newRow("the mask takes write away")
+            << aclValue({owner, {0x02, 7, 54321}, group, {0x08, 7, 54321}, maskReadOnly, other}) << false;
+        QTest::newRow("this user by name") << aclValue({owner, {0x02, 7, quint32(::getuid())}, group, maskAll, other}) << false;
+    }
+
+    void aHoldingFolderWhoseAclLetsOthersWrite()
+    {
+        QFETCH(QByteArray, acl);
+        QFETCH(bool, shared);
+        if (!shared && !privateGroup())
+            QSKIP("this user's group is not its own: a mask with write shows as group write");
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, {u"Wallet=100"_s}));
+        QCOMPARE(UpdateBundle::holderSharedWithOthers(bundle), false);
+        const QByteArray path = QFile::encodeName(holder);
+        if (::setxattr(path.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0) {
+            if (errno == EOPNOTSUPP)
+                QSKIP("this file system keeps no ACLs");
+            QFAIL(qPrintable(u"setxattr: "_s + QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        QCOMPARE(UpdateBundle::holderSharedWithOthers(bundle), shared);
+        QString error;
+        QCOMPARE(bool(BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error)), !shared);
+    }
+
+    // The attribute's own format: anything that does not read as an ACL
+    // counts as shared.
+    void aclValues_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("shared");
+        const std::array<quint32, 3> owner{0x01, 7, 0};
+        const std::array<quint32, 3> group{0x04, 5, 0};
+        const std::array<quint32, 3> other{0x20, 5, 0};
+        QTest::newRow("the mode's three") << aclValue({owner, group, other}) << false;
+        QTest::newRow("a named user with write") << aclValue({owner, {0x02, 6, 54321}, group, {0x10, 7, 0}, other}) << true;
+        QTest::newRow("masked off") << aclValue({owner, {0x02, 6, 54321}, group, {0x10, 5, 0}, other}) << false;
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("another version") << aclValue({owner, group, other}, 1) << true;
+        QTest::newRow("cut short") << aclValue({owner, group, other}).chopped(3) << true;
+        QTest::newRow("an unknown tag") << aclValue({owner, group, {0x40, 0, 0}, other}) << true;
+    }
+
+    void aclValues()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, shared);
+        QCOMPARE(UpdateBundle::aclLetsOthersWrite(value), shared);
+    }
+
+    // How a trial's program ended, judged: only its own fault fails it.
+    void trialVerdicts_data()
+    {
+        using UpdateRelaunch::Verdict;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("launched");
+        QTest::addColumn<bool>("quitAsked");
+        QTest::addColumn<bool>("stopAsked");
+        QTest::addColumn<bool>("holdsLock");
+        QTest::addColumn<Verdict>("verdict");
+        const auto exited = [](int code) { return code << 8; };
+        for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS, SIGPIPE, SIGUSR1})
+            QTest::addRow("ended by %s", sigabbrev_np(signal)) << signal << false << false << false << true << Verdict::failed;
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+            QTest::addRow("%s before its launch ended", sigabbrev_np(signal)) << signal << false << false << false << true << Verdict::stopped;
+            QTest::addRow("%s after its launch", sigabbrev_np(signal)) << signal << true << false << false << true << Verdict::stopped;
+        }
+        QTest::newRow("a crash while its supervisor is stopped") << SIGSEGV << false << false << true << true << Verdict::stopped;
+        QTest::newRow("exit 1 while its supervisor is stopped") << exited(1) << false << false << true << true << Verdict::stopped;
+        QTest::newRow("exit 0 after its launch") << exited(0) << true << false << false << true << Verdict::accepted;
+        QTest::newRow("exit 0 before its launch ended, asked") << exited(0) << false << true << false << true << Verdict::stopped;
+        QTest::newRow("exit 0 before its launch ended, unasked") << exited(0) << false << false << false << true << Verdict::failed;
+        QTest::newRow("a crash after a quit was asked") << SIGSEGV << false << true << false << true << Verdict::failed;
+        QTest::newRow("exit 1 after a quit was asked") << exited(1) << false << true << false << true << Verdict::failed;
+        QTest::newRow("exit 1 after its launch") << exited(1) << true << false << false << true << Verdict::failed;
+        QTest::newRow("the loader refuses it") << exited(127) << false << false << false << true << Verdict::failed;
+        QTest::newRow("exit 75, the lock held") << exited(75) << false << false << false << true << Verdict::failed;
+        QTest::newRow("exit 75, no lock") << exited(75) << false << false << false << false << Verdict::handedOver;
+    }
+
+    void trialVerdicts()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, launched);
+        QFETCH(bool, quitAsked);
+        QFETCH(bool, stopAsked);
+        QFETCH(bool, holdsLock);
+        QFETCH(UpdateRelaunch::Verdict, verdict);
+        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, stopAsked, holdsLock}), verdict);
     }
 
     void readOnlyTreesAreRemovedToo()
