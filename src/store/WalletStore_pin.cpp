@@ -11,6 +11,7 @@
 #include "store/StoreAnswers.h"
 #include "store/WalletClientError.h"
 #include "store/WalletFailure.h"
+#include "store/WalletRequest.h"
 #include "store/WalletStoreLog.h"
 
 #include <array>
@@ -235,6 +236,10 @@ QCoro::Task<void> WalletStore::sendLock()
     std::exception_ptr failure;
     try {
         answer = co_await request<std::optional<LockResult>>(u"/auth/pin/lock"_s, u"POST"_s, QJsonObject{});
+    } catch (const UndecodableAnswer &) {
+        // Any 2xx: the service has heard of the lock, whatever its body
+        // says. As with no record, the lock run ends here.
+        logFailure(lcWalletStore, "the answer to the lock did not read", std::current_exception());
     } catch (...) {
         failure = std::current_exception();
     }

@@ -574,6 +574,54 @@ private Q_SLOTS:
         QCOMPARE(sentLocks(), 4);
     }
 
+    // A 2xx to the lock is heard whatever its body says: no record, or a
+    // body that does not read. The lock goes once, and the PIN opens the
+    // window.
+    void aLockAnsweredWithoutARecordIsHeard_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("garbled"); // the double's own answer, cut in half
+        QTest::newRow("204") << 204 << QByteArray() << false;
+        QTest::newRow("empty 200") << 200 << QByteArray() << false;
+        QTest::newRow("null") << 200 << QByteArray("null") << false;
+        QTest::newRow("garbled 2xx") << 200 << QByteArray() << true;
+    }
+    void aLockAnsweredWithoutARecordIsHeard()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, garbled);
+        pinAccount(true);
+        QVERIFY(started());
+        ServiceDouble::Answer answer;
+        answer.path = u"/auth/pin/lock"_s;
+        answer.method = u"POST"_s;
+        answer.status = status;
+        answer.body = body;
+        answer.handled = !garbled;
+        answer.garble = garbled;
+        rig.service.program(answer);
+        lockByAbsence();
+        QVERIFY(store().appLocked());
+        QVERIFY(!store().lockUnheard());
+        rig.drive(120000);
+        QCOMPARE(sentLocks(), 1);
+        // The service has heard it: the polls read the run as waiting.
+        QVERIFY(!store().runConfirmed());
+        QVERIFY(store().appLocked());
+
+        SessionConfirmationModel gate(&store());
+        QVERIFY(gate.showGate());
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        rig.settle();
+        QCOMPARE(store().error(), QString());
+        QCOMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), 1);
+        QVERIFY(!store().needsRunConfirmation());
+        QCOMPARE(sentLocks(), 1);
+    }
+
     void sessionsPageAndRevoke()
     {
         rig.signedInAccount();
