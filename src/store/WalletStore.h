@@ -497,7 +497,8 @@ private:
     };
     LockDelivery m_lockDelivery;
     // The PIN went while the window was locked: the run counts as not
-    // confirmed until a one-time code confirms it, whatever the service says.
+    // confirmed until a one-time code confirms it, whatever the service says,
+    // or a PIN set again is confirmed by the service.
     bool m_confirmByCode = false;
     std::optional<UnreadBaseline> m_unreadBaseline;
     bool m_authenticating = false;

@@ -54,6 +54,9 @@ QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
     switch (outcome.kind) {
     case WalletSessionPin::Outcome::Kind::Unlocked:
         setPinCelebrating(true);
+        // A PIN the service confirms is a way in, also while a one-time
+        // code was awaited (a PIN set again elsewhere after "Забыли код?").
+        m_confirmByCode = false;
         setAppLocked(false);
         // A status load started before the unlock must not undo it.
         ++m_verificationGeneration;

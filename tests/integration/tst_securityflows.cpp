@@ -622,6 +622,44 @@ private Q_SLOTS:
         QCOMPARE(sentLocks(), 1);
     }
 
+    // "Забыли код?" leaves the window waiting for a one-time code; a PIN
+    // then set on another device brings the PIN pad back, and that PIN,
+    // confirmed by the service, opens the window.
+    void aPinSetElsewhereAfterForgettingOpensTheWindow()
+    {
+        pinAccount(true);
+        QVERIFY(started());
+        lockByAbsence();
+        QVERIFY(!store().lockUnheard());
+        SessionConfirmationModel gate(&store());
+        gate.forget();
+        QVERIFY(idle());
+        QCOMPARE(store().error(), QString());
+        QVERIFY(gate.showCode());
+        QVERIFY(store().needsRunConfirmation());
+
+        const QByteArray elsewhere = DoubleClient::runId('b');
+        rig.service.control("POST", u"/__double/runs/confirm"_s,
+                            QJsonObject{{u"account"_s, u"u1"_s}, {u"runId"_s, QString::fromLatin1(elsewhere)}, {u"byPin"_s, false}});
+        DoubleClient client(rig.service);
+        QCOMPARE(client.send("POST", u"/auth/pin/set"_s, DoubleClient::signedIn("token-1", elsewhere), R"({"pin":"5678"})").status, 200);
+        for (int i = 0; i < 20 && !gate.showGate(); ++i)
+            rig.drive(500);
+        QVERIFY(gate.showGate());
+        QVERIFY(store().needsRunConfirmation());
+
+        gate.setPin(u"5678"_s);
+        QVERIFY(idle());
+        rig.settle();
+        QCOMPARE(store().error(), QString());
+        QCOMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), 1);
+        QVERIFY(store().runConfirmed());
+        QVERIFY(!store().needsRunConfirmation());
+        // And it stays open.
+        rig.drive(12000);
+        QVERIFY(!store().needsRunConfirmation());
+    }
+
     void sessionsPageAndRevoke()
     {
         rig.signedInAccount();
