@@ -275,7 +275,7 @@ public:
     void setAuthentication(std::unique_ptr<WalletSignInDriver> driver);
 
     // Whether the endpoint or the token changed since an answer was asked
-    // for (jobs check it after every suspension).
+    // for, or guest mode was entered (jobs check it after every suspension).
     bool sessionChangedSince(const QString &endpoint, const QString &token) const;
 
     // Start and stop (WalletStore_start.cpp). start() ends after the launch

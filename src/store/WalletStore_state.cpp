@@ -348,7 +348,9 @@ QString WalletStore::customerMoney(qint64 minor) const
 
 bool WalletStore::sessionChangedSince(const QString &endpoint, const QString &token) const
 {
-    return this->endpoint() != endpoint || clientToken() != token;
+    // Guest mode keeps the token, but no answer asked for the account is
+    // the guest's.
+    return this->endpoint() != endpoint || clientToken() != token || browsingAsGuest();
 }
 
 void WalletStore::resetSessionView()

@@ -660,6 +660,33 @@ private Q_SLOTS:
         QVERIFY(!store().needsRunConfirmation());
     }
 
+    // A lock that fell due while signing out goes with the account: the
+    // window is not locked afterwards and nothing is sent in its name.
+    void signingOutDropsADueLock()
+    {
+        pinAccount(true);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        ServiceDouble::Answer slow;
+        slow.path = u"/auth/logout"_s;
+        slow.method = u"POST"_s;
+        slow.hold = true;
+        slow.delayMs = 500;
+        rig.service.program(slow);
+        store().setApplicationActive(false);
+        rig.drive(31000);
+        store().signOutAction();
+        store().setApplicationActive(true); // due, while the sign-out runs
+        QVERIFY(store().busy());
+        QVERIFY(idle());
+        rig.settle();
+        QVERIFY(!store().user());
+        QVERIFY(!store().appLocked());
+        rig.drive(130000);
+        QVERIFY(!store().appLocked());
+        QCOMPARE(sentLocks(), 0);
+    }
+
     void sessionsPageAndRevoke()
     {
         rig.signedInAccount();

@@ -313,46 +313,71 @@ private Q_SLOTS:
         QCOMPARE(store().error(), u"Не удалось прочитать сохранённый вход. Данные не удалены. Проверьте доступ Dodazu к хранилищу паролей."_s);
     }
 
-    // A poll whose state answer is still on its way when the account is
-    // left: the answer is never published in guest mode.
+    // A poll whose answer is still on its way when the account is left:
+    // what it brings is the account's and is never published, whether the
+    // account was signed out, deleted or set aside for guest mode (which
+    // keeps the token and the polling). The late answer is the state's, or
+    // the identity read that follows it for an account without a name.
     void lateStateAnswerAfterLeavingTheAccount_data()
     {
-        QTest::addColumn<bool>("deleting");
-        QTest::newRow("sign-out") << false;
-        QTest::newRow("account deletion") << true;
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("held");
+        QTest::newRow("sign-out") << u"sign-out"_s << u"/v1/state"_s;
+        QTest::newRow("account deletion") << u"deletion"_s << u"/v1/state"_s;
+        QTest::newRow("guest mode") << u"guest"_s << u"/v1/state"_s;
+        QTest::newRow("guest mode, the identity read held") << u"guest"_s << u"/auth/me"_s;
     }
     void lateStateAnswerAfterLeavingTheAccount()
     {
-        QFETCH(bool, deleting);
+        QFETCH(QString, way);
+        QFETCH(QString, held);
         rig.signedInAccount();
+        const bool nameless = held == u"/auth/me"_s;
+        if (nameless) {
+            rig.service.control("POST", u"/__double/seed"_s,
+                                QJsonObject{{u"accounts"_s, QJsonArray{QJsonObject{{u"id"_s, u"u1"_s},
+                                                                                  {u"name"_s, QString()},
+                                                                                  {u"email"_s, QString()},
+                                                                                  {u"token"_s, u"token-1"_s}}}}});
+        }
         rig.confirmRun(false);
         QVERIFY(rig.startStore());
         QVERIFY(store().snapshot().isLive());
+        QCOMPARE(store().user()->identityHidden(), nameless);
         ServiceDouble::Answer late;
-        late.path = u"/v1/state"_s;
+        late.path = held;
         late.method = u"GET"_s;
-        late.body = StoreRig::stateBody({{u"balance"_s, 777700}});
+        late.body = nameless ? QByteArray(R"({"user":{"id":"u1","name":"","email":""}})")
+                             : StoreRig::stateBody({{u"balance"_s, 777700}});
         late.delayMs = 1500;
         late.times = 1;
         rig.service.program(late);
         rig.service.clearRequests();
-        // Tick until the polling job asks for the state.
-        for (int tick = 0; tick < 8 && rig.requestsTo(u"/v1/state"_s).isEmpty(); ++tick) {
+        // Tick until the polling job asks for it.
+        for (int tick = 0; tick < 8 && rig.requestsTo(held).isEmpty(); ++tick) {
             rig.clock.advance(5000);
             QTest::qWait(20);
         }
-        QCOMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);
+        QCOMPARE(rig.requestsTo(held).size(), 1);
 
-        Pending<void> left(deleting ? store().deleteOwnAccount() : store().signOut());
-        rig.drive(4000);
-        QVERIFY2(left.succeeded(), left.outcome().constData());
+        if (way == u"guest"_s) {
+            store().enterGuest();
+            QVERIFY(!store().snapshot().isLive());
+        } else {
+            Pending<void> left(way == u"deletion"_s ? store().deleteOwnAccount() : store().signOut());
+            rig.drive(4000);
+            QVERIFY2(left.succeeded(), left.outcome().constData());
+        }
         QTest::qWait(2000); // past the late answer
         rig.drive(100);
         QVERIFY(store().browsingAsGuest());
         QVERIFY(!store().user());
         QVERIFY(!store().snapshot().isLive());
         QCOMPARE(store().snapshot().balance, 0);
+        QVERIFY(store().snapshot().transactions.isEmpty());
         QVERIFY(!store().verification());
+        if (way == u"guest"_s)
+            QVERIFY(!store().connected());
     }
 
     // An item that does not read as a list of tokens is set aside; the
