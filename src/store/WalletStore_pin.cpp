@@ -356,10 +356,14 @@ QCoro::Task<void> WalletStore::applicationPhaseChanged(bool active)
         && m_verification && m_verification->pinEnabled.value_or(false) && user();
     if (!due)
         co_return;
-    if (m_busy) {
-        // The action runner locks as soon as the action ends.
+    if (m_busy && m_customerWaits == 0) {
+        // The action waits for the service: the action runner locks as
+        // soon as it ends.
         m_lockPending = true;
         co_return;
     }
+    // An action that waits for the customer does not hold the lock back:
+    // the lock ends its wait (closeForConfirmation) and the action ends
+    // without going on.
     co_await lockRun();
 }
