@@ -1,10 +1,12 @@
 #include "StoreRig.h"
+#include "StoreWriter.h"
 #include "TaskRunner.h"
 #include "TestMain.h"
 
-#include "features/steam/SteamTopUpModel.h"
+#include "features/money/Checkout.h"
 #include "model/WalletCredentials.h"
 #include "localization/L.h"
+#include "model/Json.h"
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
@@ -36,6 +38,7 @@ public:
     }
     Status write(const QString &account, const QByteArray &data, bool interactive) override
     {
+        writes.append({account, data});
         return m_inner.write(account, data, interactive);
     }
     Status remove(const QString &account) override
@@ -45,6 +48,8 @@ public:
         return m_inner.remove(account);
     }
 
+    // Every item written, in order.
+    QList<QPair<QString, QByteArray>> writes;
     int interactiveRevocationReads = 0;
     int failRevocationReadsAfter = 1000;
     QString failRemoving;
@@ -139,7 +144,9 @@ private Q_SLOTS:
     // "Продолжить без входа" leaves nothing of the account for the guest:
     // not its receipt address (the Steam form's e-mail, an order's receipt),
     // kept or saved, nor a login it asked a page to show; and an order the
-    // guest tries carries none of it anywhere.
+    // guest places carries none of it: its body, kept in the keychain before
+    // it is sent, holds no e-mail, and the sign-in refuses it before it
+    // leaves.
     void theGuestKeepsNothingOfTheAccount()
     {
         rig.signedInAccount();
@@ -154,14 +161,32 @@ private Q_SLOTS:
         QVERIFY(store().requestedSteamLogin().isEmpty());
         QCOMPARE(accountChanges.size(), 1);
 
+        // The guest's order, as if payments were offered: its body is built
+        // and kept before the sign-in refuses it.
         rig.service.clearRequests();
-        SteamTopUpModel form(&store());
-        form.setLogin(u"gamer"_s);
-        form.requestQuote();
-        rig.drive(6000);
-        for (const ServiceDouble::Request &request : rig.service.requests())
-            QVERIFY2(!request.body.contains("anna@example.com"), qPrintable(request.target));
-        QVERIFY(rig.requestsTo(u"/v1/orders"_s).isEmpty());
+        StoreWriter(store()).setConnected(true);
+        store().setSnapshot(WalletSnapshot::fromJson(Json::parse(StoreRig::stateBody({}))));
+        QVERIFY(store().paymentsAvailable());
+        FlakySecrets recording(rig.secrets);
+        SecureStore::setBackend(&recording);
+        Pending<Checkout::Result> order(Checkout::run(&store(), u"/v1/orders"_s, QJsonObject{{u"quoteId"_s, u"q-guest"_s}}));
+        QVERIFY(order.wait());
+        SecureStore::setBackend(&rig.secrets);
+        QVERIFY(order.failedWith<WalletClientError>());
+        QCOMPARE(order.failure<WalletClientError>()->text(), u"Войдите в свой Dodazu"_s);
+        QVERIFY(store().showSignIn());
+        QStringList bodies;
+        for (const auto &[item, data] : recording.writes) {
+            if (item != u"paymentIntents"_s)
+                continue;
+            for (const QJsonValue intent : QJsonDocument::fromJson(data).object())
+                bodies.append(intent.toObject().value(u"payload"_s).toString());
+        }
+        QCOMPARE(bodies.size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(bodies.first().toUtf8()).object();
+        QCOMPARE(body.value(u"quoteId"_s).toString(), u"q-guest"_s);
+        QCOMPARE(body.value(u"email"_s), QJsonValue(QString()));
+        QVERIFY(rig.service.requests().isEmpty());
     }
 
     void signOutRevokesTheToken()
