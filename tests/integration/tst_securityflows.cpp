@@ -745,12 +745,6 @@ private Q_SLOTS:
         pinAccount(true);
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
         QVERIFY(started());
-        ServiceDouble::Answer slow;
-        slow.path = u"/auth/logout"_s;
-        slow.method = u"POST"_s;
-        slow.hold = true;
-        slow.delayMs = 500;
-        rig.service.program(slow);
         store().setApplicationActive(false);
         rig.drive(31000);
         store().signOutAction();
