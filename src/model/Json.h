@@ -27,7 +27,8 @@
 // A record type R provides
 //     static R fromJson(const QJsonValue &value);   // throws JsonDecodeError
 //     QJsonObject toJson() const;
-// and decodeJson<R>(bytes) / decodeJson<std::optional<R>>(bytes) read answers.
+// and decodeJson<R>(bytes) / decodeJson<std::optional<R>>(bytes) read answers
+// (an optional one reads an empty body as none).
 // A record may also provide
 //     void writeJson(Json::ObjectStream &out) const;
 // listing the same members as toJson(): Json::writeRecord then writes its text
@@ -402,6 +403,9 @@ struct JsonDecode<std::optional<T>>
 {
     static std::optional<T> decode(const QByteArray &bytes)
     {
+        // No body at all (a 204, an empty 200) is no record, as null is.
+        if (bytes.isEmpty())
+            return std::nullopt;
         const QJsonValue v = Json::parse(bytes);
         if (v.isNull())
             return std::nullopt;
@@ -409,7 +413,8 @@ struct JsonDecode<std::optional<T>>
     }
 };
 
-// Decodes a whole answer body into T or std::optional<T> (null gives nullopt).
+// Decodes a whole answer body into T or std::optional<T> (null or an empty
+// body gives nullopt).
 template<typename T>
 T decodeJson(const QByteArray &bytes)
 {

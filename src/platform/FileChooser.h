@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Cancellation.h"
+
 #include <QCoro/QCoroTask>
 
 #include <QList>
@@ -28,8 +30,10 @@ struct FileChoice
 };
 
 // The platform's file chooser, asked from the main thread. Both calls suspend
-// until the customer closes the chooser; they never throw. saveFile() does not
-// ask before an existing file is chosen: the caller asks before replacing it.
+// until the customer closes the chooser, or cancel is cancelled, which closes
+// it as if the customer had (Cancelled); they never throw. saveFile() does
+// not ask before an existing file is chosen: the caller asks before
+// replacing it.
 //     const FileChoice choice = co_await chooser->saveFile({.suggestedName = u"a.csv"_s});
 //     if (!choice.chosen()) ...
 class FileChooser
@@ -53,8 +57,8 @@ public:
     };
 
     virtual ~FileChooser();
-    virtual QCoro::Task<FileChoice> saveFile(SaveOptions options) = 0;
-    virtual QCoro::Task<FileChoice> openFiles(OpenOptions options) = 0;
+    virtual QCoro::Task<FileChoice> saveFile(SaveOptions options, CancelToken cancel = {}) = 0;
+    virtual QCoro::Task<FileChoice> openFiles(OpenOptions options, CancelToken cancel = {}) = 0;
 
     // The chooser in force: the application installs the real one once its
     // window exists, tests a fake one. nullptr when none is installed.

@@ -54,7 +54,7 @@ QuickFileChooser::~QuickFileChooser()
     finish(false);
 }
 
-QCoro::Task<FileChoice> QuickFileChooser::saveFile(SaveOptions options)
+QCoro::Task<FileChoice> QuickFileChooser::saveFile(SaveOptions options, CancelToken cancel)
 {
     const QString folder = startFolder();
     QVariantMap properties{
@@ -67,10 +67,10 @@ QCoro::Task<FileChoice> QuickFileChooser::saveFile(SaveOptions options)
     if (!options.suggestedName.isEmpty())
         properties.insert(QStringLiteral("selectedFile"), QUrl::fromLocalFile(folder + QLatin1Char('/') + options.suggestedName));
     addLabels(properties, options.acceptLabel, options.rejectLabel);
-    return ask(std::move(properties));
+    return ask(std::move(properties), std::move(cancel));
 }
 
-QCoro::Task<FileChoice> QuickFileChooser::openFiles(OpenOptions options)
+QCoro::Task<FileChoice> QuickFileChooser::openFiles(OpenOptions options, CancelToken cancel)
 {
     QVariantMap properties{
         {QStringLiteral("fileMode"), options.multiple ? openFilesMode : openFileMode},
@@ -79,13 +79,15 @@ QCoro::Task<FileChoice> QuickFileChooser::openFiles(OpenOptions options)
         {QStringLiteral("currentFolder"), QUrl::fromLocalFile(startFolder())},
     };
     addLabels(properties, options.acceptLabel, options.rejectLabel);
-    return ask(std::move(properties));
+    return ask(std::move(properties), std::move(cancel));
 }
 
-QCoro::Task<FileChoice> QuickFileChooser::ask(QVariantMap properties)
+QCoro::Task<FileChoice> QuickFileChooser::ask(QVariantMap properties, CancelToken cancel)
 {
     if (m_dialog || !m_engine || !m_window)
         co_return FileChoice::failed();
+    if (cancel.isCancelled())
+        co_return FileChoice::cancelled();
 
     QQmlComponent component(m_engine);
     component.setData(QByteArrayLiteral("import QtQuick.Dialogs\nFileDialog {}\n"), QUrl(QStringLiteral("qrc:/platform/FileChooser.qml")));
@@ -106,7 +108,18 @@ QCoro::Task<FileChoice> QuickFileChooser::ask(QVariantMap properties)
     QPointer<QuickFileChooser> self(this);
     QPointer<QObject> watched(dialog);
     QMetaObject::invokeMethod(dialog, "open");
+    // Cancelled: the dialog closes and the question ends as if the customer
+    // had closed it.
+    const quint64 onCancel = cancel.onCancel([self, pending] {
+        if (!self || self->m_pending != pending)
+            return;
+        const QPointer<QObject> open = self->m_dialog;
+        self->finish(false);
+        if (open)
+            QMetaObject::invokeMethod(open, "close");
+    });
     co_await pending->wakeup.wait();
+    cancel.removeCallback(onCancel);
 
     if (!self || !watched || !pending->accepted) {
         if (watched)

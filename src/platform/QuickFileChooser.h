@@ -22,8 +22,8 @@ public:
     QuickFileChooser(QQmlEngine *engine, QQuickWindow *window, QObject *parent = nullptr);
     ~QuickFileChooser() override;
 
-    QCoro::Task<FileChoice> saveFile(SaveOptions options) override;
-    QCoro::Task<FileChoice> openFiles(OpenOptions options) override;
+    QCoro::Task<FileChoice> saveFile(SaveOptions options, CancelToken cancel = {}) override;
+    QCoro::Task<FileChoice> openFiles(OpenOptions options, CancelToken cancel = {}) override;
 
     // The open dialog (the FileDialog object), nullptr while none is.
     QObject *currentDialog() const { return m_dialog; }
@@ -34,7 +34,7 @@ private Q_SLOTS:
 
 private:
     struct Pending;
-    QCoro::Task<FileChoice> ask(QVariantMap properties);
+    QCoro::Task<FileChoice> ask(QVariantMap properties, CancelToken cancel);
     void finish(bool accepted);
 
     QPointer<QQmlEngine> m_engine;

@@ -28,7 +28,8 @@ public:
     WalletClient(WalletSession *session, WalletNavigation *navigation, QObject *parent = nullptr);
 
     // The one call to the service interface. T is a record (T::fromJson) or
-    // std::optional<Record> (a JSON null answer gives none). path begins with
+    // std::optional<Record> (a JSON null answer, or a 2xx without a body,
+    // gives none). path begins with
     // "/" and may hold a query; it is appended to the base unchanged (build
     // ids into it with WalletPaths). Fails with WalletClientError, with
     // CancelledError (the identity changed meanwhile, or cancel was

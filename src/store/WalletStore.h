@@ -275,7 +275,7 @@ public:
     void setAuthentication(std::unique_ptr<WalletSignInDriver> driver);
 
     // Whether the endpoint or the token changed since an answer was asked
-    // for (jobs check it after every suspension).
+    // for, or guest mode was entered (jobs check it after every suspension).
     bool sessionChangedSince(const QString &endpoint, const QString &token) const;
 
     // Start and stop (WalletStore_start.cpp). start() ends after the launch
@@ -297,6 +297,28 @@ public:
     // action runs as a job of its own.
     void perform(Action action);
     Q_INVOKABLE bool requireAccount();
+    // Held by an action while it waits for the customer rather than for the
+    // service (a file chooser, a question it asks): a lock that falls due
+    // meanwhile is not held back for the action but falls at once. Whenever
+    // the session begins to wait for confirmation (the lock, a run found
+    // unconfirmed) the token is cancelled, so a chooser given it closes and
+    // the action ends; it is cancelled from the start while the session
+    // waits already.
+    //     const WalletStore::CustomerWait waiting(store);
+    //     QCoro::Task<FileChoice> choosing = chooser->saveFile(options, waiting.token());
+    class CustomerWait
+    {
+    public:
+        explicit CustomerWait(WalletStore *store);
+        ~CustomerWait();
+        CustomerWait(const CustomerWait &) = delete;
+        CustomerWait &operator=(const CustomerWait &) = delete;
+        CancelToken token() const { return m_token; }
+
+    private:
+        QPointer<WalletStore> m_store;
+        CancelToken m_token;
+    };
 
 
     // Session transitions (WalletStore_session.cpp).
@@ -486,6 +508,9 @@ private:
     bool m_appLocked = false;
     std::optional<double> m_awaySince;
     bool m_lockPending = false;
+    // The customer waits held now, and the token they share.
+    int m_customerWaits = 0;
+    CancelToken m_customerWait;
     struct LockDelivery
     {
         bool unheard = false;
@@ -497,7 +522,8 @@ private:
     };
     LockDelivery m_lockDelivery;
     // The PIN went while the window was locked: the run counts as not
-    // confirmed until a one-time code confirms it, whatever the service says.
+    // confirmed until a one-time code confirms it, whatever the service says,
+    // or a PIN set again is confirmed by the service.
     bool m_confirmByCode = false;
     std::optional<UnreadBaseline> m_unreadBaseline;
     bool m_authenticating = false;

@@ -58,6 +58,29 @@ void WalletStore::handleActionFailure(std::exception_ptr failure)
     setError(what.shownText());
 }
 
+WalletStore::CustomerWait::CustomerWait(WalletStore *store)
+    : m_store(store)
+    , m_token(CancelToken::make(store))
+{
+    if (!store) {
+        m_token.cancel();
+        return;
+    }
+    if (store->m_customerWaits++ == 0 || store->m_customerWait.isCancelled())
+        store->m_customerWait = m_token;
+    else
+        m_token = store->m_customerWait;
+    // Nobody can answer while the session waits for confirmation.
+    if (store->m_navigation->confirming())
+        m_token.cancel();
+}
+
+WalletStore::CustomerWait::~CustomerWait()
+{
+    if (m_store)
+        --m_store->m_customerWaits;
+}
+
 bool WalletStore::requireAccount()
 {
     if (user() && !browsingAsGuest())

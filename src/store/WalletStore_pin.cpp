@@ -11,6 +11,7 @@
 #include "store/StoreAnswers.h"
 #include "store/WalletClientError.h"
 #include "store/WalletFailure.h"
+#include "store/WalletRequest.h"
 #include "store/WalletStoreLog.h"
 
 #include <array>
@@ -53,6 +54,9 @@ QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
     switch (outcome.kind) {
     case WalletSessionPin::Outcome::Kind::Unlocked:
         setPinCelebrating(true);
+        // A PIN the service confirms is a way in, also while a one-time
+        // code was awaited (a PIN set again elsewhere after "Забыли код?").
+        m_confirmByCode = false;
         setAppLocked(false);
         // A status load started before the unlock must not undo it.
         ++m_verificationGeneration;
@@ -235,6 +239,10 @@ QCoro::Task<void> WalletStore::sendLock()
     std::exception_ptr failure;
     try {
         answer = co_await request<std::optional<LockResult>>(u"/auth/pin/lock"_s, u"POST"_s, QJsonObject{});
+    } catch (const UndecodableAnswer &) {
+        // Any 2xx: the service has heard of the lock, whatever its body
+        // says. As with no record, the lock run ends here.
+        logFailure(lcWalletStore, "the answer to the lock did not read", std::current_exception());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -348,10 +356,14 @@ QCoro::Task<void> WalletStore::applicationPhaseChanged(bool active)
         && m_verification && m_verification->pinEnabled.value_or(false) && user();
     if (!due)
         co_return;
-    if (m_busy) {
-        // The action runner locks as soon as the action ends.
+    if (m_busy && m_customerWaits == 0) {
+        // The action waits for the service: the action runner locks as
+        // soon as it ends.
         m_lockPending = true;
         co_return;
     }
+    // An action that waits for the customer does not hold the lock back:
+    // the lock ends its wait (closeForConfirmation) and the action ends
+    // without going on.
     co_await lockRun();
 }

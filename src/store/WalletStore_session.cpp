@@ -134,6 +134,8 @@ void WalletStore::enterGuest()
 QCoro::Task<void> WalletStore::useLocal()
 {
     stop();
+    // A lock that fell due while the account was left goes with it.
+    m_lockPending = false;
     forgetLockDelivery();
     setAppLocked(false);
     setReauthRequested(false);

@@ -188,6 +188,9 @@ void WalletStore::dropPendingNotices()
 void WalletStore::closeForConfirmation()
 {
     dropPendingNotices();
+    // Whatever waits for the customer's answer ends too: a chooser closes.
+    if (m_customerWaits > 0)
+        m_customerWait.cancel();
     Q_EMIT sessionLocked();
     // Sheets, pickers and editors of the pages listen here.
     AppEvents::instance().postAppLocked();
@@ -348,7 +351,9 @@ QString WalletStore::customerMoney(qint64 minor) const
 
 bool WalletStore::sessionChangedSince(const QString &endpoint, const QString &token) const
 {
-    return this->endpoint() != endpoint || clientToken() != token;
+    // Guest mode keeps the token, but no answer asked for the account is
+    // the guest's.
+    return this->endpoint() != endpoint || clientToken() != token || browsingAsGuest();
 }
 
 void WalletStore::resetSessionView()

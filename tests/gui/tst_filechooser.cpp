@@ -8,6 +8,7 @@
 #include "platform/QuickFileChooser.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -148,6 +149,32 @@ private Q_SLOTS:
         chooser.reset();
         QVERIFY(asked.wait(5000));
         QCOMPARE(asked.value().outcome, FileChoice::Outcome::Cancelled);
+    }
+
+    // The caller cancels (the window locks): the dialog closes, the
+    // question ends as a cancellation, and the next one opens as ever. A
+    // token cancelled before asking opens nothing.
+    void aCancelledQuestionClosesTheDialog()
+    {
+        QuickFileChooser chooser(m_engine, m_window);
+        const CancelToken cancel = CancelToken::make();
+        Pending<FileChoice> asked(chooser.saveFile({u"Экспорт CSV"_s, u"Dodazu-operations.csv"_s, {}, {}, {}}, cancel));
+        QPointer<QObject> dialog = waitForDialog(chooser);
+        QVERIFY(dialog);
+        cancel.cancel();
+        QVERIFY(asked.wait(5000));
+        QCOMPARE(asked.value().outcome, FileChoice::Outcome::Cancelled);
+        QVERIFY(!chooser.currentDialog());
+        QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
+        QTRY_VERIFY(!dialogButton(u"Save"_s));
+
+        QCOMPARE(runTask(chooser.openFiles({}, cancel)).value().outcome, FileChoice::Outcome::Cancelled);
+        QVERIFY(!chooser.currentDialog());
+        Pending<FileChoice> next(chooser.openFiles({}));
+        QVERIFY(waitForDialog(chooser));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QVERIFY(next.wait(5000));
+        QCOMPARE(next.value().outcome, FileChoice::Outcome::Cancelled);
     }
 
     void callersTextsInArabic()

@@ -9,6 +9,7 @@
 #include "features/account/HistoryViewModel.h"
 #include "features/security/SessionConfirmationModel.h"
 #include "localization/L.h"
+#include "platform/UserDefaults.h"
 #include "store/WalletPaths.h"
 #include "store/WalletRunContext.h"
 #include "store/WalletStore.h"
@@ -111,7 +112,12 @@ class HistoryExportStoreTest : public QObject
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(rig.open()); }
-    void init() { rig.reset(); }
+    void init()
+    {
+        // A question a failed case left open ends first.
+        chooser.answer(FileChoice::cancelled());
+        rig.reset();
+    }
 
     void exportsEveryPageOfOneListing()
     {
@@ -251,35 +257,63 @@ private Q_SLOTS:
         QCOMPARE(store().toast(), L("История экспортирована"));
     }
 
-    // The run stops being confirmed while the chooser is open, and the
-    // customer then picks a file that is there: "Заменить файл?" cannot be
-    // asked over the confirmation, so it counts as "no" at once. The export
-    // ends without writing, the store is free, and the confirmation answers.
-    void aQuestionUnderTheConfirmationCountsAsNo()
+    // The session begins to wait for confirmation while the export waits
+    // for the customer: the window locks at once (a lock is not held back
+    // for a chooser or a question), the chooser closes or "Заменить файл?"
+    // goes as declined, the export ends without writing, the store is free,
+    // and the PIN opens the window again.
+    void theLockEndsTheExportsQuestions_data()
     {
+        QTest::addColumn<QString>("cause");  // "lock": after an absence; "status": a poll finds the run unconfirmed
+        QTest::addColumn<bool>("replacing"); // "Заменить файл?" is open rather than the chooser
+        QTest::newRow("lock, chooser open") << u"lock"_s << false;
+        QTest::newRow("lock, Заменить файл? open") << u"lock"_s << true;
+        QTest::newRow("run found unconfirmed, chooser open") << u"status"_s << false;
+    }
+    void theLockEndsTheExportsQuestions()
+    {
+        QFETCH(QString, cause);
+        QFETCH(bool, replacing);
         rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
         rig.confirmRun(false);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
         QVERIFY(rig.startStore());
+        QVERIFY(store().pinEnabled());
         rig.service.clearRequests();
         QTemporaryDir dir;
         const QString target = customersOwnFile(dir);
         QVERIFY(!target.isEmpty());
+        if (cause == u"lock"_s) {
+            store().setApplicationActive(false);
+            rig.drive(31000);
+        }
         startExport();
         QVERIFY(QTest::qWaitFor([this] { return chooser.isOpen(); }, 5000));
-
-        // The service stops counting this run as confirmed; a poll reads it.
-        DoubleClient client(rig.service);
-        const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
-        QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
-        for (int i = 0; i < 70 && !store().needsRunConfirmation(); ++i)
-            rig.drive(500);
-        QVERIFY(store().needsRunConfirmation());
+        if (replacing) {
+            chooser.answer(FileChoice{FileChoice::Outcome::Chosen, {target}});
+            QVERIFY(QTest::qWaitFor([this] { return store().hasConfirmation(); }, 5000));
+            QCOMPARE(store().confirmation()->title, u"Заменить файл?"_s);
+        }
         QVERIFY(store().busy());
 
-        chooser.answer(FileChoice{FileChoice::Outcome::Chosen, {target}});
-        QVERIFY(QTest::qWaitFor([this] { return !store().busy(); }, 5000));
+        if (cause == u"lock"_s) {
+            store().setApplicationActive(true);
+            QVERIFY(store().appLocked());
+        } else {
+            // The service stops counting this run as confirmed; a poll reads it.
+            DoubleClient client(rig.service);
+            const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
+            QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
+            for (int i = 0; i < 70 && !store().needsRunConfirmation(); ++i)
+                rig.drive(500);
+        }
+        QVERIFY(store().needsRunConfirmation());
         QVERIFY(!store().hasConfirmation());
+        QVERIFY(QTest::qWaitFor([this] { return !store().busy(); }, 5000));
+        QVERIFY(!chooser.isOpen());
+        rig.drive(1000);
         QVERIFY(nothingDone(dir));
+        QVERIFY(store().needsRunConfirmation());
 
         SessionConfirmationModel gate(&store());
         QVERIFY(gate.showGate());
@@ -287,6 +321,7 @@ private Q_SLOTS:
         QVERIFY(rig.driveWhileBusy());
         QCOMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), 1);
         QVERIFY(!store().needsRunConfirmation());
+        QVERIFY(nothingDone(dir));
     }
 
     void aCancelledChooserDoesNothing()

@@ -456,17 +456,22 @@ private Q_SLOTS:
     void aLockTheServiceMissedNeverOpensWithoutACode_data()
     {
         QTest::addColumn<QString>("way");
-        QTest::newRow("forgotten PIN") << u"forget"_s;
-        QTest::newRow("attempts used up") << u"attempts"_s;
-        QTest::newRow("PIN forgotten elsewhere") << u"elsewhere"_s;
+        QTest::addColumn<bool>("neverHeard"); // every lock fails until the code is asked for
+        QTest::newRow("forgotten PIN") << u"forget"_s << false;
+        QTest::newRow("attempts used up") << u"attempts"_s << false;
+        QTest::newRow("PIN forgotten elsewhere") << u"elsewhere"_s << false;
+        // The service counts the run as confirmed all along: only the
+        // window's own hold keeps it closed.
+        QTest::newRow("PIN forgotten elsewhere, the lock never heard") << u"elsewhere"_s << true;
     }
     void aLockTheServiceMissedNeverOpensWithoutACode()
     {
         QFETCH(QString, way);
+        QFETCH(bool, neverHeard);
         pinAccount(true);
         QVERIFY(started());
         QVERIFY(store().fullyConfirmed());
-        failLocks(1);
+        failLocks(neverHeard ? -1 : 1);
         lockByAbsence();
         QVERIFY(store().appLocked());
         QVERIFY(store().lockUnheard());
@@ -508,6 +513,19 @@ private Q_SLOTS:
         rig.drive(12000);
         QVERIFY(store().needsRunConfirmation());
         QVERIFY(!store().runConfirmed());
+        QCOMPARE(store().lockUnheard(), neverHeard);
+        if (neverHeard) {
+            // Asking for a code waits for the lock too.
+            VerificationModel code(&store());
+            code.setReauthenticating(true);
+            code.send();
+            QVERIFY(idle());
+            QCOMPARE(store().error(), u"Сервис перегружен"_s);
+            QVERIFY(rig.requestsTo(u"/auth/otp/start"_s).isEmpty());
+            QVERIFY(store().needsRunConfirmation());
+            store().setError(QString());
+            rig.service.clearAnswers();
+        }
 
         confirmByCode();
         QCOMPARE(store().error(), QString());
@@ -572,6 +590,173 @@ private Q_SLOTS:
         rig.settle();
         QVERIFY(!store().needsRunConfirmation());
         QCOMPARE(sentLocks(), 4);
+    }
+
+    // A 2xx to the lock is heard whatever its body says: no record, or a
+    // body that does not read. The lock goes once, and the PIN opens the
+    // window.
+    void aLockAnsweredWithoutARecordIsHeard_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("garbled"); // the double's own answer, cut in half
+        QTest::newRow("204") << 204 << QByteArray() << false;
+        QTest::newRow("empty 200") << 200 << QByteArray() << false;
+        QTest::newRow("null") << 200 << QByteArray("null") << false;
+        QTest::newRow("garbled 2xx") << 200 << QByteArray() << true;
+    }
+    void aLockAnsweredWithoutARecordIsHeard()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, garbled);
+        pinAccount(true);
+        QVERIFY(started());
+        ServiceDouble::Answer answer;
+        answer.path = u"/auth/pin/lock"_s;
+        answer.method = u"POST"_s;
+        answer.status = status;
+        answer.body = body;
+        answer.handled = !garbled;
+        answer.garble = garbled;
+        rig.service.program(answer);
+        lockByAbsence();
+        QVERIFY(store().appLocked());
+        QVERIFY(!store().lockUnheard());
+        rig.drive(120000);
+        QCOMPARE(sentLocks(), 1);
+        // The service has heard it: the polls read the run as waiting.
+        QVERIFY(!store().runConfirmed());
+        QVERIFY(store().appLocked());
+
+        SessionConfirmationModel gate(&store());
+        QVERIFY(gate.showGate());
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        rig.settle();
+        QCOMPARE(store().error(), QString());
+        QCOMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), 1);
+        QVERIFY(!store().needsRunConfirmation());
+        QCOMPARE(sentLocks(), 1);
+    }
+
+    // "Забыли код?" leaves the window waiting for a one-time code; a PIN
+    // then set on another device brings the PIN pad back, and that PIN,
+    // confirmed by the service, opens the window.
+    void aPinSetElsewhereAfterForgettingOpensTheWindow()
+    {
+        pinAccount(true);
+        QVERIFY(started());
+        lockByAbsence();
+        QVERIFY(!store().lockUnheard());
+        SessionConfirmationModel gate(&store());
+        gate.forget();
+        QVERIFY(idle());
+        QCOMPARE(store().error(), QString());
+        QVERIFY(gate.showCode());
+        QVERIFY(store().needsRunConfirmation());
+
+        const QByteArray elsewhere = DoubleClient::runId('b');
+        rig.service.control("POST", u"/__double/runs/confirm"_s,
+                            QJsonObject{{u"account"_s, u"u1"_s}, {u"runId"_s, QString::fromLatin1(elsewhere)}, {u"byPin"_s, false}});
+        DoubleClient client(rig.service);
+        QCOMPARE(client.send("POST", u"/auth/pin/set"_s, DoubleClient::signedIn("token-1", elsewhere), R"({"pin":"5678"})").status, 200);
+        for (int i = 0; i < 20 && !gate.showGate(); ++i)
+            rig.drive(500);
+        QVERIFY(gate.showGate());
+        QVERIFY(store().needsRunConfirmation());
+
+        gate.setPin(u"5678"_s);
+        QVERIFY(idle());
+        rig.settle();
+        QCOMPARE(store().error(), QString());
+        QCOMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), 1);
+        QVERIFY(store().runConfirmed());
+        QVERIFY(!store().needsRunConfirmation());
+        // And it stays open.
+        rig.drive(12000);
+        QVERIFY(!store().needsRunConfirmation());
+    }
+
+    // The lock of the last account is still on its way when another one
+    // signs in and locks: the answer that then comes, for the account
+    // before, is not taken for the new lock, which goes with the new
+    // account's token.
+    void anAnswerForTheSessionBeforeIsNotTakenForTheLock()
+    {
+        pinAccount(true);
+        const WalletCredentials boris = rig.anotherAccount();
+        rig.service.control("POST", u"/__double/seed"_s,
+                            QJsonObject{{u"accounts"_s, QJsonArray{QJsonObject{{u"id"_s, u"u2"_s},
+                                                                              {u"name"_s, boris.user.name},
+                                                                              {u"email"_s, boris.user.email},
+                                                                              {u"token"_s, boris.token},
+                                                                              {u"data"_s, QJsonObject{{u"pin"_s, u"4321"_s}}}}}}});
+        rig.service.control("POST", u"/__double/runs/confirm"_s,
+                            QJsonObject{{u"account"_s, u"u2"_s}, {u"runId"_s, WalletRunContext::current()->id}, {u"byPin"_s, false}});
+        QVERIFY(started());
+        ServiceDouble::Answer slow;
+        slow.path = u"/auth/pin/lock"_s;
+        slow.method = u"POST"_s;
+        slow.hold = true;
+        slow.delayMs = 6000;
+        slow.times = 1;
+        rig.service.program(slow);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        store().setApplicationActive(false);
+        rig.drive(31000);
+        store().setApplicationActive(true);
+        QTRY_COMPARE(sentLocks(), 1);
+        QVERIFY(store().lockUnheard());
+
+        // Without waiting for the network (the first lock's answer waits
+        // at the double): the sign-in, the start, an absence and the lock.
+        Pending<void> accepted(store().acceptCredentials(boris));
+        const auto advance = [this](qint64 ms) {
+            for (qint64 passed = 0; passed < ms; passed += 100) {
+                rig.clock.advance(100);
+                QTest::qWait(5);
+            }
+        };
+        for (int i = 0; i < 100 && !(accepted.done() && store().pinEnabled() && store().runConfirmed()); ++i)
+            advance(100);
+        QVERIFY(accepted.succeeded());
+        QCOMPARE(store().user()->id, u"u2"_s);
+        store().setApplicationActive(false);
+        advance(31000);
+        store().setApplicationActive(true);
+        QVERIFY(store().appLocked());
+        QVERIFY(store().lockUnheard());
+        QCOMPARE(sentLocks(), 1); // the first one is still on its way
+
+        rig.settle();
+        QTRY_VERIFY(!store().lockUnheard());
+        const QList<ServiceDouble::Request> locks = rig.requestsTo(u"/auth/pin/lock"_s);
+        QCOMPARE(locks.size(), 2);
+        QCOMPARE(locks[0].header(u"Authorization"_s), u"Bearer token-1"_s);
+        QCOMPARE(locks[1].header(u"Authorization"_s), u"Bearer token-2"_s);
+        QVERIFY(store().appLocked());
+    }
+
+    // A lock that fell due while signing out goes with the account: the
+    // window is not locked afterwards and nothing is sent in its name.
+    void signingOutDropsADueLock()
+    {
+        pinAccount(true);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        store().setApplicationActive(false);
+        rig.drive(31000);
+        store().signOutAction();
+        store().setApplicationActive(true); // due, while the sign-out runs
+        QVERIFY(store().busy());
+        QVERIFY(idle());
+        rig.settle();
+        QVERIFY(!store().user());
+        QVERIFY(!store().appLocked());
+        rig.drive(130000);
+        QVERIFY(!store().appLocked());
+        QCOMPARE(sentLocks(), 0);
     }
 
     void sessionsPageAndRevoke()

@@ -367,7 +367,9 @@ private Q_SLOTS:
         QTest::newRow("299") << 299 << user << u"ok"_s << u"ok"_s;
         QTest::newRow("300") << 300 << user << down << down;
         QTest::newRow("null") << 200 << QByteArray("null") << u"decode"_s << u"none"_s;
-        QTest::newRow("204 empty") << 204 << QByteArray() << u"decode"_s << u"decode"_s;
+        // No body is no record, never a failure, where a record is optional.
+        QTest::newRow("204 empty") << 204 << QByteArray() << u"decode"_s << u"none"_s;
+        QTest::newRow("200 empty") << 200 << QByteArray() << u"decode"_s << u"none"_s;
         QTest::newRow("missing key") << 200 << QByteArray(R"({"user":{"id":"u1","name":""}})") << u"decode"_s << u"decode"_s;
         QTest::newRow("400 with text") << 400 << QByteArray(R"({"error":"Неверная сумма","code":"bad_amount"})") << u"Неверная сумма"_s << u"Неверная сумма"_s;
         QTest::newRow("401 with text") << 401 << QByteArray(R"({"error":"Войдите","code":"unauthorized"})") << u"Войдите"_s << u"Войдите"_s;

@@ -1,10 +1,12 @@
 #include "StoreRig.h"
+#include "StoreWriter.h"
 #include "TaskRunner.h"
 #include "TestMain.h"
 
-#include "features/steam/SteamTopUpModel.h"
+#include "features/money/Checkout.h"
 #include "model/WalletCredentials.h"
 #include "localization/L.h"
+#include "model/Json.h"
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
@@ -36,6 +38,7 @@ public:
     }
     Status write(const QString &account, const QByteArray &data, bool interactive) override
     {
+        writes.append({account, data});
         return m_inner.write(account, data, interactive);
     }
     Status remove(const QString &account) override
@@ -45,6 +48,8 @@ public:
         return m_inner.remove(account);
     }
 
+    // Every item written, in order.
+    QList<QPair<QString, QByteArray>> writes;
     int interactiveRevocationReads = 0;
     int failRevocationReadsAfter = 1000;
     QString failRemoving;
@@ -139,7 +144,9 @@ private Q_SLOTS:
     // "Продолжить без входа" leaves nothing of the account for the guest:
     // not its receipt address (the Steam form's e-mail, an order's receipt),
     // kept or saved, nor a login it asked a page to show; and an order the
-    // guest tries carries none of it anywhere.
+    // guest places carries none of it: its body, kept in the keychain before
+    // it is sent, holds no e-mail, and the sign-in refuses it before it
+    // leaves.
     void theGuestKeepsNothingOfTheAccount()
     {
         rig.signedInAccount();
@@ -154,14 +161,32 @@ private Q_SLOTS:
         QVERIFY(store().requestedSteamLogin().isEmpty());
         QCOMPARE(accountChanges.size(), 1);
 
+        // The guest's order, as if payments were offered: its body is built
+        // and kept before the sign-in refuses it.
         rig.service.clearRequests();
-        SteamTopUpModel form(&store());
-        form.setLogin(u"gamer"_s);
-        form.requestQuote();
-        rig.drive(6000);
-        for (const ServiceDouble::Request &request : rig.service.requests())
-            QVERIFY2(!request.body.contains("anna@example.com"), qPrintable(request.target));
-        QVERIFY(rig.requestsTo(u"/v1/orders"_s).isEmpty());
+        StoreWriter(store()).setConnected(true);
+        store().setSnapshot(WalletSnapshot::fromJson(Json::parse(StoreRig::stateBody({}))));
+        QVERIFY(store().paymentsAvailable());
+        FlakySecrets recording(rig.secrets);
+        SecureStore::setBackend(&recording);
+        Pending<Checkout::Result> order(Checkout::run(&store(), u"/v1/orders"_s, QJsonObject{{u"quoteId"_s, u"q-guest"_s}}));
+        QVERIFY(order.wait());
+        SecureStore::setBackend(&rig.secrets);
+        QVERIFY(order.failedWith<WalletClientError>());
+        QCOMPARE(order.failure<WalletClientError>()->text(), u"Войдите в свой Dodazu"_s);
+        QVERIFY(store().showSignIn());
+        QStringList bodies;
+        for (const auto &[item, data] : recording.writes) {
+            if (item != u"paymentIntents"_s)
+                continue;
+            for (const QJsonValue intent : QJsonDocument::fromJson(data).object())
+                bodies.append(intent.toObject().value(u"payload"_s).toString());
+        }
+        QCOMPARE(bodies.size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(bodies.first().toUtf8()).object();
+        QCOMPARE(body.value(u"quoteId"_s).toString(), u"q-guest"_s);
+        QCOMPARE(body.value(u"email"_s), QJsonValue(QString()));
+        QVERIFY(rig.service.requests().isEmpty());
     }
 
     void signOutRevokesTheToken()
@@ -313,46 +338,71 @@ private Q_SLOTS:
         QCOMPARE(store().error(), u"Не удалось прочитать сохранённый вход. Данные не удалены. Проверьте доступ Dodazu к хранилищу паролей."_s);
     }
 
-    // A poll whose state answer is still on its way when the account is
-    // left: the answer is never published in guest mode.
+    // A poll whose answer is still on its way when the account is left:
+    // what it brings is the account's and is never published, whether the
+    // account was signed out, deleted or set aside for guest mode (which
+    // keeps the token and the polling). The late answer is the state's, or
+    // the identity read that follows it for an account without a name.
     void lateStateAnswerAfterLeavingTheAccount_data()
     {
-        QTest::addColumn<bool>("deleting");
-        QTest::newRow("sign-out") << false;
-        QTest::newRow("account deletion") << true;
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("held");
+        QTest::newRow("sign-out") << u"sign-out"_s << u"/v1/state"_s;
+        QTest::newRow("account deletion") << u"deletion"_s << u"/v1/state"_s;
+        QTest::newRow("guest mode") << u"guest"_s << u"/v1/state"_s;
+        QTest::newRow("guest mode, the identity read held") << u"guest"_s << u"/auth/me"_s;
     }
     void lateStateAnswerAfterLeavingTheAccount()
     {
-        QFETCH(bool, deleting);
+        QFETCH(QString, way);
+        QFETCH(QString, held);
         rig.signedInAccount();
+        const bool nameless = held == u"/auth/me"_s;
+        if (nameless) {
+            rig.service.control("POST", u"/__double/seed"_s,
+                                QJsonObject{{u"accounts"_s, QJsonArray{QJsonObject{{u"id"_s, u"u1"_s},
+                                                                                  {u"name"_s, QString()},
+                                                                                  {u"email"_s, QString()},
+                                                                                  {u"token"_s, u"token-1"_s}}}}});
+        }
         rig.confirmRun(false);
         QVERIFY(rig.startStore());
         QVERIFY(store().snapshot().isLive());
+        QCOMPARE(store().user()->identityHidden(), nameless);
         ServiceDouble::Answer late;
-        late.path = u"/v1/state"_s;
+        late.path = held;
         late.method = u"GET"_s;
-        late.body = StoreRig::stateBody({{u"balance"_s, 777700}});
+        late.body = nameless ? QByteArray(R"({"user":{"id":"u1","name":"","email":""}})")
+                             : StoreRig::stateBody({{u"balance"_s, 777700}});
         late.delayMs = 1500;
         late.times = 1;
         rig.service.program(late);
         rig.service.clearRequests();
-        // Tick until the polling job asks for the state.
-        for (int tick = 0; tick < 8 && rig.requestsTo(u"/v1/state"_s).isEmpty(); ++tick) {
+        // Tick until the polling job asks for it.
+        for (int tick = 0; tick < 8 && rig.requestsTo(held).isEmpty(); ++tick) {
             rig.clock.advance(5000);
             QTest::qWait(20);
         }
-        QCOMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);
+        QCOMPARE(rig.requestsTo(held).size(), 1);
 
-        Pending<void> left(deleting ? store().deleteOwnAccount() : store().signOut());
-        rig.drive(4000);
-        QVERIFY2(left.succeeded(), left.outcome().constData());
+        if (way == u"guest"_s) {
+            store().enterGuest();
+            QVERIFY(!store().snapshot().isLive());
+        } else {
+            Pending<void> left(way == u"deletion"_s ? store().deleteOwnAccount() : store().signOut());
+            rig.drive(4000);
+            QVERIFY2(left.succeeded(), left.outcome().constData());
+        }
         QTest::qWait(2000); // past the late answer
         rig.drive(100);
         QVERIFY(store().browsingAsGuest());
         QVERIFY(!store().user());
         QVERIFY(!store().snapshot().isLive());
         QCOMPARE(store().snapshot().balance, 0);
+        QVERIFY(store().snapshot().transactions.isEmpty());
         QVERIFY(!store().verification());
+        if (way == u"guest"_s)
+            QVERIFY(!store().connected());
     }
 
     // An item that does not read as a list of tokens is set aside; the

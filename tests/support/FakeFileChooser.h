@@ -9,7 +9,9 @@
 #include <deque>
 
 // A file chooser for tests: answers from a queue of programmed choices, or,
-// with none queued, stays open until the test answers. Records every question.
+// with none queued, stays open until the test answers or the caller's token is
+// cancelled (then it answers Cancelled, on a later turn, as the real one
+// does). Records every question.
 //     FakeFileChooser chooser;              // installs itself, uninstalls when destroyed
 //     chooser.queue(FileChoice{FileChoice::Outcome::Chosen, {path}});
 //     ... the code under test asks ...
@@ -28,8 +30,8 @@ public:
     explicit FakeFileChooser(bool install = true);
     ~FakeFileChooser() override;
 
-    QCoro::Task<FileChoice> saveFile(SaveOptions options) override;
-    QCoro::Task<FileChoice> openFiles(OpenOptions options) override;
+    QCoro::Task<FileChoice> saveFile(SaveOptions options, CancelToken cancel = {}) override;
+    QCoro::Task<FileChoice> openFiles(OpenOptions options, CancelToken cancel = {}) override;
 
     void queue(FileChoice choice) { m_queued.push_back(std::move(choice)); }
     void queueChosen(const QStringList &paths) { queue(FileChoice{FileChoice::Outcome::Chosen, paths}); }
@@ -42,10 +44,11 @@ Q_SIGNALS:
     void answered(FileChoice choice);
 
 private:
-    QCoro::Task<FileChoice> next();
+    QCoro::Task<FileChoice> next(CancelToken cancel);
 
     std::deque<FileChoice> m_queued;
     QList<Question> m_questions;
     bool m_open = false;
+    quint64 m_asked = 0; // questions that waited for an answer
     bool m_installed = false;
 };

@@ -128,6 +128,7 @@ void ServiceDouble::program(const Answer &answer)
                      {QStringLiteral("hold"), answer.hold},
                      {QStringLiteral("busy"), answer.busy},
                      {QStringLiteral("garble"), answer.garble},
+                     {QStringLiteral("handled"), answer.handled},
                      {QStringLiteral("times"), answer.times}};
     if (!answer.method.isEmpty())
         spec.insert(QStringLiteral("method"), answer.method);

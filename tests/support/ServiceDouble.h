@@ -57,6 +57,9 @@ public:
         // The double handles the request itself and answers with its own
         // status and half of its own body: a 2xx that does not read.
         bool garble = false;
+        // The double handles the request itself, then answers status and
+        // body in place of its own: a 204 or an empty 200 for work done.
+        bool handled = false;
         int times = -1;    // how many requests it answers; -1: all
     };
 

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -261,6 +262,31 @@ private Q_SLOTS:
             const QImage image = QImage::fromData(result.attachment->data, "PNG");
             QCOMPARE(image.size(), format.isEmpty() ? QSize(5, 6) : QSize(4, 3));
         }
+    }
+
+    // A pasted TIFF is decoded through an image reader with its usual
+    // 128 MiB limit: a picture whose header asks for more (144 MiB here,
+    // plain grey, so its PNG would be small) is refused before it is
+    // decoded.
+    void aPastedTiffOverTheReadersLimitIsRefused()
+    {
+        QImage grey(12288, 12288, QImage::Format_Grayscale8);
+        QVERIFY(!grey.isNull());
+        grey.fill(128);
+        QByteArray tiff;
+        QBuffer buffer(&tiff);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QImageWriter writer(&buffer, "tiff");
+        writer.setCompression(1);
+        QVERIFY(writer.write(grey));
+        grey = QImage();
+        QVERIFY(tiff.size() < 4 * MiB);
+        QMimeData mime;
+        mime.setData(u"image/tiff"_s, tiff);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"exceeds the current allocation limit of 128 megabytes"_s));
+        const auto result = FeedbackAttachments::paste({}, [&] { return &mime; });
+        QVERIFY(!result.attachment);
+        QCOMPARE(result.error, FeedbackAttachments::attachFailureText());
     }
 
     void pastingRespectsTheListLimits()

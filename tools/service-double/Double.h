@@ -120,6 +120,10 @@ struct ProgrammedAnswer {
     // The double handles the request itself (an order is made) and sends
     // its own status, with a body cut in half: a 2xx that does not read.
     bool garble = false;
+    // The double handles the request itself, then answers with status and
+    // body of this answer in place of its own (a 204 without a body, an
+    // empty 200, "null"): the work is done, only what is said of it differs.
+    bool handled = false;
     int remaining = -1; // answers left; -1: every time
 };
 
@@ -249,11 +253,10 @@ private:
     void dispatch(const httplib::Request &req, httplib::Response &res);
     // The route of a request (or the error), under the state lock.
     void handle(const Request &request, Response &res, int inProgressMs);
-    // For a held or busy answer, which the route itself then gives, false
-    // with the delay of its answer in holdMs (and busy set, or cut set for a
-    // held answer that is then dropped).
-    bool answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs, bool &busy, bool &cut,
-                          bool &garble);
+    // True when a programmed answer was given. An answer after which the
+    // route itself runs (held, busy, garbled or handled) gives false and is
+    // copied to routed, for dispatch to finish.
+    bool answerProgrammed(const httplib::Request &req, httplib::Response &res, ProgrammedAnswer &routed);
     const Route *find(const std::string &method, const std::string &path, std::map<std::string, std::string> &params, bool &pathKnown) const;
 
     State &m_state;

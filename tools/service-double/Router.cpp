@@ -253,8 +253,7 @@ const Router::Route *Router::find(const std::string &method, const std::string &
     return nullptr;
 }
 
-bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &res, int &holdMs, bool &busy, bool &cut,
-                              bool &garble)
+bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &res, ProgrammedAnswer &routed)
 {
     ProgrammedAnswer answer;
     {
@@ -272,11 +271,8 @@ bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &re
         if (it->remaining > 0 && --it->remaining == 0)
             m_state.answers.erase(it);
     }
-    if (answer.hold || answer.busy || answer.garble) {
-        holdMs = answer.delayMs;
-        busy = answer.busy;
-        cut = answer.drop;
-        garble = answer.garble;
+    if (answer.hold || answer.busy || answer.garble || answer.handled) {
+        routed = answer;
         return false;
     }
     if (answer.delayMs > 0)
@@ -321,17 +317,21 @@ void Router::dispatch(const httplib::Request &req, httplib::Response &res)
         entry.at = m_state.now();
         m_state.log.push_back(std::move(entry));
     }
-    int holdMs = 0;
-    bool busy = false;
-    bool cut = false;
-    bool garble = false;
-    if (!isControl && answerProgrammed(req, res, holdMs, busy, cut, garble))
+    ProgrammedAnswer routed;
+    if (!isControl && answerProgrammed(req, res, routed))
         return;
+    const int holdMs = routed.delayMs;
+    const bool cut = routed.drop;
     Response answer;
-    handle(request, answer, busy ? holdMs : 0);
-    // The work is done; what is said of it no longer reads.
-    if (garble)
+    handle(request, answer, routed.busy ? holdMs : 0);
+    // The work is done; what is said of it no longer reads, or is said
+    // otherwise.
+    if (routed.garble)
         answer.body.resize(answer.body.size() / 2);
+    if (routed.handled) {
+        answer.status = routed.status;
+        answer.body = routed.body;
+    }
     res.status = answer.status;
     for (const auto &[name, value] : answer.headers)
         res.headers.emplace(name, value);

@@ -101,6 +101,7 @@ void registerControlRoutes(Router &router, State &state)
         answer.hold = spec.value("hold", false);
         answer.busy = spec.value("busy", false);
         answer.garble = spec.value("garble", false);
+        answer.handled = spec.value("handled", false);
         answer.remaining = spec.value("times", -1);
         call.state.answers.push_back(answer);
         sendJson(res, 200, json{{"id", answer.id}});

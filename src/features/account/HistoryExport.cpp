@@ -105,15 +105,15 @@ QCoro::Task<void> write(QString targetPath, Listing listing, Pages pages, Cancel
     file.commit();
 }
 
-QCoro::Task<bool> run(FileChooser *chooser, Listing listing, Pages pages, Replace replace, CancelToken cancel)
+QCoro::Task<std::optional<QString>> choose(FileChooser *chooser, Replace replace, CancelToken cancel)
 {
     if (!chooser)
         throw cannotSave();
-    const FileChoice choice = co_await chooser->saveFile(saveOptions());
+    const FileChoice choice = co_await chooser->saveFile(saveOptions(), cancel);
     cancel.check();
     switch (choice.outcome) {
     case FileChoice::Outcome::Cancelled:
-        co_return false;
+        co_return std::nullopt;
     case FileChoice::Outcome::Failed:
         throw cannotSave();
     case FileChoice::Outcome::Chosen:
@@ -122,14 +122,22 @@ QCoro::Task<bool> run(FileChooser *chooser, Listing listing, Pages pages, Replac
     const QString target = choice.paths.constFirst();
     if (occupied(target)) {
         if (!replace)
-            co_return false;
+            co_return std::nullopt;
         QCoro::Task<bool> asking = replace(target);
         const bool replacing = co_await std::move(asking);
         cancel.check();
         if (!replacing)
-            co_return false;
+            co_return std::nullopt;
     }
-    co_await write(target, std::move(listing), std::move(pages), cancel);
+    co_return target;
+}
+
+QCoro::Task<bool> run(FileChooser *chooser, Listing listing, Pages pages, Replace replace, CancelToken cancel)
+{
+    const std::optional<QString> target = co_await choose(chooser, std::move(replace), cancel);
+    if (!target)
+        co_return false;
+    co_await write(*target, std::move(listing), std::move(pages), cancel);
     co_return true;
 }
 
@@ -150,10 +158,21 @@ Pages pagesOf(WalletStore *store)
 QCoro::Task<void> exportFromStore(WalletStore *store, Listing listing)
 {
     QPointer<WalletStore> self(store);
+    std::optional<QString> target;
+    {
+        // The customer's answers: a lock does not wait for them.
+        const WalletStore::CustomerWait waiting(store);
+        const CancelToken asking = waiting.token();
+        QCoro::Task<std::optional<QString>> choosing = choose(FileChooser::instance(), replaceOnStore(store, asking), asking);
+        target = co_await std::move(choosing);
+    }
+    if (!target || !self)
+        co_return;
+    // The service's pages: a lock waits for the file.
     const CancelToken cancel = CancelToken::make(store);
-    QCoro::Task<bool> exporting = run(FileChooser::instance(), std::move(listing), pagesOf(store), replaceOnStore(store, cancel), cancel);
-    const bool written = co_await std::move(exporting);
-    if (written && self)
+    QCoro::Task<void> writing = write(*target, std::move(listing), pagesOf(store), cancel);
+    co_await std::move(writing);
+    if (self)
         self->setToast(exportedToast());
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class FileChooser;
 class WalletStore;
@@ -41,10 +42,13 @@ using Replace = std::function<QCoro::Task<bool>(QString)>;
 QCoro::Task<void> write(QString targetPath, Listing listing, Pages pages, CancelToken cancel = {});
 
 // Asks chooser for the target (a missing chooser or a non-local address fail
-// like a folder that refuses the file), asks replace when something is there
-// already (Qt Quick's own save dialog never does; without replace it stays),
-// then writes. false when the customer cancelled the chooser or kept the
-// file: nothing was done.
+// like a folder that refuses the file) and replace when something is there
+// already (Qt Quick's own save dialog never does; without replace it stays):
+// the path to write, or none when the customer cancelled the chooser or kept
+// the file. cancel also closes the chooser.
+QCoro::Task<std::optional<QString>> choose(FileChooser *chooser, Replace replace, CancelToken cancel = {});
+
+// choose(), then write(). false when nothing was chosen: nothing was done.
 QCoro::Task<bool> run(FileChooser *chooser, Listing listing, Pages pages, Replace replace, CancelToken cancel = {});
 
 // The store's question "Заменить файл?" as a Replace: true when the customer
@@ -59,7 +63,10 @@ Pages pagesOf(WalletStore *store);
 
 // The history page's export action, for WalletStore::perform: the installed
 // chooser, the store's question before a file is replaced, the store's pages,
-// and its toast once the file is written.
+// and its toast once the file is written. While the chooser or the question
+// waits, the store counts the action as waiting for the customer: a lock
+// then closes them and the export ends without writing; a lock while the
+// pages load waits for the file.
 QCoro::Task<void> exportFromStore(WalletStore *store, Listing listing);
 
 } // namespace HistoryExport
