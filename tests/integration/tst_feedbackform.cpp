@@ -2,6 +2,7 @@
 // send rule and the message limit in characters, the body, the receipt, the
 // request key across retries and edits, and the attachments chosen or
 // pasted.
+#include "FakeFileChooser.h"
 #include "StoreRig.h"
 #include "TestMain.h"
 #include "features/account/FeedbackAttachments.h"
@@ -414,6 +415,28 @@ private Q_SLOTS:
         QCOMPARE(vm.files()[2].name, u"photo-3.png"_s);
         vm.pasteFrom(&mime);
         QCOMPARE(vm.fileError(), FeedbackAttachments::tooManyText());
+    }
+
+    // The chooser goes with its sheet (the lock and an account change close
+    // the sheet): nothing is picked for a form nobody sees, and the next
+    // presentation can choose again.
+    void theChooserClosesWithTheSheet()
+    {
+        signIn();
+        FakeFileChooser chooser;
+        FeedbackViewModel vm;
+        vm.chooseFiles();
+        QVERIFY(chooser.isOpen());
+        vm.closed();
+        QTRY_VERIFY(!chooser.isOpen());
+        QVERIFY(vm.files().isEmpty());
+        QCOMPARE(vm.fileError(), QString());
+
+        vm.reset();
+        chooser.queueChosen({file(u"after.txt"_s, 3)});
+        vm.chooseFiles();
+        QTRY_COMPARE(vm.files().size(), 1);
+        QCOMPARE(chooser.questions().size(), 2);
     }
 
     // Chosen files were admitted against the list as it was when the chooser

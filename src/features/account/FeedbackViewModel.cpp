@@ -80,6 +80,7 @@ FeedbackViewModel::FeedbackViewModel(QObject *parent)
 void FeedbackViewModel::reset()
 {
     ++m_presentation;
+    m_choosing.cancel();
     m_open = true;
     m_kind = u"complaint"_s;
     m_message.clear();
@@ -98,6 +99,9 @@ void FeedbackViewModel::reset()
 void FeedbackViewModel::closed()
 {
     m_open = false;
+    // The chooser goes with its sheet (closed by the lock or an account
+    // change too): nothing is picked for a form nobody sees.
+    m_choosing.cancel();
 }
 
 QVariantList FeedbackViewModel::kinds() const
@@ -200,7 +204,8 @@ QCoro::Task<void> FeedbackViewModel::chooseRun(QPointer<FeedbackViewModel> self)
     }
     self->m_importing = true;
     const quint64 presentation = self->m_presentation;
-    QCoro::Task<FileChoice> choosing = chooser->openFiles(chooserOptions());
+    self->m_choosing = CancelToken::make(self);
+    QCoro::Task<FileChoice> choosing = chooser->openFiles(chooserOptions(), self->m_choosing);
     FileChoice choice = co_await std::move(choosing);
     if (!self)
         co_return;

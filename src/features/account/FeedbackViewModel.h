@@ -122,4 +122,6 @@ private:
     quint64 m_presentation = 0;
     // The presentation is on screen (reset() to closed()).
     bool m_open = false;
+    // The open chooser's: cancelled when the sheet closes.
+    CancelToken m_choosing;
 };
