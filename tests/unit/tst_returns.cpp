@@ -1,5 +1,6 @@
 // Balance returns: destination titles, the quote check, the status sentence
 // and the intents kept in the keychain.
+#include "FailingWrites.h"
 #include "TestEnvironment.h"
 #include "TestMain.h"
 #include "features/money/BalanceReturnIntent.h"
@@ -348,6 +349,32 @@ private Q_SLOTS:
         backend.failNext = true;
         QVERIFY_THROWS_EXCEPTION(WalletClientError, BalanceReturnIntent::save(a, QStringLiteral("user-a")));
         QCOMPARE(backend.items.value(item), QByteArray("{}"));
+        SecureStore::setBackend(nullptr);
+    }
+
+    // A damaged item is told before it is set aside: when the notice cannot
+    // be kept, the item stays as it was (and the read fails), so that the
+    // next read tells it; nothing is lost unsaid.
+    void damagedItemIsToldBeforeItIsSetAside()
+    {
+        MemorySecretBackend backend;
+        ItemWritesFail flaky(backend, QStringLiteral("doubtOutcomes"));
+        SecureStore::setBackend(&flaky);
+        const QString item = QStringLiteral("balanceReturnIntents");
+        const QByteArray damaged = R"({"user-a":{"key":"k-a","quote":{"id":"x"}}})";
+        backend.items.insert(item, damaged);
+        QVERIFY_THROWS_EXCEPTION(WalletClientError, BalanceReturnIntent::load(QStringLiteral("user-a")));
+        QCOMPARE(backend.items.value(item), damaged);
+        QCOMPARE(backend.items.size(), 1);
+
+        flaky.failing = false;
+        QVERIFY(!BalanceReturnIntent::load(QStringLiteral("user-a")));
+        QCOMPARE(backend.items.value(item), QByteArray("{}"));
+        QCOMPARE(backend.items.size(), 3); // the item, the text set aside, the notice
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(QStringLiteral("user-a"));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].key, QStringLiteral("k-a"));
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::damaged));
         SecureStore::setBackend(nullptr);
     }
 
