@@ -21,6 +21,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -766,6 +767,7 @@ private Q_SLOTS:
             rig.clock.setWall(rig.clock.wallSeconds() + 24.0 * 3600);
         ItemWritesFail flaky(rig.secrets, u"doubtOutcomes"_s);
         SecureStore::setBackend(&flaky);
+        const auto restore = qScopeGuard([this] { SecureStore::setBackend(&rig.secrets); });
         Pending<bool> refused(BalanceReturnSubmission::settle(&store()));
         QVERIFY(refused.wait());
         QCOMPARE(refused.value(), true);
@@ -775,7 +777,6 @@ private Q_SLOTS:
         flaky.failing = false;
         Pending<bool> kept(BalanceReturnSubmission::settle(&store()));
         QVERIFY(kept.wait());
-        SecureStore::setBackend(&rig.secrets);
         QCOMPARE(kept.value(), false);
         QVERIFY(intents().isEmpty());
         const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);

@@ -13,6 +13,7 @@
 #include "store/WalletFailure.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -360,6 +361,7 @@ private Q_SLOTS:
         MemorySecretBackend backend;
         ItemWritesFail flaky(backend, QStringLiteral("doubtOutcomes"));
         SecureStore::setBackend(&flaky);
+        const auto restore = qScopeGuard([] { SecureStore::setBackend(nullptr); });
         const QString item = QStringLiteral("balanceReturnIntents");
         const QByteArray damaged = R"({"user-a":{"key":"k-a","quote":{"id":"x"}}})";
         backend.items.insert(item, damaged);
@@ -375,7 +377,6 @@ private Q_SLOTS:
         QCOMPARE(told.size(), 1);
         QCOMPARE(told[0].key, QStringLiteral("k-a"));
         QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::damaged));
-        SecureStore::setBackend(nullptr);
     }
 
     // What the customer reads while a submission is in doubt: that it is
