@@ -126,11 +126,10 @@ class CatalogueOrderTest : public QObject
         waitIdle();
     }
 
-    // Signs in and opens the US gift card with a quote for `quantity` as
-    // typed (the sheet's own default when none); null when it never opened.
-    CatalogueDetailsViewModel *quotedCard(const std::optional<QString> &quantity = std::nullopt)
+    // Opens the US gift card with a quote for `quantity` as typed (the
+    // sheet's own default when none); null when it never opened.
+    CatalogueDetailsViewModel *quoteCard(const std::optional<QString> &quantity = std::nullopt)
     {
-        signIn();
         showFamily();
         CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
         if (!details)
@@ -140,6 +139,13 @@ class CatalogueOrderTest : public QObject
             details->setQuantity(*quantity);
         calculate(*details);
         return details;
+    }
+
+    // The same, signed in first.
+    CatalogueDetailsViewModel *quotedCard(const std::optional<QString> &quantity = std::nullopt)
+    {
+        signIn();
+        return quoteCard(quantity);
     }
 
     void answer(const QString &path, int status, const QByteArray &body, int delayMs = 0, int times = 1)
@@ -588,11 +594,8 @@ private Q_SLOTS:
         const QJsonArray logins{QJsonObject{{u"login"_s, u"gabe"_s}, {u"name"_s, u"Основной"_s}, {u"verified"_s, 1}, {u"created"_s, 0}}};
         signIn({{u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000}, {u"walletSubscriptionAvailable"_s, true},
                 {u"firstEligible"_s, false}, {u"accounts"_s, logins}});
-        showFamily();
-        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        CatalogueDetailsViewModel *details = quoteCard();
         QVERIFY(details);
-        chooseRegion(*details, u"steam-card-us"_s);
-        calculate(*details);
         QVERIFY(details->hasQuote());
         const qint64 card = details->totalMinor();
         const auto balance = [this] {
@@ -740,11 +743,8 @@ private Q_SLOTS:
             QVERIFY2(m_rig.store().error().startsWith(Checkout::inDoubtText()), qPrintable(m_rig.store().error()));
             m_rig.store().setError(QString());
         }
-        showFamily();
-        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        CatalogueDetailsViewModel *details = quoteCard();
         QVERIFY(details);
-        chooseRegion(*details, u"steam-card-us"_s);
-        calculate(*details);
         QVERIFY(details->hasQuote());
         const QString quote = details->state().quote->id;
         const qint64 card = details->totalMinor();

@@ -119,12 +119,15 @@ class MoneySheetsTest : public QObject
         return u"Ответ о заявке на возврат не дошёл — проверяем её. Не создавайте новую заявку: если возврат создан, он появится в «Последних возвратах»."_s;
     }
 
-    // A quoted return submitted and its answer cut off mid-body (the double
-    // made nothing): the submission is in doubt.
-    void submitAndLoseTheAnswer(BalanceReturnSheetModel &vm, const QString &amount)
+    // A quoted return submitted and its answer cut off mid-body, the double
+    // having made nothing (or made the return): the submission is in doubt.
+    void submitAndLoseTheAnswer(BalanceReturnSheetModel &vm, const QString &amount, bool made = false)
     {
         quoteReturn(vm, amount);
-        program(u"/v1/returns"_s, 200, {}, true);
+        if (made)
+            rig.service.loseNextAnswer(u"/v1/returns"_s, true);
+        else
+            program(u"/v1/returns"_s, 200, {}, true);
         vm.submit();
         finish();
     }
@@ -630,10 +633,7 @@ private Q_SLOTS:
         const int before = returnsAtTheDouble();
         store().setShowReturn(true);
         BalanceReturnSheetModel vm;
-        quoteReturn(vm, u"1000"_s);
-        rig.service.loseNextAnswer(u"/v1/returns"_s, true);
-        vm.submit();
-        finish();
+        submitAndLoseTheAnswer(vm, u"1000"_s, true);
         QCOMPARE(returnsAtTheDouble(), before + 1);
         QVERIFY(vm.submitted());
         QVERIFY(!vm.hasResult());
@@ -753,10 +753,7 @@ private Q_SLOTS:
         QString key;
         {
             BalanceReturnSheetModel vm;
-            quoteReturn(vm, u"1000"_s);
-            rig.service.loseNextAnswer(u"/v1/returns"_s, outcome == QLatin1String(DoubtOutcome::placed));
-            vm.submit();
-            finish();
+            submitAndLoseTheAnswer(vm, u"1000"_s, outcome == QLatin1String(DoubtOutcome::placed));
             QVERIFY(vm.submitted());
             key = vm.requestKey();
         }
@@ -805,10 +802,7 @@ private Q_SLOTS:
         const int before = returnsAtTheDouble();
         store().setShowReturn(true);
         BalanceReturnSheetModel vm;
-        quoteReturn(vm, u"1000"_s);
-        rig.service.loseNextAnswer(u"/v1/returns"_s, true);
-        vm.submit();
-        finish();
+        submitAndLoseTheAnswer(vm, u"1000"_s, true);
         QVERIFY(vm.submitted());
         store().setError(QString());
         const QString key = vm.requestKey();

@@ -58,6 +58,18 @@ class StoreCheckoutTest : public QObject
     // what it asked for (made), or before it saw it.
     void loseNextAnswer(const QString &route, bool made) { rig.service.loseNextAnswer(route, made); }
 
+    // The next POST to route is answered (by the double itself) delayMs late.
+    void holdNextAnswer(const QString &route, int delayMs)
+    {
+        ServiceDouble::Answer slow;
+        slow.path = route;
+        slow.method = u"POST"_s;
+        slow.hold = true;
+        slow.delayMs = delayMs;
+        slow.times = 1;
+        rig.service.program(slow);
+    }
+
 
     QMap<QString, PaymentIntent> intents() { return PaymentIntent::load(); }
 
@@ -336,13 +348,7 @@ private Q_SLOTS:
     void secondPurchaseWhileOneIsInFlightLeavesNoTrace()
     {
         startLive();
-        ServiceDouble::Answer slow;
-        slow.path = u"/v1/orders"_s;
-        slow.method = u"POST"_s;
-        slow.hold = true;
-        slow.delayMs = 800;
-        slow.times = 1;
-        rig.service.program(slow);
+        holdNextAnswer(u"/v1/orders"_s, 800);
         Pending<Checkout::Result> first(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QTRY_COMPARE(orders().size(), 1);
         const auto second = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"q-2"_s)));
@@ -361,13 +367,7 @@ private Q_SLOTS:
     void intentWrittenMeanwhileSurvives()
     {
         startLive();
-        ServiceDouble::Answer slow;
-        slow.path = u"/v1/orders"_s;
-        slow.method = u"POST"_s;
-        slow.hold = true;
-        slow.delayMs = 800;
-        slow.times = 1;
-        rig.service.program(slow);
+        holdNextAnswer(u"/v1/orders"_s, 800);
         Pending<Checkout::Result> order(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QTRY_COMPARE(orders().size(), 1);
         const QString other = PaymentIntent::fingerprint(u"/v1/deposits"_s, {{u"amount"_s, 100000}, {u"method"_s, u"sbp"_s}}, u"u1"_s);
@@ -816,13 +816,7 @@ private Q_SLOTS:
         loseNextAnswer(u"/v1/orders"_s, true);
         QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
         SubmissionsInDoubt::watch(&store());
-        ServiceDouble::Answer slow;
-        slow.path = u"/v1/orders"_s;
-        slow.method = u"POST"_s;
-        slow.hold = true;
-        slow.delayMs = 600;
-        slow.times = 1;
-        rig.service.program(slow);
+        holdNextAnswer(u"/v1/orders"_s, 600);
         rig.clock.advance(3000);
         QTRY_COMPARE(orders().size(), 2);
         const auto press = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp()));
@@ -1022,15 +1016,8 @@ private Q_SLOTS:
         putPlanInDoubt();
         rig.service.clearRequests();
         // Whichever goes first is slow to answer.
-        for (const QString &route : {u"/v1/orders"_s, planRoute}) {
-            ServiceDouble::Answer slow;
-            slow.path = route;
-            slow.method = u"POST"_s;
-            slow.hold = true;
-            slow.delayMs = 800;
-            slow.times = 1;
-            rig.service.program(slow);
-        }
+        for (const QString &route : {u"/v1/orders"_s, planRoute})
+            holdNextAnswer(route, 800);
         // Every notice said meanwhile: only the sign-in's and sign-out's own.
         QStringList toasts;
         QObject listening;
@@ -1155,13 +1142,7 @@ private Q_SLOTS:
         // The round sends them in the order of their fingerprints: the
         // second is slow to answer.
         const QString slowRoute = plan > topUp ? u"/v1/subscriptions"_s : u"/v1/orders"_s;
-        ServiceDouble::Answer slow;
-        slow.path = slowRoute;
-        slow.method = u"POST"_s;
-        slow.hold = true;
-        slow.delayMs = 4000;
-        slow.times = 1;
-        rig.service.program(slow);
+        holdNextAnswer(slowRoute, 4000);
         const WalletCredentials boris = rig.anotherAccount();
         const QJsonObject wallet{{u"preset"_s, u"new"_s}, {u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000},
                                  {u"firstEligible"_s, false}, {u"walletSubscriptionAvailable"_s, true}};
