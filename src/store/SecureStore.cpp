@@ -68,7 +68,8 @@ QString setAside(const QString &account, const QString &text, bool interactive)
     return name;
 }
 
-Entries readEntries(const QString &account, const std::function<bool(const QJsonValue &)> &reads, bool interactive)
+Entries readEntries(const QString &account, const std::function<bool(const QJsonValue &)> &reads, bool interactive,
+                    const std::function<void(const Entries &)> &keepFirst)
 {
     Entries out;
     const std::optional<QString> stored = read(account, interactive);
@@ -91,9 +92,11 @@ Entries readEntries(const QString &account, const std::function<bool(const QJson
     }
     if (!out.wholeLost && out.lost.isEmpty())
         return out;
+    out.unreadable = *stored;
+    if (keepFirst)
+        keepFirst(out);
     setAside(account, *stored, interactive);
     save(QString::fromUtf8(Json::write(out.readable)), account, interactive);
-    out.unreadable = *stored;
     return out;
 }
 

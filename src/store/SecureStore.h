@@ -36,6 +36,9 @@ QString setAside(const QString &account, const QString &text, bool interactive =
 // dead end: the entries reads() accepts are kept; when anything did not read
 // (the text is no JSON object, or an entry was refused) the text is set
 // aside once and the readable entries are written back in its place.
+// keepFirst, when given, is called with what was found before anything is
+// set aside (to keep a notice of what was lost): when it throws, the item
+// stays as it was and the failure passes on.
 struct Entries {
     QJsonObject readable;
     // Keys of the entries refused, when the text was an object.
@@ -45,7 +48,8 @@ struct Entries {
     // The text was no JSON object at all.
     bool wholeLost = false;
 };
-Entries readEntries(const QString &account, const std::function<bool(const QJsonValue &)> &reads, bool interactive = true);
+Entries readEntries(const QString &account, const std::function<bool(const QJsonValue &)> &reads, bool interactive = true,
+                    const std::function<void(const Entries &)> &keepFirst = {});
 // The reads() of records of type Record (Record::fromJson does not throw).
 template<typename Record>
 bool readsAs(const QJsonValue &entry)

@@ -9,6 +9,7 @@
 #include "features/money/BalanceReturnSheetModel.h"
 #include "features/money/DepositSheetModel.h"
 #include "features/money/DoubtOutcomes.h"
+#include "features/money/OrdersInDoubt.h"
 #include "features/money/PurchaseAbout.h"
 #include "features/money/SubmissionsInDoubt.h"
 #include "model/WalletFormat.h"
@@ -69,7 +70,8 @@ Window {
     DoubtOutcomesSheet {
         objectName: "outcomesSheet"
         presented: WalletNavigation.openSheets.indexOf("outcomes") >= 0
-        onDismissed: WalletNavigation.close(WalletNavigation.outcomes)
+        // As the root view does, before the sheet's own model hears it.
+        onDismissed: WalletNavigation.close(OUTCOMES_SHEET)
     }
     SheetHost {}
 }
@@ -104,7 +106,10 @@ class MoneySheetsWindowTest : public QObject
 
     void open()
     {
-        QVERIFY(m_ui.loadData(kMoneySheetsHarness));
+        // The navigation's sheets are no QML enumeration: the number.
+        QByteArray harness = kMoneySheetsHarness;
+        harness.replace("OUTCOMES_SHEET", QByteArray::number(int(WalletNavigation::Sheet::outcomes)));
+        QVERIFY(m_ui.loadData(harness));
     }
 
     void startDemo()
@@ -240,8 +245,15 @@ private Q_SLOTS:
         lost.about = PurchaseAbout::balanceReturn(1230000);
         lost.operation.reset();
         lost.at = 2;
+        DoubtOutcome damaged = placed;
+        damaged.key = u"K-3"_s;
+        damaged.result = QString::fromLatin1(DoubtOutcome::damaged);
+        damaged.about = PurchaseAbout::catalogue(u"Steam Gift Card 25 USD"_s, 245000);
+        damaged.operation.reset();
+        damaged.at = 3;
         DoubtOutcomes::add(placed);
         DoubtOutcomes::add(lost);
+        DoubtOutcomes::add(damaged);
         open();
         Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store(), true));
         QVERIFY(told.wait());
@@ -253,11 +265,19 @@ private Q_SLOTS:
         QCOMPARE(accessibleName(u"outcomeAction_0"_s), L("Открыть операцию"));
         QCOMPARE(accessibleName(u"outcomeAction_1"_s), L("Открыть историю"));
         QCOMPARE(accessibleName(u"outcomeText_0"_s), L("Заказ оформлен, деньги списаны один раз."));
+        // An order whose kept record no longer reads: named, and where to look.
+        QCOMPARE(m_ui.text(u"outcomeTitle_2"_s), L("«{0}» из каталога", u"Steam Gift Card 25 USD"_s) + u" · "_s + WalletFormat::money(245000));
+        QCOMPARE(accessibleName(u"outcomeText_2"_s), L(OrdersInDoubt::unreadableText()));
+        QCOMPARE(accessibleName(u"outcomeAction_2"_s), L("Открыть историю"));
         shoot(u"outcomes-"_s + language);
+        // Taller than the window in Russian: it scrolls to its button.
+        QVERIFY(m_ui.reveal(u"outcomesDone"_s));
+        QVERIFY(m_ui.waitForFrame());
+        shoot(u"outcomes-end-"_s + language);
         // No timer takes it away.
         m_rig.drive(60000);
         QVERIFY(isShown(find(u"sheet-outcomes"_s)));
-        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 2);
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 3);
         // The operation's button, pressed as a screen reader does: the
         // outcomes are read, the operation opens.
         QVERIFY(m_ui.press(u"outcomeAction_0"_s));
@@ -280,6 +300,54 @@ private Q_SLOTS:
         click(u"outcomesDone"_s);
         finish();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        m_ui.checkWarnings();
+    }
+
+    // Closing the outcomes sheet by its close button or Esc lets go only
+    // what it listed: an outcome kept while it was on screen (by a round
+    // that has not given it to the sheet yet) stays, and is told next.
+    void closingLetsGoOnlyWhatWasListed_data()
+    {
+        QTest::addColumn<bool>("escape"); // else the close button
+        QTest::newRow("close button") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void closingLetsGoOnlyWhatWasListed()
+    {
+        QFETCH(bool, escape);
+        m_ui.watch();
+        useLanguage(u"ru"_s);
+        startDemo();
+        DoubtOutcome first = DoubtOutcome::make(u"K-1"_s, u"u1"_s, DoubtOutcome::order, DoubtOutcome::notMade,
+                                                PurchaseAbout::steam(u"gabe"_s, 100000), 1);
+        DoubtOutcomes::add(first);
+        open();
+        QVERIFY(m_ui.activate()); // Esc is a shortcut of the active window
+        QVERIFY(m_rig.store().navigation()->open(WalletNavigation::Sheet::outcomes));
+        QTRY_VERIFY(isShown(find(u"outcomeTitle_0"_s)));
+        finish();
+        QVERIFY(!isShown(find(u"outcomeTitle_1"_s)));
+        DoubtOutcome later = first;
+        later.key = u"K-2"_s;
+        later.about = PurchaseAbout::plan(u"lite"_s, 9900);
+        later.at = 2;
+        DoubtOutcomes::add(later);
+        if (escape)
+            QTest::keyClick(m_ui.window(), Qt::Key_Escape);
+        else
+            click(u"sheetCloseButton"_s);
+        finish();
+        QVERIFY(!m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        const QList<DoubtOutcome> left = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left[0].key, u"K-2"_s);
+        // Told next, alone.
+        Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store(), false));
+        QVERIFY(told.wait());
+        QTRY_VERIFY(isShown(find(u"outcomeTitle_0"_s)));
+        finish();
+        QCOMPARE(m_ui.text(u"outcomeTitle_0"_s), L("Подписка {0}", u"Lite"_s) + u" · "_s + WalletFormat::money(9900));
+        QVERIFY(!isShown(find(u"outcomeTitle_1"_s)));
         m_ui.checkWarnings();
     }
 

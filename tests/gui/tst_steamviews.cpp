@@ -7,6 +7,8 @@
 #include "WindowFixture.h"
 
 #include "features/money/Checkout.h"
+#include "features/money/OrdersInDoubt.h"
+#include "features/money/PurchaseAbout.h"
 #include "features/steam/PaymentSheetModel.h"
 #include "features/steam/SteamTopUpModel.h"
 #include "localization/L.h"
@@ -14,6 +16,8 @@
 #include "platform/SecretBackend.h"
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
+#include "store/WalletClientError.h"
+#include "store/WalletFailure.h"
 #include "store/WalletStore.h"
 #include "ui/tour/WalletTour.h"
 
@@ -267,6 +271,35 @@ private Q_SLOTS:
         expected.append(L(next));
         QCOMPARE(shown, expected.join(u"\n\n"_s));
         shot(u"steam-order-in-doubt"_s);
+    }
+
+    // Another purchase's order in doubt when this one is paid: the notice
+    // says that nothing went for this one, names the order being checked
+    // (in the interface language) and says what happens next.
+    void otherPurchaseInDoubtNotice_data() { steamRoad_data(); }
+    void otherPurchaseInDoubtNotice()
+    {
+        QFETCH(QString, lang);
+        language = lang;
+        WalletLocalization::instance().select(lang);
+        // Made (and logged) before the window watches for warnings.
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        PaymentIntent earlier(u"KEY-1"_s, std::nullopt, u"{}"_s, u"mark-1"_s);
+        earlier.about = about;
+        OrdersInDoubt::Settled settled;
+        settled.owner = u"u1"_s;
+        settled.found = true;
+        const auto busy = std::make_exception_ptr(WalletClientError(WalletClientError::Kind::Message, u"Сервис занят."_s, 503, u"busy"_s));
+        settled.left.append(OrdersInDoubt::Unsettled{earlier, u"/v1/orders"_s, busy});
+        const std::exception_ptr failure = OrdersInDoubt::inDoubtFailure(settled, u"mark-2"_s);
+        QVERIFY(OrdersInDoubt::sentNothing(failure));
+        openWindow();
+        store->setError(WalletFailure::of(failure).shownText());
+        QTRY_VERIFY(on(u"noticeMessage"_s));
+        const QString shown = find(u"noticeMessage"_s)->property("text").toString();
+        const QString next = u"Мы сами спросим о заказе ещё раз и сообщим, чем всё закончилось. Второй раз деньги не спишутся."_s;
+        QCOMPARE(shown, QStringList({L(OrdersInDoubt::otherPurchaseText()), PurchaseAbout::text(about), L(next)}).join(u"\n\n"_s));
+        shot(u"steam-other-order-in-doubt"_s);
     }
 
     void accountsPage_data() { steamRoad_data(); }

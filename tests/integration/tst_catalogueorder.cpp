@@ -9,6 +9,9 @@
 #include "features/catalogue/CatalogueViewModel.h"
 #include "features/money/Checkout.h"
 #include "features/money/DoubtOutcomes.h"
+#include "features/money/DoubtOutcomesModel.h"
+#include "features/money/OrdersInDoubt.h"
+#include "features/money/SubmissionsInDoubt.h"
 #include "features/money/PurchaseAbout.h"
 #include "features/plans/PlansViewModel.h"
 #include "localization/L.h"
@@ -123,11 +126,10 @@ class CatalogueOrderTest : public QObject
         waitIdle();
     }
 
-    // Signs in and opens the US gift card with a quote for `quantity` as
-    // typed (the sheet's own default when none); null when it never opened.
-    CatalogueDetailsViewModel *quotedCard(const std::optional<QString> &quantity = std::nullopt)
+    // Opens the US gift card with a quote for `quantity` as typed (the
+    // sheet's own default when none); null when it never opened.
+    CatalogueDetailsViewModel *quoteCard(const std::optional<QString> &quantity = std::nullopt)
     {
-        signIn();
         showFamily();
         CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
         if (!details)
@@ -137,6 +139,13 @@ class CatalogueOrderTest : public QObject
             details->setQuantity(*quantity);
         calculate(*details);
         return details;
+    }
+
+    // The same, signed in first.
+    CatalogueDetailsViewModel *quotedCard(const std::optional<QString> &quantity = std::nullopt)
+    {
+        signIn();
+        return quoteCard(quantity);
     }
 
     void answer(const QString &path, int status, const QByteArray &body, int delayMs = 0, int times = 1)
@@ -585,11 +594,8 @@ private Q_SLOTS:
         const QJsonArray logins{QJsonObject{{u"login"_s, u"gabe"_s}, {u"name"_s, u"Основной"_s}, {u"verified"_s, 1}, {u"created"_s, 0}}};
         signIn({{u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000}, {u"walletSubscriptionAvailable"_s, true},
                 {u"firstEligible"_s, false}, {u"accounts"_s, logins}});
-        showFamily();
-        CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
+        CatalogueDetailsViewModel *details = quoteCard();
         QVERIFY(details);
-        chooseRegion(*details, u"steam-card-us"_s);
-        calculate(*details);
         QVERIFY(details->hasQuote());
         const qint64 card = details->totalMinor();
         const auto balance = [this] {
@@ -603,6 +609,7 @@ private Q_SLOTS:
         lost.drop = true;
         lost.times = 1;
         qint64 first = 0;
+        QJsonObject about; // of the earlier order
         if (earlier == u"steam"_s) {
             m_rig.service.control("POST", u"/__double/quotes"_s,
                                   QJsonObject{{u"account"_s, u"u1"_s},
@@ -611,13 +618,16 @@ private Q_SLOTS:
             lost.path = u"/v1/orders"_s;
             m_rig.service.program(lost);
             const QJsonObject purchase{{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
-            const auto order = runTask(Checkout::run(&m_rig.store(), u"/v1/orders"_s, QJsonObject{{u"quoteId"_s, u"w-1"_s}}, purchase,
-                                                     PurchaseAbout::steam(u"gabe"_s, 100000)));
-            m_rig.store().setError(WalletFailure::of(order.error()).shownText());
+            about = PurchaseAbout::steam(u"gabe"_s, 100000);
+            m_rig.store().perform([this, purchase, about] {
+                return withoutValue(Checkout::run(&m_rig.store(), u"/v1/orders"_s, QJsonObject{{u"quoteId"_s, u"w-1"_s}}, purchase, about));
+            });
+            waitIdle();
             first = 100000;
         } else {
             lost.path = u"/v1/catalogue/orders"_s;
             m_rig.service.program(lost);
+            about = PurchaseAbout::catalogue(details->state().quote->name, card);
             details->setConsent(true);
             details->pay();
             waitIdle();
@@ -653,7 +663,11 @@ private Q_SLOTS:
         QCOMPARE(balance(), 400000 - first);
         QVERIFY(m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         QCOMPARE(m_rig.store().navigation()->argument(WalletNavigation::Sheet::outcomes), QVariant(true));
-        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
+        QCOMPARE(told[0].about, about);
+        QVERIFY(told[0].operation);
         QVERIFY(m_rig.store().error().isEmpty());
         QVERIFY(!m_rig.store().payment());
         if (now == u"card"_s) {
@@ -675,6 +689,126 @@ private Q_SLOTS:
             QVERIFY(!page().details());
         else
             QVERIFY(!plans->checkoutOpen());
+    }
+
+    // A Steam top-up paid from the balance is in doubt when the customer
+    // pays for a gift card: nothing goes for the gift card, the notice
+    // names the top-up being checked and says that nothing was sent or
+    // taken for this purchase, and the gift card's sheet keeps its quote and
+    // consent. The program's own round then settles the top-up (placed, or
+    // never made): told in the outcomes sheet above the gift card, which
+    // stays as it was, and one more press buys it. One debit each. Back on
+    // the screen the top-up went into doubt on (the gift card closed), or
+    // still on the gift card whose own order was in doubt, the round shows
+    // the order there.
+    void roundSettlesAnOrderWhileTheCustomerIsOnAnotherPurchase_data()
+    {
+        QTest::addColumn<QString>("earlier"); // steam, then the gift card pressed for; or the gift card itself
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<bool>("back"); // the gift card closed before the round
+        QTest::newRow("Steam placed meanwhile") << u"steam"_s << true << false;
+        QTest::newRow("Steam never made") << u"steam"_s << false << false;
+        QTest::newRow("Steam placed, back on its screen") << u"steam"_s << true << true;
+        QTest::newRow("the gift card placed, still on it") << u"card"_s << true << false;
+    }
+    void roundSettlesAnOrderWhileTheCustomerIsOnAnotherPurchase()
+    {
+        QFETCH(QString, earlier);
+        QFETCH(bool, made);
+        QFETCH(bool, back);
+        const QJsonArray logins{QJsonObject{{u"login"_s, u"gabe"_s}, {u"name"_s, u"Основной"_s}, {u"verified"_s, 1}, {u"created"_s, 0}}};
+        signIn({{u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000}, {u"firstEligible"_s, false}, {u"accounts"_s, logins}});
+        new SubmissionsInDoubt(&m_rig.store());
+        const auto balance = [this] {
+            runTask(m_rig.store().refresh());
+            return m_rig.store().snapshot().balance;
+        };
+        const QJsonObject steam = PurchaseAbout::steam(u"gabe"_s, 100000);
+        if (earlier == u"steam"_s) {
+            // Its answer lost, after the service made it or before it saw it;
+            // the gift card's press sends it again and learns nothing.
+            m_rig.service.control("POST", u"/__double/quotes"_s,
+                                  QJsonObject{{u"account"_s, u"u1"_s},
+                                              {u"quotes"_s, QJsonArray{QJsonObject{{u"id"_s, u"w-1"_s}, {u"login"_s, u"gabe"_s}, {u"amount"_s, 100000},
+                                                                                   {u"fee"_s, 0}, {u"method"_s, u"wallet"_s}, {u"lifetime"_s, 3600}}}}});
+            m_rig.service.loseNextAnswer(u"/v1/orders"_s, made);
+            answer(u"/v1/orders"_s, 503, R"({"error":"Сервис перегружен","code":"unavailable"})");
+            if (!made)
+                answer(u"/v1/orders"_s, 409, R"({"error":"Расчёт устарел.","code":"quote_expired_before_init"})");
+            const QJsonObject purchase{{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
+            m_rig.store().perform([this, purchase, steam] {
+                return withoutValue(Checkout::run(&m_rig.store(), u"/v1/orders"_s, QJsonObject{{u"quoteId"_s, u"w-1"_s}}, purchase, steam));
+            });
+            waitIdle();
+            QVERIFY2(m_rig.store().error().startsWith(Checkout::inDoubtText()), qPrintable(m_rig.store().error()));
+            m_rig.store().setError(QString());
+        }
+        CatalogueDetailsViewModel *details = quoteCard();
+        QVERIFY(details);
+        QVERIFY(details->hasQuote());
+        const QString quote = details->state().quote->id;
+        const qint64 card = details->totalMinor();
+        if (earlier == u"card"_s)
+            m_rig.service.loseNextAnswer(u"/v1/catalogue/orders"_s, true);
+        m_rig.service.clearRequests();
+        details->setConsent(true);
+        details->pay();
+        waitIdle();
+        QVERIFY(!m_rig.store().payment());
+        if (earlier == u"steam"_s) {
+            QVERIFY(sent(u"/v1/catalogue/orders"_s).isEmpty());
+            QCOMPARE(sent(u"/v1/orders"_s).size(), 1);
+            const QString told = OrdersInDoubt::otherPurchaseText() + u"\n\n"_s + PurchaseAbout::text(steam) + u"\n\n"_s;
+            QVERIFY2(m_rig.store().error().startsWith(told), qPrintable(m_rig.store().error()));
+        } else {
+            QVERIFY(m_rig.store().error().startsWith(Checkout::inDoubtText()));
+        }
+        QVERIFY(page().details() == details);
+        QCOMPARE(details->state().quote->id, quote);
+        QVERIFY(details->state().consent);
+
+        if (back)
+            m_rig.store().navigation()->close(productSheet);
+
+        // The round, by itself, a few seconds later.
+        m_rig.drive(3000);
+        m_rig.settle();
+        QCOMPARE(sent(u"/v1/orders"_s).size(), earlier == u"steam"_s ? 2 : 0);
+        QVERIFY2(m_rig.store().error().isEmpty(), qPrintable(m_rig.store().error()));
+        if (earlier == u"card"_s || back) {
+            // On its own purchase's screen: shown there, as after a checkout.
+            QCOMPARE(sent(u"/v1/catalogue/orders"_s).size(), back ? 0 : 2);
+            QVERIFY(!page().details());
+            QVERIFY(m_rig.store().payment());
+            QCOMPARE(m_rig.store().payment()->kind, back ? u"steam"_s : u"catalog"_s);
+            QCOMPARE(m_rig.store().toast(), Checkout::placedEarlierText());
+            QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+            QVERIFY(!m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+            QCOMPARE(balance(), 400000 - (back ? 100000 : card));
+            return;
+        }
+        // Told above the gift card, which stays as it was.
+        QVERIFY(!m_rig.store().payment());
+        QVERIFY(m_rig.store().toast().isEmpty());
+        QVERIFY(m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QVERIFY(m_rig.store().navigation()->isOpen(productSheet));
+        QVERIFY(page().details() == details);
+        QCOMPARE(details->state().quote->id, quote);
+        QVERIFY(details->state().consent);
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].result, QString::fromLatin1(made ? DoubtOutcome::placed : DoubtOutcome::notMade));
+        QCOMPARE(told[0].about, steam);
+        QCOMPARE(balance(), 400000 - (made ? 100000 : 0));
+
+        // Read; one more press buys the gift card, once.
+        DoubtOutcomesModel(&m_rig.store()).done();
+        details->pay();
+        waitIdle();
+        QCOMPARE(sent(u"/v1/catalogue/orders"_s).size(), 1);
+        QVERIFY(m_rig.store().payment());
+        QVERIFY(!page().details());
+        QCOMPARE(balance(), 400000 - (made ? 100000 : 0) - card);
     }
 
     void lockAndSignOut()

@@ -1,3 +1,4 @@
+#include "FailingWrites.h"
 #include "StoreRig.h"
 #include "StoreWriter.h"
 #include "TaskRunner.h"
@@ -11,6 +12,7 @@
 #include "features/money/Checkout.h"
 #include "features/money/DepositSheetModel.h"
 #include "features/money/DoubtOutcomes.h"
+#include "store/SecureStore.h"
 #include "features/steam/PaymentRules.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -19,6 +21,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -116,12 +119,15 @@ class MoneySheetsTest : public QObject
         return u"Ответ о заявке на возврат не дошёл — проверяем её. Не создавайте новую заявку: если возврат создан, он появится в «Последних возвратах»."_s;
     }
 
-    // A quoted return submitted and its answer cut off mid-body (the double
-    // made nothing): the submission is in doubt.
-    void submitAndLoseTheAnswer(BalanceReturnSheetModel &vm, const QString &amount)
+    // A quoted return submitted and its answer cut off mid-body, the double
+    // having made nothing (or made the return): the submission is in doubt.
+    void submitAndLoseTheAnswer(BalanceReturnSheetModel &vm, const QString &amount, bool made = false)
     {
         quoteReturn(vm, amount);
-        program(u"/v1/returns"_s, 200, {}, true);
+        if (made)
+            rig.service.loseNextAnswer(u"/v1/returns"_s, true);
+        else
+            program(u"/v1/returns"_s, 200, {}, true);
         vm.submit();
         finish();
     }
@@ -627,10 +633,7 @@ private Q_SLOTS:
         const int before = returnsAtTheDouble();
         store().setShowReturn(true);
         BalanceReturnSheetModel vm;
-        quoteReturn(vm, u"1000"_s);
-        rig.service.loseNextAnswer(u"/v1/returns"_s, true);
-        vm.submit();
-        finish();
+        submitAndLoseTheAnswer(vm, u"1000"_s, true);
         QCOMPARE(returnsAtTheDouble(), before + 1);
         QVERIFY(vm.submitted());
         QVERIFY(!vm.hasResult());
@@ -730,6 +733,109 @@ private Q_SLOTS:
         QCOMPARE(told[0].subject, QString::fromLatin1(DoubtOutcome::balanceReturn));
         QCOMPARE(told[0].about.value(u"amount"_s).toInteger(), 100000);
         QCOMPARE(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes), byPress);
+    }
+
+    // What became of a return in doubt is kept before its intent goes:
+    // when the keychain refuses to keep it, the intent stays (nothing is
+    // lost unsaid) and the next check tells it and lets the intent go.
+    void returnOutcomeThatCannotBeKeptKeepsTheIntent_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("created") << QString::fromLatin1(DoubtOutcome::placed);
+        QTest::newRow("never made") << QString::fromLatin1(DoubtOutcome::notMade);
+        QTest::newRow("past its replay window") << QString::fromLatin1(DoubtOutcome::unknown);
+    }
+    void returnOutcomeThatCannotBeKeptKeepsTheIntent()
+    {
+        QFETCH(QString, outcome);
+        startDemo();
+        const int before = returnsAtTheDouble();
+        QString key;
+        {
+            BalanceReturnSheetModel vm;
+            submitAndLoseTheAnswer(vm, u"1000"_s, outcome == QLatin1String(DoubtOutcome::placed));
+            QVERIFY(vm.submitted());
+            key = vm.requestKey();
+        }
+        store().setError(QString());
+        if (outcome == QLatin1String(DoubtOutcome::notMade))
+            rig.service.advanceClock(301); // its quote ran out
+        if (outcome == QLatin1String(DoubtOutcome::unknown))
+            rig.clock.setWall(rig.clock.wallSeconds() + 24.0 * 3600);
+        ItemWritesFail flaky(rig.secrets, u"doubtOutcomes"_s);
+        SecureStore::setBackend(&flaky);
+        const auto restore = qScopeGuard([this] { SecureStore::setBackend(&rig.secrets); });
+        Pending<bool> refused(BalanceReturnSubmission::settle(&store()));
+        QVERIFY(refused.wait());
+        QCOMPARE(refused.value(), true);
+        QCOMPARE(intents().value(u"u1"_s).toObject().value(u"key"_s).toString(), key);
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+
+        flaky.failing = false;
+        Pending<bool> kept(BalanceReturnSubmission::settle(&store()));
+        QVERIFY(kept.wait());
+        QCOMPARE(kept.value(), false);
+        QVERIFY(intents().isEmpty());
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].key, key);
+        QCOMPARE(told[0].result, outcome);
+        // One return at most, whatever was sent again.
+        QCOMPARE(returnsAtTheDouble(), before + (outcome == QLatin1String(DoubtOutcome::placed) ? 1 : 0));
+    }
+
+    // A return the check proves created while its answer does not read,
+    // the sheet open on it: the sheet starts over (the outcomes sheet says
+    // where the return is) rather than staying "in doubt". And a sheet still
+    // showing a submission the check settled sends nothing when pressed: it
+    // starts over, and the kept intent's window never starts again.
+    void settledSubmissionIsNeverSentAgainFromTheSheet_data()
+    {
+        QTest::addColumn<bool>("garbled"); // the check's answer does not read
+        QTest::newRow("created, its answer unread, the sheet on it") << true;
+        QTest::newRow("created, the sheet pressed afterwards") << false;
+    }
+    void settledSubmissionIsNeverSentAgainFromTheSheet()
+    {
+        QFETCH(bool, garbled);
+        startDemo();
+        const int before = returnsAtTheDouble();
+        store().setShowReturn(true);
+        BalanceReturnSheetModel vm;
+        submitAndLoseTheAnswer(vm, u"1000"_s, true);
+        QVERIFY(vm.submitted());
+        store().setError(QString());
+        const QString key = vm.requestKey();
+        if (garbled) {
+            ServiceDouble::Answer cut;
+            cut.path = u"/v1/returns"_s;
+            cut.method = u"POST"_s;
+            cut.garble = true;
+            cut.times = 1;
+            rig.service.program(cut);
+        } else {
+            // The sheet no longer shows it when the check settles it.
+            store().setShowReturn(false);
+        }
+        QVERIFY(settledByTheSameResend());
+        QVERIFY(intents().isEmpty());
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).first().key, key);
+        if (garbled) {
+            QVERIFY(!vm.submitted());
+            QVERIFY(vm.inputsEnabled());
+            QVERIFY(!vm.hasResult());
+            return;
+        }
+        store().setShowReturn(true);
+        QVERIFY(vm.submitted());
+        vm.submit();
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 2);
+        QVERIFY(intents().isEmpty());
+        QVERIFY(!vm.submitted());
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(returnsAtTheDouble(), before + 1);
     }
 
     // The background check and the sheet never send at the same moment:

@@ -5,6 +5,10 @@
 #include "TestMain.h"
 
 #include "features/money/Checkout.h"
+#include "features/money/DoubtOutcomesModel.h"
+#include "features/money/OrdersInDoubt.h"
+#include "features/money/PurchaseAbout.h"
+#include "features/money/SubmissionsInDoubt.h"
 #include "features/steam/PaymentQrCode.h"
 #include "features/steam/PaymentSheetModel.h"
 #include "features/steam/SteamLoginsModel.h"
@@ -387,6 +391,71 @@ private Q_SLOTS:
         model.order();
         finish();
         QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 3);
+        QVERIFY(store().payment());
+        QCOMPARE(store().snapshot().balance, before - first - model.quoteTotal());
+    }
+
+    // The first top-up is still in doubt when another one (another amount)
+    // is paid on the same page: nothing goes for it, the notice names the
+    // first and says so, and this quote shows again with its confirmation.
+    // The program's own round that then finds the first placed tells it in
+    // the outcomes sheet, never in place over this quote; one more press
+    // buys this one. One debit each.
+    void anotherTopUpWhileOneIsInDoubtKeepsThisQuote()
+    {
+        rig.clock.setWall(double(QDateTime::currentSecsSinceEpoch()));
+        startDemo(false);
+        new SubmissionsInDoubt(&store());
+        const qint64 before = store().snapshot().balance;
+        SteamTopUpModel model(&store());
+        model.appear();
+        model.setMethod(u"wallet"_s);
+        quote(model);
+        const qint64 first = model.quoteTotal();
+        const QJsonObject about = PurchaseAbout::steam(model.quote()->login, first);
+        rig.service.loseNextAnswer(u"/v1/orders"_s, true);
+        ServiceDouble::Answer busy;
+        busy.path = u"/v1/orders"_s;
+        busy.method = u"POST"_s;
+        busy.status = 503;
+        busy.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
+        busy.times = 1;
+        rig.service.program(busy);
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        QVERIFY(store().error().startsWith(Checkout::inDoubtText()));
+        QVERIFY(!model.showingQuote());
+        store().setError(QString());
+
+        model.setAmount(u"500"_s);
+        quote(model);
+        const QString second = model.quote()->id;
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 2);
+        const QString told = OrdersInDoubt::otherPurchaseText() + u"\n\n"_s + PurchaseAbout::text(about) + u"\n\n"_s;
+        QVERIFY2(store().error().startsWith(told), qPrintable(store().error()));
+        QVERIFY(model.showingQuote());
+        QCOMPARE(model.quote()->id, second);
+        QVERIFY(model.confirmed());
+        store().setError(QString());
+
+        // The round, a few seconds later: the first was placed.
+        rig.drive(3000);
+        QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 3);
+        QVERIFY(!store().payment());
+        QVERIFY(store().toast().isEmpty());
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QVERIFY(model.showingQuote());
+        QCOMPARE(model.quote()->id, second);
+        QVERIFY(model.confirmed());
+
+        DoubtOutcomesModel(&store()).done();
+        model.order();
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 4);
         QVERIFY(store().payment());
         QCOMPARE(store().snapshot().balance, before - first - model.quoteTotal());
     }

@@ -1,3 +1,4 @@
+#include "FailingWrites.h"
 #include "StoreWriter.h"
 #include "StoreRig.h"
 #include "TaskRunner.h"
@@ -7,6 +8,7 @@
 #include "platform/Cancellation.h"
 #include "model/Json.h"
 #include "features/money/DoubtOutcomes.h"
+#include "features/money/DoubtOutcomesModel.h"
 #include "features/money/PaymentIntent.h"
 #include "features/money/PurchaseAbout.h"
 #include "store/SecureStore.h"
@@ -27,29 +29,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-// The rig's secrets, failing every write of the payment intents after the first.
-class IntentWritesFail final : public SecretBackend
-{
-public:
-    explicit IntentWritesFail(MemorySecretBackend &inner)
-        : m_inner(inner)
-    {
-    }
-    Status read(const QString &account, bool interactive, QByteArray *out) override { return m_inner.read(account, interactive, out); }
-    Status write(const QString &account, const QByteArray &data, bool interactive) override
-    {
-        if (account == u"paymentIntents"_s && ++m_writes > 1)
-            return Status::Failed;
-        return m_inner.write(account, data, interactive);
-    }
-    Status remove(const QString &account) override { return m_inner.remove(account); }
-
-private:
-    MemorySecretBackend &m_inner;
-    int m_writes = 0;
-};
-} // namespace
 
 // Checkout against the double's orders, which honour the idempotency key.
 class StoreCheckoutTest : public QObject
@@ -78,6 +57,18 @@ class StoreCheckoutTest : public QObject
     // The next answer to a POST to route is lost: after the service made
     // what it asked for (made), or before it saw it.
     void loseNextAnswer(const QString &route, bool made) { rig.service.loseNextAnswer(route, made); }
+
+    // The next POST to route is answered (by the double itself) delayMs late.
+    void holdNextAnswer(const QString &route, int delayMs)
+    {
+        ServiceDouble::Answer slow;
+        slow.path = route;
+        slow.method = u"POST"_s;
+        slow.hold = true;
+        slow.delayMs = delayMs;
+        slow.times = 1;
+        rig.service.program(slow);
+    }
 
 
     QMap<QString, PaymentIntent> intents() { return PaymentIntent::load(); }
@@ -118,6 +109,32 @@ class StoreCheckoutTest : public QObject
     static QJsonObject planPurchase(const QString &plan = u"lite"_s)
     {
         return {{u"plan"_s, plan}, {u"price"_s, plan == u"lite"_s ? 9900 : 24900}, {u"method"_s, u"wallet"_s}};
+    }
+
+    // A plan paid from the balance, in doubt and never seen by the service:
+    // its intent as a lost answer leaves it. Gives its fingerprint.
+    QString putPlanInDoubt()
+    {
+        const QString planRoute = u"/v1/subscriptions"_s;
+        QJsonObject planBody = planFields();
+        planBody.insert(u"email"_s, u"anna@example.com"_s);
+        PaymentIntent plan(u"6B1C9E52-0000-4000-8000-00000000A1A1"_s, std::nullopt, QString::fromUtf8(Json::write(planBody)),
+                           PaymentIntent::purchaseMark(planRoute, planPurchase(), u"u1"_s));
+        plan.route = planRoute;
+        plan.owner = u"u1"_s;
+        plan.at = rig.clock.wallSeconds();
+        plan.about = PurchaseAbout::plan(u"lite"_s, 9900);
+        const QString fingerprint = PaymentIntent::fingerprint(planRoute, planBody, u"u1"_s);
+        PaymentIntent::put(fingerprint, plan);
+        return fingerprint;
+    }
+
+    // The customer reads the outcomes sheet and closes it ("Понятно").
+    void readOutcomes()
+    {
+        DoubtOutcomesModel sheet(&store());
+        sheet.done();
+        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
     }
 
     // The balance as the service keeps it, read by a refresh.
@@ -209,7 +226,8 @@ private Q_SLOTS:
     void placedOrderOpensEvenWhenItsIntentCannotBeRecorded()
     {
         startLive();
-        IntentWritesFail flaky(rig.secrets);
+        // Every write of the payment intents after the first fails.
+        ItemWritesFail flaky(rig.secrets, u"paymentIntents"_s, 1);
         SecureStore::setBackend(&flaky);
         store().perform([this] { return withoutValue(Checkout::run(&store(), u"/v1/orders"_s, steamFields())); });
         QTRY_VERIFY(!store().busy());
@@ -330,13 +348,7 @@ private Q_SLOTS:
     void secondPurchaseWhileOneIsInFlightLeavesNoTrace()
     {
         startLive();
-        ServiceDouble::Answer slow;
-        slow.path = u"/v1/orders"_s;
-        slow.method = u"POST"_s;
-        slow.hold = true;
-        slow.delayMs = 800;
-        slow.times = 1;
-        rig.service.program(slow);
+        holdNextAnswer(u"/v1/orders"_s, 800);
         Pending<Checkout::Result> first(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QTRY_COMPARE(orders().size(), 1);
         const auto second = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"q-2"_s)));
@@ -355,13 +367,7 @@ private Q_SLOTS:
     void intentWrittenMeanwhileSurvives()
     {
         startLive();
-        ServiceDouble::Answer slow;
-        slow.path = u"/v1/orders"_s;
-        slow.method = u"POST"_s;
-        slow.hold = true;
-        slow.delayMs = 800;
-        slow.times = 1;
-        rig.service.program(slow);
+        holdNextAnswer(u"/v1/orders"_s, 800);
         Pending<Checkout::Result> order(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QTRY_COMPARE(orders().size(), 1);
         const QString other = PaymentIntent::fingerprint(u"/v1/deposits"_s, {{u"amount"_s, 100000}, {u"method"_s, u"sbp"_s}}, u"u1"_s);
@@ -810,13 +816,7 @@ private Q_SLOTS:
         loseNextAnswer(u"/v1/orders"_s, true);
         QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
         SubmissionsInDoubt::watch(&store());
-        ServiceDouble::Answer slow;
-        slow.path = u"/v1/orders"_s;
-        slow.method = u"POST"_s;
-        slow.hold = true;
-        slow.delayMs = 600;
-        slow.times = 1;
-        rig.service.program(slow);
+        holdNextAnswer(u"/v1/orders"_s, 600);
         rig.clock.advance(3000);
         QTRY_COMPARE(orders().size(), 2);
         const auto press = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp()));
@@ -831,14 +831,15 @@ private Q_SLOTS:
 
     // What is kept of an earlier attempt never blocks a purchase for good:
     // a kept body that no longer reads, or an earlier order the service does
-    // not know, is said once and let go; the next attempt orders anew.
+    // not know, is said once and let go; the next attempt orders anew. A
+    // balance order in doubt whose body no longer reads is told in the
+    // outcomes sheet, by name, as damaged: nothing goes until it is read.
     void brokenEarlierAttemptIsSaidOnce_data()
     {
         QTest::addColumn<QString>("broken");
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("text"); // empty: told in the outcomes sheet
         QTest::newRow("body unreadable") << u"body"_s << L("Осталась незавершённая попытка оплаты. Проверьте её перед новой покупкой.");
-        QTest::newRow("balance order's body unreadable") << u"balance body"_s
-            << u"Данные прежнего заказа повреждены, и проверить его не удалось. Посмотрите историю операций: если заказа там нет, оформите покупку снова."_s;
+        QTest::newRow("balance order's body unreadable") << u"balance body"_s << QString();
         QTest::newRow("earlier order unknown") << u"order"_s
             << u"Прежняя попытка оплаты не найдена. Проверьте историю операций и, если покупки там нет, оформите её снова."_s;
     }
@@ -853,15 +854,29 @@ private Q_SLOTS:
         PaymentIntent kept{u"KEY-OLD"_s, std::nullopt, u"{\"quoteId\":"_s};
         kept.owner = u"u1"_s;
         kept.route = u"/v1/orders"_s;
-        if (balanceOrder)
+        if (balanceOrder) {
             kept.purchase = u"mark"_s;
+            kept.about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        }
         if (broken == u"order"_s) {
             kept.operation = u"op-gone"_s;
             kept.payload.reset();
         }
         PaymentIntent::save({{fingerprint, kept}});
         const auto first = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), purchase));
-        QCOMPARE(WalletFailure::of(first.error()).text, text);
+        if (text.isEmpty()) {
+            QVERIFY2(first.succeeded(), first.outcome().constData());
+            QCOMPARE(first.value(), Checkout::Result::NothingSent);
+            const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told[0].key, u"KEY-OLD"_s);
+            QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::damaged));
+            QCOMPARE(told[0].about, *kept.about);
+            QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+            readOutcomes();
+        } else {
+            QCOMPARE(WalletFailure::of(first.error()).text, text);
+        }
         QVERIFY(orders().isEmpty());
         QVERIFY(intents().isEmpty());
         const auto second = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), purchase));
@@ -940,7 +955,8 @@ private Q_SLOTS:
         QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::unknown));
         QCOMPARE(told[0].about, about);
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
-        // Told: the next balance order goes.
+        // Read: the next balance order goes.
+        readOutcomes();
         const auto next = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp(), about));
         QVERIFY2(next.succeeded(), next.outcome().constData());
         QCOMPARE(orders().size(), 2);
@@ -997,41 +1013,41 @@ private Q_SLOTS:
         QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
         // A second balance order in doubt, a plan, never seen by the service.
         const QString planRoute = u"/v1/subscriptions"_s;
-        QJsonObject planBody = planFields();
-        planBody.insert(u"email"_s, u"anna@example.com"_s);
-        PaymentIntent plan(u"6B1C9E52-0000-4000-8000-00000000A1A1"_s, std::nullopt, QString::fromUtf8(Json::write(planBody)),
-                           PaymentIntent::purchaseMark(planRoute, planPurchase(), u"u1"_s));
-        plan.route = planRoute;
-        plan.owner = u"u1"_s;
-        plan.at = rig.clock.wallSeconds();
-        PaymentIntent::put(PaymentIntent::fingerprint(planRoute, planBody, u"u1"_s), plan);
+        putPlanInDoubt();
         rig.service.clearRequests();
         // Whichever goes first is slow to answer.
-        for (const QString &route : {u"/v1/orders"_s, planRoute}) {
-            ServiceDouble::Answer slow;
-            slow.path = route;
-            slow.method = u"POST"_s;
-            slow.hold = true;
-            slow.delayMs = 800;
-            slow.times = 1;
-            rig.service.program(slow);
-        }
+        for (const QString &route : {u"/v1/orders"_s, planRoute})
+            holdNextAnswer(route, 800);
+        // Every notice said meanwhile: only the sign-in's and sign-out's own.
+        QStringList toasts;
+        QObject listening;
+        connect(&store(), &WalletStore::toastChanged, &listening, [this, &toasts] {
+            if (!store().toast().isEmpty())
+                toasts.append(store().toast());
+        });
         SubmissionsInDoubt::watch(&store());
         rig.clock.advance(3000);
         QTRY_COMPARE(orders().size() + rig.requestsTo(planRoute).size(), 1);
+        const WalletCredentials boris = rig.anotherAccount();
         if (signOut) {
+            // Signed out while the answer is on its way; the other account
+            // signs in once it came.
             store().signOutAction();
-        } else {
-            const WalletCredentials boris = rig.anotherAccount();
-            store().perform([this, boris] { return store().acceptCredentials(boris); });
+            QVERIFY(rig.driveWhileBusy());
+            rig.settle();
         }
+        store().perform([this, boris] { return store().acceptCredentials(boris); });
         QVERIFY(rig.driveWhileBusy());
         rig.settle();
         rig.drive(1000);
         QCOMPARE(orders().size() + rig.requestsTo(planRoute).size(), 1);
         QVERIFY(!store().payment());
-        QVERIFY(store().toast() != Checkout::placedEarlierText());
+        for (const QString &own : {L("Вы вошли в свой Dodazu"), L("Вы вышли из аккаунта. Dodazu доступен без входа."),
+                                   L("Вы вышли на этом компьютере. Отзыв сессии на сервере ожидает подключения.")})
+            toasts.removeAll(own);
+        QVERIFY2(toasts.isEmpty(), qPrintable(toasts.join(u" | "_s)));
         QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(store().user()->id, u"u2"_s);
         QVERIFY(DoubtOutcomes::of(u"u2"_s).isEmpty());
         if (signOut) {
             // The answer came after the sign-out: it settled its order for
@@ -1057,6 +1073,176 @@ private Q_SLOTS:
             QCOMPARE(sent.header(u"Authorization"_s), u"Bearer token-1"_s);
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 2);
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+    }
+
+    // A press that finds an order of the account past its replay window,
+    // of this purchase or another, sends nothing: what became of it cannot
+    // be known any more, and the customer hears that first. The next press,
+    // once it is read, buys.
+    void pressAfterTheWindowEndedTellsItFirst_data()
+    {
+        QTest::addColumn<QString>("route"); // of the press
+        QTest::newRow("the same top-up") << u"/v1/orders"_s;
+        QTest::newRow("a plan") << u"/v1/subscriptions"_s;
+    }
+    void pressAfterTheWindowEndedTellsItFirst()
+    {
+        QFETCH(QString, route);
+        const bool topUp = route == u"/v1/orders"_s;
+        startWithBalance();
+        loseNextAnswer(u"/v1/orders"_s, true);
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about)).error());
+        const QString key = intents().first().key;
+        rig.clock.setWall(rig.clock.wallSeconds() + 24.0 * 3600);
+        const auto press = [&] {
+            return topUp ? runTask(Checkout::run(&store(), route, steamFields(u"w-2"_s), walletTopUp(), about))
+                         : runTask(Checkout::run(&store(), route, planFields(), planPurchase()));
+        };
+        const auto first = press();
+        QVERIFY2(first.succeeded(), first.outcome().constData());
+        QCOMPARE(first.value(), Checkout::Result::NothingSent);
+        QCOMPARE(orders().size(), 1);
+        QVERIFY(rig.requestsTo(u"/v1/subscriptions"_s).isEmpty());
+        QVERIFY(intents().isEmpty());
+        QVERIFY(!store().payment());
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].key, key);
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::unknown));
+        QCOMPARE(told[0].about, about);
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(store().navigation()->argument(WalletNavigation::Sheet::outcomes), QVariant(true));
+
+        readOutcomes();
+        const auto second = press();
+        QVERIFY2(second.succeeded(), second.outcome().constData());
+        QCOMPARE(second.value(), Checkout::Result::Placed);
+        QCOMPARE(rig.requestsTo(route).size(), topUp ? 2 : 1);
+        QVERIFY(store().payment());
+        // The first top-up was made: the customer was told before the next.
+        QCOMPARE(balance(), 400000 - 100000 - (topUp ? 100000 : 9900));
+    }
+
+    // A press that waited for a background round acts on what the round
+    // learnt only when it was its own account's round. Here the first
+    // account's round answers for one order, is signed out and another
+    // account signs in while the round waits for its second: that account's
+    // press shows nothing of the first account's orders, buys its own
+    // purchase, and the first account's outcome stays the first account's.
+    void anotherAccountsPressIgnoresTheRound()
+    {
+        startWithBalance();
+        new SubmissionsInDoubt(&store());
+        loseNextAnswer(u"/v1/orders"_s, true);
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about)).error());
+        const QString topUp = intents().firstKey();
+        const QString plan = putPlanInDoubt();
+        // The round sends them in the order of their fingerprints: the
+        // second is slow to answer.
+        const QString slowRoute = plan > topUp ? u"/v1/subscriptions"_s : u"/v1/orders"_s;
+        holdNextAnswer(slowRoute, 4000);
+        const WalletCredentials boris = rig.anotherAccount();
+        const QJsonObject wallet{{u"preset"_s, u"new"_s}, {u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000},
+                                 {u"firstEligible"_s, false}, {u"walletSubscriptionAvailable"_s, true}};
+        rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u2"_s, wallet}}}});
+        rig.service.clearRequests();
+        SubmissionsInDoubt::watch(&store());
+        rig.clock.advance(3000);
+        QTRY_COMPARE(orders().size() + rig.requestsTo(u"/v1/subscriptions"_s).size(), 2);
+        QVERIFY(SubmissionsInDoubt::of(&store())->settling());
+
+        // Both while the round's answer is held (rig.settle() would wait
+        // for it).
+        const auto whileBusy = [this] {
+            for (int i = 0; i < 400 && store().busy(); ++i) {
+                rig.clock.advance(50);
+                QTest::qWait(5);
+            }
+            return !store().busy();
+        };
+        store().signOutAction();
+        QVERIFY(whileBusy());
+        store().perform([this, boris] { return store().acceptCredentials(boris); });
+        QVERIFY(whileBusy());
+        QCOMPARE(store().user()->id, u"u2"_s);
+        rig.service.control("POST", u"/__double/runs/confirm"_s,
+                            QJsonObject{{u"account"_s, u"u2"_s}, {u"runId"_s, WalletRunContext::current()->id}, {u"byPin"_s, false}});
+        StoreWriter(store()).setRunConfirmed(true);
+        QVERIFY(SubmissionsInDoubt::of(&store())->settling());
+        const qsizetype plansBefore = rig.requestsTo(u"/v1/subscriptions"_s).size();
+        Pending<Checkout::Result> press(Checkout::run(&store(), u"/v1/subscriptions"_s, planFields(), planPurchase()));
+        QVERIFY(press.wait(15000));
+        QVERIFY2(press.succeeded(), press.outcome().constData());
+        QCOMPARE(press.value(), Checkout::Result::Placed);
+        const auto plans = rig.requestsTo(u"/v1/subscriptions"_s);
+        QCOMPARE(plans.size(), plansBefore + 1);
+        QCOMPARE(plans.last().header(u"Authorization"_s), u"Bearer token-2"_s);
+        QVERIFY(store().payment());
+        QCOMPARE(store().payment()->id, store().snapshot().transactions.first().id);
+        QVERIFY(store().toast() != Checkout::placedEarlierText());
+        QVERIFY(DoubtOutcomes::of(u"u2"_s).isEmpty());
+        const QList<DoubtOutcome> anna = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(anna.size(), 1);
+        QCOMPARE(anna[0].result, QString::fromLatin1(DoubtOutcome::placed));
+        rig.settle();
+        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+    }
+
+    // A deposit by card (Stripe) whose 2xx answer does not read: no money has moved
+    // until its link is paid. It is asked about again under its key (the
+    // service replays its answer) and its payment sheet opens; while the
+    // answer still does not read, the customer is told that it was created
+    // and is in the history, never that money was taken, and the next press
+    // asks again. One deposit at the service either way.
+    void depositWhoseAnswerDoesNotRead_data()
+    {
+        QTest::addColumn<int>("garbled"); // answers cut in half
+        QTest::newRow("once: its payment sheet opens") << 1;
+        QTest::newRow("twice: in the history, the next press opens it") << 2;
+    }
+    void depositWhoseAnswerDoesNotRead()
+    {
+        QFETCH(int, garbled);
+        startLive();
+        // Deposits without a quote (no service fee), by card.
+        const QJsonObject wallet{{u"preset"_s, u"new"_s}, {u"walletServiceFeeBps"_s, 0}, {u"stripeDepositsAvailable"_s, true}};
+        rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, wallet}}}});
+        const QString route = u"/v1/deposits"_s;
+        ServiceDouble::Answer cut;
+        cut.path = route;
+        cut.method = u"POST"_s;
+        cut.garble = true;
+        cut.times = garbled;
+        rig.service.program(cut);
+        const QJsonObject fields{{u"amount"_s, 100000}, {u"method"_s, u"stripe"_s}};
+        const auto deposit = runTask(Checkout::run(&store(), route, fields));
+        QVERIFY2(deposit.succeeded(), deposit.outcome().constData());
+        QCOMPARE(deposit.value(), Checkout::Result::Placed);
+        const auto sent = rig.requestsTo(route);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[1].json(), sent[0].json());
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        if (garbled > 1) {
+            QVERIFY(!store().payment());
+            QCOMPARE(store().error(), Checkout::createdUnreadText());
+            QVERIFY(intents().first().placedUnread());
+            store().setError(QString());
+            const auto again = runTask(Checkout::run(&store(), route, fields));
+            QVERIFY2(again.succeeded(), again.outcome().constData());
+            QCOMPARE(rig.requestsTo(route).size(), 3);
+            QCOMPARE(rig.requestsTo(route)[2].json(), sent[0].json());
+        }
+        QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
+        QVERIFY(store().payment());
+        QCOMPARE(store().payment()->kind, u"deposit"_s);
+        QCOMPARE(intents().first().operation, std::optional(store().payment()->id));
+        int deposits = 0;
+        for (const WalletOperation &operation : store().snapshot().transactions)
+            deposits += operation.kind == u"deposit"_s;
+        QCOMPARE(deposits, 1);
     }
 
     void refusedWithoutPayments()

@@ -203,14 +203,20 @@ private Q_SLOTS:
         QTest::addColumn<double>("seen"); // negative: never looked at
         QTest::addColumn<double>("now");
         QTest::addColumn<bool>("open");
+        // The limits as numbers (a day is 86 400 s, the slack 300 s), each
+        // with a row on either side, so that another length or slack fails.
         const double t = 1'800'000'000;
-        const double day = ReplayWindow::length;
         QTest::newRow("just sent") << t << -1.0 << t << true;
         QTest::newRow("an hour") << t << t + 1800 << t + 3600 << true;
-        QTest::newRow("a day less the slack") << t << -1.0 << t + day - ReplayWindow::slack << false;
-        QTest::newRow("a day") << t << -1.0 << t + day << false;
+        QTest::newRow("a second short of a day less the slack") << t << -1.0 << t + 86'099 << true;
+        QTest::newRow("a day less the slack") << t << -1.0 << t + 86'100 << false;
+        QTest::newRow("a day") << t << -1.0 << t + 86'400 << false;
         QTest::newRow("a minute behind the first send") << t << -1.0 << t - 60 << true;
+        QTest::newRow("299 s behind the first send") << t << -1.0 << t - 299 << true;
+        QTest::newRow("301 s behind the first send") << t << -1.0 << t - 301 << false;
         QTest::newRow("an hour behind the first send") << t << -1.0 << t - 3600 << false;
+        QTest::newRow("299 s behind the latest look") << t << t + 7200 << t + 6901 << true;
+        QTest::newRow("301 s behind the latest look") << t << t + 7200 << t + 6899 << false;
         QTest::newRow("behind the latest look") << t << t + 7200 << t + 3600 << false;
         QTest::newRow("moved back, still past the latest look") << t << t + 600 << t + 700 << true;
     }

@@ -1,5 +1,6 @@
 // Balance returns: destination titles, the quote check, the status sentence
 // and the intents kept in the keychain.
+#include "FailingWrites.h"
 #include "TestEnvironment.h"
 #include "TestMain.h"
 #include "features/money/BalanceReturnIntent.h"
@@ -12,6 +13,7 @@
 #include "store/WalletFailure.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -349,6 +351,32 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(WalletClientError, BalanceReturnIntent::save(a, QStringLiteral("user-a")));
         QCOMPARE(backend.items.value(item), QByteArray("{}"));
         SecureStore::setBackend(nullptr);
+    }
+
+    // A damaged item is told before it is set aside: when the notice cannot
+    // be kept, the item stays as it was (and the read fails), so that the
+    // next read tells it; nothing is lost unsaid.
+    void damagedItemIsToldBeforeItIsSetAside()
+    {
+        MemorySecretBackend backend;
+        ItemWritesFail flaky(backend, QStringLiteral("doubtOutcomes"));
+        SecureStore::setBackend(&flaky);
+        const auto restore = qScopeGuard([] { SecureStore::setBackend(nullptr); });
+        const QString item = QStringLiteral("balanceReturnIntents");
+        const QByteArray damaged = R"({"user-a":{"key":"k-a","quote":{"id":"x"}}})";
+        backend.items.insert(item, damaged);
+        QVERIFY_THROWS_EXCEPTION(WalletClientError, BalanceReturnIntent::load(QStringLiteral("user-a")));
+        QCOMPARE(backend.items.value(item), damaged);
+        QCOMPARE(backend.items.size(), 1);
+
+        flaky.failing = false;
+        QVERIFY(!BalanceReturnIntent::load(QStringLiteral("user-a")));
+        QCOMPARE(backend.items.value(item), QByteArray("{}"));
+        QCOMPARE(backend.items.size(), 3); // the item, the text set aside, the notice
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(QStringLiteral("user-a"));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].key, QStringLiteral("k-a"));
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::damaged));
     }
 
     // What the customer reads while a submission is in doubt: that it is

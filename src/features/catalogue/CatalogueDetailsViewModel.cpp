@@ -456,7 +456,9 @@ QCoro::Task<void> CatalogueDetailsViewModel::orderWork(QPointer<CatalogueDetails
     // reported apart), and the sheet closes over the order's payment sheet.
     // When an earlier order of another purchase turned out placed, nothing
     // went for this one: the sheet stays with its quote (asked again once
-    // it has run out), so one more press buys it.
+    // it has run out), so one more press buys it. The same while that order
+    // is still being checked (a failure that names it): the sheet stays as
+    // it is.
     const QString route = CatalogueOrder::ordersPath.toString();
     const QJsonObject fields = CatalogueOrder::orderFields(quote);
     const QJsonObject about = purchase.isEmpty() ? QJsonObject() : PurchaseAbout::catalogue(quote.name, quote.total);

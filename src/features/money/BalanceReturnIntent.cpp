@@ -21,12 +21,10 @@ void tellDamaged(const QString &owner, const QJsonValue &entry)
                                           PurchaseAbout::balanceReturn(std::nullopt), Clock::instance().wallSeconds()));
 }
 
-// The whole item: owner → intent, every member a valid intent. What does
-// not read is set aside once and told to its owner (reader: the owner
-// reading, told when nothing of the item read).
-QJsonObject readItem(const QString &reader)
+// Each owner whose entry was lost is told so (reader: the owner reading,
+// told when nothing of the item read).
+void tellLost(const SecureStore::Entries &item, const QString &reader)
 {
-    const SecureStore::Entries item = SecureStore::readEntries(itemName, &SecureStore::readsAs<BalanceReturnIntent>, true);
     if (item.wholeLost && !reader.isEmpty())
         tellDamaged(reader, QJsonValue());
     if (!item.lost.isEmpty()) {
@@ -34,7 +32,15 @@ QJsonObject readItem(const QString &reader)
         for (const QString &owner : item.lost)
             tellDamaged(owner, stored.value(owner));
     }
-    return item.readable;
+}
+
+// The whole item: owner → intent, every member a valid intent. What does
+// not read is told to its owner, then set aside once: a notice that cannot
+// be kept leaves the item as it was, to be read again.
+QJsonObject readItem(const QString &reader)
+{
+    const auto tell = [&reader](const SecureStore::Entries &item) { tellLost(item, reader); };
+    return SecureStore::readEntries(itemName, &SecureStore::readsAs<BalanceReturnIntent>, true, tell).readable;
 }
 
 } // namespace

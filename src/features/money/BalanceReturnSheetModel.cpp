@@ -99,6 +99,13 @@ BalanceReturnSheetModel::BalanceReturnSheetModel(QObject *parent)
         startOver(key);
         BalanceReturnSettlements::instance()->shownInPlace();
     });
+    // Created, but nothing to show: the form starts over, and the outcomes
+    // sheet says where it is.
+    connect(BalanceReturnSettlements::instance(), &BalanceReturnSettlements::createdUnread, this,
+            [this](WalletStore *store, const QString &key) {
+                if (showsSubmission(store, key))
+                    startOver(key);
+            });
 }
 
 BalanceReturnSheetModel::~BalanceReturnSheetModel() = default;
@@ -320,44 +327,61 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
     }
     // A key that never left before, or the same key again (a press of
     // "Повторить проверку", a submission restored at opening). Sent again
-    // only while the service still replays its answer: after that, what
-    // became of it is told as unknown, and the form starts over.
+    // only while it is still kept (settled meanwhile, what became of it is
+    // kept to be told: the form starts over) and while the service still
+    // replays its answer: after that, what became of it is told as
+    // unknown, and the form starts over. A kept submission keeps the time
+    // of its first send.
     const WalletFailure::Sending sending = self->m_submitted ? WalletFailure::Sending::Again : WalletFailure::Sending::First;
-    if (self->m_submitted && BalanceReturnSubmission::expire(owner)) {
-        self->startOver(self->m_requestKey);
-        co_await SubmissionsInDoubt::tellOutcomes(store, false);
-        co_return;
+    if (self->m_submitted) {
+        const std::optional<BalanceReturnIntent> kept = BalanceReturnIntent::load(owner);
+        if (!kept || kept->key != self->m_requestKey || BalanceReturnSubmission::expire(owner)) {
+            self->startOver(self->m_requestKey);
+            co_await SubmissionsInDoubt::tellOutcomes(store, false);
+            co_return;
+        }
     }
     const BalanceReturnIntent intent{self->m_requestKey, quote, self->m_destination, std::nullopt, std::nullopt};
     BalanceReturnIntent::save(intent, owner);
     self->m_submitted = true;
     Q_EMIT self->changed();
 
-    const BalanceReturnSubmission::Answer answer = co_await BalanceReturnSubmission::send(store, owner, intent, sending);
+    const BalanceReturnSubmission::Answer answer = co_await BalanceReturnSubmission::send(store, intent, sending);
     switch (answer.proof) {
     case WalletFailure::Proof::Made:
         if (!answer.created) {
             // Created, but its answer did not read: the outcomes sheet says
-            // so once the state is refreshed, and the form starts over.
-            BalanceReturnSubmission::keepOutcome(owner, intent, DoubtOutcome::placed);
+            // so once the state is refreshed, and the form starts over. The
+            // intent goes once that is kept; a keychain failure keeps both,
+            // and the background check tries again.
+            try {
+                BalanceReturnSubmission::keepOutcome(owner, intent, DoubtOutcome::placed);
+            } catch (...) {
+                SubmissionsInDoubt::watch(store);
+                throw;
+            }
             if (self)
                 self->startOver(intent.key);
+            BalanceReturnSubmission::forget(owner, intent.key);
             co_await SubmissionsInDoubt::tellOutcomes(store, false);
-            if (answer.forgetFailure)
-                std::rethrow_exception(answer.forgetFailure);
             co_return;
         }
         if (self)
             self->setResult(*answer.created, true);
-        // The return is shown; the intent waits for a later removal.
-        if (answer.forgetFailure)
-            std::rethrow_exception(answer.forgetFailure);
+        // The return is shown; a keychain failure keeps the intent for a
+        // later removal.
+        BalanceReturnSubmission::forget(owner, intent.key);
         co_await refreshAfterReturnAction(store, "the refresh after a balance return was created failed");
         co_return;
     case WalletFailure::Proof::NotMade:
         // The service's own answer; the form is free for a new request.
         if (self)
             self->startOver(intent.key);
+        try {
+            BalanceReturnSubmission::forget(owner, intent.key);
+        } catch (...) {
+            logFailure(lcWalletMoney, "balance return: the intent of a return not made stayed in the keychain", std::current_exception());
+        }
         std::rethrow_exception(answer.failure);
     case WalletFailure::Proof::InDoubt:
         break;

@@ -60,14 +60,6 @@ std::optional<QString> signedInOwner(const WalletStore *store)
     return store->user()->id;
 }
 
-// Removes the owner's intent when it is still the one sent with key.
-void forgetSentIntent(const QString &owner, const QString &key)
-{
-    const std::optional<BalanceReturnIntent> kept = BalanceReturnIntent::load(owner);
-    if (kept && kept->key == key)
-        BalanceReturnIntent::save(std::nullopt, owner);
-}
-
 } // namespace
 
 namespace BalanceReturnSubmission {
@@ -100,7 +92,7 @@ bool inDoubt(WalletStore *store)
     }
 }
 
-QCoro::Task<Answer> send(WalletStore *store, QString owner, BalanceReturnIntent intent, WalletFailure::Sending sending)
+QCoro::Task<Answer> send(WalletStore *store, BalanceReturnIntent intent, WalletFailure::Sending sending)
 {
     Answer answer;
     std::optional<BalanceReturn> created;
@@ -113,28 +105,17 @@ QCoro::Task<Answer> send(WalletStore *store, QString owner, BalanceReturnIntent 
         }
     }
     answer.proof = WalletFailure::of(answer.failure).proof(sending);
-    switch (answer.proof) {
-    case WalletFailure::Proof::Made:
-        // The return exists whoever still waits for it.
+    // The return exists whoever still waits for it.
+    if (answer.proof == WalletFailure::Proof::Made)
         answer.created = created;
-        try {
-            forgetSentIntent(owner, intent.key);
-        } catch (...) {
-            answer.forgetFailure = std::current_exception();
-        }
-        break;
-    case WalletFailure::Proof::NotMade:
-        // Kept, it would only be refused again: a resend of it is harmless.
-        try {
-            forgetSentIntent(owner, intent.key);
-        } catch (...) {
-            logFailure(lcWalletMoney, "balance return: the intent of a return not made stayed in the keychain", std::current_exception());
-        }
-        break;
-    case WalletFailure::Proof::InDoubt:
-        break;
-    }
     co_return answer;
+}
+
+void forget(const QString &owner, const QString &key)
+{
+    const std::optional<BalanceReturnIntent> kept = BalanceReturnIntent::load(owner);
+    if (kept && kept->key == key)
+        BalanceReturnIntent::save(std::nullopt, owner);
 }
 
 bool expire(const QString &owner)
@@ -157,19 +138,16 @@ bool expire(const QString &owner)
         }
         return false;
     }
+    // Told before it goes: a failure to keep it keeps the intent too.
     keepOutcome(owner, kept, DoubtOutcome::unknown);
-    forgetSentIntent(owner, kept.key);
+    forget(owner, kept.key);
     return true;
 }
 
 void keepOutcome(const QString &owner, const BalanceReturnIntent &intent, const char *result)
 {
-    try {
-        DoubtOutcomes::add(DoubtOutcome::make(intent.key, owner, DoubtOutcome::balanceReturn, result,
-                                              PurchaseAbout::balanceReturn(intent.quote.amount), Clock::instance().wallSeconds()));
-    } catch (...) {
-        logFailure(lcWalletMoney, "balance return: what became of a submission in doubt could not be kept", std::current_exception());
-    }
+    DoubtOutcomes::add(DoubtOutcome::make(intent.key, owner, DoubtOutcome::balanceReturn, result,
+                                          PurchaseAbout::balanceReturn(intent.quote.amount), Clock::instance().wallSeconds()));
 }
 
 QCoro::Task<bool> settle(WalletStore *store)
@@ -194,28 +172,35 @@ QCoro::Task<bool> settle(WalletStore *store)
         const BalanceReturnIntent sent = *BalanceReturnIntent::load(*owner);
         const QString sentOwner = *owner;
         const QUuid identity = store->identityGeneration();
-        const Answer answer = co_await send(store, sentOwner, sent, WalletFailure::Sending::Again);
+        const Answer answer = co_await send(store, sent, WalletFailure::Sending::Again);
         if (!self)
             co_return false;
         if (answer.proof == WalletFailure::Proof::InDoubt) {
             logFailure(lcWalletMoney, "balance return: the submission in doubt is still in doubt", answer.failure);
             co_return true;
         }
-        if (answer.forgetFailure)
-            logFailure(lcWalletMoney, "balance return: the intent of a created return stayed in the keychain", answer.forgetFailure);
         const char *result = answer.proof == WalletFailure::Proof::Made ? DoubtOutcome::placed : DoubtOutcome::notMade;
-        // Another account (or none) by now: told when this one is back.
+        // Another account (or none) by now: told when this one is back. The
+        // intent goes only once what became of it is kept; a keychain
+        // failure keeps both, and the next check tries again.
         if (signedInOwner(self) != sentOwner || self->identityGeneration() != identity) {
             keepOutcome(sentOwner, sent, result);
+            forget(sentOwner, sent.key);
             co_return false;
         }
         if (!BalanceReturnSettlements::instance()->tell(self, sent.key, answer.proof, answer.created)) {
             // Not on screen: the outcomes sheet tells it (the round that
             // called this opens it after a refresh).
             keepOutcome(sentOwner, sent, result);
+            forget(sentOwner, sent.key);
             if (self->error().startsWith(BalanceReturnRules::inDoubtText()))
                 self->setError(QString());
             co_return false;
+        }
+        try {
+            forget(sentOwner, sent.key);
+        } catch (...) {
+            logFailure(lcWalletMoney, "balance return: the intent of a settled return stayed in the keychain", std::current_exception());
         }
         try {
             co_await self->refresh();
@@ -247,10 +232,16 @@ bool BalanceReturnSettlements::tell(WalletStore *store, const QString &key, Wall
                                     const std::optional<BalanceReturn> &created)
 {
     m_shown = false;
-    if (proof == WalletFailure::Proof::Made && created)
+    if (proof == WalletFailure::Proof::Made && created) {
         Q_EMIT made(store, key, *created);
-    else if (proof == WalletFailure::Proof::NotMade)
+    } else if (proof == WalletFailure::Proof::Made) {
+        // Nothing to show in place: a sheet on it starts over, and the
+        // outcomes sheet tells it.
+        Q_EMIT createdUnread(store, key);
+        return false;
+    } else if (proof == WalletFailure::Proof::NotMade) {
         Q_EMIT notMade(store, key);
+    }
     const bool shown = m_shown;
     m_shown = false;
     return shown;

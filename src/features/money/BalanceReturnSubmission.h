@@ -27,44 +27,49 @@ namespace BalanceReturnSubmission {
 bool inDoubt(WalletStore *store);
 // Sends the kept intent again once, with its key, quote id and consent,
 // and settles it by WalletFailure::proof(Sending::Again): made or not made,
-// the intent goes and the customer is told: in place when the return sheet
-// is still open on that submission (it shows the created return, or the
-// form again; the state is refreshed and a notice says which), else in the
-// outcomes sheet (DoubtOutcomes; SubmissionsInDoubt tells it), also for an
-// answer that came once another account (or none) was signed in, told when
-// the one that sent it is signed in again. In doubt — kept. A submission
-// whose replay window closed is not sent (expire()). Once settled, the
-// sheet's in-doubt text (BalanceReturnRules::inDoubtText) goes from the
-// store's error while it is still shown. Returns true while it stays in
-// doubt. Nothing when no intent, no signed-in confirmed session, or a
-// submission of the sheet is in flight. Never throws (failures are logged
-// with logFailure).
+// the customer is told, then the intent goes: in place when the return
+// sheet is still open on that submission (it shows the created return, or
+// the form again; the state is refreshed and a notice says which), else in
+// the outcomes sheet (DoubtOutcomes; SubmissionsInDoubt tells it), also for
+// an answer that came once another account (or none) was signed in, told
+// when the one that sent it is signed in again. A return created whose
+// answer does not read is told in the outcomes sheet, and a sheet open on
+// it starts over. The intent goes only once what became of it is kept: a
+// keychain failure keeps both, and it is sent again later. In doubt —
+// kept. A submission whose replay window closed is not sent (expire()).
+// Once settled, the sheet's in-doubt text (BalanceReturnRules::inDoubtText)
+// goes from the store's error while it is still shown. Returns true while
+// it stays in doubt. Nothing when no intent, no signed-in confirmed
+// session, or a submission of the sheet is in flight. Never throws
+// (failures are logged with logFailure).
 QCoro::Task<bool> settle(WalletStore *store);
 
 // owner's kept intent, when the service's replay window for it has closed
 // (ReplayWindow, a wall clock moved back too): its outcome is kept as
-// unknown to be told, and it goes; true then. Otherwise its seen time moves
-// on. Keychain failures pass on.
+// unknown to be told, then it goes; true then. Otherwise its seen time
+// moves on. Keychain failures pass on (and then nothing went).
 bool expire(const QString &owner);
 // Keeps what became of a submission with intent for owner until the
-// customer has read it (result: a DoubtOutcome result). Failures are logged.
+// customer has read it (result: a DoubtOutcome result). Keychain failures
+// pass on.
 void keepOutcome(const QString &owner, const BalanceReturnIntent &intent, const char *result);
+// Removes owner's intent when it is still the one sent with key: once what
+// became of it is told or kept. Keychain failures pass on.
+void forget(const QString &owner, const QString &key);
 
 // What one send of an intent proved.
 struct Answer {
     WalletFailure::Proof proof = WalletFailure::Proof::InDoubt;
     std::optional<BalanceReturn> created; // Made: the return, when its answer read
     std::exception_ptr failure;           // NotMade, InDoubt: the failure as it came
-    std::exception_ptr forgetFailure;     // Made: the keychain kept the intent
 };
 // The one send of a submission, for the sheet and settle() alike: POST
 // "/v1/returns" with the intent's key, quote id and consent, read by
-// WalletFailure::proof(sending), and the intent's bookkeeping: made or not
-// made, the owner's intent goes when it is still the one with this key
-// (a keychain failure is handed back for a made return, logged for one not
-// made); in doubt, it stays. Marks the store as sending until the answer is
-// in; the caller checks sending() first. Throws nothing of its own.
-QCoro::Task<Answer> send(WalletStore *store, QString owner, BalanceReturnIntent intent, WalletFailure::Sending sending);
+// WalletFailure::proof(sending). The intent stays as it is: the caller lets
+// it go (forget()) once what became of it is told or kept. Marks the store
+// as sending until the answer is in; the caller checks sending() first.
+// Throws nothing of its own.
+QCoro::Task<Answer> send(WalletStore *store, BalanceReturnIntent intent, WalletFailure::Sending sending);
 // A send() of this store waits for its answer.
 bool sending(WalletStore *store);
 // The notices of settle().
@@ -82,12 +87,14 @@ public:
     static BalanceReturnSettlements *instance();
 
     void shownInPlace() { m_shown = true; }
-    // Emits made (a return whose answer read) or notMade; true when a
-    // sheet showed it.
+    // Emits made (a return whose answer read), createdUnread or notMade;
+    // true when a sheet showed it (never for createdUnread).
     bool tell(WalletStore *store, const QString &key, WalletFailure::Proof proof, const std::optional<BalanceReturn> &created);
 
 Q_SIGNALS:
     void made(WalletStore *store, const QString &key, const BalanceReturn &created);
+    // Created, but its answer did not read: nothing to show in place.
+    void createdUnread(WalletStore *store, const QString &key);
     void notMade(WalletStore *store, const QString &key);
 
 private:

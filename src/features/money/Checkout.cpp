@@ -8,10 +8,12 @@
 #include "localization/L.h"
 #include "model/Json.h"
 #include "platform/Cancellation.h"
+#include "features/money/DoubtOutcomes.h"
 #include "features/money/MoneyLog.h"
 #include "features/money/OrdersInDoubt.h"
 #include "features/money/PaymentIntent.h"
 #include "features/money/PurchaseGate.h"
+#include "features/money/ReplayWindow.h"
 #include "features/money/SubmissionsInDoubt.h"
 #include "platform/Clock.h"
 #include "store/WalletClientError.h"
@@ -39,6 +41,16 @@ QString Checkout::placedEarlierText()
 QString Checkout::nothingSentText()
 {
     return Lraw("Для покупки, которую вы оформляли, ничего не отправлено, и деньги за неё не списаны: сначала нужно было проверить прежний заказ. Она осталась открытой — чтобы купить её, подтвердите оплату ещё раз.");
+}
+
+QString Checkout::createdUnreadText()
+{
+    return Lraw("Заказ создан, но ответ сервиса не удалось прочитать. Он в истории операций — откройте его там, чтобы оплатить. Пока заказ не оплачен, деньги не списываются.");
+}
+
+bool Checkout::sentNothing(const std::exception_ptr &failure)
+{
+    return OrdersInDoubt::sentNothing(failure);
 }
 
 QString Checkout::refreshFailedText()
@@ -112,8 +124,7 @@ QCoro::Task<WalletOperation> earlierOrder(WalletStore *store, QString fingerprin
 
 QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase,
                                          QJsonObject about, std::optional<OrdersInDoubt::Settled> round);
-QCoro::Task<void> showPlacedOperation(WalletStore *store, WalletOperation operation, bool placedEarlier,
-                                      std::exception_ptr localFailure);
+QCoro::Task<void> tellCreatedUnread(WalletStore *store, std::exception_ptr recordFailure);
 } // namespace
 
 QCoro::Task<Checkout::Result> Checkout::run(WalletStore *store, QString route, QJsonObject fields,
@@ -126,10 +137,14 @@ QCoro::Task<Checkout::Result> Checkout::run(WalletStore *store, QString route, Q
     QPointer<PurchaseGate> gate = new PurchaseGate(store);
     Result result = Result::Placed;
     try {
-        // A background round sends the orders in doubt that this one would
-        // settle first: it is waited for, and what it found counts as if
-        // this press had found it.
-        std::optional<OrdersInDoubt::Settled> round = co_await SubmissionsInDoubt::waitForRound(store);
+        // The screen shows this purchase now. A background round sends the
+        // orders in doubt that this one would settle first: it is waited
+        // for, and what it found counts as if this press had found it.
+        const QString owner = store->user() ? store->user()->id : u"local"_s;
+        std::optional<QString> mark;
+        if (!balancePurchase.isEmpty())
+            mark = PaymentIntent::purchaseMark(route, balancePurchase, owner);
+        std::optional<OrdersInDoubt::Settled> round = co_await SubmissionsInDoubt::press(store, mark);
         result = co_await placeOrder(store, std::move(route), std::move(fields), std::move(balancePurchase), std::move(about),
                                      std::move(round));
     } catch (...) {
@@ -142,32 +157,22 @@ QCoro::Task<Checkout::Result> Checkout::run(WalletStore *store, QString route, Q
 
 namespace {
 // The earlier orders a press found settled (itself, or the background
-// round it waited for), and so what becomes of it: the same purchase placed
-// is shown in place; another purchase placed means nothing goes for this
-// one; the outcomes of all the others are kept to be told (keeping one
-// twice keeps it once). Returns none when the press goes on to order.
-QCoro::Task<std::optional<Checkout::Result>> afterEarlierOrders(WalletStore *store, QString owner, std::optional<QString> mark,
+// round it waited for), told (SubmissionsInDoubt::tell), and so what
+// becomes of it: the same purchase placed is shown; another purchase
+// placed means nothing goes for this one. Returns none when the press goes
+// on to order.
+QCoro::Task<std::optional<Checkout::Result>> afterEarlierOrders(WalletStore *store, std::optional<QString> mark,
                                                                 OrdersInDoubt::Settled settled)
 {
     QPointer<WalletStore> self(store);
-    const OrdersInDoubt::Answered *same = settled.placedWithMark(mark);
-    // Placed, but which operation it is was not learnt: told as the others.
-    const std::optional<OrdersInDoubt::Answered> shown = same && same->operation ? std::optional(*same) : std::nullopt;
-    for (const OrdersInDoubt::Answered &one : settled.answered) {
-        if (!shown || one.intent.key != shown->intent.key)
-            OrdersInDoubt::keepOutcome(owner, one);
-    }
-    if (shown)
-        SubmissionsInDoubt::forgetOutcome(owner, shown->intent.key);
-    if (same) {
-        if (shown && !(store->payment() && store->payment()->id == shown->operation->id))
-            co_await showPlacedOperation(store, *shown->operation, true, shown->recordFailure);
-        if (!self)
-            co_return Checkout::Result::EarlierShown;
+    const SubmissionsInDoubt::Told told = co_await SubmissionsInDoubt::tell(store, settled, mark);
+    if (!self)
+        co_return Checkout::Result::NothingSent;
+    if (told.samePlaced) {
         co_await SubmissionsInDoubt::tellOutcomes(store, false);
         co_return Checkout::Result::EarlierShown;
     }
-    if (settled.anyPlaced()) {
+    if (told.otherPlaced) {
         co_await SubmissionsInDoubt::tellOutcomes(store, true);
         co_return Checkout::Result::NothingSent;
     }
@@ -200,8 +205,9 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
     // is sent again first, as it was first sent, and only its answer
     // decides (afterEarlierOrders). While one stays in doubt, nothing goes.
     if (balance) {
-        if (round) {
-            const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, owner, mark, *round);
+        // What a round of another account learnt is that account's.
+        if (round && round->owner == owner) {
+            const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, mark, *round);
             if (!self)
                 co_return Checkout::Result::NothingSent;
             if (early)
@@ -210,28 +216,24 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
         const OrdersInDoubt::Settled doubts = co_await OrdersInDoubt::settle(store, owner);
         if (!self)
             co_return Checkout::Result::NothingSent;
-        if (doubts.accountChanged) {
-            // What came back belongs to the account that sent it.
-            for (const OrdersInDoubt::Answered &one : doubts.answered)
-                OrdersInDoubt::keepOutcome(owner, one);
+        // What came back is kept for the account that sent it.
+        if (doubts.accountChanged)
             throw CancelledError();
-        }
-        if (doubts.found && !doubts.inDoubt)
-            SubmissionsInDoubt::dropInDoubtFailure(store);
-        const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, owner, mark, doubts);
+        const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, mark, doubts);
         if (!self)
             co_return Checkout::Result::NothingSent;
-        if (early) {
-            if (doubts.inDoubt)
-                SubmissionsInDoubt::watch(store);
-            co_return *early;
-        }
-        if (doubts.inDoubt) {
+        if (!doubts.left.isEmpty())
             SubmissionsInDoubt::watch(store);
-            std::rethrow_exception(OrdersInDoubt::inDoubtFailure(doubts.inDoubt, doubts.inDoubtRoute));
+        if (early)
+            co_return *early;
+        if (!doubts.left.isEmpty())
+            std::rethrow_exception(OrdersInDoubt::inDoubtFailure(doubts, mark));
+        // Nothing can prove any more what became of an earlier order: the
+        // customer hears it before anything else is bought.
+        if (DoubtOutcomes::holdsOrders(owner)) {
+            co_await SubmissionsInDoubt::tellOutcomes(store, true);
+            co_return Checkout::Result::NothingSent;
         }
-        if (doubts.unreadable)
-            throw WalletClientError::message(OrdersInDoubt::unreadableText());
         // All proven never made: the new order goes, and what became of the
         // earlier ones is told once it is placed.
     }
@@ -268,12 +270,33 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
     std::optional<QString> payload;
     std::optional<double> madeAt;
     if (!open && intents.contains(fingerprint)) {
-        const PaymentIntent intent = intents.value(fingerprint);
-        // Placed, but its answer did not say which operation it is.
-        if (intent.placedUnread())
-            throw WalletClientError::message(placedUnreadText());
-        if (intent.operation) {
-            bool restart = false;
+        PaymentIntent intent = intents.value(fingerprint);
+        bool restart = false;
+        // Placed, but its answer did not say which operation it is. Paid
+        // from the balance, it is told and kept no body; paid otherwise,
+        // nothing has moved until its link is paid: asked about again while
+        // the service replays its answer, else a new order is made.
+        if (intent.placedUnread()) {
+            const std::optional<QJsonObject> first = intent.firstBody();
+            if (!first)
+                throw WalletClientError::message(placedUnreadText());
+            if (intent.at && !ReplayWindow::open(*intent.at, intent.seen, Clock::instance().wallSeconds())) {
+                restart = true;
+            } else {
+                // The service replays its answer; the intent records the
+                // operation when it reads now.
+                const WalletFailure::Sending sending = WalletFailure::Sending::Again;
+                const OrdersInDoubt::Sent again = co_await OrdersInDoubt::send(store, route, fingerprint, intent, *first, sending);
+                if (!self)
+                    co_return Checkout::Result::NothingSent;
+                if (!again.operation)
+                    throw WalletClientError::message(Checkout::createdUnreadText());
+                intent.operation = again.operation->id;
+            }
+        }
+        if (restart) {
+            // A new key, below.
+        } else if (intent.operation) {
             for (const WalletOperation &operation : store->snapshot().transactions) {
                 if (operation.id == *intent.operation) {
                     restart = settled(operation.status);
@@ -333,29 +356,61 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
         }
         if (sent.failure && sent.proof != WalletFailure::Proof::Made)
             std::rethrow_exception(sent.failure);
-        if (sent.operation) {
-            co_await showPlacedOperation(store, *sent.operation, false, sent.recordFailure);
-        } else {
-            // Placed, but its answer did not read: the outcomes sheet says
-            // so, after a refresh that brings it into the history.
+        std::optional<WalletOperation> placed = sent.operation;
+        std::exception_ptr recordFailure = sent.recordFailure;
+        if (!placed && !balance && !recordFailure) {
+            // Not paid from the balance: no money has moved until its link
+            // is paid. Asked again under its key, the service replays its
+            // answer, and its payment sheet opens.
+            const WalletFailure::Sending again = WalletFailure::Sending::Again;
+            const OrdersInDoubt::Sent replayed = co_await OrdersInDoubt::send(store, route, fingerprint, prepared, body, again);
+            if (!self)
+                co_return Checkout::Result::Placed;
+            placed = replayed.operation;
+            recordFailure = replayed.recordFailure;
+        }
+        if (placed) {
+            co_await Checkout::show(store, *placed, false, recordFailure);
+        } else if (balance) {
+            // Paid from the balance, its answer did not read: the outcomes
+            // sheet says so, after a refresh that brings it into the history.
             OrdersInDoubt::keepPlacedUnread(owner, prepared);
+        } else {
+            co_await tellCreatedUnread(store, recordFailure);
+            co_return Checkout::Result::Placed;
         }
         if (self)
             co_await SubmissionsInDoubt::tellOutcomes(store, false);
         co_return Checkout::Result::Placed;
     }
-    co_await showPlacedOperation(store, *open, false, std::exception_ptr());
+    co_await Checkout::show(store, *open, false, std::exception_ptr());
     if (self)
         co_await SubmissionsInDoubt::tellOutcomes(store, false);
     co_return Checkout::Result::Placed;
 }
 
+// Created, not paid from the balance, and its answer does not read: the
+// customer is told where it is, after a refresh that brings it into the
+// history. The checkout itself has succeeded.
+QCoro::Task<void> tellCreatedUnread(WalletStore *store, std::exception_ptr recordFailure)
+{
+    QPointer<WalletStore> self(store);
+    store->setShowDeposit(false);
+    try {
+        co_await store->refresh();
+    } catch (...) {
+        logFailure(lcWalletMoney, "the refresh after an order whose answer did not read", std::current_exception());
+    }
+    if (self)
+        store->setError(recordFailure ? WalletFailure::of(recordFailure).shownText() : Checkout::createdUnreadText());
+}
+} // namespace
+
 // The service has accepted the order (or an earlier one is open): its
 // payment sheet opens, then the state is refreshed. What fails from here on
 // is a local step after a success, reported apart; the checkout itself has
 // succeeded and its caller closes its sheet.
-QCoro::Task<void> showPlacedOperation(WalletStore *store, WalletOperation operation, bool placedEarlier,
-                                      std::exception_ptr localFailure)
+QCoro::Task<void> Checkout::show(WalletStore *store, WalletOperation operation, bool placedEarlier, std::exception_ptr localFailure)
 {
     QPointer<WalletStore> self(store);
     store->setShowDeposit(false);
@@ -382,4 +437,3 @@ QCoro::Task<void> showPlacedOperation(WalletStore *store, WalletOperation operat
     what.log(lcWalletMoney, "the refresh after an order failed");
     store->setError(Checkout::refreshFailedText());
 }
-} // namespace

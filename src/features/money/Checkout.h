@@ -1,8 +1,12 @@
 #pragma once
 
+#include "model/WalletOperation.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QString>
+
+#include <exception>
 
 class WalletStore;
 
@@ -27,20 +31,30 @@ class WalletStore;
 // no answer that proves what happened: WalletFailure::proof), no new one
 // goes: each in doubt is sent again first with its own key and body
 // (OrdersInDoubt), or the background round doing so is waited for. What
-// they come to:
+// they come to is told by SubmissionsInDoubt::tell, and decides the press:
 //   - one placed is this same purchase (its purchase mark): it is shown with
 //     a notice that it was placed, nothing new is sent (EarlierShown);
 //   - one placed is another purchase: nothing is sent for this one, and the
 //     outcomes sheet names what was placed and says so; the caller keeps
 //     this purchase open, so that one more press buys it (NothingSent);
 //   - one stays in doubt: the checkout ends with a text that says it is
-//     being checked (and SubmissionsInDoubt asks again by itself);
+//     being checked (and SubmissionsInDoubt asks again by itself); when it
+//     is another purchase's, the text names it and says that nothing went
+//     for this one, and the caller keeps this purchase open as for
+//     NothingSent (sentNothing);
 //   - all proven never made: the new order goes, and the outcomes sheet
 //     tells what became of the earlier ones.
+// An order of the account that nothing can prove any more (its replay
+// window ended, its record is damaged: DoubtOutcomes::holdsOrders) is told
+// in the outcomes sheet before another balance order goes: that press sends
+// nothing (NothingSent), the next one buys.
 //
 // The first send of a fresh key that the service refuses (any 4xx) ends
 // with the service's own text and leaves no intent; an order paid from the
-// balance whose answer proves nothing stays in doubt.
+// balance whose answer proves nothing stays in doubt. An order paid
+// otherwise whose 2xx answer did not read is asked about again under its
+// key (the service replays its answer) and opens; while its answer does not
+// read, the customer is told that it was created and is in the history.
 namespace Checkout {
 enum class Result {
     Placed,       // this order was placed (or is open): its payment sheet shows
@@ -49,6 +63,17 @@ enum class Result {
 };
 QCoro::Task<Result> run(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase = {},
                         QJsonObject about = {});
+// The failure of run() is one after which nothing went for its purchase:
+// another purchase's order is still in doubt. The caller keeps its
+// purchase open, as for NothingSent.
+bool sentNothing(const std::exception_ptr &failure);
+
+// Shows an order the service accepted in place: its payment sheet opens
+// (the deposit sheet closes), then the state is refreshed. placedEarlier:
+// with the notice that it was placed before. A local failure after the
+// success (localFailure: the order could not be recorded; or the refresh)
+// is said apart through the store's error.
+QCoro::Task<void> show(WalletStore *store, WalletOperation operation, bool placedEarlier, std::exception_ptr localFailure);
 
 // The failure shown while an order paid from the balance is in doubt.
 QString inDoubtText();
@@ -59,4 +84,7 @@ QString placedEarlierText();
 QString nothingSentText();
 // The failure shown when the refresh after an accepted order fails.
 QString refreshFailedText();
+// Said when an order not paid from the balance was created but its answer
+// does not read.
+QString createdUnreadText();
 } // namespace Checkout

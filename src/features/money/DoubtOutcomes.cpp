@@ -101,6 +101,15 @@ QList<DoubtOutcome> of(const QString &owner)
     return out;
 }
 
+bool holdsOrders(const QString &owner)
+{
+    const QList<DoubtOutcome> kept = of(owner);
+    return std::any_of(kept.cbegin(), kept.cend(), [](const DoubtOutcome &outcome) {
+        return outcome.subject == QLatin1String(DoubtOutcome::order)
+            && (outcome.result == QLatin1String(DoubtOutcome::unknown) || outcome.result == QLatin1String(DoubtOutcome::damaged));
+    });
+}
+
 void dismiss(const QString &owner, const QStringList &keys)
 {
     QMap<QString, DoubtOutcome> map = readAll();

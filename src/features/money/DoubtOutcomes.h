@@ -24,7 +24,8 @@ struct DoubtOutcome
     static constexpr const char *notMade = "notMade";
     // The service's replay window ended before an answer proved anything.
     static constexpr const char *unknown = "unknown";
-    // What was kept of it no longer reads: it could not be asked about.
+    // What was kept of it no longer reads: it could not be asked about
+    // (an order or a return).
     static constexpr const char *damaged = "damaged";
 
     QString key;     // the submission's idempotency key: one outcome per key
@@ -58,6 +59,9 @@ inline constexpr double keptFor = 90.0 * 24 * 60 * 60;
 void add(const DoubtOutcome &outcome);
 // owner's outcomes, oldest first; none when the item cannot be read.
 QList<DoubtOutcome> of(const QString &owner);
+// owner keeps the outcome of an order that nothing could prove (unknown,
+// damaged): the customer hears it before another balance order goes.
+bool holdsOrders(const QString &owner);
 // Lets owner's outcomes with these keys go (read by the customer).
 void dismiss(const QString &owner, const QStringList &keys);
 // Drops outcomes older than keptFor at wall time now.

@@ -2,6 +2,7 @@
 
 #include "features/money/Checkout.h"
 #include "features/money/MoneyLog.h"
+#include "features/money/OrdersInDoubt.h"
 #include "features/money/PurchaseAbout.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -33,7 +34,8 @@ QString resultText(const DoubtOutcome &outcome)
         return order ? L("Заказ не был создан, деньги не списаны. Покупку можно оформить снова.")
                      : L("Заявка на возврат не создана — средства остались на балансе Dodazu.");
     if (is(outcome.result, DoubtOutcome::damaged))
-        return L("Данные прежней заявки на возврат повреждены, и проверить её не удалось. Посмотрите «Последние возвраты»: если заявки там нет, оформите возврат снова.");
+        return order ? L(OrdersInDoubt::unreadableText())
+                     : L("Данные прежней заявки на возврат повреждены, и проверить её не удалось. Посмотрите «Последние возвраты»: если заявки там нет, оформите возврат снова.");
     return order ? L("Не удалось подтвердить, чем закончился заказ: сервис больше не хранит ответ на него. Проверьте историю операций: если заказа там нет, деньги не списаны. Если что-то не сходится, напишите в поддержку.")
                  : L("Не удалось подтвердить, создана ли заявка на возврат: сервис больше не хранит ответ на неё. Проверьте «Последние возвраты» и историю операций. Если что-то не сходится, напишите в поддержку.");
 }
@@ -42,7 +44,7 @@ QString action(const DoubtOutcome &outcome)
 {
     if (is(outcome.result, DoubtOutcome::placed) && is(outcome.subject, DoubtOutcome::order))
         return outcome.operation ? u"operation"_s : u"history"_s;
-    if (is(outcome.result, DoubtOutcome::unknown))
+    if (is(outcome.result, DoubtOutcome::unknown) || (is(outcome.result, DoubtOutcome::damaged) && is(outcome.subject, DoubtOutcome::order)))
         return u"history"_s;
     return QString();
 }
@@ -58,8 +60,10 @@ DoubtOutcomesModel::DoubtOutcomesModel(WalletStore *store, QObject *parent)
     , m_store(store)
 {
     if (m_store) {
+        // Read when the sheet opens or is given more; its closing keeps
+        // what it listed, so that only that goes (dismissed).
         connect(m_store->navigation(), &WalletNavigation::sheetChanged, this, [this](WalletNavigation::Sheet sheet) {
-            if (sheet == WalletNavigation::Sheet::outcomes)
+            if (sheet == WalletNavigation::Sheet::outcomes && m_store->navigation()->isOpen(sheet))
                 reload();
         });
         connect(m_store, &WalletStore::accountChanged, this, &DoubtOutcomesModel::reload);

@@ -3,6 +3,7 @@
 #include "features/money/Checkout.h"
 #include "features/money/DoubtOutcomes.h"
 #include "features/money/MoneyLog.h"
+#include "features/money/PurchaseAbout.h"
 #include "localization/L.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
@@ -80,35 +81,45 @@ QString unreadableText()
     return Lraw("Данные прежнего заказа повреждены, и проверить его не удалось. Посмотрите историю операций: если заказа там нет, оформите покупку снова.");
 }
 
-QCoro::Task<Sent> send(WalletStore *store, QString route, QString fingerprint, PaymentIntent intent, QJsonObject body,
-                       WalletFailure::Sending sending)
+namespace {
+// The request alone, read by WalletFailure::proof(sending). Never throws.
+QCoro::Task<Sent> post(WalletStore *store, QString route, QString key, QJsonObject body, WalletFailure::Sending sending)
 {
     QPointer<WalletStore> self(store);
-    const QJsonObject sent = bodyWithKey(body, intent.key);
+    const QJsonObject sent = bodyWithKey(body, key);
     const QString method = u"POST"_s;
     Sent out;
-    std::optional<WalletOperation> placed;
     try {
-        placed = co_await store->request<WalletOperation>(route, method, sent);
+        out.operation = co_await store->request<WalletOperation>(route, method, sent);
     } catch (...) {
         out.failure = std::current_exception();
     }
-    if (!self && !out.failure)
+    if (!self && !out.failure) {
+        out.operation.reset();
         out.failure = std::make_exception_ptr(CancelledError());
+    }
     out.proof = WalletFailure::of(out.failure).proof(sending);
-    switch (out.proof) {
+    co_return out;
+}
+
+// The intent of fingerprint kept in step with what sent proved (send()).
+void record(const QString &fingerprint, PaymentIntent intent, Sent &sent)
+{
+    switch (sent.proof) {
     case WalletFailure::Proof::Made:
-        // A 2xx whose body did not read still made the order: it is never
-        // sent again, and only the history tells which it is.
-        out.operation = placed;
+        // A 2xx whose body did not read still made the order: only the
+        // history tells which it is. One paid from the balance is never
+        // sent again; any other has moved no money until its link is
+        // paid, and is asked about again under its key.
         try {
             // What showing the order needs: its id. The body (with the
             // receipt e-mail) is no longer needed once the order is known.
-            intent.operation = placed ? placed->id : QString();
-            intent.payload.reset();
+            intent.operation = sent.operation ? sent.operation->id : QString();
+            if (sent.operation || intent.purchase)
+                intent.payload.reset();
             PaymentIntent::put(fingerprint, intent);
         } catch (...) {
-            out.recordFailure = std::current_exception();
+            sent.recordFailure = std::current_exception();
         }
         break;
     case WalletFailure::Proof::NotMade:
@@ -121,6 +132,73 @@ QCoro::Task<Sent> send(WalletStore *store, QString route, QString fingerprint, P
     case WalletFailure::Proof::InDoubt:
         break;
     }
+}
+
+// Keeps what became of an order in doubt for owner until the customer has
+// read it. Keychain failures pass on.
+void keepOutcome(const QString &owner, const PaymentIntent &intent, const char *result, const std::optional<WalletOperation> &operation)
+{
+    DoubtOutcome outcome = DoubtOutcome::make(intent.key, owner, DoubtOutcome::order, result, intent.about.value_or(QJsonObject()),
+                                              Clock::instance().wallSeconds());
+    if (operation)
+        outcome.operation = operation->id;
+    DoubtOutcomes::add(outcome);
+}
+
+// One line per purchase: what and how much, as the customer knows it.
+QString purchaseNames(const QList<Unsettled> &left)
+{
+    QStringList names;
+    for (const Unsettled &one : left) {
+        const QString name = PurchaseAbout::text(one.intent.about.value_or(QJsonObject()));
+        names.append(name.isEmpty() ? L("Заказ с оплатой с баланса") : name);
+    }
+    names.removeDuplicates();
+    return names.join(u'\n');
+}
+
+// Nothing went for the purchase pressed for: another one's order stays in
+// doubt. Told apart by its type (sentNothing).
+class NothingSentFailure : public WalletClientError
+{
+public:
+    explicit NothingSentFailure(const WalletClientError &error)
+        : WalletClientError(error)
+    {
+    }
+};
+
+// The failure with first as its first paragraph(s), then what happens next.
+WalletClientError failureAfter(const WalletFailure &what, const QStringList &first)
+{
+    if (what.isReauthRequired())
+        return WalletClientError(WalletClientError::Kind::ReauthRequired, paragraphs(first + QStringList{afterConfirmationText()}),
+                                 what.status, what.code);
+    return WalletClientError::message(paragraphs(first + QStringList{what.status == 401 ? afterSignInText() : askAgainText()}));
+}
+
+// The answer's failure, logged with the route it was sent to.
+WalletFailure logged(std::exception_ptr answer, const QString &route)
+{
+    WalletFailure what = WalletFailure::of(answer);
+    // An answer that could not be read carries no path of its own.
+    if (what.requestPath.isEmpty())
+        what.requestPath = WalletRequest::loggedPath(route);
+    what.log(lcWalletMoney, "an order paid from the balance is in doubt");
+    return what;
+}
+} // namespace
+
+QString otherPurchaseText()
+{
+    return Lraw("Для этой покупки ничего не отправлено, и деньги за неё не списаны — она осталась открытой. Сначала проверим прежний заказ, ответ о котором не дошёл:");
+}
+
+QCoro::Task<Sent> send(WalletStore *store, QString route, QString fingerprint, PaymentIntent intent, QJsonObject body,
+                       WalletFailure::Sending sending)
+{
+    Sent out = co_await post(store, route, intent.key, body, sending);
+    record(fingerprint, intent, out);
     co_return out;
 }
 
@@ -140,15 +218,17 @@ const Answered *Settled::placedWithMark(const std::optional<QString> &mark) cons
     return nullptr;
 }
 
-bool Settled::anyPlaced() const
+bool Settled::placedOtherThan(const std::optional<QString> &mark) const
 {
-    return std::any_of(answered.cbegin(), answered.cend(), [](const Answered &one) { return one.placed(); });
+    return std::any_of(answered.cbegin(), answered.cend(),
+                       [&mark](const Answered &one) { return one.placed() && (!mark || one.intent.purchase != mark); });
 }
 
 QCoro::Task<Settled> settle(WalletStore *store, QString owner)
 {
     QPointer<WalletStore> self(store);
     Settled out;
+    out.owner = owner;
     const QList<Doubt> doubts = doubtsOf(PaymentIntent::read().intents, owner);
     out.found = !doubts.isEmpty();
     // The account that asked, and its session: a send never goes with
@@ -166,16 +246,21 @@ QCoro::Task<Settled> settle(WalletStore *store, QString owner)
         }
         const std::optional<QJsonObject> first = doubt.intent.firstBody();
         if (doubt.route.isEmpty() || !first) {
-            // It cannot be sent again as it was: said once, then let go.
+            // It cannot be sent again as it was: kept as damaged to be
+            // told, then let go.
+            keepOutcome(owner, doubt.intent, DoubtOutcome::damaged, std::nullopt);
             PaymentIntent::drop(doubt.fingerprint);
-            out.unreadable = true;
             continue;
         }
-        const Sent sent = co_await send(store, doubt.route, doubt.fingerprint, doubt.intent, *first, WalletFailure::Sending::Again);
+        Sent sent = co_await post(store, doubt.route, doubt.intent.key, *first, WalletFailure::Sending::Again);
         if (sent.proof == WalletFailure::Proof::InDoubt) {
-            out.inDoubt = sent.failure;
-            out.inDoubtRoute = doubt.route;
+            out.left.append(Unsettled{doubt.intent, doubt.route, sent.failure});
         } else {
+            // Kept to be told before the intent changes: whoever tells it,
+            // and whoever is signed in by then, it is not lost.
+            keepOutcome(owner, doubt.intent, sent.proof == WalletFailure::Proof::Made ? DoubtOutcome::placed : DoubtOutcome::notMade,
+                        sent.operation);
+            record(doubt.fingerprint, doubt.intent, sent);
             out.answered.append(Answered{doubt.fingerprint, doubt.intent, sent.proof, sent.operation, sent.recordFailure});
         }
         if (!self)
@@ -186,41 +271,54 @@ QCoro::Task<Settled> settle(WalletStore *store, QString owner)
     co_return out;
 }
 
-void keepOutcome(const QString &owner, const Answered &answered)
-{
-    DoubtOutcome outcome = DoubtOutcome::make(answered.intent.key, owner, DoubtOutcome::order,
-                                              answered.placed() ? DoubtOutcome::placed : DoubtOutcome::notMade,
-                                              answered.intent.about.value_or(QJsonObject()), Clock::instance().wallSeconds());
-    if (answered.operation)
-        outcome.operation = answered.operation->id;
-    try {
-        DoubtOutcomes::add(outcome);
-    } catch (...) {
-        logFailure(lcWalletMoney, "what became of an order in doubt could not be kept", std::current_exception());
-    }
-}
-
 void keepPlacedUnread(const QString &owner, const PaymentIntent &intent)
 {
-    keepOutcome(owner, Answered{QString(), intent, WalletFailure::Proof::Made, std::nullopt, std::exception_ptr()});
+    try {
+        keepOutcome(owner, intent, DoubtOutcome::placed, std::nullopt);
+    } catch (...) {
+        logFailure(lcWalletMoney, "what became of an order whose answer did not read could not be kept", std::current_exception());
+    }
 }
 
 std::exception_ptr inDoubtFailure(std::exception_ptr answer, const QString &route)
 {
-    WalletFailure what = WalletFailure::of(answer);
-    if (what.isCancellation())
+    if (WalletFailure::of(answer).isCancellation())
         return answer;
-    // An answer that could not be read carries no path of its own.
-    if (what.requestPath.isEmpty())
-        what.requestPath = WalletRequest::loggedPath(route);
-    what.log(lcWalletMoney, "an order paid from the balance is in doubt");
+    const WalletFailure what = logged(answer, route);
+    return std::make_exception_ptr(failureAfter(what, {what.withOwnWords(Checkout::inDoubtText())}));
+}
 
-    const QString told = what.withOwnWords(Checkout::inDoubtText());
-    if (what.isReauthRequired()) {
-        const QString text = paragraphs({told, afterConfirmationText()});
-        return std::make_exception_ptr(WalletClientError(WalletClientError::Kind::ReauthRequired, text, what.status, what.code));
+std::exception_ptr inDoubtFailure(const Settled &settled, const std::optional<QString> &mark)
+{
+    for (const Unsettled &one : settled.left) {
+        if (mark && one.intent.purchase == mark)
+            return inDoubtFailure(one.answer, one.route);
     }
-    return std::make_exception_ptr(WalletClientError::message(paragraphs({told, what.status == 401 ? afterSignInText() : askAgainText()})));
+    const Unsettled &last = settled.left.last();
+    if (WalletFailure::of(last.answer).isCancellation())
+        return last.answer;
+    const WalletFailure what = logged(last.answer, last.route);
+    // The names in the interface language now: a paragraph of its own,
+    // shown as it is.
+    return std::make_exception_ptr(NothingSentFailure(failureAfter(what, {otherPurchaseText(), purchaseNames(settled.left)})));
+}
+
+bool sentNothing(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const NothingSentFailure &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+bool isInDoubtText(const QString &error)
+{
+    return error.startsWith(Checkout::inDoubtText()) || error.startsWith(otherPurchaseText());
 }
 
 } // namespace OrdersInDoubt

@@ -24,7 +24,7 @@ namespace OrdersInDoubt {
 // What one send of an order under its intent brought.
 struct Sent {
     WalletFailure::Proof proof = WalletFailure::Proof::InDoubt;
-    // Made: the order, recorded in the intent.
+    // Made: the order, when its answer could be read.
     std::optional<WalletOperation> operation;
     // Made, but the keychain refused to record it (the order exists).
     std::exception_ptr recordFailure;
@@ -34,8 +34,11 @@ struct Sent {
 
 // Sends the order with body and the intent's key, and keeps the intent in
 // step with what the answer proves: made → the operation is recorded and
-// the body let go; not made → the intent goes; in doubt → it stays as it is.
-// Never throws.
+// the body let go (one whose 2xx did not read is recorded with an empty
+// operation; not paid from the balance, it keeps its body, so that it can
+// be asked about again); not made → the intent goes; in doubt → it stays as
+// it is. Never throws: a failure to record a made order goes to
+// recordFailure, one to drop an order never made is logged.
 QCoro::Task<Sent> send(WalletStore *store, QString route, QString fingerprint, PaymentIntent intent, QJsonObject body,
                        WalletFailure::Sending sending);
 
@@ -55,19 +58,26 @@ struct Answered {
     bool placed() const { return proof == WalletFailure::Proof::Made; }
 };
 
+// One order sent again that stays in doubt: its intent, route and the
+// answer that proved nothing.
+struct Unsettled {
+    PaymentIntent intent;
+    QString route;
+    std::exception_ptr answer;
+};
+
 // What settling owner's balance orders in doubt came to.
 struct Settled {
+    // The account whose orders they are (and who sent them).
+    QString owner;
     // There was at least one.
     bool found = false;
     // Those an answer settled (made or never made; the intents of those
-    // never made are gone), in the order they were sent.
+    // never made are gone), in the order they were sent. What became of
+    // each is kept for owner (DoubtOutcomes) before its intent changed.
     QList<Answered> answered;
-    // The answer of one that stays in doubt (the last), or none.
-    std::exception_ptr inDoubt;
-    QString inDoubtRoute;
-    // One whose kept body no longer reads was let go: it cannot be sent
-    // again, so only the history can tell whether it was made.
-    bool unreadable = false;
+    // Those that stay in doubt.
+    QList<Unsettled> left;
     // The signed-in account or its session changed during the round: what
     // was not sent yet stays in doubt, and what came back belongs to the
     // account that sent it.
@@ -75,20 +85,23 @@ struct Settled {
 
     // The first placed one whose purchase mark is mark, or none.
     const Answered *placedWithMark(const std::optional<QString> &mark) const;
-    bool anyPlaced() const;
+    // Whether one placed is of another purchase than mark.
+    bool placedOtherThan(const std::optional<QString> &mark) const;
 };
 
 // Whether owner has a balance-paid order in doubt, as kept now.
 bool any(const QString &owner);
 // Sends every balance-paid order of owner in doubt again, once, each with
 // its own key and body, while the account that asked stays signed in with
-// the same session (checked before each send). Keychain failures pass on.
+// the same session (checked before each send). What an answer settles is
+// kept for owner first (DoubtOutcomes), then the intent changes; one whose
+// kept body no longer reads cannot be sent again and is kept as damaged,
+// then let go. Keychain failures pass on, and leave in doubt what they hit.
 QCoro::Task<Settled> settle(WalletStore *store, QString owner);
 
-// Keeps what became of an answered order for owner until the customer has
-// read it (DoubtOutcomes). Keychain failures are logged.
-void keepOutcome(const QString &owner, const Answered &answered);
-// The same for an order sent once whose 2xx answer did not read.
+// Keeps what became of an order sent once whose 2xx answer did not read
+// (paid from the balance) for owner until the customer has read it
+// (DoubtOutcomes). Keychain failures are logged.
 void keepPlacedUnread(const QString &owner, const PaymentIntent &intent);
 
 // The failure a balance order that stays in doubt ends with: the customer is
@@ -98,9 +111,22 @@ void keepPlacedUnread(const QString &owner, const PaymentIntent &intent);
 // account is signed in and confirmed). A demand to confirm the session stays
 // a reauthRequired failure, so the store still opens the confirmation.
 std::exception_ptr inDoubtFailure(std::exception_ptr answer, const QString &route);
+// The failure of a press for the purchase mark that settle() left with
+// orders in doubt: inDoubtFailure() when one of them is this purchase's;
+// else nothing went for this one, and the text names the purchases still
+// being checked (sentNothing() tells it apart).
+std::exception_ptr inDoubtFailure(const Settled &settled, const std::optional<QString> &mark);
+// The first paragraph of that text; the names follow in a paragraph of
+// their own.
+QString otherPurchaseText();
+// The failure is the one of a press that sent nothing for its purchase
+// because another purchase's order is still in doubt.
+bool sentNothing(const std::exception_ptr &failure);
+// Whether the store's error is a text of an order in doubt (either).
+bool isInDoubtText(const QString &error);
 
-// The failure shown once for an order in doubt whose kept body no longer
-// reads (Settled::unreadable).
+// What the outcomes sheet says of an order in doubt whose kept body no
+// longer reads (DoubtOutcome::damaged).
 QString unreadableText();
 
 } // namespace OrdersInDoubt

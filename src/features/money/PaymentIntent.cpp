@@ -166,7 +166,9 @@ void PaymentIntent::prune(const QString &owner, double now)
                 changed = true;
             }
         }
-        if (intent.operation && intent.payload) {
+        // One whose 2xx did not read keeps its body to be asked about again
+        // (kept only by orders not paid from the balance).
+        if (intent.operation && !intent.placedUnread() && intent.payload) {
             intent.payload.reset();
             changed = true;
         }

@@ -110,7 +110,8 @@ struct PaymentIntent {
     // the service's replay window go (an answer to their key proves nothing
     // any more), answered intents of other owners go, and an answered
     // intent keeps only what showing its order needs (no body, which holds
-    // the receipt e-mail). An intent without a time is given now.
+    // the receipt e-mail; one whose 2xx did not read keeps what asking
+    // again needs). An intent without a time is given now.
     // A balance order still in doubt is never dropped unsaid: once its
     // window has closed (ReplayWindow::open, a wall clock moved back too)
     // its outcome is kept as unknown for its owner (DoubtOutcomes) before

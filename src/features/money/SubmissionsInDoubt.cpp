@@ -11,13 +11,20 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
 #include <array>
 
-void SubmissionsInDoubt::dropInDoubtFailure(WalletStore *store)
+namespace {
+// The outcome of key was told otherwise (shown in place).
+void forgetOutcome(const QString &owner, const QString &key)
 {
-    if (store->error().startsWith(Checkout::inDoubtText()))
-        store->setError(QString());
+    try {
+        DoubtOutcomes::dismiss(owner, {key});
+    } catch (...) {
+        logFailure(lcWalletMoney, "an outcome told in place stayed kept", std::current_exception());
+    }
 }
+} // namespace
 
 SubmissionsInDoubt::SubmissionsInDoubt(WalletStore *store)
     : QObject(store)
@@ -28,7 +35,7 @@ SubmissionsInDoubt::SubmissionsInDoubt(WalletStore *store)
             trigger();
     });
     connect(store, &WalletStore::accountChanged, this, [this] {
-        m_place.reset();
+        m_screens.clear();
         trigger();
     });
     connect(store, &WalletStore::runConfirmedChanged, this, [this] {
@@ -67,24 +74,71 @@ qint64 SubmissionsInDoubt::delayAfter(int rounds)
 
 void SubmissionsInDoubt::watch(WalletStore *store)
 {
-    SubmissionsInDoubt *settler = of(store);
-    if (!settler)
-        return;
-    const WalletNavigation *navigation = store->navigation();
-    settler->m_place = Place{navigation->section(), navigation->stack()};
-    settler->trigger(delayAfter(0));
+    if (SubmissionsInDoubt *settler = of(store))
+        settler->trigger(delayAfter(0));
 }
 
-QCoro::Task<std::optional<OrdersInDoubt::Settled>> SubmissionsInDoubt::waitForRound(WalletStore *store)
+QCoro::Task<std::optional<OrdersInDoubt::Settled>> SubmissionsInDoubt::press(WalletStore *store, std::optional<QString> purchase)
 {
     QPointer<SubmissionsInDoubt> settler = of(store);
-    if (!settler || !settler->m_settling)
+    if (!settler)
+        co_return std::nullopt;
+    settler->remember(purchase);
+    if (!settler->m_settling)
         co_return std::nullopt;
     settler->m_pressWaiting = true;
     co_await qCoro(settler.data(), &SubmissionsInDoubt::roundFinished);
     if (!settler)
         co_return std::nullopt;
     co_return settler->m_roundSettled;
+}
+
+bool SubmissionsInDoubt::Screen::isShown(const WalletNavigation *navigation) const
+{
+    const QList<WalletNavigation::Entry> &shown = navigation->stack();
+    if (navigation->section() != section || shown.size() != sheets.size())
+        return false;
+    // A sheet's object gone (a product closed): another one may take its
+    // address, and it is another screen.
+    for (const QPointer<QObject> &object : objects) {
+        if (!object)
+            return false;
+    }
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i].sheet != sheets[i].sheet || shown[i].argument != sheets[i].argument)
+            return false;
+    }
+    return true;
+}
+
+void SubmissionsInDoubt::remember(const std::optional<QString> &purchase)
+{
+    const WalletNavigation *navigation = m_store->navigation();
+    // The screen shows this purchase now, in place of what it showed; a
+    // screen gone for good is forgotten.
+    m_screens.removeIf([navigation](const Screen &screen) {
+        return screen.isShown(navigation)
+            || std::any_of(screen.objects.cbegin(), screen.objects.cend(), [](const QPointer<QObject> &object) { return !object; });
+    });
+    Screen screen{navigation->section(), navigation->stack(), {}, purchase};
+    for (const WalletNavigation::Entry &entry : screen.sheets) {
+        if (QObject *object = entry.argument.value<QObject *>())
+            screen.objects.append(object);
+    }
+    m_screens.append(screen);
+    static constexpr qsizetype kept = 8;
+    if (m_screens.size() > kept)
+        m_screens.remove(0, m_screens.size() - kept);
+}
+
+std::optional<QString> SubmissionsInDoubt::purchaseOnScreen() const
+{
+    const WalletNavigation *navigation = m_store->navigation();
+    for (const Screen &screen : m_screens) {
+        if (screen.isShown(navigation))
+            return screen.purchase;
+    }
+    return std::nullopt;
 }
 
 bool SubmissionsInDoubt::mayTell(const WalletStore *store)
@@ -107,19 +161,11 @@ QCoro::Task<void> SubmissionsInDoubt::tellOutcomes(WalletStore *store, bool noth
     } catch (...) {
         logFailure(lcWalletMoney, "the refresh before telling what became of submissions in doubt", std::current_exception());
     }
-    if (!self || !mayTell(self) || self->user()->id != owner)
+    // Read meanwhile (the sheet was open and closed): nothing left to tell.
+    if (!self || !mayTell(self) || self->user()->id != owner || DoubtOutcomes::of(owner).isEmpty())
         co_return;
     const QVariant argument = nothingSent ? QVariant(true) : self->navigation()->argument(WalletNavigation::Sheet::outcomes);
     self->navigation()->open(WalletNavigation::Sheet::outcomes, argument);
-}
-
-void SubmissionsInDoubt::forgetOutcome(const QString &owner, const QString &key)
-{
-    try {
-        DoubtOutcomes::dismiss(owner, {key});
-    } catch (...) {
-        logFailure(lcWalletMoney, "an outcome told in place stayed kept", std::current_exception());
-    }
 }
 
 void SubmissionsInDoubt::trigger(qint64 delayMs)
@@ -141,19 +187,6 @@ void SubmissionsInDoubt::schedule(qint64 delayMs)
 bool SubmissionsInDoubt::mayRun() const
 {
     return mayTell(m_store);
-}
-
-bool SubmissionsInDoubt::stillAt(const Place &place) const
-{
-    const WalletNavigation *navigation = m_store->navigation();
-    const QList<WalletNavigation::Entry> &sheets = navigation->stack();
-    if (navigation->section() != place.section || sheets.size() != place.sheets.size())
-        return false;
-    for (qsizetype i = 0; i < sheets.size(); ++i) {
-        if (sheets[i].sheet != place.sheets[i].sheet || sheets[i].argument != place.sheets[i].argument)
-            return false;
-    }
-    return true;
 }
 
 QCoro::Task<void> SubmissionsInDoubt::round()
@@ -188,10 +221,13 @@ QCoro::Task<void> SubmissionsInDoubt::round()
     }
     if (!self)
         co_return;
-    if (orders)
-        co_await tell(owner, *orders);
-    if (!self)
-        co_return;
+    // Told here, unless a press waits for this round: the press tells it
+    // with what it does.
+    if (orders && !m_pressWaiting) {
+        co_await tell(store, *orders, purchaseOnScreen());
+        if (!self)
+            co_return;
+    }
     const bool sameAccount = store->user() && store->user()->id == owner && !(orders && orders->accountChanged);
     if (sameAccount && BalanceReturnSubmission::inDoubt(store)) {
         const bool returnLeft = co_await BalanceReturnSubmission::settle(store);
@@ -215,12 +251,10 @@ QCoro::Task<void> SubmissionsInDoubt::round()
             left = true;
         }
     }
-    if (left) {
+    if (left)
         schedule(delayAfter(++m_rounds));
-    } else {
+    else
         m_rounds = 0;
-        m_place.reset();
-    }
     // What was learnt, in this round or earlier (a replay window that
     // closed, an account that was signed out meanwhile), unless the press
     // that waited tells it with what it did.
@@ -228,41 +262,41 @@ QCoro::Task<void> SubmissionsInDoubt::round()
         co_await tellOutcomes(store, false);
 }
 
-QCoro::Task<void> SubmissionsInDoubt::tell(QString owner, OrdersInDoubt::Settled settled)
+QCoro::Task<SubmissionsInDoubt::Told> SubmissionsInDoubt::tell(WalletStore *store, OrdersInDoubt::Settled settled,
+                                                               std::optional<QString> onScreen)
 {
-    WalletStore *store = m_store;
+    Told told;
     // Another account (or none) by now: kept for the one that sent them.
-    if (settled.accountChanged) {
-        for (const OrdersInDoubt::Answered &one : settled.answered)
-            OrdersInDoubt::keepOutcome(owner, one);
-        co_return;
-    }
-    if (settled.found && !settled.inDoubt)
-        dropInDoubtFailure(store);
-    bool shownInPlace = false;
+    if (settled.accountChanged || !store->user() || store->user()->id != settled.owner || store->browsingAsGuest())
+        co_return told;
+    if (settled.found && settled.left.isEmpty() && OrdersInDoubt::isInDoubtText(store->error()))
+        store->setError(QString());
     for (const OrdersInDoubt::Answered &one : settled.answered) {
-        // Still where the order was placed, and no press waits: it opens
-        // there, as an order sent again by a second press does; the
-        // purchase's own sheets close under it, as after a checkout.
-        if (one.placed() && one.operation && !shownInPlace && !m_pressWaiting && m_place && stillAt(*m_place) && !store->payment()) {
-            for (const WalletNavigation::Entry &entry : m_place->sheets)
-                store->navigation()->close(entry.sheet);
-            store->setPayment(*one.operation);
-            store->setToast(Checkout::placedEarlierText());
-            shownInPlace = true;
-        } else {
-            OrdersInDoubt::keepOutcome(owner, one);
-        }
         if (one.recordFailure)
             store->setError(WalletFailure::of(one.recordFailure).shownText());
     }
-    if (settled.unreadable && store->error().isEmpty())
-        store->setError(OrdersInDoubt::unreadableText());
-    if (shownInPlace) {
-        try {
-            co_await store->refresh();
-        } catch (...) {
-            logFailure(lcWalletMoney, "the refresh after an order in doubt was settled", std::current_exception());
-        }
+    const OrdersInDoubt::Answered *same = settled.placedWithMark(onScreen);
+    told.samePlaced = same;
+    told.otherPlaced = settled.placedOtherThan(onScreen);
+    // Placed, but which operation it is was not learnt; or the customer
+    // cannot see it now, or looks at another operation: the outcomes sheet.
+    if (!same || !same->operation || !mayTell(store))
+        co_return told;
+    const WalletOperation operation = *same->operation;
+    const std::exception_ptr recordFailure = same->recordFailure;
+    const std::optional<WalletOperation> showing = store->payment();
+    if (showing && showing->id != operation.id)
+        co_return told;
+    forgetOutcome(settled.owner, same->intent.key);
+    if (showing)
+        co_return told;
+    // Over the purchase's own sheets, which close under it as after a
+    // checkout.
+    const QList<WalletNavigation::Entry> sheets = store->navigation()->stack();
+    for (const WalletNavigation::Entry &entry : sheets) {
+        if (entry.sheet != WalletNavigation::Sheet::outcomes)
+            store->navigation()->close(entry.sheet);
     }
+    co_await Checkout::show(store, operation, true, recordFailure);
+    co_return told;
 }

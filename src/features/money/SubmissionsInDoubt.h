@@ -26,12 +26,18 @@ class WalletStore;
 // What became of a submission in doubt is told as the doubt was: in the
 // outcomes sheet, which stays until the customer closes it (DoubtOutcomes
 // keeps what it lists, across relaunches and sign-ins), after a refresh.
-// A placed order is shown in place instead, as an order sent again by a
-// second press is, when the customer is still where it was placed and no
-// press waits for the round. The in-doubt failure, if still on screen,
-// goes. A round stops when the signed-in account or its session changes;
-// what came back then is kept for the account that sent it and told when
-// it is signed in again.
+// Where an order is told is decided in one place, tell(), for a press and a
+// round alike: a placed order opens in place only while the customer is on
+// its own purchase. A press is on the purchase it is for. Each press
+// remembers its screen (the section and the sheets over it) with the
+// purchase it was for, so the screen an order went into doubt on keeps its
+// purchase mark until a press for another purchase is made on that same
+// screen; a press elsewhere moves nothing. A round finds the order's own
+// purchase only while the customer is on such a screen; anywhere else the
+// order goes to the outcomes sheet and the screen stays as it is. The
+// in-doubt failure, if still on screen, goes. A round stops when the
+// signed-in account or its session changes; what came back then is kept
+// for the account that sent it and told when it is signed in again.
 //
 // One per store, its child: the application makes it with the store, tests
 // with their own.
@@ -44,23 +50,37 @@ public:
 
     static SubmissionsInDoubt *of(WalletStore *store);
 
-    // A checkout left a balance order in doubt: remembers where the
-    // customer is and asks again soon.
+    // Something went into doubt: a round soon.
     static void watch(WalletStore *store);
-    // Waits for a round in flight to end (at once, with none, when none
-    // runs); gives what that round's orders came to, for the checkout
-    // waiting for it to act on (their outcomes are kept, none is shown).
-    static QCoro::Task<std::optional<OrdersInDoubt::Settled>> waitForRound(WalletStore *store);
+    // A press for the purchase with this mark (none: one not paid from the
+    // balance) on the screen the customer is on: remembered as what that
+    // screen shows, then a round in flight is waited for (at once, with
+    // none, when none runs). Gives what that round's orders came to, for
+    // the press to act on (Settled::owner says whose they are; the round
+    // keeps their outcomes and tells none).
+    static QCoro::Task<std::optional<OrdersInDoubt::Settled>> press(WalletStore *store, std::optional<QString> purchase);
+
+    // What tell() found for the purchase on screen.
+    struct Told {
+        // One of its orders was placed: shown in place, or in the outcomes
+        // sheet when which operation it is was not learnt.
+        bool samePlaced = false;
+        // An order of another purchase was placed.
+        bool otherPlaced = false;
+    };
+    // Tells what a press or a round learnt of settled.owner's orders in
+    // doubt (their outcomes are kept already): a placed order of the
+    // purchase on screen (onScreen: its mark) opens in place, over that
+    // purchase's own sheets, once, with the notice that it was placed; the
+    // rest stay for the outcomes sheet (tellOutcomes). Nothing is told once
+    // another account (or none) is signed in.
+    static QCoro::Task<Told> tell(WalletStore *store, OrdersInDoubt::Settled settled, std::optional<QString> onScreen);
 
     // Tells the signed-in account's kept outcomes, if any: the store is
     // refreshed, then the outcomes sheet opens (nothingSent: it also says
     // that nothing went for the purchase pressed for). Only in a confirmed,
     // unlocked session; otherwise the next round tells them.
     static QCoro::Task<void> tellOutcomes(WalletStore *store, bool nothingSent);
-    // The outcome of key was told otherwise (shown in place).
-    static void forgetOutcome(const QString &owner, const QString &key);
-    // The in-doubt failure of a checkout goes, while it is still on screen.
-    static void dropInDoubtFailure(WalletStore *store);
 
     // The wait before the round after `rounds` rounds that left something in
     // doubt (ms): 3 s, 10 s, 30 s, 1 min, 2 min, then every 5 min.
@@ -76,10 +96,16 @@ Q_SIGNALS:
     void roundFinished();
 
 private:
-    // Where the customer was when the order went into doubt.
-    struct Place {
+    // A screen a press was made on, and the purchase it was for.
+    struct Screen {
         Section section;
         QList<WalletNavigation::Entry> sheets;
+        // The objects the sheets were given (a product's sheet): one gone
+        // means the screen is.
+        QList<QPointer<QObject>> objects;
+        std::optional<QString> purchase;
+
+        bool isShown(const WalletNavigation *navigation) const;
     };
 
     // A round soon, counting from the first delay again.
@@ -87,9 +113,10 @@ private:
     void schedule(qint64 delayMs);
     static bool mayTell(const WalletStore *store);
     bool mayRun() const;
-    bool stillAt(const Place &place) const;
+    void remember(const std::optional<QString> &purchase);
+    // The purchase of the last press made on the screen the customer is on.
+    std::optional<QString> purchaseOnScreen() const;
     QCoro::Task<void> round();
-    QCoro::Task<void> tell(QString owner, OrdersInDoubt::Settled settled);
 
     WalletStore *m_store;
     quint64 m_timer = 0;
@@ -98,5 +125,6 @@ private:
     bool m_pressWaiting = false;
     std::optional<OrdersInDoubt::Settled> m_roundSettled;
     int m_rounds = 0;
-    std::optional<Place> m_place;
+    // The latest few, one per screen.
+    QList<Screen> m_screens;
 };

@@ -362,22 +362,31 @@ QCoro::Task<void> SteamTopUpModel::placeOrder(QPointer<SteamTopUpModel> self, Wa
     // The checkout settles a balance order in doubt before it sends another
     // for the same purchase, and says that it is being checked while it is:
     // the quote stays hidden then. When an earlier order of another
-    // purchase turned out placed, nothing went for this one: its quote
-    // shows again (asked again once it has run out), so one more press
-    // buys it.
+    // purchase turned out placed, or is still being checked, nothing went
+    // for this one: its quote shows again with its confirmation (asked
+    // again once it has run out), so one more press buys it.
     const QString route = u"/v1/orders"_s;
     const QJsonObject fields = steamOrderFields(quote);
     const QJsonObject purchase = steamBalancePurchase(quote);
     const QJsonObject about = purchase.isEmpty() ? QJsonObject() : PurchaseAbout::steam(quote.login, quote.total);
-    const Checkout::Result result = co_await Checkout::run(store, route, fields, purchase, about);
-    if (result != Checkout::Result::NothingSent || !self || self->m_quote != quote)
-        co_return;
-    if (Clock::instance().wallSeconds() < quote.expires) {
-        self->setShowingQuote(true);
-        co_return;
+    Checkout::Result result = Checkout::Result::Placed;
+    std::exception_ptr failure;
+    try {
+        result = co_await Checkout::run(store, route, fields, purchase, about);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    const QuoteRequest request = self->quoteRequest();
-    co_await askQuote(self, store, request);
+    const bool sentNothing = failure ? Checkout::sentNothing(failure) : result == Checkout::Result::NothingSent;
+    if (sentNothing && self && self->m_quote == quote) {
+        if (Clock::instance().wallSeconds() < quote.expires) {
+            self->setShowingQuote(true);
+        } else if (!failure) {
+            const QuoteRequest request = self->quoteRequest();
+            co_await askQuote(self, store, request);
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void SteamTopUpModel::addAccount()
