@@ -8,6 +8,8 @@ namespace {
 constexpr char16_t kLeftToRightIsolate = 0x2066;
 constexpr char16_t kFirstStrongIsolate = 0x2068;
 constexpr char16_t kPopDirectionalIsolate = 0x2069;
+// Marks a text made in the interface language (madeInLanguage).
+constexpr char16_t kWordJoiner = 0x2060;
 
 bool isAsciiDigit(QChar c)
 {
@@ -90,6 +92,8 @@ QString LocalizationTables::text(const QString &original, WalletLanguage languag
 
 QString LocalizationTables::customerMessage(const QString &message, WalletLanguage language) const
 {
+    if (message.startsWith(QChar(kWordJoiner)))
+        return message.mid(1);
     if (catalog().contains(message) || canonical().contains(message))
         return text(message, language);
     if (language != WalletLanguage::ru && !message.endsWith(WalletStrings::planSuffix()) && WalletStrings::hasCyrillic(message))
@@ -237,6 +241,11 @@ QString isolatePercentages(const QString &text)
         return text;
     out += QStringView(text).sliced(copied);
     return out;
+}
+
+QString madeInLanguage(const QString &text)
+{
+    return text.isEmpty() ? text : QChar(kWordJoiner) + text;
 }
 
 bool hasCyrillic(QStringView text)

@@ -117,5 +117,10 @@ QString rightToLeftBase(const QString &text);
 QString isolated(const QString &text, WalletLanguage language);
 // True when text holds a letter of the basic Russian alphabet.
 bool hasCyrillic(QStringView text);
+// A text written in the interface language already (a purchase's name and
+// amount made with L()), marked so that customerMessage() shows it as it is:
+// a product's own name in Russian is not taken for a service text that has
+// no translation. The mark is a WORD JOINER (U+2060), which nothing shows.
+QString madeInLanguage(const QString &text);
 
 } // namespace WalletStrings

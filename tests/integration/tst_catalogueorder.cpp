@@ -15,6 +15,7 @@
 #include "features/money/PurchaseAbout.h"
 #include "features/plans/PlansViewModel.h"
 #include "localization/L.h"
+#include "localization/WalletStrings.h"
 #include "store/WalletFailure.h"
 #include "store/WalletNavigation.h"
 #include "store/WalletStore.h"
@@ -758,7 +759,7 @@ private Q_SLOTS:
         if (earlier == u"steam"_s) {
             QVERIFY(sent(u"/v1/catalogue/orders"_s).isEmpty());
             QCOMPARE(sent(u"/v1/orders"_s).size(), 1);
-            const QString told = OrdersInDoubt::otherPurchaseText() + u"\n\n"_s + PurchaseAbout::text(steam) + u"\n\n"_s;
+            const QString told = OrdersInDoubt::otherPurchaseText() + u"\n\n"_s + WalletStrings::madeInLanguage(PurchaseAbout::text(steam)) + u"\n\n"_s;
             QVERIFY2(m_rig.store().error().startsWith(told), qPrintable(m_rig.store().error()));
         } else {
             QVERIFY(m_rig.store().error().startsWith(Checkout::inDoubtText()));

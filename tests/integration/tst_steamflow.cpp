@@ -14,6 +14,7 @@
 #include "features/steam/SteamLoginsModel.h"
 #include "features/steam/SteamTopUpModel.h"
 #include "localization/L.h"
+#include "localization/WalletStrings.h"
 #include "localization/WalletLocalization.h"
 #include "model/WalletCredentials.h"
 #include "platform/Clock.h"
@@ -435,7 +436,7 @@ private Q_SLOTS:
         model.order();
         finish();
         QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 2);
-        const QString told = OrdersInDoubt::otherPurchaseText() + u"\n\n"_s + PurchaseAbout::text(about) + u"\n\n"_s;
+        const QString told = OrdersInDoubt::otherPurchaseText() + u"\n\n"_s + WalletStrings::madeInLanguage(PurchaseAbout::text(about)) + u"\n\n"_s;
         QVERIFY2(store().error().startsWith(told), qPrintable(store().error()));
         QVERIFY(model.showingQuote());
         QCOMPARE(model.quote()->id, second);

@@ -131,6 +131,24 @@ private Q_SLOTS:
         setInterfaceLanguage(u"ru"_s);
     }
 
+    // A paragraph made in the interface language already (the name and
+    // amount of a purchase) is shown as it is, a product's Russian name too,
+    // and the mark that says so is not shown.
+    void aParagraphMadeInTheLanguageIsShownAsItIs()
+    {
+        const QString first = u"Ответ о заказе не дошёл — проверяем его. Не оплачивайте повторно: если заказ создан, он появится в истории операций."_s;
+        const QString next = u"Мы сами спросим о заказе ещё раз и сообщим, чем всё закончилось. Второй раз деньги не спишутся."_s;
+        const QString name = u"«Подарок · 2 копии» from the catalogue · 500 ₽"_s;
+        WalletStore store;
+        NoticePresenter presenter;
+        setInterfaceLanguage(u"en"_s);
+        store.setError(first + u"\n\n"_s + WalletStrings::madeInLanguage(name) + u"\n\n"_s + next);
+        QCOMPARE(presenter.message(), QStringList({L(first), name, L(next)}).join(u"\n\n"_s));
+        store.setError(WalletStrings::madeInLanguage(name));
+        QCOMPARE(presenter.message(), name);
+        setInterfaceLanguage(u"ru"_s);
+    }
+
     // "Понятно" clears only the error the card showed; a newer one stays.
     void acknowledgeKeepsANewerError()
     {

@@ -5,6 +5,7 @@
 #include "features/money/MoneyLog.h"
 #include "features/money/PurchaseAbout.h"
 #include "localization/L.h"
+#include "localization/WalletStrings.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "model/WalletUser.h"
@@ -154,7 +155,8 @@ QString purchaseNames(const QList<Unsettled> &left)
         names.append(name.isEmpty() ? L("Заказ с оплатой с баланса") : name);
     }
     names.removeDuplicates();
-    return names.join(u'\n');
+    // Made in the interface language: a product's Russian name stays shown.
+    return WalletStrings::madeInLanguage(names.join(u'\n'));
 }
 
 // Nothing went for the purchase pressed for: another one's order stays in
