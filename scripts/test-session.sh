@@ -18,8 +18,12 @@ if [ -z "${WALLET_TEST_SESSION_INNER:-}" ]; then
     export WALLET_TEST_SESSION_INNER=1
     export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 QT_ACCESSIBILITY=0
     # -a picks a free display number; 24-bit colour so screenshots look right.
+    # -noreset: by default the server resets whenever its last client leaves,
+    # closing a connection that arrived in that moment; with tests starting
+    # and ending in parallel, one was once refused so ("could not connect to
+    # display"). A server that never resets has no such moment.
     set +e
-    xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" \
+    xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp -noreset" \
         dbus-run-session -- "$0" "$@"
     exit $?
 fi

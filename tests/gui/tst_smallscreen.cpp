@@ -40,7 +40,7 @@ pid_t startSmallScreen()
     if (server == 0) {
         ::close(ready[0]);
         const std::string fd = std::to_string(ready[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp", "-noreset",
                  static_cast<char *>(nullptr));
         ::_exit(127);
     }
