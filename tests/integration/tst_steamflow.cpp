@@ -91,6 +91,14 @@ class SteamFlowTest : public QObject
         QVERIFY(model.showingQuote());
     }
 
+    // A quote paid from the balance, on a page just shown.
+    void quoteFromBalance(SteamTopUpModel &model)
+    {
+        model.appear();
+        model.setMethod(u"wallet"_s);
+        quote(model);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -360,9 +368,7 @@ private Q_SLOTS:
         startDemo(false);
         const qint64 before = store().snapshot().balance;
         SteamTopUpModel model(&store());
-        model.appear();
-        model.setMethod(u"wallet"_s);
-        quote(model);
+        quoteFromBalance(model);
         const qint64 first = model.quoteTotal();
         rig.service.loseNextAnswer(u"/v1/orders"_s, true);
         model.setConfirmed(true);
@@ -409,9 +415,7 @@ private Q_SLOTS:
         new SubmissionsInDoubt(&store());
         const qint64 before = store().snapshot().balance;
         SteamTopUpModel model(&store());
-        model.appear();
-        model.setMethod(u"wallet"_s);
-        quote(model);
+        quoteFromBalance(model);
         const qint64 first = model.quoteTotal();
         const QJsonObject about = PurchaseAbout::steam(model.quote()->login, first);
         rig.service.loseNextAnswer(u"/v1/orders"_s, true);
@@ -469,9 +473,7 @@ private Q_SLOTS:
         startDemo(false);
         store().stop();
         SteamTopUpModel model(&store());
-        model.appear();
-        model.setMethod(u"wallet"_s);
-        quote(model);
+        quoteFromBalance(model);
         ServiceDouble::Answer down;
         down.path = u"/v1/state"_s;
         down.status = 503;
