@@ -12,7 +12,7 @@ CMAKE_ARGS ?=
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 
-.PHONY: all deps configure build run test sanitize clean
+.PHONY: all deps configure build run test bench sanitize clean
 
 all: build
 
@@ -40,6 +40,13 @@ run: configure
 
 test: build
 	scripts/test-session.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+# Figures of speed, which no test judges: builds the benchmarks and runs each
+# (benchmarks/), the start-up ratios against a minimal Qt Quick window among
+# them, under the tests' display and session, and prints what they measure.
+bench: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
+	scripts/test-session.sh scripts/bench.sh $(BUILD_DIR)
 
 # Everything built with AddressSanitizer and UndefinedBehaviorSanitizer in a
 # folder of its own, then the unit and integration tiers and the window tests

@@ -354,7 +354,7 @@ private Q_SLOTS:
 
         store->setSection(Section::catalogue);
         QTRY_VERIFY(ui.shown(u"cataloguePage"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(ui.shown(u"catalogueCard"_s), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ui.shown(u"catalogueCard"_s), WalletTestMain::waitMs);
         groups = checkChoices(u"catalogue"_s);
         QCOMPARE(groups.value(L("Категории")).size(), 1);
         QCOMPARE(groups.value(L("Бренды")), QStringList{L("Все")});

@@ -115,7 +115,7 @@ private Q_SLOTS:
             auto *vm = qobject_cast<HistoryViewModel *>(
                 findShown(u"historyPage"_s)->property("model").value<QObject *>());
             QVERIFY(vm);
-            QVERIFY(QTest::qWaitFor([&] { rig.settle(); return !vm->loading() && vm->total() == 250; }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { rig.settle(); return !vm->loading() && vm->total() == 250; }, WalletTestMain::waitMs));
             QTest::qWait(100);
             QCOMPARE(countShown(u"historyRow"_s), 100);
             QCOMPARE(findShown(u"historyPageText"_s)->property("text").toString(), vm->pagerText());
@@ -128,7 +128,7 @@ private Q_SLOTS:
             // page 1 of that kind.
             ui.press(findShown(u"historyKind-subscription"_s));
             QCOMPARE(vm->filter(), u"subscription"_s);
-            QVERIFY(QTest::qWaitFor([&] { rig.settle(); return !vm->loading(); }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { rig.settle(); return !vm->loading(); }, WalletTestMain::waitMs));
             QTest::qWait(50);
             QVERIFY(findShown(u"historyList"_s));
             QCOMPARE(countShown(u"historyRow"_s), 0);
@@ -157,7 +157,7 @@ private Q_SLOTS:
         }
         {
             load("NotificationsView");
-            QVERIFY(QTest::qWaitFor([&] { rig.settle(); return countShown(u"notificationCard"_s) > 0; }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { rig.settle(); return countShown(u"notificationCard"_s) > 0; }, WalletTestMain::waitMs));
             QVERIFY(!findShown(u"notificationsLoading"_s));
             QQuickItem *bell = findShown(u"notificationBell"_s);
             QVERIFY(bell);

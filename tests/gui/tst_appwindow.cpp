@@ -59,7 +59,7 @@ private Q_SLOTS:
         // updater starts once the launch screen's time is over (3.5 s for
         // a guest).
         QCOMPARE(wallet.delegate()->store(), wallet.store());
-        QTRY_VERIFY_WITH_TIMEOUT(wallet.updater()->started(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(wallet.updater()->started(), WalletTestMain::waitMs);
         QVERIFY(wallet.store()->browsingAsGuest());
         QVERIFY(!saveScreenshot(window, u"app-window"_s).isEmpty());
 

@@ -160,13 +160,13 @@ class CatalogueSheetTest : public QObject
     void showFamily(const QString &family)
     {
         model()->selectFamily(family);
-        QVERIFY(QTest::qWaitFor([this] { return !model()->loading() && !model()->visibleItems().isEmpty(); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return !model()->loading() && !model()->visibleItems().isEmpty(); }, WalletTestMain::waitMs));
         m_rig.service.clearRequests();
     }
 
     void waitIdle()
     {
-        QVERIFY(QTest::qWaitFor([this] { return !m_rig.store().busy(); }, 15000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_rig.store().busy(); }, WalletTestMain::waitMs));
         m_rig.settle();
     }
 
@@ -195,14 +195,14 @@ class CatalogueSheetTest : public QObject
         QVERIFY2(row >= 0, qPrintable(name));
         model()->open(row);
         waitIdle();
-        QVERIFY(QTest::qWaitFor([this] { return on(u"catalogueDetails"_s); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return on(u"catalogueDetails"_s); }, WalletTestMain::waitMs));
         m_rig.settle();
     }
 
     void chooseRegion(const QString &category)
     {
         details()->chooseVariant(category);
-        QVERIFY(QTest::qWaitFor([this] { return !details()->state().regionLoading; }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return !details()->state().regionLoading; }, WalletTestMain::waitMs));
         m_rig.settle();
     }
 
@@ -289,14 +289,14 @@ private Q_SLOTS:
         useLanguage(language);
         signIn();
         open();
-        QVERIFY(QTest::qWaitFor([this] { return !model()->loading() && on(u"catalogueCard"_s); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return !model()->loading() && on(u"catalogueCard"_s); }, WalletTestMain::waitMs));
         m_rig.service.clearRequests();
 
         // A card's click opens its sheet with one offers request.
         QQuickItem *card = find(u"catalogueCard"_s);
         const QString cardName = card->property("name").toString();
         click(card);
-        QVERIFY(QTest::qWaitFor([this] { return on(u"catalogueDetails"_s); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return on(u"catalogueDetails"_s); }, WalletTestMain::waitMs));
         QCOMPARE(m_rig.requestsTo(u"/v1/catalogue/offers"_s).size(), 1);
         QCOMPARE(m_rig.requestsTo(u"/v1/catalogue/items"_s).size(), 0);
         QQuickItem *sheet = find(u"catalogueDetails"_s);
@@ -304,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->height(), 620.0);
         QVERIFY(text(u"catalogueDetailsTitle"_s).startsWith(cardName.left(3)));
         model()->closeSelection();
-        QVERIFY(QTest::qWaitFor([this] { return !on(u"catalogueDetails"_s); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return !on(u"catalogueDetails"_s); }, WalletTestMain::waitMs));
 
         openProduct(u"Steam Gift Card"_s);
         chooseRegion(u"steam-card-us"_s);
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QVERIFY(!on(u"cataloguePurchase"_s));
         shot(u"region-failure"_s);
         click(u"catalogueRegionRetry"_s);
-        QVERIFY(QTest::qWaitFor([this] { return on(u"cataloguePurchase"_s); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return on(u"cataloguePurchase"_s); }, WalletTestMain::waitMs));
         QCOMPARE(details()->selectedCategory(), u"steam-card-tr"_s);
 
         // The quantity typed, "Рассчитать сумму": the confirmation.
@@ -378,21 +378,21 @@ private Q_SLOTS:
         click(u"cataloguePay"_s);
         waitIdle();
         QCOMPARE(m_rig.requestsTo(u"/v1/catalogue/orders"_s).size(), 1);
-        QVERIFY(QTest::qWaitFor([this] { return !on(u"catalogueDetails"_s); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return !on(u"catalogueDetails"_s); }, WalletTestMain::waitMs));
         QVERIFY(m_rig.store().payment());
         QCOMPARE(m_rig.store().snapshot().balanceAvailable.value_or(-1), balance - total);
 
         // The payment sheet: "Получить заказ" once the order is completed.
         m_window->setProperty("paymentShown", true);
-        QVERIFY(QTest::qWaitFor([this] { return on(u"sheet-payment"_s); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return on(u"sheet-payment"_s); }, WalletTestMain::waitMs));
         QVERIFY(!on(u"catalogueCollect"_s));
         m_rig.service.advanceClock(21);
         QVERIFY(runTask(m_rig.store().refresh()).succeeded());
         m_rig.store().stop();
-        QVERIFY(QTest::qWaitFor([this] { return on(u"catalogueCollect"_s); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return on(u"catalogueCollect"_s); }, WalletTestMain::waitMs));
         shot(u"payment"_s);
         click(u"catalogueCollect"_s);
-        QVERIFY(QTest::qWaitFor([this] { return on(u"catalogueCode"_s); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return on(u"catalogueCode"_s); }, WalletTestMain::waitMs));
         const QList<QQuickItem *> codes = findAll(m_window->contentItem(), u"catalogueCode"_s);
         QCOMPARE(codes.size(), 2);
         QVERIFY(codes[0]->property("readOnly").toBool());
@@ -406,7 +406,7 @@ private Q_SLOTS:
         QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(codes[0]->property("selectedText").toString(), codes[0]->property("text").toString());
         click(u"catalogueDeliveryClose"_s);
-        QVERIFY(QTest::qWaitFor([this] { return !on(u"catalogueDelivery"_s); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return !on(u"catalogueDelivery"_s); }, WalletTestMain::waitMs));
 
         // A delivery without codes shows the service's message; a 500 the
         // failure text.
@@ -418,19 +418,19 @@ private Q_SLOTS:
         message.times = 1;
         m_rig.service.program(message);
         click(u"catalogueCollect"_s);
-        QVERIFY(QTest::qWaitFor([this] { return on(u"catalogueDeliveryMessage"_s); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return on(u"catalogueDeliveryMessage"_s); }, WalletTestMain::waitMs));
         QCOMPARE(text(u"catalogueDeliveryMessage"_s), u"Звёзды зачислены."_s);
         QVERIFY(!on(u"catalogueCode"_s));
         shot(u"message"_s);
         click(u"catalogueDeliveryClose"_s);
-        QVERIFY(QTest::qWaitFor([this] { return !on(u"catalogueDelivery"_s); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return !on(u"catalogueDelivery"_s); }, WalletTestMain::waitMs));
 
         ServiceDouble::Answer failed = message;
         failed.status = 500;
         failed.body = R"({"error":"Сервис занят","code":"busy"})";
         m_rig.service.program(failed);
         click(u"catalogueCollect"_s);
-        QVERIFY(QTest::qWaitFor([this] { return on(u"catalogueDeliveryFailure"_s); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return on(u"catalogueDeliveryFailure"_s); }, WalletTestMain::waitMs));
         QCOMPARE(text(u"catalogueDeliveryFailure"_s), L("Сервис занят"));
         QVERIFY(!on(u"catalogueDeliveryLoading"_s));
         shot(u"delivery-failure"_s);
@@ -462,7 +462,7 @@ private Q_SLOTS:
         exposes({L("Эта услуга требует защищённого сопровождения. Онлайн-заказ пока недоступен; деньги не списаны.")});
         shot(u"blocked"_s);
         model()->closeSelection();
-        QVERIFY(QTest::qWaitFor([this] { return !on(u"catalogueDetails"_s); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return !on(u"catalogueDetails"_s); }, WalletTestMain::waitMs));
 
         showFamily(u"topups"_s);
         openProduct(u"PUBG Mobile UC"_s);
@@ -494,7 +494,7 @@ private Q_SLOTS:
 
         // Locking the app closes the sheet.
         Q_EMIT m_rig.store().sessionLocked();
-        QVERIFY(QTest::qWaitFor([this] { return !on(u"catalogueDetails"_s); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return !on(u"catalogueDetails"_s); }, WalletTestMain::waitMs));
         QVERIFY(!details());
 
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(u'\n')));

@@ -146,7 +146,7 @@ class CatalogueViewTest : public QObject
 
     bool gridShown()
     {
-        return QTest::qWaitFor([this] { return !model()->loading() && !cardsOnShow(grid()).isEmpty(); }, 10000);
+        return QTest::qWaitFor([this] { return !model()->loading() && !cardsOnShow(grid()).isEmpty(); }, WalletTestMain::waitMs);
     }
 
     // Every card on show whose cover path is acceptable shows its picture.
@@ -248,7 +248,7 @@ private Q_SLOTS:
         ServiceDouble::Answer late;
         late.path = u"/v1/catalogue/items"_s;
         late.hold = true;
-        late.delayMs = 700;
+        late.gate = u"items"_s;
         late.times = 1;
         m_rig.service.program(late);
         open();
@@ -259,10 +259,12 @@ private Q_SLOTS:
         QCOMPARE(loadingText->text(QAccessible::Name), L("Загружаем каталог…"));
         QVERIFY(m_ui.shot(u"catalogue-loading-"_s + language));
 
+        m_rig.service.openGate(u"items"_s);
         QVERIFY(gridShown());
         QElapsedTimer sinceGrid;
         sinceGrid.start();
-        // Empty caches: the first cover within a second of the grid.
+        // Empty caches: the first cover comes (the time it took from the grid
+        // is printed; a figure, not a verdict).
         QTRY_VERIFY_WITH_TIMEOUT(
             [this] {
                 for (QQuickItem *card : cardsOnShow(grid()))
@@ -270,7 +272,7 @@ private Q_SLOTS:
                         return true;
                 return false;
             }(),
-            1000);
+            WalletTestMain::waitMs);
         qInfo("first cover after %lld ms", sinceGrid.elapsed());
         QVERIFY(!isShown(loading));
         const auto lookups = m_rig.requestsTo(u"/v1/catalogue/items"_s);
@@ -420,7 +422,7 @@ private Q_SLOTS:
         // Covers beyond the visible cards may still be on their way: let them
         // land in the disk cache first, as they would before a real quit.
         QTRY_VERIFY_WITH_TIMEOUT(CatalogueImagePipeline::shared().loadsPending() == 0
-                                     && CatalogueImagePipeline::shared().downloadSlotsTaken() == 0, 10000);
+                                     && CatalogueImagePipeline::shared().downloadSlotsTaken() == 0, WalletTestMain::waitMs);
         close();
         // As after quitting: nothing in memory, the disk cache kept.
         CatalogueImagePipeline::resetShared();

@@ -88,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(waitForFrames(m_fabric, 2));
         Motion::instance().setReduceMotion(true);
         QVERIFY(m_fabric->paused());
-        QTest::qWait(100);
+        QVERIFY(waitUntilStill(m_fabric));
         const int frames = m_fabric->framesDrawn();
         QTest::qWait(500);
         QCOMPARE(m_fabric->framesDrawn(), frames);

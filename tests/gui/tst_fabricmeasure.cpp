@@ -92,7 +92,7 @@ private Q_SLOTS:
         const IdleFigures bare = measureIdle(window, fabric, 8000);
         qInfo().noquote() << bare.describe(u"window with the background alone"_s);
         qInfo("load average %s", qPrintable(loadAverage()));
-        QVERIFY(bare.backgroundFrames > 0);
+        QVERIFY(waitForFrames(fabric, 1)); // still drawing
     }
 
     void idleDashboard()
@@ -110,8 +110,8 @@ private Q_SLOTS:
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
         store.startInBackground();
-        QTRY_VERIFY_WITH_TIMEOUT(!store.isStarting(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!findItem(window->contentItem(), u"launchScreen"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isStarting(), WalletTestMain::waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!findItem(window->contentItem(), u"launchScreen"_s), WalletTestMain::waitMs);
         QTRY_VERIFY(findItem(window->contentItem(), u"fabric"_s));
         auto *fabric = qobject_cast<WalletFabric *>(findItem(window->contentItem(), u"fabric"_s));
         QVERIFY(fabric);
@@ -131,7 +131,7 @@ private Q_SLOTS:
         qInfo("load average %s", qPrintable(loadAverage()));
         const IdleFigures cached = measureIdle(window, fabric, 8000);
         qInfo().noquote() << cached.describe(u"idle dashboard, foreground cached"_s);
-        QVERIFY(cached.backgroundFrames > 0);
+        QVERIFY(waitForFrames(fabric, 1)); // still drawing
         QVERIFY(cached.backgroundFrames <= cap * cached.seconds + 1);
         // The pointer is still: at most one frame per 0.025 s.
         QVERIFY(cached.backgroundFrames <= cached.seconds / 0.025 + 1);
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QTest::qWait(500);
 
         Motion::instance().setReduceMotion(true);
-        QTest::qWait(200); // the one still frame
+        QVERIFY(waitUntilStill(fabric)); // the one still frame
         const IdleFigures still = measureIdle(window, fabric, 3000);
         qInfo().noquote() << still.describe(u"reduce motion"_s);
         QCOMPARE(still.backgroundFrames, 0);

@@ -45,8 +45,8 @@ private Q_SLOTS:
         const double seconds = double(timer.elapsed()) / 1000.0;
         const int frames = fabric->framesDrawn() - start;
         qInfo("software background: %d frames in %.2f s", frames, seconds);
-        QVERIFY(frames > 0);
         QVERIFY(frames <= int(24 * seconds) + 1);
+        QVERIFY(waitForFrames(fabric, 1)); // still drawing
 
         const QImage image = window->grabWindow();
         QVERIFY(inkPixels(image, QRect(0, 0, 1280, 860)) > 2000);

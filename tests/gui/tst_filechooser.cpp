@@ -47,7 +47,7 @@ class FileChooserTest : public QObject
 
     QObject *waitForDialog(QuickFileChooser &chooser)
     {
-        if (!QTest::qWaitFor([&] { return chooser.currentDialog() && chooser.currentDialog()->property("visible").toBool(); }, 5000))
+        if (!QTest::qWaitFor([&] { return chooser.currentDialog() && chooser.currentDialog()->property("visible").toBool(); }, WalletTestMain::waitMs))
             return nullptr;
         return chooser.currentDialog();
     }
@@ -130,7 +130,7 @@ private Q_SLOTS:
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
         // The customer picks a.pdf in the list (folders and names sorted) and opens it.
         QQuickItem *first = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (first = dialogItem(u"fileDialogDelegate0"_s)) && first->height() > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return (first = dialogItem(u"fileDialogDelegate0"_s)) && first->height() > 0; }, WalletTestMain::waitMs));
         QVERIFY(m_ui.click(first));
         QVERIFY(m_ui.shot(u"file-chooser-open"_s));
         QQuickItem *open = dialogButton(u"Open"_s);

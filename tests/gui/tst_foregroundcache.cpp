@@ -38,15 +38,26 @@ class ForegroundCacheTest : public QObject
     ServiceDouble service;
     MemorySecretBackend secrets;
 
-    // Both ways of drawing, one after the other, from the same state.
+    // Both ways of drawing, one after the other, from the same state. A page
+    // whose content still changed between the two pictures (an answer that
+    // came in between, late on a busy machine) is drawn both ways again; a
+    // layer that does not draw what the page shows differs every time.
     static QString sameBothWays(QQuickWindow *window, QQuickItem *rootView, int bound = 6)
     {
+        QString failure;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            failure = differenceBothWays(window, rootView, bound);
+            if (failure.isEmpty())
+                break;
+        }
+        return failure;
+    }
+    static QString differenceBothWays(QQuickWindow *window, QQuickItem *rootView, int bound)
+    {
         rootView->setProperty("cacheForeground", true);
-        QTest::qWait(300);
-        const QImage cached = window->grabWindow();
+        const QImage cached = settledPicture(window);
         rootView->setProperty("cacheForeground", false);
-        QTest::qWait(300);
-        const QImage direct = window->grabWindow();
+        const QImage direct = settledPicture(window);
         if (cached.isNull() || cached.size() != direct.size())
             return u"no picture"_s;
         const ImageDifference difference = compareImages(cached, direct);
@@ -103,8 +114,8 @@ private Q_SLOTS:
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         store.startInBackground();
-        QTRY_VERIFY_WITH_TIMEOUT(!store.isStarting(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!findItem(window->contentItem(), u"launchScreen"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isStarting(), WalletTestMain::waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!findItem(window->contentItem(), u"launchScreen"_s), WalletTestMain::waitMs);
         QTest::qWait(1000);
         QQuickItem *rootView = findItem(window->contentItem(), u"rootView"_s);
         QVERIFY(rootView);
@@ -131,12 +142,10 @@ private Q_SLOTS:
         // Another page while cached: the sidebar marks it and the page shows
         // it, so neither layer may be kept as it was.
         rootView->setProperty("cacheForeground", true);
-        QTest::qWait(300);
-        const QImage before = window->grabWindow();
+        const QImage before = settledPicture(window);
         store.setSection(Section::history);
         QTRY_VERIFY(findItem(window->contentItem(), u"historyPage"_s));
-        QTest::qWait(500);
-        const QImage after = window->grabWindow();
+        const QImage after = settledPicture(window);
         const QRect sidebar = findItem(window->contentItem(), u"sidebar"_s)->mapRectToScene(QRectF(0, 0, 264, 400)).toRect();
         QVERIFY(compareImages(before.copy(sidebar), after.copy(sidebar)).pixels > 100);
         QVERIFY(compareImages(before, after).pixels > 10000);

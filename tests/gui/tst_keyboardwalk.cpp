@@ -160,7 +160,7 @@ class KeyboardWalkGuiTest : public QObject
     QStringList faultsOfFocus(bool onScreen = true)
     {
         QStringList faults;
-        if (!QTest::qWaitFor([&] { return faultsOfPlace().isEmpty(); }, 1500))
+        if (!QTest::qWaitFor([&] { return faultsOfPlace().isEmpty(); }, WalletTestMain::waitMs))
             faults = faultsOfPlace();
         if (faults.isEmpty() && onScreen && ui.waitForFrame())
             faults = faultsOfRing(window()->grabWindow());
@@ -325,7 +325,7 @@ private Q_SLOTS:
         showSection(Section::catalogue, u"cataloguePage"_s);
         QObject *catalogue = ui.find(u"cataloguePage"_s)->property("model").value<QObject *>();
         QQuickItem *grid = ui.find(u"catalogueGrid"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!catalogue->property("loading").toBool() && grid->property("count").toInt() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!catalogue->property("loading").toBool() && grid->property("count").toInt() > 0, WalletTestMain::waitMs);
         QVERIFY(ui.waitForStill());
         // The page: the rails, the search and the cards, each in view.
         QStringList faults;
@@ -343,7 +343,7 @@ private Q_SLOTS:
         QTRY_VERIFY(ui.shown(u"sheet-product"_s));
         waitForSheet();
         QQuickItem *card = WalletSheets::instance().top();
-        QTRY_VERIFY_WITH_TIMEOUT(ui.shown(u"catalogueOfferRow"_s), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ui.shown(u"catalogueOfferRow"_s), WalletTestMain::waitMs);
         QVERIFY(ui.waitForStill());
         const QList<QQuickItem *> met = walk(120, &faults);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
@@ -363,7 +363,7 @@ private Q_SLOTS:
     {
         openSignedIn();
         showSection(Section::history, u"historyPage"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(ui.shown(u"historyRow"_s), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ui.shown(u"historyRow"_s), WalletTestMain::waitMs);
         QVERIFY(ui.waitForStill());
         QStringList faults;
         const QList<QQuickItem *> met = walk(250, &faults);

@@ -131,8 +131,8 @@ private Q_SLOTS:
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
         store.startInBackground();
-        QTRY_VERIFY_WITH_TIMEOUT(!store.isStarting(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!findItem(window->contentItem(), u"launchScreen"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isStarting(), WalletTestMain::waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!findItem(window->contentItem(), u"launchScreen"_s), WalletTestMain::waitMs);
 
         auto *loader = window->property("menuBar").value<QQuickItem *>();
         QTRY_VERIFY(loader->property("item").value<QQuickItem *>());

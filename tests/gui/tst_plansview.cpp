@@ -95,7 +95,7 @@ class PlansViewTest : public QObject
 
     bool finished()
     {
-        const bool done = QTest::qWaitFor([&] { return !m_rig.store().busy(); }, 15000);
+        const bool done = QTest::qWaitFor([&] { return !m_rig.store().busy(); }, WalletTestMain::waitMs);
         m_rig.settle();
         return m_ui.waitForFrame() && done;
     }
@@ -280,7 +280,7 @@ private Q_SLOTS:
         slow.path = u"/v1/feedback"_s;
         slow.method = u"POST"_s;
         slow.hold = true;
-        slow.delayMs = 1500;
+        slow.gate = u"feedback"_s;
         slow.times = 1;
         m_rig.service.program(slow);
         QQuickItem *card = find(u"sheetCard"_s);
@@ -297,6 +297,7 @@ private Q_SLOTS:
         QVERIFY(!find(u"feedbackClose"_s)->isEnabled());
         QVERIFY(m_ui.shot(u"feedback-sending"_s));
 
+        m_rig.service.openGate(u"feedback"_s);
         QVERIFY(finished());
         QTRY_VERIFY(isShown(find(u"feedbackReceipt"_s)));
         QVERIFY(!feedback()->sending());

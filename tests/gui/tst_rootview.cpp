@@ -96,16 +96,16 @@ class RootViewGuiTest : public QObject
     // Waits out the launch and the dashboard's entrance.
     void waitForDashboard()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), WalletTestMain::waitMs);
         QObject *model = find(u"rootView"_s)->property("model").value<QObject *>();
         QVERIFY(model);
         // On the fake clock the dashboard's own delays are moved through.
         if (clock)
             clock->advance(1000);
-        QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), WalletTestMain::waitMs);
         // The launch screen has left, the overview is on show and its blocks
         // have played their entrance.
-        QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), WalletTestMain::waitMs);
         QTRY_VERIFY(ui.shown(u"overviewPage"_s));
         QVERIFY(ui.waitForStill());
     }
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QTRY_VERIFY(wordmark->parentItem()->opacity() == 1 && wordmark->parentItem()->scale() == 1);
         QVERIFY(ui.waitForStill());
         store->startInBackground();
-        QTRY_COMPARE_WITH_TIMEOUT(store->launchPhase(), WalletLaunchPhase::Phase::Syncing, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(store->launchPhase(), WalletLaunchPhase::Phase::Syncing, WalletTestMain::waitMs);
         // The phase line has cross-faded to the new phase.
         QTRY_COMPARE(find(u"launchPhaseLine"_s)->opacity(), 1.0);
         QVERIFY(store->isStarting());

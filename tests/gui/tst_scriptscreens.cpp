@@ -118,7 +118,7 @@ class ScriptScreensTest : public QObject
     {
         store->navigation()->setSection(Section::catalogue);
         QQuickItem *card = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((card = find(u"catalogueCard"_s)) && isShown(card), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((card = find(u"catalogueCard"_s)) && isShown(card), WalletTestMain::waitMs);
         QTest::mouseClick(window, Qt::LeftButton, {}, card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
         QTest::mouseMove(window, QPoint(window->width() - 2, window->height() - 2));
     }
@@ -129,9 +129,9 @@ class ScriptScreensTest : public QObject
     {
         service.control("POST", u"/__double/runs/confirm"_s,
                         QJsonObject{{u"account"_s, u"u1"_s}, {u"runId"_s, WalletRunContext::current()->id}, {u"byPin"_s, byPin}});
-        QTRY_VERIFY_WITH_TIMEOUT(!store->busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->busy(), WalletTestMain::waitMs);
         store->refreshAction();
-        QTRY_VERIFY_WITH_TIMEOUT(store->fullyConfirmed() == !byPin, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(store->fullyConfirmed() == !byPin, WalletTestMain::waitMs);
     }
 
     // The full confirmation as the service asks for it after a PIN-only one:
@@ -168,8 +168,8 @@ private Q_SLOTS:
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         store->startInBackground();
-        QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), WalletTestMain::waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), WalletTestMain::waitMs);
         QVERIFY(store->user());
         QVERIFY(openPayment());
         updater->start();
@@ -211,7 +211,7 @@ private Q_SLOTS:
         WarningGuard guard;
         WalletNavigation &navigation = *store->navigation();
         navigation.setSection(Section::catalogue);
-        QTRY_VERIFY_WITH_TIMEOUT(find(u"catalogueCard"_s) && isShown(find(u"catalogueCard"_s)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find(u"catalogueCard"_s) && isShown(find(u"catalogueCard"_s)), WalletTestMain::waitMs);
         QQuickItem *card = find(u"catalogueCard"_s);
         QTest::mouseMove(window, QPoint(2, 2));
         QTest::mouseMove(window, card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
@@ -289,7 +289,7 @@ private Q_SLOTS:
             // The product sheet shows the product, not the notice of a
             // catalogue out of reach.
             if (row.sheet == WalletNavigation::Sheet::catalogueProduct) {
-                QTRY_VERIFY_WITH_TIMEOUT(shown(u"catalogueDetails"_s) && !shown(u"catalogueRegionLoading"_s), 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(shown(u"catalogueDetails"_s) && !shown(u"catalogueRegionLoading"_s), WalletTestMain::waitMs);
                 QVERIFY(!shown(u"productUnavailable"_s));
             }
             shoot(language, u"sheet-"_s + row.name);

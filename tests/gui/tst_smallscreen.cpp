@@ -124,11 +124,11 @@ private Q_SLOTS:
         QTRY_COMPARE(window->geometry(), window->screen()->availableGeometry().marginsRemoved(window->frameMargins()));
 
         store.startInBackground();
-        QTRY_VERIFY_WITH_TIMEOUT(!store.isStarting(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isStarting(), WalletTestMain::waitMs);
         QObject *model = ui.find(u"rootView"_s)->property("model").value<QObject *>();
         QVERIFY(model);
-        QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), 8000);
-        QTRY_VERIFY_WITH_TIMEOUT(!ui.find(u"launchScreen"_s), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), WalletTestMain::waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!ui.find(u"launchScreen"_s), WalletTestMain::waitMs);
         // The overview is on show and the dashboard's entrance has played.
         QTRY_VERIFY(ui.shown(u"overviewPage"_s));
         QVERIFY(ui.waitForStill());

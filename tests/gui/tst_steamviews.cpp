@@ -69,7 +69,7 @@ class SteamViewsTest : public QObject
 
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!store->busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->busy(), WalletTestMain::waitMs);
         QTest::qWait(300);
     }
 
@@ -88,9 +88,9 @@ class SteamViewsTest : public QObject
         QVERIFY(ui.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s)));
         ui.window()->resize(1280, 900);
         store->startInBackground();
-        QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(store->paymentsAvailable(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), WalletTestMain::waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), WalletTestMain::waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(store->paymentsAvailable(), WalletTestMain::waitMs);
         store->setEmail(u"anna@example.com"_s);
         QTest::qWait(600);
     }

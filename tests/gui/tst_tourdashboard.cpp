@@ -179,10 +179,10 @@ class TourDashboardGuiTest : public QObject
         QVERIFY(ui.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s)));
         QVERIFY(ui.activate());
         store->startInBackground();
-        QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), WalletTestMain::waitMs);
         QObject *model = find(u"rootView"_s)->property("model").value<QObject *>();
-        QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(model->property("dashboardInteractive").toBool(), WalletTestMain::waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), WalletTestMain::waitMs);
         tour = find(u"rootView"_s)->property("tour").value<WalletTour *>();
         QVERIFY(tour && !tour->running());
     }
@@ -247,18 +247,18 @@ private Q_SLOTS:
         store->startInBackground();
 
         // The tour starts by itself once the dashboard takes clicks.
-        QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->isStarting(), WalletTestMain::waitMs);
         QVERIFY(store->user());
         tour = find(u"rootView"_s)->property("tour").value<WalletTour *>();
         QVERIFY(tour);
-        QTRY_VERIFY_WITH_TIMEOUT(tour->running(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(tour->running(), WalletTestMain::waitMs);
         QCOMPARE(tour->index(), 0);
         QCOMPARE(store->section(), Section::home);
         QTRY_VERIFY(find(u"tourOverlay"_s));
         overlay = qobject_cast<TourOverlayFrame *>(find(u"tourOverlay"_s));
         QVERIFY(overlay);
-        QTRY_VERIFY_WITH_TIMEOUT(overlay->settled(), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(overlay->settled(), WalletTestMain::waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!find(u"launchScreen"_s), WalletTestMain::waitMs);
         // From here the settle waits and the scroll job run on a fake clock.
         clock = std::make_unique<FakeClock>();
 

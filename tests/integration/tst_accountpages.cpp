@@ -67,7 +67,7 @@ class AccountPagesTest : public QObject
 
     bool settled(const HistoryViewModel &vm)
     {
-        return QTest::qWaitFor([&] { rig.settle(); return !vm.loading(); }, 10000);
+        return QTest::qWaitFor([&] { rig.settle(); return !vm.loading(); }, WalletTestMain::waitMs);
     }
 
     // The account's notifications: count of them, newest first; of the
@@ -251,7 +251,7 @@ private Q_SLOTS:
         seedHistory(250);
         HistoryViewModel vm;
         // A search waits its 0.3 s on the fake clock.
-        const auto loaded = [&] { return QTest::qWaitFor([&] { rig.drive(50); return !vm.loading(); }, 10000); };
+        const auto loaded = [&] { return QTest::qWaitFor([&] { rig.drive(50); return !vm.loading(); }, WalletTestMain::waitMs); };
         vm.appear();
         QVERIFY(loaded());
         vm.setQuery(u"player"_s);
@@ -307,14 +307,15 @@ private Q_SLOTS:
         ServiceDouble::Answer slow;
         slow.path = u"/v1/history"_s;
         slow.hold = true;
-        slow.delayMs = 600;
+        slow.gate = u"history"_s;
+        slow.times = 1;
         rig.service.program(slow);
         vm.setQuery(u"abc"_s);
         rig.drive(300); // the "abc" request is in flight
         QTRY_COMPARE(historyRequests().size(), 2);
         vm.setQuery(u"abc-1"_s); // replaces it; waits again
         rig.settle();
-        QTest::qWait(800); // the replaced answer arrives and is dropped
+        rig.service.openGate(u"history"_s); // the replaced answer arrives and is dropped
         rig.settle();
         QVERIFY(vm.loading());
         QVERIFY(!vm.canGoForward());
@@ -424,7 +425,8 @@ private Q_SLOTS:
         ServiceDouble::Answer slow;
         slow.path = u"/v1/notifications"_s;
         slow.hold = true;
-        slow.delayMs = 400;
+        slow.gate = u"notifications"_s;
+        slow.times = 1;
         rig.service.program(slow);
         rig.service.clearRequests();
         rig.drive(10000);
@@ -432,7 +434,7 @@ private Q_SLOTS:
         store().perform([s = &store()] { return s->signOut(); });
         QTRY_VERIFY(!store().user());
         QVERIFY(!vm.hasPage());
-        QTest::qWait(600);
+        rig.service.openGate(u"notifications"_s);
         rig.settle();
         QVERIFY(!vm.hasPage());
         rig.service.clearRequests();

@@ -64,21 +64,22 @@ class CatalogueBrowserTest : public QObject
 
     QList<ServiceDouble::Request> lookups() { return m_rig.requestsTo(u"/v1/catalogue/items"_s); }
 
-    // Answers the next items look-ups with these items, later than usual.
-    void answerItems(const QJsonArray &items, int delayMs = 0, int times = 1)
+    // Answers the next items look-ups with these items; with a gate, only
+    // once the test opens it.
+    void answerItems(const QJsonArray &items, const QString &gate = {}, int times = 1)
     {
         ServiceDouble::Answer answer;
         answer.path = u"/v1/catalogue/items"_s;
         answer.method = u"POST"_s;
         answer.body = QJsonDocument(QJsonObject{{u"items"_s, items}}).toJson(QJsonDocument::Compact);
-        answer.delayMs = delayMs;
+        answer.gate = gate;
         answer.times = times;
         m_rig.service.program(answer);
     }
 
     bool loaded(const CatalogueViewModel &vm)
     {
-        return QTest::qWaitFor([&] { return !vm.loading() && vm.index().items.size() > 0; }, 10000);
+        return QTest::qWaitFor([&] { return !vm.loading() && vm.index().items.size() > 0; }, WalletTestMain::waitMs);
     }
 
 private Q_SLOTS:
@@ -213,12 +214,13 @@ private Q_SLOTS:
     {
         signIn();
         CatalogueViewModel vm;
-        answerItems(QJsonArray{listItem(u"old"_s, u"Old answer"_s, u"US"_s)}, 1500);
+        answerItems(QJsonArray{listItem(u"old"_s, u"Old answer"_s, u"US"_s)}, u"old"_s);
         Pending<void> first(vm.load(false));
         QTRY_COMPARE(lookups().size(), 1);
         Pending<void> second(vm.load(true));
         QVERIFY(second.wait());
         QVERIFY(!vm.loading()); // the newer load ended current: it clears the flag
+        m_rig.service.openGate(u"old"_s);
         QVERIFY(first.wait());
         QVERIFY(!names(vm).contains(u"Old answer"_s));
         QVERIFY(names(vm).contains(u"Steam Gift Card"_s));
@@ -261,10 +263,11 @@ private Q_SLOTS:
     {
         signIn();
         CatalogueViewModel vm;
-        answerItems(QJsonArray{listItem(u"late"_s, u"Late"_s, u"US"_s)}, 800);
+        answerItems(QJsonArray{listItem(u"late"_s, u"Late"_s, u"US"_s)}, u"late"_s);
         Pending<void> load(vm.load(false));
         QTRY_COMPARE(lookups().size(), 1);
         StoreWriter(m_rig.store()).setClientToken(u"token-2"_s);
+        m_rig.service.openGate(u"late"_s);
         QVERIFY(load.wait());
         QVERIFY(vm.index().items.isEmpty());
         // The cancellation of a foreground load reads as the general failure.
@@ -275,11 +278,11 @@ private Q_SLOTS:
     {
         signIn();
         auto *vm = new CatalogueViewModel;
-        answerItems(QJsonArray{listItem(u"a"_s, u"Alpha"_s, u"US"_s)}, 600);
+        answerItems(QJsonArray{listItem(u"a"_s, u"Alpha"_s, u"US"_s)}, u"gone"_s);
         vm->appear();
         QTRY_COMPARE(lookups().size(), 1);
         delete vm; // the page left while its look-up was on its way
-        QTest::qWait(900);
+        m_rig.service.openGate(u"gone"_s);
         m_rig.settle();
         QCOMPARE(lookups().size(), 1);
     }
@@ -290,7 +293,7 @@ private Q_SLOTS:
     {
         signIn();
         CatalogueViewModel vm;
-        answerItems(QJsonArray{listItem(u"a"_s, u"Alpha"_s, u"US"_s)}, 800);
+        answerItems(QJsonArray{listItem(u"a"_s, u"Alpha"_s, u"US"_s)}, u"last-account"_s);
         Pending<void> load(vm.load(false));
         QTRY_COMPARE(lookups().size(), 1);
         QVERIFY(vm.loading());
@@ -298,6 +301,7 @@ private Q_SLOTS:
         other.id = u"u2"_s;
         StoreWriter(m_rig.store()).setUser(other);
         QVERIFY(!vm.loading());
+        m_rig.service.openGate(u"last-account"_s);
         QVERIFY(load.wait());
         QVERIFY(!vm.completeIndex());
         QVERIFY(vm.index().items.isEmpty());

@@ -173,8 +173,8 @@ private Q_SLOTS:
         const QString cover = keyCovers(1).value(0);
         ServiceDouble::Answer slow;
         slow.path = cover;
-        slow.hold = true; // the double answers itself, late
-        slow.delayMs = 4000;
+        slow.hold = true; // the double answers itself, after the test
+        slow.gate = u"cover"_s;
         m_service.program(slow);
         CatalogueImagePipeline pipeline(folder());
         Pending<CatalogueImagePipeline::Result> pending(pipeline.image(url(cover), {320, 128}));
@@ -183,8 +183,9 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(!pending.done());
         m_clock.advance(1000);
-        QVERIFY(pending.wait(2000));
+        QVERIFY(pending.wait());
         QVERIFY(!pending.value());
+        m_service.openGate(u"cover"_s);
     }
 
     void diskCacheServesARestart()

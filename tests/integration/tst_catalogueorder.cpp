@@ -75,7 +75,7 @@ class CatalogueOrderTest : public QObject
         m_page = std::make_unique<CatalogueViewModel>();
         m_page->selectFamily(family);
         m_page->appear();
-        QVERIFY(QTest::qWaitFor([this] { return !m_page->loading() && !m_page->visibleItems().isEmpty(); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_page->loading() && !m_page->visibleItems().isEmpty(); }, WalletTestMain::waitMs));
         m_rig.service.clearRequests();
     }
 
@@ -107,7 +107,7 @@ class CatalogueOrderTest : public QObject
 
     void waitIdle()
     {
-        QVERIFY(QTest::qWaitFor([this] { return !m_rig.store().busy(); }, 15000));
+        QVERIFY(QTest::qWaitFor([this] { return !m_rig.store().busy(); }, WalletTestMain::waitMs));
         m_rig.settle();
     }
 
@@ -117,7 +117,7 @@ class CatalogueOrderTest : public QObject
     void chooseRegion(CatalogueDetailsViewModel &details, const QString &category)
     {
         details.chooseVariant(category);
-        QVERIFY(QTest::qWaitFor([&] { return !details.state().regionLoading; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !details.state().regionLoading; }, WalletTestMain::waitMs));
     }
 
     // Asks for a quote and waits for the answer.
@@ -160,13 +160,13 @@ class CatalogueOrderTest : public QObject
         m_rig.service.program(a);
     }
 
-    // The double's own answer, delayMs late.
-    void hold(const QString &path, int delayMs)
+    // The double's own answer, once the test opens gate.
+    void hold(const QString &path, const QString &gate)
     {
         ServiceDouble::Answer a;
         a.path = path;
         a.hold = true;
-        a.delayMs = delayMs;
+        a.gate = gate;
         a.times = 1;
         m_rig.service.program(a);
     }
@@ -232,7 +232,7 @@ private Q_SLOTS:
         // The whole family is cached for this account: no look-up of items.
         page().setSearch(u"steam gift"_s);
         page().find();
-        QVERIFY(QTest::qWaitFor([this] { return !page().loading(); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return !page().loading(); }, WalletTestMain::waitMs));
         m_rig.service.clearRequests();
         CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
         QVERIFY(details);
@@ -271,15 +271,16 @@ private Q_SLOTS:
         };
         // A → B (slow) → C: only C's offers, whatever arrives last.
         details->setOfferSearch(u"5"_s);
-        hold(u"/v1/catalogue/offers"_s, 1200);
+        const qsizetype offersAsked = sent(u"/v1/catalogue/offers"_s).size();
+        hold(u"/v1/catalogue/offers"_s, u"region-b"_s);
         details->chooseVariant(id(u"TR"_s));
         QVERIFY(details->regionPending());
         QCOMPARE(details->state().offerIndex, -1);
         QVERIFY(details->offerSearch().isEmpty());
-        QTest::qWait(100);
+        QTRY_COMPARE(sent(u"/v1/catalogue/offers"_s).size(), offersAsked + 1);
         chooseRegion(*details, id(u"KZ"_s));
         QCOMPARE(details->state().details.category, id(u"KZ"_s));
-        QTest::qWait(1500);
+        m_rig.service.openGate(u"region-b"_s); // B's answer comes last
         m_rig.settle();
         QCOMPARE(details->state().details.category, id(u"KZ"_s));
         QVERIFY(!details->regionPending());
@@ -293,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(details->regionPending());
         QVERIFY(!details->quoteEnabled());
         details->retryRegion();
-        QVERIFY(QTest::qWaitFor([&] { return !details->regionPending() && details->regionFailure().isEmpty(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !details->regionPending() && details->regionFailure().isEmpty(); }, WalletTestMain::waitMs));
         QCOMPARE(details->state().details.category, id(u"BR"_s));
 
         // An answer for another variant is a failure; the shown one stays.
@@ -307,11 +308,11 @@ private Q_SLOTS:
         QCOMPARE(details->state().details.category, id(u"BR"_s));
 
         // A retry whose answer comes after the sheet closed writes nothing.
-        hold(u"/v1/catalogue/offers"_s, 600);
+        hold(u"/v1/catalogue/offers"_s, u"retry"_s);
         details->retryRegion();
         QTest::qWait(50);
         page().closeSelection();
-        QTest::qWait(900);
+        m_rig.service.openGate(u"retry"_s);
         m_rig.settle();
         QVERIFY(!page().details());
     }
@@ -566,10 +567,11 @@ private Q_SLOTS:
         showFamily();
         CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
         QVERIFY(details);
-        hold(u"/v1/catalogue/quote"_s, 600);
+        hold(u"/v1/catalogue/quote"_s, u"quote"_s);
         details->calculate();
         QTest::qWait(100);
         page().closeSelection();
+        m_rig.service.openGate(u"quote"_s);
         waitIdle();
         QVERIFY(!page().details());
         QVERIFY(m_rig.store().error().isEmpty());
@@ -822,15 +824,15 @@ private Q_SLOTS:
         QVERIFY(!m_rig.store().navigation()->isOpen(productSheet));
 
         // Signing out while a product opens: no sheet and no message.
-        hold(u"/v1/catalogue/offers"_s, 800);
+        hold(u"/v1/catalogue/offers"_s, u"offers"_s);
         page().open(row(u"Netflix"_s));
         QTest::qWait(100);
         Pending<void> out(m_rig.store().signOut());
         for (int i = 0; i < 20 && !out.done(); ++i)
             m_rig.drive(500);
         QVERIFY(out.succeeded());
+        m_rig.service.openGate(u"offers"_s);
         waitIdle();
-        QTest::qWait(900);
         m_rig.settle();
         QVERIFY(!page().details());
         QVERIFY(!m_rig.store().navigation()->isOpen(productSheet));
@@ -859,7 +861,7 @@ private Q_SLOTS:
             QVERIFY(view.loading());
             QCOMPARE(view.title(), L("Получить заказ"));
             view.load();
-            QVERIFY(QTest::qWaitFor([&] { return !view.loading(); }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { return !view.loading(); }, WalletTestMain::waitMs));
         };
         {
             CatalogueDeliveryViewModel view;

@@ -429,7 +429,7 @@ private Q_SLOTS:
         busy.path = u"/v1/returns"_s;
         busy.method = u"POST"_s;
         busy.busy = true;
-        busy.delayMs = 1500;
+        busy.gate = u"first-return"_s;
         busy.times = 1;
         m_service.program(busy);
         // The first request, not waited for.
@@ -443,7 +443,8 @@ private Q_SLOTS:
         const auto inProgress = submitReturn(quoteId);
         QCOMPARE(inProgress.status, 409);
         QCOMPARE(inProgress.code(), u"idempotency_in_progress"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(first->isFinished(), 10000);
+        m_service.openGate(u"first-return"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(first->isFinished(), WalletTestMain::waitMs);
         QCOMPARE(first->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         const QByteArray created = first->readAll();
         delete first;

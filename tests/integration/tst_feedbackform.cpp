@@ -43,7 +43,7 @@ class FeedbackFormTest : public QObject
 
     bool finished()
     {
-        const bool done = QTest::qWaitFor([&] { return !store().busy(); }, 15000);
+        const bool done = QTest::qWaitFor([&] { return !store().busy(); }, WalletTestMain::waitMs);
         m_rig.settle();
         return done;
     }
@@ -80,7 +80,7 @@ class FeedbackFormTest : public QObject
     {
         bool done = false;
         waitForChosen(&vm, FileChoice{FileChoice::Outcome::Chosen, paths}, &done);
-        QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return done; }, WalletTestMain::waitMs));
         QVERIFY(!vm.reading());
     }
 
@@ -184,12 +184,13 @@ private Q_SLOTS:
         slow.path = u"/v1/feedback"_s;
         slow.method = u"POST"_s;
         slow.hold = true;
-        slow.delayMs = 300;
+        slow.gate = u"feedback"_s;
         slow.times = 1;
         m_rig.service.program(slow);
         vm.send();
         QTRY_VERIFY(vm.sending());
         vm.closed();
+        m_rig.service.openGate(u"feedback"_s);
         QVERIFY(finished());
         QVERIFY(!vm.sending());
         QCOMPARE(store().error(), QString());
@@ -198,6 +199,7 @@ private Q_SLOTS:
 
         // Shown again before the answer: the new form stays, the notice tells.
         store().setToast(QString());
+        slow.gate = u"feedback-again"_s;
         m_rig.service.program(slow);
         vm.reset();
         vm.setMessage(u"Ещё одно сообщение в поддержку"_s);
@@ -206,6 +208,7 @@ private Q_SLOTS:
         vm.closed();
         vm.reset();
         QVERIFY(vm.sending()); // the first presentation's send still holds it
+        m_rig.service.openGate(u"feedback-again"_s);
         QVERIFY(finished());
         QVERIFY(!vm.sending());
         QVERIFY(!vm.hasReceipt());
@@ -464,7 +467,7 @@ private Q_SLOTS:
         release.release();
         pool->setMaxThreadCount(threads);
         QVERIFY(reading);
-        QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return done; }, WalletTestMain::waitMs));
         QCOMPARE(vm.files().size(), 3);
         QCOMPARE(vm.files()[2].name, u"c.txt"_s);
         QCOMPARE(vm.fileError(), QString());

@@ -199,7 +199,7 @@ private Q_SLOTS:
         vm.setStore(&store());
         vm.appear();
         vm.setFilter(u"steam"_s);
-        QVERIFY(QTest::qWaitFor([&] { rig.settle(); return !vm.loading() && vm.total() > 100; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { rig.settle(); return !vm.loading() && vm.total() > 100; }, WalletTestMain::waitMs));
         QTemporaryDir dir;
         const QString quiet = dir.filePath(u"quiet.csv"_s);
         chooser.queueChosen({quiet});
@@ -237,7 +237,7 @@ private Q_SLOTS:
         const auto start = [&] {
             chooser.queueChosen({target});
             startExport();
-            return QTest::qWaitFor([this] { return store().hasConfirmation(); }, 5000);
+            return QTest::qWaitFor([this] { return store().hasConfirmation(); }, WalletTestMain::waitMs);
         };
 
         QVERIFY(start());
@@ -288,10 +288,10 @@ private Q_SLOTS:
             rig.drive(31000);
         }
         startExport();
-        QVERIFY(QTest::qWaitFor([this] { return chooser.isOpen(); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return chooser.isOpen(); }, WalletTestMain::waitMs));
         if (replacing) {
             chooser.answer(FileChoice{FileChoice::Outcome::Chosen, {target}});
-            QVERIFY(QTest::qWaitFor([this] { return store().hasConfirmation(); }, 5000));
+            QVERIFY(QTest::qWaitFor([this] { return store().hasConfirmation(); }, WalletTestMain::waitMs));
             QCOMPARE(store().confirmation()->title, u"Заменить файл?"_s);
         }
         QVERIFY(store().busy());
@@ -309,7 +309,7 @@ private Q_SLOTS:
         }
         QVERIFY(store().needsRunConfirmation());
         QVERIFY(!store().hasConfirmation());
-        QVERIFY(QTest::qWaitFor([this] { return !store().busy(); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return !store().busy(); }, WalletTestMain::waitMs));
         QVERIFY(!chooser.isOpen());
         rig.drive(1000);
         QVERIFY(nothingDone(dir));

@@ -419,13 +419,13 @@ private Q_SLOTS:
         ServiceDouble::Answer slow;
         slow.path = u"/v1/return-quote"_s;
         slow.hold = true;
-        slow.delayMs = 400;
+        slow.gate = u"quote"_s;
         slow.times = 1;
         rig.service.program(slow);
         vm.requestQuote();
-        QTRY_VERIFY(store().busy());
-        QTest::qWait(100);
+        QTRY_COMPARE(rig.requestsTo(u"/v1/return-quote"_s).size(), 1);
         vm.setAmount(u"600"_s); // before the answer arrives
+        rig.service.openGate(u"quote"_s);
         finish();
         QVERIFY(!vm.hasQuote());
         QVERIFY(store().error().isEmpty());
@@ -850,7 +850,7 @@ private Q_SLOTS:
         slow.path = u"/v1/returns"_s;
         slow.method = u"POST"_s;
         slow.hold = true;
-        slow.delayMs = 1500;
+        slow.gate = u"return"_s;
         slow.times = 1;
         rig.service.program(slow);
         vm.submit();
@@ -859,6 +859,7 @@ private Q_SLOTS:
         Pending<bool> during(BalanceReturnSubmission::settle(&store()));
         QVERIFY(during.wait());
         QCOMPARE(during.value(), true);
+        rig.service.openGate(u"return"_s);
         finish();
         QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 1);
         QVERIFY(vm.hasResult());
@@ -868,6 +869,7 @@ private Q_SLOTS:
         BalanceReturnSheetModel next;
         submitAndLoseTheAnswer(next, u"500"_s);
         QVERIFY(next.submitted());
+        slow.gate = u"check"_s;
         rig.service.program(slow);
         Pending<bool> settling(BalanceReturnSubmission::settle(&store()));
         QTRY_COMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 3);
@@ -876,6 +878,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!store().busy()); // not finish(): that waits for the check's answer too
         QCOMPARE(store().error(), lostText());
         QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 3);
+        rig.service.openGate(u"check"_s);
         QVERIFY(settling.wait());
         QCOMPARE(settling.value(), false);
         QVERIFY(store().error().isEmpty());

@@ -81,7 +81,7 @@ class PlansJobsTest : public QObject
     // Runs the store's action to its end.
     bool finished()
     {
-        const bool done = QTest::qWaitFor([&] { return !store().busy(); }, 15000);
+        const bool done = QTest::qWaitFor([&] { return !store().busy(); }, WalletTestMain::waitMs);
         m_rig.settle();
         return done;
     }

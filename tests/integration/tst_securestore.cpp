@@ -126,7 +126,9 @@ private Q_SLOTS:
         timer.start();
         QCOMPARE(failureText([] { SecureStore::read(u"session-pin-u1"_s, false); }), readText());
         QCOMPARE(failureText([] { SecureStore::save(u"other"_s, u"session-pin-u1"_s, false); }), saveText());
-        QVERIFY(timer.elapsed() < 5000); // answered, no prompt waited for
+        // Answered, no prompt waited for: a prompt nobody answers would hold
+        // each call until D-Bus gives up on it (25 s).
+        QVERIFY(timer.elapsed() < 15000);
         QVERIFY(secret_collection_get_locked(collection)); // and still locked
         g_object_unref(collection);
         g_object_unref(service);

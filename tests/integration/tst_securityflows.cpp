@@ -699,7 +699,7 @@ private Q_SLOTS:
         slow.path = u"/auth/pin/lock"_s;
         slow.method = u"POST"_s;
         slow.hold = true;
-        slow.delayMs = 6000;
+        slow.gate = u"first-lock"_s;
         slow.times = 1;
         rig.service.program(slow);
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
@@ -729,6 +729,7 @@ private Q_SLOTS:
         QVERIFY(store().lockUnheard());
         QCOMPARE(sentLocks(), 1); // the first one is still on its way
 
+        rig.service.openGate(u"first-lock"_s);
         rig.settle();
         QTRY_VERIFY(!store().lockUnheard());
         const QList<ServiceDouble::Request> locks = rig.requestsTo(u"/auth/pin/lock"_s);

@@ -283,7 +283,7 @@ private Q_SLOTS:
         slow.method = u"POST"_s;
         slow.busy = busy;
         slow.hold = !busy;
-        slow.delayMs = 3000;
+        slow.gate = u"first-order"_s;
         slow.times = 1;
         m_service.program(slow);
 
@@ -313,6 +313,7 @@ private Q_SLOTS:
         const Answer repeat = finish(same);
         QCOMPARE(repeat.status, sameBody);
         QVERIFY2(first->isRunning(), "the duplicates came after the first answer: the test proves nothing");
+        m_service.openGate(u"first-order"_s);
         const Answer firstAnswer = finish(first);
         QCOMPARE(firstAnswer.status, 200);
         if (sameBody == 200)

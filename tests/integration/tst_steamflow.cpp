@@ -71,7 +71,7 @@ class SteamFlowTest : public QObject
     void finish()
     {
         rig.settle();
-        QTRY_VERIFY_WITH_TIMEOUT(!store().busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store().busy(), WalletTestMain::waitMs);
         rig.settle();
     }
 

@@ -211,7 +211,7 @@ private Q_SLOTS:
         slow.path = u"/v1/orders"_s;
         slow.method = u"POST"_s;
         slow.hold = true;
-        slow.delayMs = 1000;
+        slow.gate = u"order"_s;
         slow.times = 1;
         rig.service.program(slow);
         rig.service.addSteamQuotes(u"u1"_s, {u"q-1"_s});
@@ -231,6 +231,7 @@ private Q_SLOTS:
             if (payment.isEmpty() || payment.last() != store().payment().has_value())
                 payment.append(store().payment().has_value());
         });
+        rig.service.openGate(u"order"_s);
         QTRY_VERIFY(store().appLocked());
         QVERIFY(!store().busy());
         QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));

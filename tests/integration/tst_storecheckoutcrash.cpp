@@ -95,7 +95,7 @@ private Q_SLOTS:
         QProcess first;
         startDriver(first, fields);
         QTRY_COMPARE_WITH_TIMEOUT(orderPosts().size(), 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(operationsOnTheDouble().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(operationsOnTheDouble().size(), 1, WalletTestMain::waitMs);
         // The purchase was written down before the order left.
         const QMap<QString, PaymentIntent> prepared = PaymentIntent::load();
         QCOMPARE(prepared.size(), 1);

@@ -68,9 +68,13 @@ class StoreRequestTest : public QObject
     }
 
     // Waits until the double has seen n requests.
+    // An answer the double holds back for longer than a test waits: the
+    // call must end by the fake clock's time-out or a cancellation first.
+    static constexpr int lateAnswerMs = 60000;
+
     bool received(int n)
     {
-        return QTest::qWaitFor([&] { return m_service.requests().size() >= n; }, 10000);
+        return QTest::qWaitFor([&] { return m_service.requests().size() >= n; }, WalletTestMain::waitMs);
     }
 
 private Q_SLOTS:
@@ -321,10 +325,15 @@ private Q_SLOTS:
     {
         useLocalBase();
         signIn();
-        program(u"/auth/me"_s, 200, R"({"user":{"id":"u1","name":"","email":""}})", 400);
+        ServiceDouble::Answer late;
+        late.path = u"/auth/me"_s;
+        late.body = R"({"user":{"id":"u1","name":"","email":""}})";
+        late.gate = u"me"_s;
+        m_service.program(late);
         auto call = me();
         QVERIFY(received(1));
         m_store->renewIdentityGeneration();
+        m_service.openGate(u"me"_s); // the answer arrives after the change
         QVERIFY(call.wait());
         QVERIFY(call.failedWith<CancelledError>());
         QVERIFY(!m_store->showSignIn());
@@ -531,7 +540,7 @@ private Q_SLOTS:
         QList<qint64> waits;
         while (!call.done()) {
             // Between sends exactly one call is scheduled: the wait.
-            QVERIFY(QTest::qWaitFor([&] { return call.done() || (clock.pending() == 1 && m_service.requests().size() == waits.size() + 1); }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { return call.done() || (clock.pending() == 1 && m_service.requests().size() == waits.size() + 1); }, WalletTestMain::waitMs));
             if (call.done())
                 break;
             waits.append(clock.nextDueIn());
@@ -570,7 +579,7 @@ private Q_SLOTS:
         auto call = Pending<QByteArray>(m_store->requestData(u"/auth/me"_s, method, {}, {}, false, {}));
         QList<qint64> seen;
         while (!call.done()) {
-            QVERIFY(QTest::qWaitFor([&] { return call.done() || (clock.pending() == 1 && clock.nextDueIn() != 60000); }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { return call.done() || (clock.pending() == 1 && clock.nextDueIn() != 60000); }, WalletTestMain::waitMs));
             if (call.done())
                 break;
             seen.append(clock.nextDueIn());
@@ -588,7 +597,7 @@ private Q_SLOTS:
         FakeClock clock;
         useLocalBase();
         signIn();
-        program(u"/auth/me"_s, 200, R"({"user":{"id":"u1","name":"","email":""}})", 2000);
+        program(u"/auth/me"_s, 200, R"({"user":{"id":"u1","name":"","email":""}})", lateAnswerMs);
         auto call = me();
         QVERIFY(received(1));
         clock.advance(34'999);
@@ -640,7 +649,7 @@ private Q_SLOTS:
     {
         FakeClock clock;
         useLocalBase();
-        program(u"/auth/me"_s, 200, "{}", 2000);
+        program(u"/auth/me"_s, 200, "{}", lateAnswerMs);
         PreparedRequest prepared;
         prepared.request = QNetworkRequest(QUrl(m_service.baseUrl() + u"/auth/me"_s));
         prepared.method = "GET";
@@ -657,12 +666,12 @@ private Q_SLOTS:
     {
         useLocalBase();
         signIn();
-        program(u"/auth/me"_s, 200, "{}", 1000);
+        program(u"/auth/me"_s, 200, "{}", lateAnswerMs);
         const CancelToken token = CancelToken::make();
         auto call = me({}, token);
         QVERIFY(received(1));
         token.cancel();
-        QVERIFY(call.wait(500));
+        QVERIFY(call.wait());
         QVERIFY(call.failedWith<CancelledError>());
     }
 
@@ -677,7 +686,7 @@ private Q_SLOTS:
         m_service.program(drop);
         const CancelToken token = CancelToken::make();
         auto call = me({}, token);
-        QVERIFY(QTest::qWaitFor([&] { return clock.pending() == 1 && clock.nextDueIn() == 400; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return clock.pending() == 1 && clock.nextDueIn() == 400; }, WalletTestMain::waitMs));
         token.cancel();
         QVERIFY(call.wait());
         QVERIFY(call.failedWith<CancelledError>());
@@ -690,7 +699,7 @@ private Q_SLOTS:
     {
         useLocalBase();
         signIn();
-        program(u"/auth/me"_s, 200, "{}", 500);
+        program(u"/auth/me"_s, 200, "{}", lateAnswerMs);
         auto call = me();
         QVERIFY(received(1));
         m_store.reset();

@@ -288,7 +288,7 @@ private Q_SLOTS:
         ServiceDouble::Answer slow;
         slow.path = u"/v1/state"_s;
         slow.hold = true;
-        slow.delayMs = 1000;
+        slow.gate = u"state"_s;
         rig.service.program(slow);
         rig.service.clearRequests();
         QSignalSpy published(&store(), &WalletStore::snapshotChanged);
@@ -297,6 +297,7 @@ private Q_SLOTS:
         Pending<void> refresh(store().refresh());
         QTRY_COMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);
         StoreWriter(store()).setClientToken(u"token-2"_s);
+        rig.service.openGate(u"state"_s);
         QVERIFY(refresh.wait());
         QVERIFY(refresh.succeeded());
         QCOMPARE(published.count(), 0);
@@ -317,7 +318,7 @@ private Q_SLOTS:
         ServiceDouble::Answer slow;
         slow.path = u"/v1/verification"_s;
         slow.hold = true;
-        slow.delayMs = 1000;
+        slow.gate = u"status"_s;
         slow.times = 1;
         rig.service.program(slow);
         rig.service.clearRequests();
@@ -325,6 +326,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.requestsTo(u"/v1/verification"_s).size(), 1);
         QVERIFY(runTask(store().forgetSessionPin()).succeeded());
         QVERIFY(!store().pinEnabled());
+        rig.service.openGate(u"status"_s);
         QVERIFY(refresh.wait());
         QVERIFY(refresh.succeeded());
         QVERIFY(!store().pinEnabled());

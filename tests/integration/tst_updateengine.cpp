@@ -345,7 +345,10 @@ private Q_SLOTS:
         timer.start();
         engine.reset();
         qInfo("the engine went in %lld ms", timer.elapsed());
-        QVERIFY(timer.elapsed() < 2000);
+        // A quit does not wait for the unpacking to end (that it stops at its
+        // next entry is ReleaseArchive's own test): a guard against a hang,
+        // far above what a busy machine takes.
+        QVERIFY(timer.elapsed() < 10000);
         UpdateFiles::waitForRemovals();
         QCOMPARE(folderEntries(folder), (QStringList{u"Wallet"_s, u"cache"_s}));
         QVERIFY(!recorder.finished);

@@ -39,6 +39,25 @@ bool waitForFrames(const WalletFabric *fabric, int n, int timeoutMs)
     return QTest::qWaitFor([&] { return fabric->framesDrawn() >= target; }, timeoutMs);
 }
 
+bool waitUntilStill(const WalletFabric *fabric, int quietMs, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int frames = fabric->framesDrawn();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (timer.elapsed() < timeoutMs) {
+        QTest::qWait(50);
+        if (fabric->framesDrawn() != frames) {
+            frames = fabric->framesDrawn();
+            quiet.restart();
+        } else if (quiet.elapsed() >= quietMs) {
+            return true;
+        }
+    }
+    return false;
+}
+
 double processCpuSeconds()
 {
     rusage usage{};
@@ -126,4 +145,19 @@ ImageDifference compareImages(const QImage &a, const QImage &b)
         }
     }
     return difference;
+}
+
+QImage settledPicture(QQuickWindow *window, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QImage last = window->grabWindow();
+    while (timer.elapsed() < timeoutMs) {
+        QTest::qWait(200);
+        QImage now = window->grabWindow();
+        if (now == last)
+            return now;
+        last = std::move(now);
+    }
+    return last;
 }

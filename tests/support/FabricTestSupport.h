@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestWaits.h"
+
 #include <QImage>
 #include <QRect>
 #include <QByteArray>
@@ -16,7 +18,11 @@ int peakBlue(const QImage &image, const QRect &area);
 // glyph ink.
 int inkPixels(const QImage &image, const QRect &area);
 // Waits until the background has drawn at least n more frames.
-bool waitForFrames(const WalletFabric *fabric, int n, int timeoutMs = 5000);
+bool waitForFrames(const WalletFabric *fabric, int n, int timeoutMs = WalletTestMain::waitMs);
+// Waits until the background has drawn nothing for quietMs: a frame it still
+// owes (the one still frame after motion stops) may come late on a busy
+// machine. False when it keeps drawing.
+bool waitUntilStill(const WalletFabric *fabric, int quietMs = 500, int timeoutMs = WalletTestMain::waitMs);
 // User plus system CPU time of this process, in seconds.
 double processCpuSeconds();
 
@@ -51,3 +57,8 @@ struct ImageDifference {
     int largest = 0;
 };
 ImageDifference compareImages(const QImage &a, const QImage &b);
+// The window's picture once it holds still: the same in two grabs 200 ms
+// apart, in place of a fixed sleep before a picture (what a change starts,
+// a page's load or a fade, takes longer on a busy machine). After timeoutMs
+// the last grab, for a window in which something keeps moving.
+QImage settledPicture(QQuickWindow *window, int timeoutMs = WalletTestMain::waitMs);

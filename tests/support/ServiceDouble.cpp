@@ -132,7 +132,14 @@ void ServiceDouble::program(const Answer &answer)
                      {QStringLiteral("times"), answer.times}};
     if (!answer.method.isEmpty())
         spec.insert(QStringLiteral("method"), answer.method);
+    if (!answer.gate.isEmpty())
+        spec.insert(QStringLiteral("gate"), answer.gate);
     control("POST", QStringLiteral("/__double/answers"), spec);
+}
+
+void ServiceDouble::openGate(const QString &gate)
+{
+    control("POST", QStringLiteral("/__double/gates"), QJsonObject{{QStringLiteral("open"), gate}});
 }
 
 void ServiceDouble::loseNextAnswer(const QString &path, bool made)

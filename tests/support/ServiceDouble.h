@@ -60,6 +60,11 @@ public:
         // The double handles the request itself, then answers status and
         // body in place of its own: a 204 or an empty 200 for work done.
         bool handled = false;
+        // The answer leaves once the test opens this gate (openGate), or
+        // delayMs after the request (by default a minute), whichever comes
+        // first: an answer that must come after a step of the test, however
+        // long that step takes on a busy machine.
+        QString gate;
         int times = -1;    // how many requests it answers; -1: all
     };
 
@@ -88,6 +93,9 @@ public:
     // Requests to a local base carry no run id: let them through.
     void setRequireRunId(bool required);
     void program(const Answer &answer);
+    // Lets the answers waiting at gate leave (and later ones pass at once,
+    // until a reset).
+    void openGate(const QString &gate);
     void clearAnswers();
     // The answer to the next POST to path is cut off mid-body: after the
     // double did what it asked for (made), or before it saw it.

@@ -46,17 +46,17 @@ bool openSignedInDashboard(ServiceDouble &service, MemorySecretBackend &secrets,
     if (!ui.load(QUrl(QStringLiteral("qrc:/qt/qml/Wallet/ui/shell/Main.qml"))))
         return false;
     store->startInBackground();
-    if (!QTest::qWaitFor([&] { return !store->isStarting(); }, 15000)) {
+    if (!QTest::qWaitFor([&] { return !store->isStarting(); }, WalletTestMain::waitMs)) {
         qWarning("the store did not start");
         return false;
     }
     QQuickItem *root = ui.find(QStringLiteral("rootView"));
     QObject *model = root ? root->property("model").value<QObject *>() : nullptr;
-    if (!model || !QTest::qWaitFor([model] { return model->property("dashboardInteractive").toBool(); }, 5000)) {
+    if (!model || !QTest::qWaitFor([model] { return model->property("dashboardInteractive").toBool(); }, WalletTestMain::waitMs)) {
         qWarning("the dashboard never took input");
         return false;
     }
-    if (!QTest::qWaitFor([&] { return !ui.find(QStringLiteral("launchScreen")); }, 5000)) {
+    if (!QTest::qWaitFor([&] { return !ui.find(QStringLiteral("launchScreen")); }, WalletTestMain::waitMs)) {
         qWarning("the launch screen stayed");
         return false;
     }

@@ -19,12 +19,6 @@ std::map<std::string, WalletTestMain::Entry> &registered()
     return tests;
 }
 
-QProcessEnvironment &environmentBefore()
-{
-    static QProcessEnvironment environment;
-    return environment;
-}
-
 std::string &startedAs()
 {
     static std::string path;
@@ -65,13 +59,7 @@ QString WalletTestMain::program()
 
 void WalletTestMain::setUpRendering()
 {
-    environmentBefore() = QProcessEnvironment::systemEnvironment();
     RenderingSetup::apply();
-}
-
-QProcessEnvironment WalletTestMain::environmentBeforeRenderingSetUp()
-{
-    return environmentBefore().isEmpty() ? QProcessEnvironment::systemEnvironment() : environmentBefore();
 }
 
 int main(int argc, char **argv)

@@ -28,9 +28,10 @@
 // a group: the sources are compiled together in batches.
 
 #include <QCoreApplication>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QTest>
+
+#include "TestWaits.h"
 
 #if defined(QT_WIDGETS_LIB)
 #include <QApplication>
@@ -62,11 +63,8 @@ bool add(const char *sourceFile, Entry entry);
 // process. QCoreApplication::applicationFilePath() resolves the link.
 QString program();
 
-// Draws windows as the application does (RenderingSetup::apply()), keeping
-// the environment as it was before, for a child process that must run as
-// Qt makes it (a benchmark's yardstick).
+// Draws windows as the application does (RenderingSetup::apply()).
 void setUpRendering();
-QProcessEnvironment environmentBeforeRenderingSetUp();
 
 } // namespace WalletTestMain
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QmlTestSupport.h"
+#include "TestWaits.h"
 
 #include <QByteArray>
 #include <QList>
@@ -83,14 +84,14 @@ public:
     QString text(const QString &name, QQuickItem *from = nullptr) const;
     // Wait until such an item is on show; nullptr (and a failure) when it
     // does not come.
-    QQuickItem *waitFor(const QString &name, int timeoutMs = 5000);
+    QQuickItem *waitFor(const QString &name, int timeoutMs = WalletTestMain::waitMs);
     // Wait until every animation the items run from C++ (the dashboard's
     // entrance, a reveal) has reached its end; one still waiting out its
     // delay counts as running. In place of a sleep before a picture.
-    bool waitForStill(int timeoutMs = 5000);
+    bool waitForStill(int timeoutMs = WalletTestMain::waitMs);
     // Wait until the window has drawn a frame from now on: the layouts are
     // polished and what changed before the call is on screen.
-    bool waitForFrame(int timeoutMs = 5000);
+    bool waitForFrame(int timeoutMs = WalletTestMain::waitMs);
 
     // Scroll every Flickable around the item (the nearest first) so that
     // the item lies inside it, as a person scrolls before a click or a

@@ -143,7 +143,7 @@ private Q_SLOTS:
         const auto run = [this, &job, &clock](std::exception_ptr ending) {
             job.start([this, ending](CancelToken token) { return failsAfter(token, ending); }, this);
             clock.advance(1000);
-            return QTest::qWaitFor([&job] { return !job.isRunning(); }, 1000);
+            return QTest::qWaitFor([&job] { return !job.isRunning(); }, WalletTestMain::waitMs);
         };
 
         job.start([this, failure](CancelToken token) { return failsAfter(token, failure); }, this);

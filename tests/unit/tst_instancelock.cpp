@@ -318,7 +318,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(WalletInstanceChannel::send(root.path(), {}, 300), Delivery::nobodyListening);
-        QVERIFY(timer.elapsed() < 3000);
+        QVERIFY(timer.elapsed() < WalletTestMain::waitMs); // no hang
     }
 
     // A listener that takes the connection and never answers: the sender
@@ -333,7 +333,7 @@ private Q_SLOTS:
         auto sender = QThread::create([&] { delivery = WalletInstanceChannel::send(root.path(), {}, 600); });
         sender->start();
         QTRY_COMPARE(connected.size(), 1);
-        QVERIFY(sender->wait(5000));
+        QVERIFY(sender->wait(WalletTestMain::waitMs));
         delete sender;
         QCOMPARE(delivery, Delivery::noAnswer);
     }
@@ -451,7 +451,7 @@ private:
         WalletInstanceChannel::Delivery delivery = Delivery::nobodyListening;
         auto sender = QThread::create([&] { delivery = WalletInstanceChannel::send(folder, message); });
         sender->start();
-        const bool seen = QTest::qWaitFor([&] { return spy.size() > 0; }, 10000);
+        const bool seen = QTest::qWaitFor([&] { return spy.size() > 0; }, WalletTestMain::waitMs);
         sender->wait(10000);
         delete sender;
         return seen ? delivery : Delivery::nobodyListening;

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -64,8 +65,10 @@ struct KeptAnswer {
     std::size_t bodyHash = 0;
     Response answer;
     double at = 0; // the double's clock when it was made
-    // Until then the first request is still being worked on (a busy answer).
+    // Until then the first request is still being worked on (a busy answer),
+    // or until the gate its answer waits at opens.
     std::chrono::steady_clock::time_point readyAt;
+    std::string gate;
 };
 
 // One signed-in session: a bearer token the service issued, with the record
@@ -124,7 +127,29 @@ struct ProgrammedAnswer {
     // body of this answer in place of its own (a 204 without a body, an
     // empty 200, "null"): the work is done, only what is said of it differs.
     bool handled = false;
+    // The answer (held or not) leaves once the test opens this gate, or
+    // delayMs (by default a minute) after the request came, whichever is
+    // first: "after this step" without a race against the test's speed.
+    std::string gate;
     int remaining = -1; // answers left; -1: every time
+};
+
+// Gates that programmed answers wait at until a test opens them.
+class Gates
+{
+public:
+    // Waits until name is open, or at most timeoutMs.
+    void wait(const std::string &name, int timeoutMs);
+    void open(const std::string &name);
+    bool isOpen(const std::string &name);
+    // Closes every gate; answers still waiting leave.
+    void reset();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::set<std::string> m_open;
+    long m_generation = 0;
 };
 
 class State
@@ -153,6 +178,7 @@ public:
     long nextSeq = 1;
     std::vector<ProgrammedAnswer> answers;
     long nextAnswerId = 1;
+    Gates gates; // guarded by its own lock: answers wait there without the state's
 
     // By account, method and path, and key (see idempotent()).
     std::map<std::string, KeptAnswer> keptAnswers;
@@ -197,8 +223,9 @@ struct Call {
     Account *account = nullptr;                // set for Access::Bearer
     std::string runId{};                       // empty when none was sent
     // A busy programmed answer: the request counts as in progress this much
-    // longer, until its answer leaves.
+    // longer, until its answer leaves (or its gate opens).
     int inProgressMs = 0;
+    std::string inProgressGate{};
 
     // The body as a JSON object; anything else is a 400.
     json body() const;
@@ -252,11 +279,14 @@ private:
     };
     void dispatch(const httplib::Request &req, httplib::Response &res);
     // The route of a request (or the error), under the state lock.
-    void handle(const Request &request, Response &res, int inProgressMs);
+    void handle(const Request &request, Response &res, int inProgressMs, const std::string &inProgressGate);
     // True when a programmed answer was given. An answer after which the
     // route itself runs (held, busy, garbled or handled) gives false and is
     // copied to routed, for dispatch to finish.
     bool answerProgrammed(const httplib::Request &req, httplib::Response &res, ProgrammedAnswer &routed);
+    // A programmed answer's wait: at its gate, or its delay.
+    void waitBeforeAnswering(const ProgrammedAnswer &answer);
+    static int waitMs(const ProgrammedAnswer &answer);
     const Route *find(const std::string &method, const std::string &path, std::map<std::string, std::string> &params, bool &pathKnown) const;
 
     State &m_state;

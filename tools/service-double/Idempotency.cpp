@@ -56,7 +56,8 @@ Handler keptAnswers(std::string keyMember, Handler route)
         const auto now = std::chrono::steady_clock::now();
 
         if (const auto kept = state.keptAnswers.find(scope); kept != state.keptAnswers.end()) {
-            if (now < kept->second.readyAt)
+            const std::string &gate = kept->second.gate;
+            if (now < kept->second.readyAt && (gate.empty() || !state.gates.isOpen(gate)))
                 throw HttpError{409, "Этот запрос ещё выполняется. Повторите чуть позже.", "idempotency_in_progress"};
             if (kept->second.bodyHash != hash)
                 throw HttpError{422, "Этот ключ уже использован для другого запроса.", "idempotency_key_reused"};
@@ -72,7 +73,8 @@ Handler keptAnswers(std::string keyMember, Handler route)
         }
         if (refusedBeforeWork(res.status))
             return;
-        state.keptAnswers[scope] = KeptAnswer{hash, res, state.now(), now + std::chrono::milliseconds(call.inProgressMs)};
+        state.keptAnswers[scope] =
+            KeptAnswer{hash, res, state.now(), now + std::chrono::milliseconds(call.inProgressMs), call.inProgressGate};
     };
 }
 

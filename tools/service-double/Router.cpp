@@ -275,8 +275,7 @@ bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &re
         routed = answer;
         return false;
     }
-    if (answer.delayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+    waitBeforeAnswering(answer);
     res.status = answer.status;
     std::string contentType = "application/json";
     for (const auto &[name, value] : answer.headers) {
@@ -320,10 +319,9 @@ void Router::dispatch(const httplib::Request &req, httplib::Response &res)
     ProgrammedAnswer routed;
     if (!isControl && answerProgrammed(req, res, routed))
         return;
-    const int holdMs = routed.delayMs;
     const bool cut = routed.drop;
     Response answer;
-    handle(request, answer, routed.busy ? holdMs : 0);
+    handle(request, answer, routed.busy ? waitMs(routed) : 0, routed.busy ? routed.gate : std::string());
     // The work is done; what is said of it no longer reads, or is said
     // otherwise.
     if (routed.garble)
@@ -350,11 +348,23 @@ void Router::dispatch(const httplib::Request &req, httplib::Response &res)
         res.set_content(answer.body, answer.contentType);
     }
     // A held or busy answer: the request has had its effect, the answer waits.
-    if (holdMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    waitBeforeAnswering(routed);
 }
 
-void Router::handle(const Request &request, Response &res, int inProgressMs)
+int Router::waitMs(const ProgrammedAnswer &answer)
+{
+    return answer.gate.empty() || answer.delayMs > 0 ? answer.delayMs : 60000;
+}
+
+void Router::waitBeforeAnswering(const ProgrammedAnswer &answer)
+{
+    if (!answer.gate.empty())
+        m_state.gates.wait(answer.gate, waitMs(answer));
+    else if (answer.delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+}
+
+void Router::handle(const Request &request, Response &res, int inProgressMs, const std::string &inProgressGate)
 {
     std::lock_guard lock(m_state.mutex);
     try {
@@ -368,6 +378,7 @@ void Router::handle(const Request &request, Response &res, int inProgressMs)
         }
         Call call{.request = request, .state = m_state, .params = std::move(params), .query = queryOf(request.target)};
         call.inProgressMs = inProgressMs;
+        call.inProgressGate = inProgressGate;
         if (!route->control) {
             if (request.body.size() > route->bodyLimit)
                 throw HttpError{413, "Запрос слишком большой.", "payload_too_large"};

@@ -55,6 +55,39 @@ void State::onSeed(const std::string &key, std::function<void(const json &)> hoo
     m_seedHooks[key] = std::move(hook);
 }
 
+void Gates::wait(const std::string &name, int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    const long generation = m_generation;
+    m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [&] { return m_open.count(name) > 0 || m_generation != generation; });
+}
+
+void Gates::open(const std::string &name)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_open.insert(name);
+    }
+    m_changed.notify_all();
+}
+
+bool Gates::isOpen(const std::string &name)
+{
+    std::lock_guard lock(m_mutex);
+    return m_open.count(name) > 0;
+}
+
+void Gates::reset()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_open.clear();
+        ++m_generation;
+    }
+    m_changed.notify_all();
+}
+
 void State::reset()
 {
     accounts.clear();
@@ -63,6 +96,7 @@ void State::reset()
     log.clear();
     answers.clear();
     keptAnswers.clear();
+    gates.reset();
     for (const auto &hook : m_resetHooks)
         hook();
 }

@@ -102,9 +102,17 @@ void registerControlRoutes(Router &router, State &state)
         answer.busy = spec.value("busy", false);
         answer.garble = spec.value("garble", false);
         answer.handled = spec.value("handled", false);
+        answer.gate = spec.value("gate", std::string());
         answer.remaining = spec.value("times", -1);
         call.state.answers.push_back(answer);
         sendJson(res, 200, json{{"id", answer.id}});
+    });
+
+    // {"open": name}: answers waiting at that gate leave, later ones pass.
+    router.control("POST", "/__double/gates", [](Call &call, Response &res) {
+        const std::string name = call.text(call.body(), "open");
+        call.state.gates.open(name);
+        sendJson(res, 200, json{{"open", name}});
     });
 
     router.control("DELETE", "/__double/answers", [](Call &call, Response &res) {

@@ -1,7 +1,6 @@
 // The application's start up to its first frame, as main() runs it: prints
 // the marks of its first frame with the launch screen (FirstFrameProbe.h),
-// then quits. Run by the start-up time test next to
-// startup_minimal_window.
+// then quits. bench_startup runs it next to startup_minimal_window.
 #include "app/WalletApp.h"
 #include "platform/RenderingSetup.h"
 #include "ui/kit/KitFonts.h"
