@@ -116,8 +116,7 @@ private Q_SLOTS:
                 findShown(u"historyPage"_s)->property("model").value<QObject *>());
             QVERIFY(vm);
             QVERIFY(QTest::qWaitFor([&] { rig.settle(); return !vm->loading() && vm->total() == 250; }, WalletTestMain::waitMs));
-            QTest::qWait(100);
-            QCOMPARE(countShown(u"historyRow"_s), 100);
+            QTRY_COMPARE(countShown(u"historyRow"_s), 100);
             QCOMPARE(findShown(u"historyPageText"_s)->property("text").toString(), vm->pagerText());
             QVERIFY(!findShown(u"historyPrevious"_s)->isEnabled());
             QVERIFY(findShown(u"historyNext"_s)->isEnabled());
@@ -129,9 +128,8 @@ private Q_SLOTS:
             ui.press(findShown(u"historyKind-subscription"_s));
             QCOMPARE(vm->filter(), u"subscription"_s);
             QVERIFY(QTest::qWaitFor([&] { rig.settle(); return !vm->loading(); }, WalletTestMain::waitMs));
-            QTest::qWait(50);
-            QVERIFY(findShown(u"historyList"_s));
-            QCOMPARE(countShown(u"historyRow"_s), 0);
+            QTRY_VERIFY(findShown(u"historyList"_s));
+            QTRY_COMPARE(countShown(u"historyRow"_s), 0);
 
             // Typing shows the clear button; Esc empties the field.
             QQuickItem *field = findShown(u"historySearchField"_s);
@@ -139,20 +137,16 @@ private Q_SLOTS:
             for (char c : {'a', 'b', 'c'})
                 QTest::keyClick(ui.window(), c);
             QCOMPARE(vm->query(), u"abc"_s);
-            QTest::qWait(20);
-            QVERIFY(findShown(u"historySearchClear"_s));
+            QTRY_VERIFY(findShown(u"historySearchClear"_s));
             QTest::keyClick(ui.window(), Qt::Key_Escape);
             QCOMPARE(vm->query(), QString());
             QVERIFY(field->hasActiveFocus());
-            QTest::qWait(20);
-            QVERIFY(!findShown(u"historySearchClear"_s));
+            QTRY_VERIFY(!findShown(u"historySearchClear"_s));
 
             // A narrow window stacks the chips in two rows.
             ui.window()->setWidth(560);
-            QTest::qWait(100);
-            QQuickItem *all = findShown(u"historyKind-all"_s);
-            QQuickItem *deposit = findShown(u"historyKind-deposit"_s);
-            QVERIFY(deposit->mapToScene(QPointF()).y() > all->mapToScene(QPointF()).y());
+            QTRY_VERIFY(findShown(u"historyKind-deposit"_s)->mapToScene(QPointF()).y()
+                        > findShown(u"historyKind-all"_s)->mapToScene(QPointF()).y());
             QVERIFY(ui.shot(u"history-narrow-"_s + tag));
         }
         {
@@ -176,8 +170,7 @@ private Q_SLOTS:
 
             ui.press(findShown(u"profileSignOut"_s));
             QVERIFY(QTest::qWaitFor([&] { rig.drive(1000); return !rig.store().user() && !rig.store().busy(); }, 20000));
-            QTest::qWait(50);
-            QVERIFY(findShown(u"profileSignIn"_s));
+            QTRY_VERIFY(findShown(u"profileSignIn"_s));
             QVERIFY(!findShown(u"profileContacts"_s));
             QVERIFY(!findShown(u"profileSecurity"_s));
             QVERIFY(!findShown(u"tourReplay"_s)->isEnabled());

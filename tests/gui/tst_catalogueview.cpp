@@ -332,13 +332,16 @@ private Q_SLOTS:
                                             - grid()->height());
         QTRY_COMPARE(findAllNamed(grid(), u"catalogueCard"_s).size(), 11);
         QTRY_VERIFY_WITH_TIMEOUT(CatalogueImagePipeline::shared().loadsPending() == 0, 20000);
-        QTest::qWait(200);
 
         QHash<QString, bool> shown;
-        for (QQuickItem *card : findAllNamed(grid(), u"catalogueCard"_s))
-            shown.insert(card->property("name").toString(), coverOf(card)->hasImage());
+        const auto look = [&] {
+            for (QQuickItem *card : findAllNamed(grid(), u"catalogueCard"_s))
+                shown.insert(card->property("name").toString(), coverOf(card)->hasImage());
+        };
+        // The pictures reach their cards once loaded.
         for (const QString &kind : {u"huge"_s, u"rotated"_s, u"webp"_s})
-            QVERIFY2(shown.value(u"%1 Cover "_s.arg(kinds.indexOf(kind)) + kind), qPrintable(kind));
+            QTRY_VERIFY2((look(), shown.value(u"%1 Cover "_s.arg(kinds.indexOf(kind)) + kind)), qPrintable(kind));
+        look();
         for (const QString &kind : {u"tooManyPixels"_s, u"garbage"_s, u"overLimit"_s, u"overLimitStreamed"_s, u"redirect"_s})
             QVERIFY2(!shown.value(u"%1 Cover "_s.arg(kinds.indexOf(kind)) + kind, true), qPrintable(kind));
         // No cover, or one that is not a cover path: the placeholder, nothing asked.
