@@ -9,6 +9,7 @@
 #include "model/Json.h"
 #include "features/money/DoubtOutcomes.h"
 #include "features/money/DoubtOutcomesModel.h"
+#include "features/money/OrdersInDoubt.h"
 #include "features/money/PaymentIntent.h"
 #include "features/money/PurchaseAbout.h"
 #include "store/SecureStore.h"
@@ -135,6 +136,15 @@ class StoreCheckoutTest : public QObject
         DoubtOutcomesModel sheet(&store());
         sheet.done();
         QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+    }
+
+    // The service switches payments on or off; the store hears it by a
+    // refresh.
+    void setPayments(bool on)
+    {
+        rig.service.control("POST", u"/__double/wallet"_s, QJsonObject{{u"account"_s, u"u1"_s}, {u"paymentsAvailable"_s, on}});
+        QVERIFY(runTask(store().refresh()).succeeded());
+        QCOMPARE(store().paymentsAvailable(), on);
     }
 
     // The balance as the service keeps it, read by a refresh.
@@ -613,14 +623,27 @@ private Q_SLOTS:
             QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
             QCOMPARE(told[0].operation, std::nullopt);
             QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
-            // Its own fingerprint again (the plan) sends nothing and says
-            // where it is; a new quote is a new purchase.
-            const auto third = topUp ? runTask(Checkout::run(&store(), route, steamFields(u"w-2"_s), walletTopUp()))
-                                     : runTask(Checkout::run(&store(), route, planFields(), planPurchase()));
+            // Unread (its sheet closed by something else than the
+            // customer), it holds a press of the same purchase, whatever
+            // its quote: nothing goes, and the sheet tells it again.
+            store().navigation()->close(WalletNavigation::Sheet::outcomes);
+            const auto press = [&] {
+                return topUp ? runTask(Checkout::run(&store(), route, steamFields(u"w-2"_s), walletTopUp()))
+                             : runTask(Checkout::run(&store(), route, planFields(), planPurchase()));
+            };
+            const auto third = press();
+            QVERIFY2(third.succeeded(), third.outcome().constData());
+            QCOMPARE(third.value(), Checkout::Result::EarlierShown);
+            QCOMPARE(rig.requestsTo(route).size(), 2);
+            QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+            // Read: a new quote is a new purchase; its own fingerprint again
+            // (the plan) sends nothing and says where it is.
+            readOutcomes();
+            const auto fourth = press();
             if (topUp)
-                QVERIFY2(third.succeeded(), third.outcome().constData());
+                QVERIFY2(fourth.succeeded(), fourth.outcome().constData());
             else
-                QCOMPARE(WalletFailure::of(third.error()).text, u"Этот заказ уже оформлен — он в истории операций. Повторно деньги не списаны."_s);
+                QCOMPARE(WalletFailure::of(fourth.error()).text, u"Этот заказ уже оформлен — он в истории операций. Повторно деньги не списаны."_s);
             QCOMPARE(rig.requestsTo(route).size(), topUp ? 3 : 2);
             return;
         }
@@ -1188,6 +1211,191 @@ private Q_SLOTS:
         QCOMPARE(anna[0].result, QString::fromLatin1(DoubtOutcome::placed));
         rig.settle();
         QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+    }
+
+    // A press waited for a background round that found this same
+    // purchase's order placed, then failed before it told it (payments were
+    // switched off meanwhile): what the round found is told all the same.
+    // Until the customer has read it, a press of that purchase, whatever
+    // its quote, shows the order and sends nothing; the press after that
+    // buys again. Left unread by a lock over the outcomes sheet, it holds
+    // the press just so.
+    void placedOutcomeUnreadHoldsAPressOfItsPurchase_data()
+    {
+        QTest::addColumn<bool>("pressFailed"); // else the customer was elsewhere, and the lock closed the sheet
+        QTest::newRow("a press that waited failed first") << true;
+        QTest::newRow("left unread by a lock") << false;
+    }
+    void placedOutcomeUnreadHoldsAPressOfItsPurchase()
+    {
+        QFETCH(bool, pressFailed);
+        startWithBalance();
+        new SubmissionsInDoubt(&store());
+        loseNextAnswer(u"/v1/orders"_s, true);
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        const auto press = [&] { return runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp(), about)); };
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about)).error());
+        if (pressFailed) {
+            setPayments(false);
+            // The round's answer comes late: the press begins while it waits.
+            holdNextAnswer(u"/v1/orders"_s, 1000);
+            SubmissionsInDoubt::watch(&store());
+            rig.clock.advance(3000);
+            QVERIFY(SubmissionsInDoubt::of(&store())->settling());
+            const auto failed = press();
+            QCOMPARE(WalletFailure::of(failed.error()).text, L("Оплата временно недоступна."));
+        } else {
+            store().setSection(Section::history);
+            rig.drive(3000);
+        }
+        QCOMPARE(orders().size(), 2);
+        const QString placed = store().snapshot().transactions.first().id;
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
+        QCOMPARE(told[0].operation, std::optional(placed));
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QVERIFY(!store().payment());
+        if (pressFailed) {
+            store().navigation()->close(WalletNavigation::Sheet::outcomes);
+            setPayments(true);
+        } else {
+            StoreWriter(store()).setAppLocked(true);
+            QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+            StoreWriter(store()).setAppLocked(false);
+            store().setSection(Section::steam);
+        }
+        rig.service.clearRequests();
+
+        const auto held = press();
+        QVERIFY2(held.succeeded(), held.outcome().constData());
+        QCOMPARE(held.value(), Checkout::Result::EarlierShown);
+        QVERIFY(orders().isEmpty());
+        QVERIFY(store().payment());
+        QCOMPARE(store().payment()->id, placed);
+        QCOMPARE(store().toast(), Checkout::placedEarlierText());
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+
+        store().setPayment(std::nullopt);
+        const auto again = press();
+        QVERIFY2(again.succeeded(), again.outcome().constData());
+        QCOMPARE(again.value(), Checkout::Result::Placed);
+        QCOMPARE(orders().size(), 1);
+        QCOMPARE(balance(), 400000 - 200000);
+    }
+
+    // A balance order made whose 2xx does not read is told in the outcomes
+    // sheet, so what became of it is kept before its intent changes. When
+    // the keychain cannot keep it, the intent stays in doubt as it was:
+    // nothing is lost, and the order is asked about again (its answer
+    // replayed) and told.
+    void placedUnreadWhoseOutcomeCannotBeKeptStaysInDoubt()
+    {
+        startWithBalance();
+        new SubmissionsInDoubt(&store());
+        ServiceDouble::Answer garbled;
+        garbled.path = u"/v1/orders"_s;
+        garbled.method = u"POST"_s;
+        garbled.garble = true;
+        garbled.times = 1;
+        rig.service.program(garbled);
+        ItemWritesFail flaky(rig.secrets, u"doubtOutcomes"_s);
+        SecureStore::setBackend(&flaky);
+        const auto restore = qScopeGuard([this] { SecureStore::setBackend(&rig.secrets); });
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        const auto order = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about));
+        QVERIFY2(WalletFailure::of(order.error()).text.startsWith(Checkout::inDoubtText()), order.outcome().constData());
+        QCOMPARE(orders().size(), 1);
+        const PaymentIntent kept = intents().first();
+        QVERIFY(kept.inDoubt());
+        QVERIFY(kept.firstBody());
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+
+        flaky.failing = false;
+        rig.drive(3000);
+        QCOMPARE(orders().size(), 2);
+        QCOMPARE(orders()[1].json(), orders()[0].json());
+        // Still on its purchase: shown there.
+        QVERIFY(store().payment());
+        QCOMPARE(store().toast(), Checkout::placedEarlierText());
+        QCOMPARE(intents().first().operation, std::optional(store().payment()->id));
+        QCOMPARE(balance(), 400000 - 100000);
+    }
+
+    // An intents item that no longer reads may have held a balance order in
+    // doubt: before it is set aside, what it lost is kept as damaged (by
+    // name where its entry still says it), and no balance order goes until
+    // the customer has read it. Then the next press buys.
+    void unreadableIntentsHoldBalanceOrdersUntilRead_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QJsonObject>("about"); // of the outcome told
+        const QJsonObject steam = PurchaseAbout::steam(u"gabe"_s, 100000);
+        const QJsonObject keyless{{u"purchase"_s, u"mark"_s}, {u"owner"_s, u"u1"_s}, {u"route"_s, u"/v1/orders"_s},
+                                  {u"payload"_s, u"{}"_s}, {u"about"_s, steam}};
+        QTest::newRow("not JSON") << QByteArray("{\"9f") << QJsonObject();
+        QTest::newRow("an order in doubt without its key")
+            << QJsonDocument(QJsonObject{{u"f-lost"_s, keyless}}).toJson(QJsonDocument::Compact) << steam;
+    }
+    void unreadableIntentsHoldBalanceOrdersUntilRead()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QJsonObject, about);
+        startWithBalance();
+        rig.secrets.items.insert(u"paymentIntents"_s, stored);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^the keychain item paymentIntents could not be read"_s));
+        const auto press = [this] { return runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())); };
+        const auto first = press();
+        QVERIFY2(first.succeeded(), first.outcome().constData());
+        QCOMPARE(first.value(), Checkout::Result::NothingSent);
+        QVERIFY(orders().isEmpty());
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].subject, QString::fromLatin1(DoubtOutcome::order));
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::damaged));
+        QCOMPARE(told[0].about, about);
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(store().navigation()->argument(WalletNavigation::Sheet::outcomes), QVariant(true));
+        // Closed unread: still held.
+        store().navigation()->close(WalletNavigation::Sheet::outcomes);
+        QCOMPARE(press().value(), Checkout::Result::NothingSent);
+        QVERIFY(orders().isEmpty());
+
+        readOutcomes();
+        const auto second = press();
+        QVERIFY2(second.succeeded(), second.outcome().constData());
+        QCOMPARE(second.value(), Checkout::Result::Placed);
+        QCOMPARE(orders().size(), 1);
+    }
+
+    // While what is kept of the earlier orders cannot be read (the keychain
+    // refuses the item), a balance press sends nothing and says why, and
+    // its purchase stays open; once it reads, the press buys.
+    void unreadableKeychainSendsNoBalanceOrder_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("outcomes") << u"doubtOutcomes"_s;
+        QTest::newRow("intents") << u"paymentIntents"_s;
+    }
+    void unreadableKeychainSendsNoBalanceOrder()
+    {
+        QFETCH(QString, item);
+        startWithBalance();
+        ItemReadsFail refused(rig.secrets, item);
+        SecureStore::setBackend(&refused);
+        const auto restore = qScopeGuard([this] { SecureStore::setBackend(&rig.secrets); });
+        const auto press = [this] { return runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())); };
+        const auto first = press();
+        QCOMPARE(WalletFailure::of(first.error()).text, OrdersInDoubt::uncheckedText());
+        QVERIFY(Checkout::sentNothing(first.error()));
+        QVERIFY(orders().isEmpty());
+        QVERIFY(!rig.secrets.items.contains(u"paymentIntents"_s));
+
+        refused.failing = false;
+        const auto second = press();
+        QVERIFY2(second.succeeded(), second.outcome().constData());
+        QCOMPARE(second.value(), Checkout::Result::Placed);
+        QCOMPARE(orders().size(), 1);
     }
 
     // A deposit by card (Stripe) whose 2xx answer does not read: no money has moved

@@ -1,3 +1,4 @@
+#include "FailingWrites.h"
 #include "TestMain.h"
 
 #include "model/Json.h"
@@ -8,6 +9,7 @@
 #include "store/WalletClientError.h"
 #include "store/WalletRequest.h"
 
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -263,6 +265,51 @@ private Q_SLOTS:
         PaymentIntent::prune(u"u1"_s, now - 3600);
         QVERIFY(PaymentIntent::load().isEmpty());
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 2);
+    }
+
+    // What an intents item lost may have been a balance order in doubt:
+    // before the text is set aside it is kept as damaged for its owner (the
+    // reader, where the owner does not read or nothing of the item does);
+    // an entry that plainly was none (no purchase mark, or answered) is
+    // not. When that cannot be kept, the item stays as it was and the read
+    // fails, so that the next read tells it.
+    void unreadableIntentsAreToldBeforeTheyAreSetAside()
+    {
+        const QJsonObject about{{u"what"_s, u"steam"_s}, {u"name"_s, u"gabe"_s}, {u"amount"_s, 100000}};
+        const QJsonObject stored{
+            {u"f-other"_s, QJsonObject{{u"key"_s, 7}, {u"purchase"_s, u"m"_s}, {u"owner"_s, u"u2"_s}, {u"about"_s, about}}},
+            {u"f-bare"_s, QJsonObject{{u"key"_s, u"K-BARE"_s}, {u"purchase"_s, 5}}},
+            {u"f-answered"_s, QJsonObject{{u"operation"_s, u"op"_s}, {u"purchase"_s, u"m"_s}}},
+            {u"f-card"_s, QJsonObject{{u"payload"_s, u"{}"_s}}},
+            {u"f-good"_s, QJsonObject{{u"key"_s, u"K-GOOD"_s}, {u"purchase"_s, u"m"_s}}}};
+        const QByteArray text = QJsonDocument(stored).toJson(QJsonDocument::Compact);
+        m_keychain.items.insert(u"paymentIntents"_s, text);
+        ItemWritesFail flaky(m_keychain, u"doubtOutcomes"_s);
+        SecureStore::setBackend(&flaky);
+        QVERIFY_THROWS_EXCEPTION(WalletClientError, PaymentIntent::read(u"u1"_s));
+        QCOMPARE(m_keychain.items.value(u"paymentIntents"_s), text);
+        QCOMPARE(m_keychain.items.size(), 1);
+
+        flaky.failing = false;
+        const PaymentIntent::Book book = PaymentIntent::read(u"u1"_s);
+        QCOMPARE(book.intents.keys(), QStringList{u"f-good"_s});
+        QVERIFY(book.couldHold(u"f-card"_s));
+        const QList<DoubtOutcome> own = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(own.size(), 1);
+        QCOMPARE(own[0].key, u"K-BARE"_s);
+        QCOMPARE(own[0].subject, QString::fromLatin1(DoubtOutcome::order));
+        QCOMPARE(own[0].result, QString::fromLatin1(DoubtOutcome::damaged));
+        const QList<DoubtOutcome> other = DoubtOutcomes::of(u"u2"_s);
+        QCOMPARE(other.size(), 1);
+        QCOMPARE(other[0].about, about);
+        QVERIFY(DoubtOutcomes::holdsOrders(u"u1"_s));
+
+        // Nothing of it reads: the reader is told.
+        m_keychain.items.insert(u"paymentIntents"_s, "{\"f-");
+        QVERIFY(PaymentIntent::read(u"u3"_s).intents.isEmpty());
+        QCOMPARE(DoubtOutcomes::of(u"u3"_s).size(), 1);
+        QVERIFY(DoubtOutcomes::holdsOrders(u"u3"_s));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
     }
 
     void mapRoundTrips()

@@ -280,6 +280,20 @@ void registerStateRoutes(Router &router, State &state)
         sendJson(res, 200, json{{"rows", rows}, {"total", listing.size()}, {"page", page}});
     });
 
+    // {"account", <state members>}: the account's state members change, and
+    // nothing else (its operations, quotes and returns stay).
+    router.control("POST", "/__double/wallet", [&state](Call &call, Response &res) {
+        const json body = call.body();
+        Account &account = accountById(state, call.text(body, "account"));
+        json &wallet = walletOf(account, state);
+        for (const auto &[key, value] : body.items()) {
+            if (key == "account" || key == "operations" || key == "transactions" || key == "balanceReturns")
+                continue;
+            mergeInto(wallet, json{{key, value}});
+        }
+        sendJson(res, 200, json{{"ok", true}});
+    });
+
     // {"account", "count"}: the account's operations become that many
     // settled ones (the state's recent list and every history page).
     router.control("POST", "/__double/history", [&state](Call &call, Response &res) {

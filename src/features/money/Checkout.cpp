@@ -92,17 +92,17 @@ QString newIdempotencyKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-// Drops the intent of fingerprint and ends the checkout with text, said once:
-// the next checkout of the purchase starts clean.
-[[noreturn]] void letGo(const QString &fingerprint, const QString &text)
+// Drops owner's intent of fingerprint and ends the checkout with text, said
+// once: the next checkout of the purchase starts clean.
+[[noreturn]] void letGo(const QString &fingerprint, const QString &owner, const QString &text)
 {
-    PaymentIntent::drop(fingerprint);
+    PaymentIntent::drop(fingerprint, owner);
     throw WalletClientError::message(text);
 }
 
 // Reads the order an earlier attempt made. An order the service does not
 // know (404) lets the attempt go, said once; other failures pass on.
-QCoro::Task<WalletOperation> earlierOrder(WalletStore *store, QString fingerprint, QString id)
+QCoro::Task<WalletOperation> earlierOrder(WalletStore *store, QString fingerprint, QString owner, QString id)
 {
     const QString path = WalletPaths::order(id);
     const QString method = u"GET"_s;
@@ -116,7 +116,7 @@ QCoro::Task<WalletOperation> earlierOrder(WalletStore *store, QString fingerprin
     if (failure) {
         const WalletFailure what = WalletFailure::of(failure);
         if (what.kind == WalletFailure::Kind::Client && what.status == 404)
-            letGo(fingerprint, earlierNotFound());
+            letGo(fingerprint, owner, earlierNotFound());
         std::rethrow_exception(failure);
     }
     co_return *earlier;
@@ -135,7 +135,13 @@ QCoro::Task<Checkout::Result> Checkout::run(WalletStore *store, QString route, Q
     if (PurchaseGate::of(store))
         throw CancelledError();
     QPointer<PurchaseGate> gate = new PurchaseGate(store);
+    QPointer<WalletStore> self(store);
     Result result = Result::Placed;
+    std::exception_ptr failure;
+    // The account whose background round this press waited for, when that
+    // round settled orders: what they came to is told even when the press
+    // ends with a failure before it told it.
+    std::optional<QString> roundOwner;
     try {
         // The screen shows this purchase now. A background round sends the
         // orders in doubt that this one would settle first: it is waited
@@ -145,13 +151,20 @@ QCoro::Task<Checkout::Result> Checkout::run(WalletStore *store, QString route, Q
         if (!balancePurchase.isEmpty())
             mark = PaymentIntent::purchaseMark(route, balancePurchase, owner);
         std::optional<OrdersInDoubt::Settled> round = co_await SubmissionsInDoubt::press(store, mark);
+        if (round && round->owner == owner && !round->answered.isEmpty())
+            roundOwner = owner;
         result = co_await placeOrder(store, std::move(route), std::move(fields), std::move(balancePurchase), std::move(about),
                                      std::move(round));
     } catch (...) {
-        delete gate.data();
-        throw;
+        failure = std::current_exception();
     }
+    // Its outcomes are kept: the outcomes sheet tells them to their own
+    // account (one still signed in), with the press's failure.
+    if (failure && roundOwner && self && self->user() && self->user()->id == *roundOwner && !self->browsingAsGuest())
+        co_await SubmissionsInDoubt::tellOutcomes(store, false);
     delete gate.data();
+    if (failure)
+        std::rethrow_exception(failure);
     co_return result;
 }
 
@@ -179,6 +192,138 @@ QCoro::Task<std::optional<Checkout::Result>> afterEarlierOrders(WalletStore *sto
     co_return std::nullopt;
 }
 
+// The operation a kept outcome names, from the state or the service; none
+// when it cannot be read now.
+QCoro::Task<std::optional<WalletOperation>> operationOf(WalletStore *store, QString id)
+{
+    for (const WalletOperation &operation : store->snapshot().transactions) {
+        if (operation.id == id)
+            co_return operation;
+    }
+    const QString path = WalletPaths::order(id);
+    const QString method = u"GET"_s;
+    std::optional<WalletOperation> operation;
+    try {
+        operation = co_await store->request<WalletOperation>(path, method);
+    } catch (...) {
+        logFailure(lcWalletMoney, "the order of an unread outcome could not be read", std::current_exception());
+    }
+    co_return operation;
+}
+
+// This purchase's earlier order was placed, and the customer has not read
+// it yet (whatever kept it unread: a press that failed first, a lock, an
+// account change): the press tells it as if it had just found it
+// (SubmissionsInDoubt::tell: its operation opens in place, else the
+// outcomes sheet tells it), and nothing goes. The press after it is read
+// buys again.
+QCoro::Task<Checkout::Result> tellPlacedEarlier(WalletStore *store, QString mark, DoubtOutcome placed)
+{
+    QPointer<WalletStore> self(store);
+    OrdersInDoubt::Answered answered;
+    answered.intent.key = placed.key;
+    answered.intent.purchase = mark;
+    answered.intent.owner = placed.owner;
+    answered.proof = WalletFailure::Proof::Made;
+    if (placed.operation) {
+        const std::optional<WalletOperation> operation = co_await operationOf(store, *placed.operation);
+        if (!self)
+            co_return Checkout::Result::NothingSent;
+        answered.operation = operation;
+    }
+    OrdersInDoubt::Settled settled;
+    settled.owner = placed.owner;
+    settled.answered.append(answered);
+    const std::optional<Checkout::Result> told = co_await afterEarlierOrders(store, mark, settled);
+    co_return told.value_or(Checkout::Result::EarlierShown);
+}
+
+// Before a balance order of owner goes: every other of the account in doubt
+// is sent again first, as it was first sent, and only its answer decides
+// (afterEarlierOrders); while one stays in doubt, nothing goes. An unread
+// outcome of this purchase placed, or one that nothing could prove, is
+// told instead. What a round of another account learnt is that account's.
+// While what is kept of the earlier orders cannot be read or kept, nothing
+// goes either (OrdersInDoubt::uncheckedFailure). Returns none when the
+// order may go.
+QCoro::Task<std::optional<Checkout::Result>> beforeBalanceOrder(WalletStore *store, QString owner, QString mark,
+                                                                std::optional<OrdersInDoubt::Settled> round)
+{
+    QPointer<WalletStore> self(store);
+    if (round && round->owner == owner) {
+        const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, mark, *round);
+        if (!self)
+            co_return Checkout::Result::NothingSent;
+        if (early)
+            co_return early;
+    }
+    std::optional<OrdersInDoubt::Settled> settled;
+    std::exception_ptr unchecked;
+    try {
+        settled = co_await OrdersInDoubt::settle(store, owner);
+    } catch (...) {
+        unchecked = std::current_exception();
+    }
+    if (unchecked)
+        std::rethrow_exception(OrdersInDoubt::uncheckedFailure(unchecked));
+    if (!self)
+        co_return Checkout::Result::NothingSent;
+    const OrdersInDoubt::Settled doubts = *settled;
+    // What came back is kept for the account that sent it.
+    if (doubts.accountChanged)
+        throw CancelledError();
+    const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, mark, doubts);
+    if (!self)
+        co_return Checkout::Result::NothingSent;
+    if (!doubts.left.isEmpty())
+        SubmissionsInDoubt::watch(store);
+    if (early)
+        co_return early;
+    if (!doubts.left.isEmpty())
+        std::rethrow_exception(OrdersInDoubt::inDoubtFailure(doubts, mark));
+
+    std::optional<DoubtOutcome> placed;
+    bool holds = false;
+    try {
+        placed = DoubtOutcomes::placedOrder(owner, mark);
+        holds = DoubtOutcomes::holdsOrders(owner);
+    } catch (...) {
+        unchecked = std::current_exception();
+    }
+    if (unchecked)
+        std::rethrow_exception(OrdersInDoubt::uncheckedFailure(unchecked));
+    if (placed) {
+        const Checkout::Result told = co_await tellPlacedEarlier(store, mark, *placed);
+        co_return told;
+    }
+    // Nothing can prove any more what became of an earlier order: the
+    // customer hears it before anything else is bought.
+    if (holds) {
+        co_await SubmissionsInDoubt::tellOutcomes(store, true);
+        co_return Checkout::Result::NothingSent;
+    }
+    // All proven never made: the new order goes, and what became of the
+    // earlier ones is told once it is placed.
+    co_return std::nullopt;
+}
+
+// What is kept of the earlier attempts, read (an unreadable item is set
+// aside by its first reader) and tidied. For a balance order a keychain
+// failure here means that the earlier orders cannot be checked: nothing
+// goes.
+PaymentIntent::Book readIntents(const QString &owner, bool balance)
+{
+    std::exception_ptr failure;
+    try {
+        PaymentIntent::Book book = PaymentIntent::read(owner);
+        PaymentIntent::prune(owner, Clock::instance().wallSeconds());
+        return book;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::rethrow_exception(balance ? OrdersInDoubt::uncheckedFailure(failure) : failure);
+}
+
 QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase,
                                          QJsonObject about, std::optional<OrdersInDoubt::Settled> round)
 {
@@ -195,50 +340,23 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
         = balance ? std::optional(PaymentIntent::purchaseMark(route, balancePurchase, owner)) : std::nullopt;
     // An unreadable item is set aside by its first reader: a purchase it may
     // have held an attempt for is stopped once, so the customer looks before
-    // buying again.
-    const PaymentIntent::Book stored = PaymentIntent::read();
-    if (stored.couldHold(fingerprint))
+    // buying again (a balance order it may have held is told as damaged,
+    // below, first).
+    const PaymentIntent::Book stored = readIntents(owner, balance);
+    if (!balance && stored.couldHold(fingerprint))
         throw WalletClientError::message(unfinishedAttempt());
-    PaymentIntent::prune(owner, Clock::instance().wallSeconds());
 
-    // No balance order goes while another of the account is in doubt: each
-    // is sent again first, as it was first sent, and only its answer
-    // decides (afterEarlierOrders). While one stays in doubt, nothing goes.
     if (balance) {
-        // What a round of another account learnt is that account's.
-        if (round && round->owner == owner) {
-            const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, mark, *round);
-            if (!self)
-                co_return Checkout::Result::NothingSent;
-            if (early)
-                co_return *early;
-        }
-        const OrdersInDoubt::Settled doubts = co_await OrdersInDoubt::settle(store, owner);
+        const std::optional<Checkout::Result> early = co_await beforeBalanceOrder(store, owner, *mark, std::move(round));
         if (!self)
             co_return Checkout::Result::NothingSent;
-        // What came back is kept for the account that sent it.
-        if (doubts.accountChanged)
-            throw CancelledError();
-        const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, mark, doubts);
-        if (!self)
-            co_return Checkout::Result::NothingSent;
-        if (!doubts.left.isEmpty())
-            SubmissionsInDoubt::watch(store);
         if (early)
             co_return *early;
-        if (!doubts.left.isEmpty())
-            std::rethrow_exception(OrdersInDoubt::inDoubtFailure(doubts, mark));
-        // Nothing can prove any more what became of an earlier order: the
-        // customer hears it before anything else is bought.
-        if (DoubtOutcomes::holdsOrders(owner)) {
-            co_await SubmissionsInDoubt::tellOutcomes(store, true);
-            co_return Checkout::Result::NothingSent;
-        }
-        // All proven never made: the new order goes, and what became of the
-        // earlier ones is told once it is placed.
+        if (stored.couldHold(fingerprint))
+            throw WalletClientError::message(unfinishedAttempt());
     }
 
-    const QMap<QString, PaymentIntent> intents = PaymentIntent::read().intents;
+    const QMap<QString, PaymentIntent> intents = PaymentIntent::read(owner).intents;
 
     // The operation to show instead of ordering again, when one is open.
     std::optional<WalletOperation> open;
@@ -256,8 +374,8 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
             // Never answered, and it cannot be sent again in the new shape:
             // said once, then the purchase is free.
             if (!intent.operation)
-                letGo(older, unfinishedAttempt());
-            const WalletOperation earlier = co_await earlierOrder(store, older, *intent.operation);
+                letGo(older, owner, unfinishedAttempt());
+            const WalletOperation earlier = co_await earlierOrder(store, older, owner, *intent.operation);
             if (!self)
                 co_return Checkout::Result::NothingSent;
             if (!settled(earlier.status) && (!earlier.crypto || earlier.crypto->currency == payCurrency.toString()))
@@ -304,7 +422,7 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
                 }
             }
             if (!restart) {
-                const WalletOperation earlier = co_await earlierOrder(store, fingerprint, *intent.operation);
+                const WalletOperation earlier = co_await earlierOrder(store, fingerprint, owner, *intent.operation);
                 if (!self)
                     co_return Checkout::Result::NothingSent;
                 if (settled(earlier.status))
@@ -317,7 +435,7 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
             // body of the first attempt. A kept body that no longer reads
             // cannot be sent again as it was: said once, then let go.
             if (intent.payload && !intent.firstBody())
-                letGo(fingerprint, unfinishedAttempt());
+                letGo(fingerprint, owner, unfinishedAttempt());
             reuse = true;
             key = intent.key;
             madeAt = intent.at;
@@ -372,9 +490,9 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
         if (placed) {
             co_await Checkout::show(store, *placed, false, recordFailure);
         } else if (balance) {
-            // Paid from the balance, its answer did not read: the outcomes
-            // sheet says so, after a refresh that brings it into the history.
-            OrdersInDoubt::keepPlacedUnread(owner, prepared);
+            // Paid from the balance, its answer did not read: its outcome
+            // was kept (OrdersInDoubt::send), and the outcomes sheet says
+            // so, after a refresh that brings it into the history.
         } else {
             co_await tellCreatedUnread(store, recordFailure);
             co_return Checkout::Result::Placed;

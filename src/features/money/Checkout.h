@@ -44,10 +44,20 @@ class WalletStore;
 //     NothingSent (sentNothing);
 //   - all proven never made: the new order goes, and the outcomes sheet
 //     tells what became of the earlier ones.
-// An order of the account that nothing can prove any more (its replay
-// window ended, its record is damaged: DoubtOutcomes::holdsOrders) is told
-// in the outcomes sheet before another balance order goes: that press sends
-// nothing (NothingSent), the next one buys.
+// An order of this same purchase found placed earlier whose outcome the
+// customer has not read yet (DoubtOutcomes::placedOrder: told while a press
+// failed first, the window was locked or another account was signed in) is
+// told by the press as if it had just found it, and nothing is sent
+// (EarlierShown); the press after it is read buys again. An order of the
+// account that nothing can prove any more (its replay window ended, its
+// record is damaged, the intents item no longer read:
+// DoubtOutcomes::holdsOrders) is told in the outcomes sheet before another
+// balance order goes: that press sends nothing (NothingSent), the next one
+// buys. While what is kept of the earlier orders cannot be read (or a
+// damaged one kept), a balance press sends nothing and says so, as a
+// failure for which sentNothing() holds. A press that waited for a
+// background round which settled orders tells what they came to (the
+// outcomes sheet) even when it then ends with a failure.
 //
 // The first send of a fresh key that the service refuses (any 4xx) ends
 // with the service's own text and leaves no intent; an order paid from the
@@ -64,8 +74,8 @@ enum class Result {
 QCoro::Task<Result> run(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase = {},
                         QJsonObject about = {});
 // The failure of run() is one after which nothing went for its purchase:
-// another purchase's order is still in doubt. The caller keeps its
-// purchase open, as for NothingSent.
+// another purchase's order is still in doubt, or the earlier orders could
+// not be checked. The caller keeps its purchase open, as for NothingSent.
 bool sentNothing(const std::exception_ptr &failure);
 
 // Shows an order the service accepted in place: its payment sheet opens

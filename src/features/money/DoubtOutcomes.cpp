@@ -32,6 +32,7 @@ DoubtOutcome DoubtOutcome::fromJson(const QJsonValue &value)
     if (about.isObject())
         out.about = about.toObject();
     out.operation = r.optionalText("operation");
+    out.purchase = r.optionalText("purchase");
     out.at = r.time("at");
     return out;
 }
@@ -39,7 +40,7 @@ DoubtOutcome DoubtOutcome::fromJson(const QJsonValue &value)
 QJsonObject DoubtOutcome::toJson() const
 {
     Json::Writer w;
-    w.set("key", key).set("owner", owner).set("subject", subject).set("result", result).set("operation", operation).set("at", at);
+    w.set("key", key).set("owner", owner).set("subject", subject).set("result", result).set("operation", operation).set("purchase", purchase).set("at", at);
     if (!about.isEmpty())
         w.set("about", QJsonValue(about));
     return w.object();
@@ -86,28 +87,44 @@ void add(const DoubtOutcome &outcome)
     writeAll(map);
 }
 
-QList<DoubtOutcome> of(const QString &owner)
+QList<DoubtOutcome> kept(const QString &owner)
 {
     QList<DoubtOutcome> out;
-    try {
-        for (const DoubtOutcome &outcome : readAll()) {
-            if (outcome.owner == owner)
-                out.append(outcome);
-        }
-    } catch (...) {
-        logFailure(lcWalletMoney, "the outcomes of submissions in doubt could not be read", std::current_exception());
+    for (const DoubtOutcome &outcome : readAll()) {
+        if (outcome.owner == owner)
+            out.append(outcome);
     }
     std::stable_sort(out.begin(), out.end(), [](const DoubtOutcome &a, const DoubtOutcome &b) { return a.at < b.at; });
     return out;
 }
 
+QList<DoubtOutcome> of(const QString &owner)
+{
+    try {
+        return kept(owner);
+    } catch (...) {
+        logFailure(lcWalletMoney, "the outcomes of submissions in doubt could not be read", std::current_exception());
+    }
+    return {};
+}
+
 bool holdsOrders(const QString &owner)
 {
-    const QList<DoubtOutcome> kept = of(owner);
-    return std::any_of(kept.cbegin(), kept.cend(), [](const DoubtOutcome &outcome) {
+    const QList<DoubtOutcome> outcomes = kept(owner);
+    return std::any_of(outcomes.cbegin(), outcomes.cend(), [](const DoubtOutcome &outcome) {
         return outcome.subject == QLatin1String(DoubtOutcome::order)
             && (outcome.result == QLatin1String(DoubtOutcome::unknown) || outcome.result == QLatin1String(DoubtOutcome::damaged));
     });
+}
+
+std::optional<DoubtOutcome> placedOrder(const QString &owner, const QString &purchase)
+{
+    for (const DoubtOutcome &outcome : kept(owner)) {
+        if (outcome.subject == QLatin1String(DoubtOutcome::order) && outcome.result == QLatin1String(DoubtOutcome::placed)
+            && outcome.purchase == purchase)
+            return outcome;
+    }
+    return std::nullopt;
 }
 
 void dismiss(const QString &owner, const QStringList &keys)

@@ -36,6 +36,10 @@ struct DoubtOutcome
     QJsonObject about;
     // A placed order: its operation, when the answer said which.
     std::optional<QString> operation;
+    // An order paid from the balance: the purchase mark of what it bought
+    // (PaymentIntent::purchaseMark), so that a press of the same purchase
+    // finds it placed while it is unread. Stored as "purchase".
+    std::optional<QString> purchase;
     double at = 0; // when it was learnt (wall seconds)
 
     // An outcome learnt at wall time at; subject and result as above.
@@ -57,11 +61,20 @@ inline constexpr double keptFor = 90.0 * 24 * 60 * 60;
 // Keeps outcome in place of any kept under the same key. Keychain failures
 // pass on; an item that no longer reads is set aside first.
 void add(const DoubtOutcome &outcome);
-// owner's outcomes, oldest first; none when the item cannot be read.
+// owner's outcomes, oldest first; none when the item cannot be read (what
+// is shown).
 QList<DoubtOutcome> of(const QString &owner);
+// The same, for what decides whether money may move: keychain failures pass
+// on.
+QList<DoubtOutcome> kept(const QString &owner);
 // owner keeps the outcome of an order that nothing could prove (unknown,
 // damaged): the customer hears it before another balance order goes.
+// Keychain failures pass on.
 bool holdsOrders(const QString &owner);
+// owner's unread outcome of an order of the purchase with this mark that
+// was placed, or none: a press of that purchase tells it and sends nothing.
+// Keychain failures pass on.
+std::optional<DoubtOutcome> placedOrder(const QString &owner, const QString &purchase);
 // Lets owner's outcomes with these keys go (read by the customer).
 void dismiss(const QString &owner, const QStringList &keys);
 // Drops outcomes older than keptFor at wall time now.

@@ -104,7 +104,7 @@ QCoro::Task<Sent> post(WalletStore *store, QString route, QString key, QJsonObje
 }
 
 // The intent of fingerprint kept in step with what sent proved (send()).
-void record(const QString &fingerprint, PaymentIntent intent, Sent &sent)
+void record(const QString &fingerprint, PaymentIntent intent, Sent &sent, const QString &owner)
 {
     switch (sent.proof) {
     case WalletFailure::Proof::Made:
@@ -125,7 +125,7 @@ void record(const QString &fingerprint, PaymentIntent intent, Sent &sent)
         break;
     case WalletFailure::Proof::NotMade:
         try {
-            PaymentIntent::drop(fingerprint);
+            PaymentIntent::drop(fingerprint, owner);
         } catch (...) {
             logFailure(lcWalletMoney, "an order never made kept its payment intent", std::current_exception());
         }
@@ -143,6 +143,7 @@ void keepOutcome(const QString &owner, const PaymentIntent &intent, const char *
                                               Clock::instance().wallSeconds());
     if (operation)
         outcome.operation = operation->id;
+    outcome.purchase = intent.purchase;
     DoubtOutcomes::add(outcome);
 }
 
@@ -200,13 +201,27 @@ QCoro::Task<Sent> send(WalletStore *store, QString route, QString fingerprint, P
                        WalletFailure::Sending sending)
 {
     Sent out = co_await post(store, route, intent.key, body, sending);
-    record(fingerprint, intent, out);
+    const QString owner = intent.owner.value_or(QString());
+    // Paid from the balance, made, and which order it is did not read: what
+    // became of it is told in the outcomes sheet, so it is kept before the
+    // intent changes. Not kept, the intent stays in doubt and is asked
+    // about again: nothing is lost unsaid.
+    if (out.proof == WalletFailure::Proof::Made && !out.operation && intent.purchase) {
+        try {
+            keepOutcome(owner, intent, DoubtOutcome::placed, std::nullopt);
+        } catch (...) {
+            logFailure(lcWalletMoney, "what became of an order whose answer did not read could not be kept", std::current_exception());
+            out.proof = WalletFailure::Proof::InDoubt;
+            co_return out;
+        }
+    }
+    record(fingerprint, intent, out, owner);
     co_return out;
 }
 
 bool any(const QString &owner)
 {
-    return !doubtsOf(PaymentIntent::read().intents, owner).isEmpty();
+    return !doubtsOf(PaymentIntent::read(owner).intents, owner).isEmpty();
 }
 
 const Answered *Settled::placedWithMark(const std::optional<QString> &mark) const
@@ -231,7 +246,7 @@ QCoro::Task<Settled> settle(WalletStore *store, QString owner)
     QPointer<WalletStore> self(store);
     Settled out;
     out.owner = owner;
-    const QList<Doubt> doubts = doubtsOf(PaymentIntent::read().intents, owner);
+    const QList<Doubt> doubts = doubtsOf(PaymentIntent::read(owner).intents, owner);
     out.found = !doubts.isEmpty();
     // The account that asked, and its session: a send never goes with
     // another account's token, nor after a sign-out.
@@ -251,7 +266,7 @@ QCoro::Task<Settled> settle(WalletStore *store, QString owner)
             // It cannot be sent again as it was: kept as damaged to be
             // told, then let go.
             keepOutcome(owner, doubt.intent, DoubtOutcome::damaged, std::nullopt);
-            PaymentIntent::drop(doubt.fingerprint);
+            PaymentIntent::drop(doubt.fingerprint, owner);
             continue;
         }
         Sent sent = co_await post(store, doubt.route, doubt.intent.key, *first, WalletFailure::Sending::Again);
@@ -262,7 +277,7 @@ QCoro::Task<Settled> settle(WalletStore *store, QString owner)
             // and whoever is signed in by then, it is not lost.
             keepOutcome(owner, doubt.intent, sent.proof == WalletFailure::Proof::Made ? DoubtOutcome::placed : DoubtOutcome::notMade,
                         sent.operation);
-            record(doubt.fingerprint, doubt.intent, sent);
+            record(doubt.fingerprint, doubt.intent, sent, owner);
             out.answered.append(Answered{doubt.fingerprint, doubt.intent, sent.proof, sent.operation, sent.recordFailure});
         }
         if (!self)
@@ -271,15 +286,6 @@ QCoro::Task<Settled> settle(WalletStore *store, QString owner)
     if (!sameAccount())
         out.accountChanged = true;
     co_return out;
-}
-
-void keepPlacedUnread(const QString &owner, const PaymentIntent &intent)
-{
-    try {
-        keepOutcome(owner, intent, DoubtOutcome::placed, std::nullopt);
-    } catch (...) {
-        logFailure(lcWalletMoney, "what became of an order whose answer did not read could not be kept", std::current_exception());
-    }
 }
 
 std::exception_ptr inDoubtFailure(std::exception_ptr answer, const QString &route)
@@ -303,6 +309,20 @@ std::exception_ptr inDoubtFailure(const Settled &settled, const std::optional<QS
     // The names in the interface language now: a paragraph of its own,
     // shown as it is.
     return std::make_exception_ptr(NothingSentFailure(failureAfter(what, {otherPurchaseText(), purchaseNames(settled.left)})));
+}
+
+QString uncheckedText()
+{
+    return Lraw("Сейчас не удаётся проверить прежние заказы: нет доступа к хранилищу паролей. Для этой покупки ничего не отправлено, и деньги за неё не списаны — попробуйте ещё раз.");
+}
+
+std::exception_ptr uncheckedFailure(std::exception_ptr keychain)
+{
+    const WalletFailure what = WalletFailure::of(keychain);
+    if (what.isCancellation())
+        return keychain;
+    what.log(lcWalletMoney, "the earlier orders could not be checked before a balance order");
+    return std::make_exception_ptr(NothingSentFailure(WalletClientError::message(uncheckedText())));
 }
 
 bool sentNothing(const std::exception_ptr &failure)

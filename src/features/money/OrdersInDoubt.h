@@ -37,8 +37,12 @@ struct Sent {
 // the body let go (one whose 2xx did not read is recorded with an empty
 // operation; not paid from the balance, it keeps its body, so that it can
 // be asked about again); not made → the intent goes; in doubt → it stays as
-// it is. Never throws: a failure to record a made order goes to
-// recordFailure, one to drop an order never made is logged.
+// it is. One paid from the balance whose 2xx did not read is told in the
+// outcomes sheet: its outcome is kept for the intent's owner first
+// (DoubtOutcomes), and when it cannot be, the intent stays as it was and
+// the send counts as in doubt (asked about again). Never throws: a failure
+// to record a made order goes to recordFailure, one to drop an order never
+// made is logged.
 QCoro::Task<Sent> send(WalletStore *store, QString route, QString fingerprint, PaymentIntent intent, QJsonObject body,
                        WalletFailure::Sending sending);
 
@@ -99,11 +103,6 @@ bool any(const QString &owner);
 // then let go. Keychain failures pass on, and leave in doubt what they hit.
 QCoro::Task<Settled> settle(WalletStore *store, QString owner);
 
-// Keeps what became of an order sent once whose 2xx answer did not read
-// (paid from the balance) for owner until the customer has read it
-// (DoubtOutcomes). Keychain failures are logged.
-void keepPlacedUnread(const QString &owner, const PaymentIntent &intent);
-
 // The failure a balance order that stays in doubt ends with: the customer is
 // told that it is being checked and not to pay again, with the service's own
 // text where it gave one and what happens next (after a session refused or
@@ -119,8 +118,16 @@ std::exception_ptr inDoubtFailure(const Settled &settled, const std::optional<QS
 // The first paragraph of that text; the names follow in a paragraph of
 // their own.
 QString otherPurchaseText();
+// The failure of a balance press that could not check the earlier orders
+// (keychain is the keychain's failure to read or keep what is kept of
+// them): nothing went, and the customer may try again. A cancellation
+// stays as it is.
+std::exception_ptr uncheckedFailure(std::exception_ptr keychain);
+// Its text.
+QString uncheckedText();
 // The failure is the one of a press that sent nothing for its purchase
-// because another purchase's order is still in doubt.
+// because another purchase's order is still in doubt, or the earlier
+// orders could not be checked.
 bool sentNothing(const std::exception_ptr &failure);
 // Whether the store's error is a text of an order in doubt (either).
 bool isInDoubtText(const QString &error);

@@ -2,6 +2,7 @@
 
 #include "features/money/DoubtOutcomes.h"
 #include "model/Json.h"
+#include "platform/Clock.h"
 #include "store/SecureStore.h"
 #include "store/WalletRequest.h"
 
@@ -110,9 +111,57 @@ bool PaymentIntent::Book::couldHold(const QString &fingerprint) const
     return !unreadable.isEmpty() && !intents.contains(fingerprint) && unreadable.contains(fingerprint);
 }
 
-PaymentIntent::Book PaymentIntent::read()
+namespace {
+// Whether a lost entry could have been a balance order in doubt: anything
+// but an object that plainly is not one (no purchase mark, or answered).
+bool couldBeInDoubt(const QJsonValue &entry)
 {
-    const SecureStore::Entries item = SecureStore::readEntries(QString::fromLatin1(keychainAccount), &SecureStore::readsAs<PaymentIntent>);
+    if (!entry.isObject())
+        return true;
+    const QJsonObject object = entry.toObject();
+    return object.contains(QLatin1String("purchase")) && !object.value(QLatin1String("operation")).isString();
+}
+
+// What was lost of the intents, kept as damaged order outcomes for whose
+// they were before the text goes (read()). Keychain failures pass on.
+void keepLost(const SecureStore::Entries &item, const QString &reader)
+{
+    const double now = Clock::instance().wallSeconds();
+    const QString text = item.unreadable;
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    if (item.wholeLost) {
+        if (!reader.isEmpty())
+            DoubtOutcomes::add(DoubtOutcome::make(QStringLiteral("paymentIntents-") + digest + QLatin1Char('-') + reader, reader,
+                                                  DoubtOutcome::order, DoubtOutcome::damaged, QJsonObject(), now));
+        return;
+    }
+    const QJsonObject stored = Json::parse(text.toUtf8()).toObject();
+    for (const QString &fingerprint : item.lost) {
+        const QJsonValue entry = stored.value(fingerprint);
+        if (!couldBeInDoubt(entry))
+            continue;
+        const QJsonObject object = entry.toObject();
+        const QJsonValue owner = object.value(QLatin1String("owner"));
+        const bool ownerReads = owner.isString() && !owner.toString().isEmpty();
+        const QString whose = ownerReads ? owner.toString() : reader;
+        if (whose.isEmpty())
+            continue;
+        const QJsonValue key = object.value(QLatin1String("key"));
+        // What it bought is named only to the account it says it is of.
+        const QJsonValue about = object.value(QLatin1String("about"));
+        DoubtOutcomes::add(DoubtOutcome::make(key.isString() && !key.toString().isEmpty() ? key.toString()
+                                                                                          : QStringLiteral("paymentIntents-") + fingerprint,
+                                              whose, DoubtOutcome::order, DoubtOutcome::damaged,
+                                              ownerReads && about.isObject() ? about.toObject() : QJsonObject(), now));
+    }
+}
+} // namespace
+
+PaymentIntent::Book PaymentIntent::read(const QString &reader)
+{
+    const auto keep = [&reader](const SecureStore::Entries &item) { keepLost(item, reader); };
+    const SecureStore::Entries item
+        = SecureStore::readEntries(QString::fromLatin1(keychainAccount), &SecureStore::readsAs<PaymentIntent>, true, keep);
     Book book;
     for (auto it = item.readable.begin(); it != item.readable.end(); ++it)
         book.intents.insert(it.key(), PaymentIntent::fromJson(it.value()));
@@ -122,21 +171,21 @@ PaymentIntent::Book PaymentIntent::read()
 
 void PaymentIntent::put(const QString &fingerprint, const PaymentIntent &intent)
 {
-    QMap<QString, PaymentIntent> map = read().intents;
+    QMap<QString, PaymentIntent> map = read(intent.owner.value_or(QString())).intents;
     map.insert(fingerprint, intent);
     save(map);
 }
 
-void PaymentIntent::drop(const QString &fingerprint)
+void PaymentIntent::drop(const QString &fingerprint, const QString &reader)
 {
-    QMap<QString, PaymentIntent> map = read().intents;
+    QMap<QString, PaymentIntent> map = read(reader).intents;
     if (map.remove(fingerprint))
         save(map);
 }
 
 void PaymentIntent::prune(const QString &owner, double now)
 {
-    QMap<QString, PaymentIntent> map = read().intents;
+    QMap<QString, PaymentIntent> map = read(owner).intents;
     bool changed = false;
     for (auto it = map.begin(); it != map.end();) {
         PaymentIntent &intent = it.value();

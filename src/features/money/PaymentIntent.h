@@ -84,11 +84,17 @@ struct PaymentIntent {
     // Replaces the stored map with map.
     static void save(const QMap<QString, PaymentIntent> &map);
 
-    // The stored map as a purchase reads it. An item that is not a JSON
-    // object of intents is never a dead end: its text is set aside
-    // (SecureStore::setAside), the intents that still read are kept and
-    // written back, and the purchases it could have held an intent for are
-    // told by couldHold(). Keychain failures pass on.
+    // The stored map as reader (a user id, "local", or empty when unknown)
+    // reads it. An item that is not a JSON object of intents is never a dead
+    // end: its text is set aside (SecureStore::setAside), the intents that
+    // still read are kept and written back, and the purchases it could have
+    // held an intent for are told by couldHold(). What was lost may have
+    // been a balance order in doubt: before the text is set aside, each
+    // entry that could have been one is kept as a damaged order outcome
+    // (DoubtOutcomes) for its owner (the reader, when its owner does not
+    // read or nothing of the item does), which holds that account's balance
+    // orders until it is read. An outcome that cannot be kept leaves the
+    // item as it was, and the read fails. Keychain failures pass on.
     struct Book {
         QMap<QString, PaymentIntent> intents;
         // The set-aside text, in memory only; empty when the item read whole.
@@ -97,12 +103,12 @@ struct PaymentIntent {
         // no readable intent.
         bool couldHold(const QString &fingerprint) const;
     };
-    static Book read();
+    static Book read(const QString &reader);
     // Re-reads the stored map and changes only the entry of fingerprint (set
     // or removed), so that intents written meanwhile by another purchase
-    // stay as they are.
+    // stay as they are. The reader is the intent's owner, or reader.
     static void put(const QString &fingerprint, const PaymentIntent &intent);
-    static void drop(const QString &fingerprint);
+    static void drop(const QString &fingerprint, const QString &reader);
 
     // How long the service replays the answer to a key.
     static constexpr double replayWindow = ReplayWindow::length;

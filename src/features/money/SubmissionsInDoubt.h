@@ -57,7 +57,8 @@ public:
     // screen shows, then a round in flight is waited for (at once, with
     // none, when none runs). Gives what that round's orders came to, for
     // the press to act on (Settled::owner says whose they are; the round
-    // keeps their outcomes and tells none).
+    // keeps their outcomes and tells none: the press tells them, also when
+    // it ends with a failure first).
     static QCoro::Task<std::optional<OrdersInDoubt::Settled>> press(WalletStore *store, std::optional<QString> purchase);
 
     // What tell() found for the purchase on screen.
