@@ -59,14 +59,15 @@ class StoreCheckoutTest : public QObject
     // what it asked for (made), or before it saw it.
     void loseNextAnswer(const QString &route, bool made) { rig.service.loseNextAnswer(route, made); }
 
-    // The next POST to route is answered (by the double itself) delayMs late.
-    void holdNextAnswer(const QString &route, int delayMs)
+    // The next POST to route is answered (by the double itself) once the
+    // test opens gate (rig.service.openGate).
+    void holdNextAnswer(const QString &route, const QString &gate)
     {
         ServiceDouble::Answer slow;
         slow.path = route;
         slow.method = u"POST"_s;
         slow.hold = true;
-        slow.delayMs = delayMs;
+        slow.gate = gate;
         slow.times = 1;
         rig.service.program(slow);
     }
@@ -358,11 +359,12 @@ private Q_SLOTS:
     void secondPurchaseWhileOneIsInFlightLeavesNoTrace()
     {
         startLive();
-        holdNextAnswer(u"/v1/orders"_s, 800);
+        holdNextAnswer(u"/v1/orders"_s, u"first"_s);
         Pending<Checkout::Result> first(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QTRY_COMPARE(orders().size(), 1);
         const auto second = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"q-2"_s)));
         QVERIFY2(second.failedWith<CancelledError>(), second.outcome().constData());
+        rig.service.openGate(u"first"_s);
         QVERIFY(first.wait());
         QVERIFY2(first.succeeded(), first.outcome().constData());
         QCOMPARE(orders().size(), 1);
@@ -377,13 +379,14 @@ private Q_SLOTS:
     void intentWrittenMeanwhileSurvives()
     {
         startLive();
-        holdNextAnswer(u"/v1/orders"_s, 800);
+        holdNextAnswer(u"/v1/orders"_s, u"order"_s);
         Pending<Checkout::Result> order(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QTRY_COMPARE(orders().size(), 1);
         const QString other = PaymentIntent::fingerprint(u"/v1/deposits"_s, {{u"amount"_s, 100000}, {u"method"_s, u"sbp"_s}}, u"u1"_s);
         QMap<QString, PaymentIntent> meanwhile = intents();
         meanwhile.insert(other, PaymentIntent{u"KEY-OTHER"_s, u"op-other"_s, std::nullopt});
         PaymentIntent::save(meanwhile);
+        rig.service.openGate(u"order"_s);
 
         QVERIFY(order.wait());
         QVERIFY2(order.succeeded(), order.outcome().constData());
@@ -839,10 +842,12 @@ private Q_SLOTS:
         loseNextAnswer(u"/v1/orders"_s, true);
         QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
         SubmissionsInDoubt::watch(&store());
-        holdNextAnswer(u"/v1/orders"_s, 600);
+        holdNextAnswer(u"/v1/orders"_s, u"round"_s);
         rig.clock.advance(3000);
         QTRY_COMPARE(orders().size(), 2);
-        const auto press = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp()));
+        Pending<Checkout::Result> press(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp()));
+        rig.service.openGate(u"round"_s); // the press waits for the round
+        QVERIFY(press.wait());
         QVERIFY2(press.succeeded(), press.outcome().constData());
         QCOMPARE(press.value(), Checkout::Result::EarlierShown);
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
@@ -1040,7 +1045,7 @@ private Q_SLOTS:
         rig.service.clearRequests();
         // Whichever goes first is slow to answer.
         for (const QString &route : {u"/v1/orders"_s, planRoute})
-            holdNextAnswer(route, 800);
+            holdNextAnswer(route, u"round"_s);
         // Every notice said meanwhile: only the sign-in's and sign-out's own.
         QStringList toasts;
         QObject listening;
@@ -1057,10 +1062,12 @@ private Q_SLOTS:
             // signs in once it came.
             store().signOutAction();
             QVERIFY(rig.driveWhileBusy());
+            rig.service.openGate(u"round"_s);
             rig.settle();
         }
         store().perform([this, boris] { return store().acceptCredentials(boris); });
         QVERIFY(rig.driveWhileBusy());
+        rig.service.openGate(u"round"_s);
         rig.settle();
         rig.drive(1000);
         QCOMPARE(orders().size() + rig.requestsTo(planRoute).size(), 1);
@@ -1165,7 +1172,7 @@ private Q_SLOTS:
         // The round sends them in the order of their fingerprints: the
         // second is slow to answer.
         const QString slowRoute = plan > topUp ? u"/v1/subscriptions"_s : u"/v1/orders"_s;
-        holdNextAnswer(slowRoute, 4000);
+        holdNextAnswer(slowRoute, u"round"_s);
         const WalletCredentials boris = rig.anotherAccount();
         const QJsonObject wallet{{u"preset"_s, u"new"_s}, {u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000},
                                  {u"firstEligible"_s, false}, {u"walletSubscriptionAvailable"_s, true}};
@@ -1196,7 +1203,8 @@ private Q_SLOTS:
         QVERIFY(SubmissionsInDoubt::of(&store())->settling());
         const qsizetype plansBefore = rig.requestsTo(u"/v1/subscriptions"_s).size();
         Pending<Checkout::Result> press(Checkout::run(&store(), u"/v1/subscriptions"_s, planFields(), planPurchase()));
-        QVERIFY(press.wait(15000));
+        rig.service.openGate(u"round"_s);
+        QVERIFY(press.wait());
         QVERIFY2(press.succeeded(), press.outcome().constData());
         QCOMPARE(press.value(), Checkout::Result::Placed);
         const auto plans = rig.requestsTo(u"/v1/subscriptions"_s);
@@ -1238,11 +1246,13 @@ private Q_SLOTS:
         if (pressFailed) {
             setPayments(false);
             // The round's answer comes late: the press begins while it waits.
-            holdNextAnswer(u"/v1/orders"_s, 1000);
+            holdNextAnswer(u"/v1/orders"_s, u"round"_s);
             SubmissionsInDoubt::watch(&store());
             rig.clock.advance(3000);
             QVERIFY(SubmissionsInDoubt::of(&store())->settling());
-            const auto failed = press();
+            Pending<Checkout::Result> failed(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp(), about));
+            rig.service.openGate(u"round"_s);
+            QVERIFY(failed.wait());
             QCOMPARE(WalletFailure::of(failed.error()).text, L("Оплата временно недоступна."));
         } else {
             store().setSection(Section::history);
