@@ -60,6 +60,9 @@ public:
         // The double handles the request itself, then answers status and
         // body in place of its own: a 204 or an empty 200 for work done.
         bool handled = false;
+        // Not empty: the answer (with hold, the double's own) leaves only
+        // once openGate(gate) was called, or after a minute.
+        QString gate;
         int times = -1;    // how many requests it answers; -1: all
     };
 
@@ -94,6 +97,9 @@ public:
     void loseNextAnswer(const QString &path, bool made);
     QList<Request> requests();
     void clearRequests();
+    // Lets the answers held at the gate go (Answer::gate), and every later
+    // one, until a reset.
+    void openGate(const QString &gate);
     // Moves the double's clock forward.
     void advanceClock(double seconds);
     // Empties all state (accounts, answers, log, every area's data).

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -124,6 +125,10 @@ struct ProgrammedAnswer {
     // body of this answer in place of its own (a 204 without a body, an
     // empty 200, "null"): the work is done, only what is said of it differs.
     bool handled = false;
+    // Not empty: the answer leaves only once a test has opened the gate of
+    // this name (POST /__double/gates), or after a minute: a client's
+    // answer held exactly until the test has seen what it wants to see.
+    std::string gate;
     int remaining = -1; // answers left; -1: every time
 };
 
@@ -153,6 +158,14 @@ public:
     long nextSeq = 1;
     std::vector<ProgrammedAnswer> answers;
     long nextAnswerId = 1;
+
+    // Gates the tests opened (ProgrammedAnswer::gate), until a reset, which
+    // also lets every held answer go.
+    std::set<std::string> openGates;
+    long gateEpoch = 0;
+    std::condition_variable gateChanged;
+    // Waits, without the mutex, until gate is open; at once when it is empty.
+    void waitForGate(const std::string &gate);
 
     // By account, method and path, and key (see idempotent()).
     std::map<std::string, KeptAnswer> keptAnswers;

@@ -275,6 +275,7 @@ bool Router::answerProgrammed(const httplib::Request &req, httplib::Response &re
         routed = answer;
         return false;
     }
+    m_state.waitForGate(answer.gate);
     if (answer.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
     res.status = answer.status;
@@ -352,6 +353,7 @@ void Router::dispatch(const httplib::Request &req, httplib::Response &res)
     // A held or busy answer: the request has had its effect, the answer waits.
     if (holdMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    m_state.waitForGate(routed.gate);
 }
 
 void Router::handle(const Request &request, Response &res, int inProgressMs)

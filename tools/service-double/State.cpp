@@ -63,8 +63,22 @@ void State::reset()
     log.clear();
     answers.clear();
     keptAnswers.clear();
+    openGates.clear();
+    ++gateEpoch;
+    gateChanged.notify_all();
     for (const auto &hook : m_resetHooks)
         hook();
+}
+
+void State::waitForGate(const std::string &gate)
+{
+    if (gate.empty())
+        return;
+    std::unique_lock lock(mutex);
+    const long epoch = gateEpoch;
+    // A hang guard: a test that never opens it fails on its own.
+    gateChanged.wait_for(lock, std::chrono::seconds(60),
+                         [&] { return openGates.count(gate) > 0 || gateEpoch != epoch; });
 }
 
 void State::seed(const json &seed)

@@ -102,9 +102,17 @@ void registerControlRoutes(Router &router, State &state)
         answer.busy = spec.value("busy", false);
         answer.garble = spec.value("garble", false);
         answer.handled = spec.value("handled", false);
+        answer.gate = spec.value("gate", std::string());
         answer.remaining = spec.value("times", -1);
         call.state.answers.push_back(answer);
         sendJson(res, 200, json{{"id", answer.id}});
+    });
+
+    router.control("POST", "/__double/gates", [](Call &call, Response &res) {
+        const json spec = call.body();
+        call.state.openGates.insert(call.text(spec, "open"));
+        call.state.gateChanged.notify_all();
+        sendJson(res, 200, json{{"ok", true}});
     });
 
     router.control("DELETE", "/__double/answers", [](Call &call, Response &res) {
