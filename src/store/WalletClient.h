@@ -48,8 +48,9 @@ public:
                                         std::optional<QString> search, CancelToken cancel = {});
 
     // The current sign-in identity; request() drops answers that arrive
-    // after it changed. Renewed when credentials are accepted and when guest
-    // mode is entered, and nowhere else.
+    // after it changed. Renewed when credentials are accepted, when guest
+    // mode is entered and when the account is left (sign-out, deletion), and
+    // nowhere else.
     QUuid identityGeneration() const { return m_identityGeneration; }
     void renewIdentityGeneration() { m_identityGeneration = QUuid::createUuid(); }
 

@@ -38,6 +38,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -298,18 +299,28 @@ public:
     void perform(Action action);
     Q_INVOKABLE bool requireAccount();
     // Held by an action while it waits for the customer rather than for the
-    // service (a file chooser, a question it asks): a lock that falls due
-    // meanwhile is not held back for the action but falls at once. Whenever
-    // the session begins to wait for confirmation (the lock, a run found
-    // unconfirmed) the token is cancelled, so a chooser given it closes and
-    // the action ends; it is cancelled from the start while the session
-    // waits already.
+    // service (a file chooser, a question it asks, the browser of a web
+    // sign-in): a lock that falls due meanwhile is not held back for the
+    // action but falls at once, also one held back before the wait began.
+    // The lock cancels the token, so a chooser given it closes and the
+    // action ends without going on.
     //     const WalletStore::CustomerWait waiting(store);
     //     QCoro::Task<FileChoice> choosing = chooser->saveFile(options, waiting.token());
     class CustomerWait
     {
     public:
-        explicit CustomerWait(WalletStore *store);
+        enum class Kind {
+            // Something of the account (a chooser, a question): the token is
+            // cancelled whenever the session begins to wait for confirmation
+            // (the lock, a run found unconfirmed), and from the start while
+            // it waits already.
+            Account,
+            // A way to confirm the session (the web sign-in's browser): it
+            // goes on while the session waits for confirmation; only the
+            // lock falling cancels it.
+            Confirmation,
+        };
+        explicit CustomerWait(WalletStore *store, Kind kind = Kind::Account);
         ~CustomerWait();
         CustomerWait(const CustomerWait &) = delete;
         CustomerWait &operator=(const CustomerWait &) = delete;
@@ -317,6 +328,7 @@ public:
 
     private:
         QPointer<WalletStore> m_store;
+        Kind m_kind;
         CancelToken m_token;
     };
 
@@ -480,6 +492,14 @@ private:
     QCoro::Task<void> lockRun();
     void startLockRun();
     QCoro::Task<void> deferredLockRun();
+    // Whether the window locks now: a user, not a guest, a confirmed run not
+    // yet locked, the PIN on and "wallet.appLock.everyOpen" set (the absence
+    // is the caller's to judge).
+    bool lockDue() const;
+    // The customer waits of a kind (all of them with none) end: their
+    // tokens are cancelled.
+    void endCustomerWaits(std::optional<CustomerWait::Kind> kind);
+    int customerWaitsHeld() const;
     // The lock's delivery to the service (WalletStore_pin.cpp): one request
     // at a time (a caller that finds one on its way waits for its end), sent
     // again after a failure with a growing pause and at once when the
@@ -508,9 +528,13 @@ private:
     bool m_appLocked = false;
     std::optional<double> m_awaySince;
     bool m_lockPending = false;
-    // The customer waits held now, and the token they share.
-    int m_customerWaits = 0;
-    CancelToken m_customerWait;
+    // The customer waits held now, by kind, and the token each kind shares.
+    struct CustomerWaits
+    {
+        int held = 0;
+        CancelToken token;
+    };
+    std::array<CustomerWaits, 2> m_customerWaits;
     struct LockDelivery
     {
         bool unheard = false;

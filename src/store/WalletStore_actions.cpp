@@ -34,6 +34,7 @@ QCoro::Task<void> WalletStore::runAction(Action action)
     if (failure)
         handleActionFailure(failure);
     setBusy(false);
+    // A lock held back for the action runs now, if it is still due then.
     if (m_lockPending) {
         m_lockPending = false;
         startLockRun();
@@ -58,27 +59,52 @@ void WalletStore::handleActionFailure(std::exception_ptr failure)
     setError(what.shownText());
 }
 
-WalletStore::CustomerWait::CustomerWait(WalletStore *store)
+WalletStore::CustomerWait::CustomerWait(WalletStore *store, Kind kind)
     : m_store(store)
+    , m_kind(kind)
     , m_token(CancelToken::make(store))
 {
     if (!store) {
         m_token.cancel();
         return;
     }
-    if (store->m_customerWaits++ == 0 || store->m_customerWait.isCancelled())
-        store->m_customerWait = m_token;
+    CustomerWaits &waits = store->m_customerWaits[std::size_t(kind)];
+    if (waits.held++ == 0 || waits.token.isCancelled())
+        waits.token = m_token;
     else
-        m_token = store->m_customerWait;
-    // Nobody can answer while the session waits for confirmation.
-    if (store->m_navigation->confirming())
+        m_token = waits.token;
+    // Nobody can answer about the account while the session waits for
+    // confirmation.
+    if (kind == Kind::Account && store->m_navigation->confirming())
         m_token.cancel();
+    // A lock held back while the action waited for the service falls now:
+    // the action waits for the customer.
+    if (store->m_lockPending) {
+        store->m_lockPending = false;
+        store->startLockRun();
+    }
 }
 
 WalletStore::CustomerWait::~CustomerWait()
 {
     if (m_store)
-        --m_store->m_customerWaits;
+        --m_store->m_customerWaits[std::size_t(m_kind)].held;
+}
+
+int WalletStore::customerWaitsHeld() const
+{
+    int held = 0;
+    for (const CustomerWaits &waits : m_customerWaits)
+        held += waits.held;
+    return held;
+}
+
+void WalletStore::endCustomerWaits(std::optional<CustomerWait::Kind> kind)
+{
+    for (std::size_t i = 0; i < m_customerWaits.size(); ++i) {
+        if (m_customerWaits[i].held > 0 && (!kind || std::size_t(*kind) == i))
+            m_customerWaits[i].token.cancel();
+    }
 }
 
 bool WalletStore::requireAccount()

@@ -180,11 +180,26 @@ void WalletStore::startLockRun()
 
 QCoro::Task<void> WalletStore::deferredLockRun()
 {
-    // A job of its own, after the action that held it back has finished.
+    // A job of its own, after the action that held it back has finished
+    // or began to wait for the customer.
     QPointer<WalletStore> self(this);
     co_await nextTurn();
-    if (self)
-        co_await lockRun();
+    // What the action did may have taken the lock's reason away: the PIN
+    // switched off, the account left.
+    if (!self || !lockDue())
+        co_return;
+    if (m_busy && customerWaitsHeld() == 0) {
+        // An action waits for the service (again): its end runs the lock.
+        m_lockPending = true;
+        co_return;
+    }
+    co_await lockRun();
+}
+
+bool WalletStore::lockDue() const
+{
+    return !m_appLocked && !browsingAsGuest() && user().has_value() && m_runConfirmed && pinEnabled()
+        && UserDefaults::standard().boolean(u"wallet.appLock.everyOpen"_s);
 }
 
 QCoro::Task<void> WalletStore::lockRun()
@@ -193,7 +208,9 @@ QCoro::Task<void> WalletStore::lockRun()
     // account's sheets, and the question, the corner notices and the pages'
     // own sheets go with them (closeForConfirmation, "wallet.appLocked").
     setAppLocked(true);
-    // The lock closes what a confirmation otherwise leaves open too.
+    // The lock closes what a confirmation otherwise leaves open too, and
+    // ends every wait for the customer, a web sign-in's too.
+    endCustomerWaits(std::nullopt);
     setShowSignIn(false);
     setWhatsNew(WhatsNewMode::Closed);
     setReauthRequested(false);
@@ -351,19 +368,16 @@ QCoro::Task<void> WalletStore::applicationPhaseChanged(bool active)
     }
     const std::optional<double> away = m_awaySince;
     m_awaySince.reset();
-    const bool due = away && now - *away >= lockAfterAway && !m_appLocked && !browsingAsGuest()
-        && UserDefaults::standard().boolean(u"wallet.appLock.everyOpen"_s) && m_runConfirmed
-        && m_verification && m_verification->pinEnabled.value_or(false) && user();
+    const bool due = away && now - *away >= lockAfterAway && lockDue();
     if (!due)
         co_return;
-    if (m_busy && m_customerWaits == 0) {
+    if (m_busy && customerWaitsHeld() == 0) {
         // The action waits for the service: the action runner locks as
         // soon as it ends.
         m_lockPending = true;
         co_return;
     }
     // An action that waits for the customer does not hold the lock back:
-    // the lock ends its wait (closeForConfirmation) and the action ends
-    // without going on.
+    // the lock ends its wait and the action ends without going on.
     co_await lockRun();
 }

@@ -133,6 +133,11 @@ void WalletStore::enterGuest()
 
 QCoro::Task<void> WalletStore::useLocal()
 {
+    // A change of identity: every answer of the account still on its way
+    // (a refresh outside the polling job, a page's load) ends as cancelled,
+    // and nothing it brings is published.
+    renewIdentityGeneration();
+    setClientToken(QString());
     stop();
     // A lock that fell due while the account was left goes with it.
     m_lockPending = false;

@@ -188,9 +188,9 @@ void WalletStore::dropPendingNotices()
 void WalletStore::closeForConfirmation()
 {
     dropPendingNotices();
-    // Whatever waits for the customer's answer ends too: a chooser closes.
-    if (m_customerWaits > 0)
-        m_customerWait.cancel();
+    // Whatever waits for the customer's answer about the account ends too:
+    // a chooser closes.
+    endCustomerWaits(CustomerWait::Kind::Account);
     Q_EMIT sessionLocked();
     // Sheets, pickers and editors of the pages listen here.
     AppEvents::instance().postAppLocked();

@@ -114,7 +114,14 @@ QCoro::Task<void> WalletStore::retryRevocations()
         request.setTransferTimeout(revocationTimeoutMs);
         // An empty body still says "Content-Length: 0", as servers expect of a POST.
         QNetworkReply *reply = session()->sendCustomRequest(request, "POST", QByteArray());
+        // However slowly an answer trickles in, a revocation ends within its
+        // time: a sign-out holds a lock back only while it waits for one.
+        const quint64 limit = Clock::instance().schedule(revocationTimeoutMs, reply, [reply] {
+            if (!reply->isFinished())
+                reply->abort();
+        });
         co_await reply;
+        Clock::instance().cancel(limit);
         if (!self) {
             reply->deleteLater();
             co_return;

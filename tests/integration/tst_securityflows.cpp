@@ -9,6 +9,7 @@
 #include "features/security/PinEditorModel.h"
 #include "features/security/SecurityCenterModel.h"
 #include "features/security/SessionConfirmationModel.h"
+#include "features/security/SignInModel.h"
 #include "features/security/VerificationModel.h"
 #include "features/security/WalletAuthentication.h"
 #include "localization/L.h"
@@ -757,6 +758,116 @@ private Q_SLOTS:
         QVERIFY(!store().appLocked());
         rig.drive(130000);
         QVERIFY(!store().appLocked());
+        QCOMPARE(sentLocks(), 0);
+    }
+
+    // The customer leaves the computer while the browser waits to finish a
+    // web sign-in (the full confirmation a PIN-only run needs to switch the
+    // PIN off) and comes back after the lock fell due: the window locks at
+    // once, as a wait for the customer holds no lock back. The sign-in ends
+    // as "Отменить вход" ends it, with nothing to read about it, and the
+    // browser's answer after that opens nothing. The PIN opens the window,
+    // and so does a web sign-in begun on the lock screen.
+    void aLockFallsWhileTheBrowserWaits_data()
+    {
+        QTest::addColumn<bool>("byPin"); // else by a web sign-in from the lock screen
+        QTest::newRow("the PIN opens") << true;
+        QTest::newRow("a sign-in on the lock screen opens") << false;
+    }
+    void aLockFallsWhileTheBrowserWaits()
+    {
+        QFETCH(bool, byPin);
+        pinAccount(true, true);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        SecurityCenterModel centre(&store());
+        centre.removePin();
+        QVERIFY(store().reauthRequested());
+        FullConfirmationModel sheet(&store());
+        sheet.repeatSignIn();
+        QTRY_VERIFY(store().showSignIn());
+        SignInModel signIn(&store());
+        signIn.signIn(u"google"_s);
+        QTRY_COMPARE(opened.size(), 1);
+        QVERIFY(auth->waiting());
+
+        store().setApplicationActive(false);
+        rig.drive(33000);
+        QVERIFY(auth->waiting());
+        store().setApplicationActive(true);
+        QVERIFY(store().appLocked());
+        QVERIFY(!store().showSignIn());
+        QVERIFY(idle());
+        rig.settle();
+        QVERIFY(!auth->waiting());
+        QVERIFY(!store().authenticating());
+        QCOMPARE(store().error(), QString());
+        QCOMPARE(sentLocks(), 1);
+        const QString late = callbackFromStartPage(opened.first());
+        QVERIFY(late.startsWith(u"velmorrantwallet://oauth?"_s));
+        auth->receive(QUrl(late));
+        rig.drive(1000);
+        QVERIFY(rig.requestsTo(u"/auth/exchange"_s).isEmpty());
+        QVERIFY(store().appLocked());
+        QVERIFY(store().needsRunConfirmation());
+
+        SessionConfirmationModel gate(&store());
+        QVERIFY(gate.showGate());
+        if (byPin) {
+            gate.setPin(u"1234"_s);
+            QVERIFY(idle());
+            QCOMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), 1);
+        } else {
+            gate.repeatSignIn();
+            QVERIFY(store().showSignIn());
+            signIn.signIn(u"google"_s);
+            QTRY_COMPARE(opened.size(), 2);
+            rig.drive(1000);
+            QVERIFY(auth->waiting());
+            auth->receive(QUrl(callbackFromStartPage(opened.last())));
+            QVERIFY(idle());
+            QCOMPARE(rig.requestsTo(u"/auth/exchange"_s).size(), 1);
+        }
+        rig.settle();
+        QCOMPARE(store().error(), QString());
+        QCOMPARE(store().user()->id, u"u1"_s);
+        QVERIFY(!store().appLocked());
+        QVERIFY(!store().needsRunConfirmation());
+    }
+
+    // The action that held a lock back switched the PIN off: when it ends
+    // the lock is no longer due. The window stays open and asks for no code.
+    void aHeldBackLockNoLongerDueStaysAway()
+    {
+        pinAccount(true);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        ServiceDouble::Answer slow;
+        slow.path = u"/auth/pin/remove"_s;
+        slow.method = u"POST"_s;
+        slow.hold = true;
+        slow.gate = u"removed"_s;
+        slow.times = 1;
+        rig.service.program(slow);
+        PinEditorModel editor(&store());
+        editor.setMode(u"remove"_s);
+        editor.setCurrent(u"1234"_s);
+        editor.submit();
+        QTRY_COMPARE(rig.requestsTo(u"/auth/pin/remove"_s).size(), 1);
+        store().setApplicationActive(false);
+        rig.clock.setWall(rig.clock.wallSeconds() + 31);
+        store().setApplicationActive(true); // due, while the removal waits for the service
+        QVERIFY(store().busy());
+        QVERIFY(!store().appLocked());
+
+        rig.service.openGate(u"removed"_s);
+        QVERIFY(idle());
+        rig.drive(12000);
+        QCOMPARE(store().error(), QString());
+        QVERIFY(!store().pinEnabled());
+        QVERIFY(!store().appLocked());
+        QVERIFY(store().runConfirmed());
+        QVERIFY(!store().needsRunConfirmation());
         QCOMPARE(sentLocks(), 0);
     }
 

@@ -30,6 +30,23 @@ QCoro::Task<void> gated(Gate *gate)
     co_await gate->wakeup.wait();
 }
 
+// An action that waits for the service (until the gate opens), then for the
+// customer, until that wait is ended.
+QCoro::Task<void> serviceThenCustomer(Gate *service, QPointer<WalletStore> store, std::shared_ptr<bool> ended)
+{
+    ++service->runs;
+    co_await service->wakeup.wait();
+    if (!store)
+        co_return;
+    const WalletStore::CustomerWait waiting(store.data());
+    try {
+        co_await cancellableSleep(3'600'000, waiting.token());
+    } catch (const CancelledError &) {
+        *ended = true;
+        throw;
+    }
+}
+
 QCoro::Task<void> failing(std::exception_ptr failure)
 {
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
@@ -201,6 +218,29 @@ private Q_SLOTS:
         QTRY_VERIFY(store().appLocked());
         QVERIFY(!store().showDeposit());
         QVERIFY(!store().busy());
+    }
+
+    // The action turns from the service to the customer: a lock held back
+    // while it waited for the service falls as the wait for the customer
+    // begins, and ends it.
+    void aHeldBackLockFallsWhenTheActionTurnsToTheCustomer()
+    {
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        startConfirmed(false);
+        Gate service;
+        auto ended = std::make_shared<bool>(false);
+        QPointer<WalletStore> target(&store());
+        store().perform([&service, target, ended] { return serviceThenCustomer(&service, target, ended); });
+        QTRY_COMPARE(service.runs, 1);
+        runTask(store().applicationPhaseChanged(false));
+        rig.clock.setWall(rig.clock.wallSeconds() + 31);
+        runTask(store().applicationPhaseChanged(true));
+        QVERIFY(!store().appLocked());
+        service.wakeup.wake();
+        QTRY_VERIFY(store().appLocked());
+        QTRY_VERIFY(!store().busy());
+        QVERIFY(*ended);
+        QCOMPARE(store().error(), QString());
     }
 
     void lockClosesThePaymentSheetTheOrderOpened()

@@ -1024,8 +1024,8 @@ private Q_SLOTS:
     // A round checks the account and its session before each send: once it
     // changed, nothing more of the first account goes (never with another
     // account's token), nothing is shown to whoever is signed in now, and
-    // what came back is kept for the account that sent it; signed in
-    // again, it is told and the rest is settled.
+    // an answer still on its way goes with the account's others; signed in
+    // again, the rest is settled and told.
     void roundStopsWhenTheAccountChanges_data()
     {
         QTest::addColumn<bool>("signOut"); // else another account signs in
@@ -1080,9 +1080,10 @@ private Q_SLOTS:
         QCOMPARE(store().user()->id, u"u2"_s);
         QVERIFY(DoubtOutcomes::of(u"u2"_s).isEmpty());
         if (signOut) {
-            // The answer came after the sign-out: it settled its order for
-            // the account that sent it, to be told there.
-            QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+            // The answer came after the sign-out and went with the account's
+            // others: the order stays in doubt for its next sign-in.
+            QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+            QVERIFY(OrdersInDoubt::any(u"u1"_s));
             return;
         }
         // Back to the first account: what is left is settled, and all of it

@@ -3,6 +3,9 @@
 #include "TaskRunner.h"
 #include "TestMain.h"
 
+#include "features/account/HistoryViewModel.h"
+#include "features/home/BalanceCardModel.h"
+#include "features/home/OverviewModel.h"
 #include "features/money/Checkout.h"
 #include "model/WalletCredentials.h"
 #include "localization/L.h"
@@ -403,6 +406,60 @@ private Q_SLOTS:
         QVERIFY(!store().verification());
         if (way == u"guest"_s)
             QVERIFY(!store().connected());
+    }
+
+    // A state asked for outside the polling job (as the window coming to
+    // the front asks), which the leaving does not stop, and held by the
+    // service until the account has been left: it is still the account's.
+    // Nothing of it shows afterwards, not in the snapshot, the balance card,
+    // the recent operations or the history.
+    void stateHeldPastTheLeavingShowsNothing_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("sign-out") << u"sign-out"_s;
+        QTest::newRow("account deletion") << u"deletion"_s;
+    }
+    void stateHeldPastTheLeavingShowsNothing()
+    {
+        QFETCH(QString, way);
+        rig.signedInAccount();
+        rig.confirmRun(false);
+        QVERIFY(rig.startStore());
+        BalanceCardModel card(&store(), nullptr, nullptr);
+        OverviewModel overview(&store(), nullptr);
+        HistoryViewModel history;
+        history.setStore(&store());
+        history.appear();
+        rig.settle();
+        ServiceDouble::Answer held;
+        held.path = u"/v1/state"_s;
+        held.method = u"GET"_s;
+        held.body = StoreRig::stateBody(
+            {{u"balance"_s, 777700},
+             {u"transactions"_s, QJsonArray{StoreRig::operation(u"late-op"_s, u"COMPLETED"_s, rig.clock.wallSeconds())}}});
+        held.gate = u"state"_s;
+        held.times = 1;
+        rig.service.program(held);
+        rig.service.clearRequests();
+        Pending<void> refreshed(store().refresh());
+        QTRY_COMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);
+
+        Pending<void> left(way == u"deletion"_s ? store().deleteOwnAccount() : store().signOut());
+        // The account is gone; the start that follows waits for the clock.
+        QTRY_VERIFY(!store().user());
+        rig.service.openGate(u"state"_s);
+        QVERIFY(refreshed.wait());
+        rig.drive(4000);
+        QVERIFY2(left.succeeded(), left.outcome().constData());
+        rig.drive(12000);
+        QVERIFY(store().browsingAsGuest());
+        QVERIFY(!store().snapshot().isLive());
+        QCOMPARE(store().snapshot().balance, 0);
+        QVERIFY(store().snapshot().transactions.isEmpty());
+        QCOMPARE(card.balance(), 0);
+        QVERIFY(overview.recentOperations().isEmpty());
+        QVERIFY(history.rows().isEmpty());
+        QCOMPARE(history.total(), 0);
     }
 
     // An item that does not read as a list of tokens is set aside; the

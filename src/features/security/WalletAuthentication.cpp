@@ -10,6 +10,7 @@
 #include "store/WalletStore.h"
 #include "store/WalletTransport.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QJsonDocument>
@@ -149,14 +150,34 @@ QCoro::Task<WalletCredentials> WalletAuthentication::signIn(QString provider)
     m_pendingURL = start;
     m_expectedState = state;
     Q_EMIT waitingChanged();
+
+    QPointer<WalletAuthentication> self(this);
+    // The customer's part, in the browser: a lock that falls due meanwhile
+    // is not held back for it but ends the sign-in, as "Отменить вход" does,
+    // so that no later answer of the browser is taken.
+    std::optional<WalletStore::CustomerWait> waiting;
+    if (m_store)
+        waiting.emplace(m_store.data(), WalletStore::CustomerWait::Kind::Confirmation);
+    const CancelToken ended = waiting ? waiting->token() : CancelToken();
+    const quint64 onLock = ended.onCancel([self, generation] {
+        if (self && self->m_generation == generation)
+            self->cancel();
+    });
     if (!m_opener(start))
         finish(std::nullopt);
 
-    QPointer<WalletAuthentication> self(this);
     // A named awaiter: a temporary one is destroyed twice
     // (README, "Temporaries in coroutine bodies").
     Callback::Awaiter awaiter{callback};
     const std::optional<QUrl> url = co_await awaiter;
+    ended.removeCallback(onLock);
+    waiting.reset();
+    // Ended by the lock: nothing to tell the customer, who is not there.
+    if (!self || ended.isCancelled())
+        throw CancelledError();
+    // Cancelled, or another sign-in began, after the callback came.
+    if (generation != m_generation)
+        throw WalletClientError::message(url ? cancelledText() : notFinishedText());
     if (!url)
         throw WalletClientError::message(notFinishedText());
     if (callbackState(*url) != state)
@@ -225,6 +246,8 @@ void WalletAuthentication::finish(std::optional<QUrl> url)
     m_expectedState.clear();
     callback->result = std::move(url);
     Q_EMIT waitingChanged();
+    // Resumed from the event loop, never inside the caller (the lock run, a
+    // hand-over from a second launch).
     if (const std::coroutine_handle<> waiter = std::exchange(callback->waiter, {}))
-        waiter.resume();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
 }
