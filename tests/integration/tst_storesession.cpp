@@ -377,16 +377,16 @@ private Q_SLOTS:
         late.method = u"GET"_s;
         late.body = nameless ? QByteArray(R"({"user":{"id":"u1","name":"","email":""}})")
                              : StoreRig::stateBody({{u"balance"_s, 777700}});
-        late.delayMs = 1500;
+        late.gate = u"late"_s;
         late.times = 1;
         rig.service.program(late);
         rig.service.clearRequests();
         // Tick until the polling job asks for it.
         for (int tick = 0; tick < 8 && rig.requestsTo(held).isEmpty(); ++tick) {
             rig.clock.advance(5000);
-            QTest::qWait(20);
+            (void)QTest::qWaitFor([&] { return !rig.requestsTo(held).isEmpty(); }, 1000);
         }
-        QCOMPARE(rig.requestsTo(held).size(), 1);
+        QTRY_COMPARE(rig.requestsTo(held).size(), 1);
 
         if (way == u"guest"_s) {
             store().enterGuest();
@@ -396,7 +396,8 @@ private Q_SLOTS:
             rig.drive(4000);
             QVERIFY2(left.succeeded(), left.outcome().constData());
         }
-        QTest::qWait(2000); // past the late answer
+        rig.service.openGate(u"late"_s); // the late answer arrives
+        rig.settle();
         rig.drive(100);
         QVERIFY(store().browsingAsGuest());
         QVERIFY(!store().user());

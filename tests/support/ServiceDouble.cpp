@@ -129,7 +129,6 @@ void ServiceDouble::program(const Answer &answer)
                      {QStringLiteral("busy"), answer.busy},
                      {QStringLiteral("garble"), answer.garble},
                      {QStringLiteral("handled"), answer.handled},
-                     {QStringLiteral("gate"), answer.gate},
                      {QStringLiteral("times"), answer.times}};
     if (!answer.method.isEmpty())
         spec.insert(QStringLiteral("method"), answer.method);
@@ -181,11 +180,6 @@ QList<ServiceDouble::Request> ServiceDouble::requests()
 void ServiceDouble::clearRequests()
 {
     control("DELETE", QStringLiteral("/__double/requests"));
-}
-
-void ServiceDouble::openGate(const QString &gate)
-{
-    control("POST", QStringLiteral("/__double/gates"), QJsonObject{{QStringLiteral("open"), gate}});
 }
 
 void ServiceDouble::advanceClock(double seconds)
