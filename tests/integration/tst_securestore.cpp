@@ -128,6 +128,7 @@ private Q_SLOTS:
         QCOMPARE(failureText([] { SecureStore::save(u"other"_s, u"session-pin-u1"_s, false); }), saveText());
         // Answered, no prompt waited for: a prompt nobody answers would hold
         // each call until D-Bus gives up on it (25 s).
+        qInfo("a locked keyring answered both calls in %lld ms", timer.elapsed());
         QVERIFY(timer.elapsed() < 15000);
         QVERIFY(secret_collection_get_locked(collection)); // and still locked
         g_object_unref(collection);

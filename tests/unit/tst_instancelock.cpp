@@ -318,6 +318,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(WalletInstanceChannel::send(root.path(), {}, 300), Delivery::nobodyListening);
+        qInfo("nobody listening: said in %lld ms", timer.elapsed());
         QVERIFY(timer.elapsed() < WalletTestMain::waitMs); // no hang
     }
 
