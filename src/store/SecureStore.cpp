@@ -69,7 +69,7 @@ QString setAside(const QString &account, const QString &text, bool interactive)
 }
 
 Entries readEntries(const QString &account, const std::function<bool(const QJsonValue &)> &reads, bool interactive,
-                    const std::function<void(const Entries &)> &keepFirst)
+                    const std::function<void(Entries &)> &keepFirst)
 {
     Entries out;
     const std::optional<QString> stored = read(account, interactive);

@@ -38,7 +38,8 @@ QString setAside(const QString &account, const QString &text, bool interactive =
 // aside once and the readable entries are written back in its place.
 // keepFirst, when given, is called with what was found before anything is
 // set aside (to keep a notice of what was lost): when it throws, the item
-// stays as it was and the failure passes on.
+// stays as it was and the failure passes on. What it adds to readable is
+// written back with the rest, in the same save.
 struct Entries {
     QJsonObject readable;
     // Keys of the entries refused, when the text was an object.
@@ -49,7 +50,7 @@ struct Entries {
     bool wholeLost = false;
 };
 Entries readEntries(const QString &account, const std::function<bool(const QJsonValue &)> &reads, bool interactive = true,
-                    const std::function<void(const Entries &)> &keepFirst = {});
+                    const std::function<void(Entries &)> &keepFirst = {});
 // The reads() of records of type Record (Record::fromJson does not throw).
 template<typename Record>
 bool readsAs(const QJsonValue &entry)

@@ -28,6 +28,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 
@@ -1365,6 +1367,67 @@ private Q_SLOTS:
         QCOMPARE(told[0].subject, QString::fromLatin1(DoubtOutcome::order));
         QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::damaged));
         QCOMPARE(told[0].about, about);
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(store().navigation()->argument(WalletNavigation::Sheet::outcomes), QVariant(true));
+        // Closed unread: still held.
+        store().navigation()->close(WalletNavigation::Sheet::outcomes);
+        QCOMPARE(press().value(), Checkout::Result::NothingSent);
+        QVERIFY(orders().isEmpty());
+
+        readOutcomes();
+        const auto second = press();
+        QVERIFY2(second.succeeded(), second.outcome().constData());
+        QCOMPARE(second.value(), Checkout::Result::Placed);
+        QCOMPARE(orders().size(), 1);
+    }
+
+    // An outcomes item that no longer reads (whole, or an entry of it) may
+    // have held an outcome that holds balance orders: it is set aside only
+    // with a damaged outcome kept in its place, told to the reader without
+    // naming a purchase, beside what still reads. While the keychain cannot
+    // keep that, the item stays as it was and a press sends nothing and says
+    // why; then the press tells it, and buys once it has been read.
+    void unreadableOutcomesHoldBalanceOrdersUntilRead_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("readable"); // the key of an outcome that still reads
+        const QJsonObject steam = PurchaseAbout::steam(u"gabe"_s, 100000);
+        const QJsonObject notMade
+            = DoubtOutcome::make(u"K-READ"_s, u"u1"_s, DoubtOutcome::order, DoubtOutcome::notMade, steam, 1).toJson();
+        const QJsonObject lost{{u"subject"_s, u"order"_s}, {u"result"_s, u"unknown"_s}, {u"about"_s, steam}, {u"at"_s, u"?"_s}};
+        QTest::newRow("not JSON") << QByteArray("{\"K-") << QString();
+        QTest::newRow("an entry that does not decode beside one that does")
+            << QJsonDocument(QJsonObject{{u"K-LOST"_s, lost}, {u"K-READ"_s, notMade}}).toJson(QJsonDocument::Compact)
+            << u"K-READ"_s;
+    }
+    void unreadableOutcomesHoldBalanceOrdersUntilRead()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, readable);
+        startWithBalance();
+        rig.secrets.items.insert(u"doubtOutcomes"_s, stored);
+        const auto press = [this] { return runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())); };
+        {
+            ItemWritesFail flaky(rig.secrets, u"doubtOutcomes"_s);
+            SecureStore::setBackend(&flaky);
+            const auto restore = qScopeGuard([this] { SecureStore::setBackend(&rig.secrets); });
+            const auto refused = press();
+            QCOMPARE(WalletFailure::of(refused.error()).text, OrdersInDoubt::uncheckedText());
+            QVERIFY(Checkout::sentNothing(refused.error()));
+            QCOMPARE(rig.secrets.items.value(u"doubtOutcomes"_s), stored);
+        }
+
+        const auto first = press();
+        QVERIFY2(first.succeeded(), first.outcome().constData());
+        QCOMPARE(first.value(), Checkout::Result::NothingSent);
+        QVERIFY(orders().isEmpty());
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), readable.isEmpty() ? 1 : 2);
+        const auto damaged = std::find_if(told.cbegin(), told.cend(), [](const DoubtOutcome &o) { return o.key != u"K-READ"_s; });
+        QCOMPARE(damaged->subject, QString::fromLatin1(DoubtOutcome::order));
+        QCOMPARE(damaged->result, QString::fromLatin1(DoubtOutcome::damaged));
+        QVERIFY(damaged->about.isEmpty());
+        QVERIFY(readable.isEmpty() || std::any_of(told.cbegin(), told.cend(), [&](const DoubtOutcome &o) { return o.key == readable; }));
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         QCOMPARE(store().navigation()->argument(WalletNavigation::Sheet::outcomes), QVariant(true));
         // Closed unread: still held.

@@ -312,6 +312,32 @@ private Q_SLOTS:
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
     }
 
+    // Each outcome entry that no longer reads is kept damaged under its key
+    // for the account it still names, with what it bought; else for the
+    // reader, naming nothing. A return only where it plainly says so.
+    void unreadableOutcomesAreKeptDamagedForWhomTheyName()
+    {
+        const QJsonObject about{{u"what"_s, u"steam"_s}, {u"name"_s, u"gabe"_s}, {u"amount"_s, 100000}};
+        const QJsonObject stored{{u"K-OTHER"_s, QJsonObject{{u"owner"_s, u"u2"_s}, {u"result"_s, u"placed"_s}, {u"about"_s, about}}},
+                                 {u"K-BARE"_s, 5},
+                                 {u"K-RET"_s, QJsonObject{{u"subject"_s, u"return"_s}, {u"about"_s, about}}}};
+        m_keychain.items.insert(u"doubtOutcomes"_s, QJsonDocument(stored).toJson(QJsonDocument::Compact));
+        QVERIFY(DoubtOutcomes::holdsOrders(u"u1"_s));
+        QStringList own;
+        for (const DoubtOutcome &outcome : DoubtOutcomes::of(u"u1"_s)) {
+            QCOMPARE(outcome.result, QString::fromLatin1(DoubtOutcome::damaged));
+            QVERIFY(outcome.about.isEmpty());
+            own.append(outcome.key + u' ' + outcome.subject);
+        }
+        own.sort();
+        QCOMPARE(own, (QStringList{u"K-BARE order"_s, u"K-RET return"_s}));
+        const QList<DoubtOutcome> other = DoubtOutcomes::of(u"u2"_s);
+        QCOMPARE(other.size(), 1);
+        QCOMPARE(other[0].key, u"K-OTHER"_s);
+        QCOMPARE(other[0].result, QString::fromLatin1(DoubtOutcome::damaged));
+        QCOMPARE(other[0].about, about);
+    }
+
     void mapRoundTrips()
     {
         QVERIFY(PaymentIntent::load().isEmpty());

@@ -1,9 +1,14 @@
 #include "features/money/DoubtOutcomes.h"
 
 #include "features/money/MoneyLog.h"
+#include "localization/L.h"
 #include "model/Json.h"
+#include "platform/Clock.h"
 #include "store/SecureStore.h"
+#include "store/WalletClientError.h"
 #include "store/WalletFailure.h"
+
+#include <QCryptographicHash>
 
 #include <algorithm>
 
@@ -53,11 +58,51 @@ const QString account()
     return QString::fromLatin1(DoubtOutcomes::keychainAccount);
 }
 
-// The stored outcomes by key. What no longer reads is set aside once (it is
-// our own record of what to tell, not money), the rest kept.
-QMap<QString, DoubtOutcome> readAll()
+// What was lost of the outcomes, kept in its place as damaged before the
+// text is set aside (readAll): a lost outcome may have been one that holds
+// balance orders until it is read. Each entry that did not read becomes a
+// damaged outcome under its key, for the owner it still names (with what it
+// bought) or else for the reader (naming nothing); an item of which nothing
+// reads becomes one for the reader. With no reader to tell, the item stays
+// as it was and the read fails.
+void keepLost(SecureStore::Entries &item, const QString &reader)
 {
-    const SecureStore::Entries item = SecureStore::readEntries(account(), &SecureStore::readsAs<DoubtOutcome>);
+    if (reader.isEmpty())
+        throw WalletClientError::message(
+            Lraw("Не удалось прочитать сохранённый вход. Данные не удалены. Проверьте доступ Dodazu к хранилищу паролей."));
+    const double now = Clock::instance().wallSeconds();
+    if (item.wholeLost) {
+        const QString digest
+            = QString::fromLatin1(QCryptographicHash::hash(item.unreadable.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+        const QString key = QStringLiteral("doubtOutcomes-") + digest + QLatin1Char('-') + reader;
+        item.readable.insert(key, DoubtOutcome::make(key, reader, DoubtOutcome::order, DoubtOutcome::damaged, QJsonObject(), now).toJson());
+        return;
+    }
+    const QJsonObject stored = Json::parse(item.unreadable.toUtf8()).toObject();
+    for (const QString &key : item.lost) {
+        const QJsonObject entry = stored.value(key).toObject();
+        const QJsonValue owner = entry.value(QLatin1String("owner"));
+        const bool ownerReads = owner.isString() && !owner.toString().isEmpty();
+        const QString whose = ownerReads ? owner.toString() : reader;
+        // A return only where it plainly says so: an order holds presses.
+        const char *subject = entry.value(QLatin1String("subject")).toString() == QLatin1String(DoubtOutcome::balanceReturn)
+            ? DoubtOutcome::balanceReturn
+            : DoubtOutcome::order;
+        const QJsonValue about = entry.value(QLatin1String("about"));
+        item.readable.insert(key, DoubtOutcome::make(key, whose, subject, DoubtOutcome::damaged,
+                                                     ownerReads && about.isObject() ? about.toObject() : QJsonObject(), now)
+                                      .toJson());
+    }
+}
+
+// The stored outcomes by key, as reader (the account reading) reads them.
+// What no longer reads is kept as damaged (keepLost) in the same save that
+// follows setting its text aside; when that save fails the item stays as it
+// was and the failure passes on.
+QMap<QString, DoubtOutcome> readAll(const QString &reader)
+{
+    const auto keep = [&reader](SecureStore::Entries &item) { keepLost(item, reader); };
+    const SecureStore::Entries item = SecureStore::readEntries(account(), &SecureStore::readsAs<DoubtOutcome>, true, keep);
     QMap<QString, DoubtOutcome> out;
     for (auto it = item.readable.begin(); it != item.readable.end(); ++it)
         out.insert(it.key(), DoubtOutcome::fromJson(it.value()));
@@ -82,7 +127,7 @@ namespace DoubtOutcomes {
 
 void add(const DoubtOutcome &outcome)
 {
-    QMap<QString, DoubtOutcome> map = readAll();
+    QMap<QString, DoubtOutcome> map = readAll(outcome.owner);
     map.insert(outcome.key, outcome);
     writeAll(map);
 }
@@ -90,7 +135,7 @@ void add(const DoubtOutcome &outcome)
 QList<DoubtOutcome> kept(const QString &owner)
 {
     QList<DoubtOutcome> out;
-    for (const DoubtOutcome &outcome : readAll()) {
+    for (const DoubtOutcome &outcome : readAll(owner)) {
         if (outcome.owner == owner)
             out.append(outcome);
     }
@@ -129,7 +174,7 @@ std::optional<DoubtOutcome> placedOrder(const QString &owner, const QString &pur
 
 void dismiss(const QString &owner, const QStringList &keys)
 {
-    QMap<QString, DoubtOutcome> map = readAll();
+    QMap<QString, DoubtOutcome> map = readAll(owner);
     bool changed = false;
     for (const QString &key : keys) {
         const auto it = map.constFind(key);
@@ -142,9 +187,9 @@ void dismiss(const QString &owner, const QStringList &keys)
         writeAll(map);
 }
 
-void prune(double now)
+void prune(const QString &reader, double now)
 {
-    QMap<QString, DoubtOutcome> map = readAll();
+    QMap<QString, DoubtOutcome> map = readAll(reader);
     const qsizetype before = map.size();
     map.removeIf([now](const auto &entry) { return now - entry.value().at >= keptFor; });
     if (map.size() != before)

@@ -58,8 +58,17 @@ inline constexpr const char *keychainAccount = "doubtOutcomes";
 // again on this computer).
 inline constexpr double keptFor = 90.0 * 24 * 60 * 60;
 
+// Every read below is by an account (owner; the outcome's owner for add;
+// none leaves an item that does not read as it was, and the read fails).
+// An item that no longer reads, whole or some entries of it, is set aside
+// once, and what it lost is kept in its place in the same save, as damaged:
+// each lost entry under its key, for the owner it still names (else for the
+// account reading, naming nothing it bought), or one for the account reading
+// when nothing of it reads. Damaged orders hold balance orders until read.
+// When that cannot be saved the item stays as it was and the read fails.
+
 // Keeps outcome in place of any kept under the same key. Keychain failures
-// pass on; an item that no longer reads is set aside first.
+// pass on.
 void add(const DoubtOutcome &outcome);
 // owner's outcomes, oldest first; none when the item cannot be read (what
 // is shown).
@@ -77,7 +86,7 @@ bool holdsOrders(const QString &owner);
 std::optional<DoubtOutcome> placedOrder(const QString &owner, const QString &purchase);
 // Lets owner's outcomes with these keys go (read by the customer).
 void dismiss(const QString &owner, const QStringList &keys);
-// Drops outcomes older than keptFor at wall time now.
-void prune(double now);
+// Drops outcomes older than keptFor at wall time now (read by reader).
+void prune(const QString &reader, double now);
 
 } // namespace DoubtOutcomes

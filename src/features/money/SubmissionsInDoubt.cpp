@@ -213,7 +213,7 @@ QCoro::Task<void> SubmissionsInDoubt::round()
         // first (other accounts' answered ones go; one whose replay window
         // closed is kept as told unknown).
         PaymentIntent::prune(owner, Clock::instance().wallSeconds());
-        DoubtOutcomes::prune(Clock::instance().wallSeconds());
+        DoubtOutcomes::prune(owner, Clock::instance().wallSeconds());
         orders = co_await OrdersInDoubt::settle(store, owner);
     } catch (...) {
         logFailure(lcWalletMoney, "settling the orders in doubt", std::current_exception());
