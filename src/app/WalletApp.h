@@ -73,6 +73,9 @@ public:
     void setBrowserLog(const QString &path) { m_browserLog = path; }
     // Development builds: start a web sign-in with this provider at launch.
     void setStartSignIn(const QString &provider) { m_startSignIn = provider; }
+    // Development builds under test: the window is never made visible, as in
+    // a build whose window fails to show (set before load()).
+    void setWindowUnshown(bool unshown) { m_windowUnshown = unshown; }
     static std::function<bool(const QUrl &)> browserOpener(const QString &log);
     // Runs action once, on the first frame the window draws after this call,
     // or when it is not seen: not exposed for unseenMs from now (minimised,
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<WalletStore> m_store;
     QString m_browserLog;
     QString m_startSignIn;
+    bool m_windowUnshown = false;
     std::unique_ptr<WalletUpdater> m_updater;
     std::unique_ptr<WalletMenuCommands> m_commands;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
