@@ -514,18 +514,19 @@ void releaseHolder()
 
 // The new build is accepted: it takes the bundle's path and the previous
 // tree goes; then the holder's lock is released. False when the path cannot
-// be changed (the trial is left for the next start).
+// be changed: the trial is left for the next start, and the lock is kept
+// while its program runs (no other start tries that tree meanwhile).
 bool accept(const QString &bundle, const QString &tree, const QString &build)
 {
     recordStops(build, 0);
     QString error;
-    const bool done = BundleSwap::commit(tree, bundle, &error);
-    if (done)
-        BundleSwap::removeOthers(bundle);
-    else
+    if (!BundleSwap::commit(tree, bundle, &error)) {
         say(u"build "_s + build + u" cannot be put in place, tried again at the next start: "_s + error);
+        return false;
+    }
+    BundleSwap::removeOthers(bundle);
     releaseHolder();
-    return done;
+    return true;
 }
 
 // The trial's program ended before its event loop's word came.
