@@ -6,7 +6,7 @@
 // the Secret Service cannot be reached, every call fails.
 #include "platform/SecretBackend.h"
 
-#include "platform/CustomerWait.h"
+#include "platform/PromptWait.h"
 
 #include "buildsettings.h"
 
@@ -87,7 +87,7 @@ std::optional<ItemsPtr> search(SecretService *service, const QByteArray &account
         flags |= SECRET_SEARCH_UNLOCK;
     if (loadSecrets)
         flags |= SECRET_SEARCH_LOAD_SECRETS;
-    std::optional<CustomerWait::Scope> prompt;
+    std::optional<PromptWait::Scope> prompt;
     if (unlock)
         prompt.emplace();
     GError *error = nullptr;
@@ -145,7 +145,7 @@ public:
         const QByteArray label = QByteArrayLiteral(WALLET_BUNDLE_ID) + ": " + name;
         const ValuePtr value(secret_value_new(data.constData(), gssize(data.size()), "text/plain"));
         // Into a locked collection, it prompts: a wait for the customer.
-        std::optional<CustomerWait::Scope> prompt;
+        std::optional<PromptWait::Scope> prompt;
         if (interactive)
             prompt.emplace();
         GError *error = nullptr;

@@ -1,6 +1,6 @@
 #include "update/UpdateRelaunch.h"
 
-#include "platform/CustomerWait.h"
+#include "platform/PromptWait.h"
 #include "platform/UserDefaults.h"
 #include "update/BundleSwap.h"
 #include "update/UpdateBundle.h"
@@ -312,9 +312,10 @@ void readWords(Watched &watched)
 
 // --- whether the display is still there ---
 
-// How long a display has to answer: it does within moments even on a loaded
-// computer; one that does not counts as gone.
-constexpr int displayAnswerMs = 5000;
+// How long a display has to answer: one that is there does within moments
+// even on a loaded computer, one that is gone refuses at once; one that hangs
+// this long counts as gone.
+constexpr int displayAnswerMs = 30'000;
 
 // Whether a server at address answers hello with anything at all (a refusal
 // is an answer too).
@@ -753,7 +754,7 @@ void atProgramStart(int argc, char **argv)
     if (g_word >= 0) {
         g_trial = true;
         UpdateBundle::setOnTrial(true);
-        CustomerWait::setListener(&customerWaiting);
+        PromptWait::setListener(&customerWaiting);
     }
     if (const char *failed = ::getenv(failedVariable)) {
         if (allDigits(failed))

@@ -19,7 +19,7 @@ class QObject;
 // accepted (a normal exit after its launch ended is accepted too): only then
 // does the bundle's path name it (BundleSwap::commit), the previous tree go,
 // and the program hear it (whenAccepted). Time the launch spends waiting for
-// the customer (a keyring's unlock prompt, CustomerWait) does not count
+// the customer (a keyring's unlock prompt, PromptWait) does not count
 // against its limit.
 //
 // Only the new build's own fault fails the trial (judge()): a crash signal

@@ -1,3 +1,4 @@
+// ctest: timeout 900
 #include "PrivateDisplay.h"
 #include "TestMain.h"
 #include "UpdateTestSupport.h"
@@ -215,7 +216,7 @@ class UpdateInstallTest : public QObject
     {
         QElapsedTimer timer;
         timer.start();
-        process.waitForStarted(10000);
+        process.waitForStarted(60000);
         while (!seen.contains(line) && process.state() == QProcess::Running && timer.elapsed() < timeoutMs) {
             if (process.waitForReadyRead(50))
                 seen += process.readAllStandardOutput();

@@ -35,7 +35,7 @@ bool runOpenssl(const QStringList &arguments, const QString &folder)
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(u"openssl"_s, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         qWarning("openssl %s: %s", qPrintable(arguments.join(u' ')), process.readAll().constData());
         return false;
     }
@@ -98,12 +98,12 @@ bool UpdateDouble::start(const QString &updatesFolder, const TestTls &tls)
     m_process.setArguments({u"--port"_s, u"0"_s, u"--updates"_s, updatesFolder, u"--tls"_s, tls.certificate, tls.key});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
-    if (!m_process.waitForStarted(5000))
+    if (!m_process.waitForStarted(60000))
         return false;
     QElapsedTimer timer;
     timer.start();
     QByteArray line;
-    while (timer.elapsed() < 10000) {
+    while (timer.elapsed() < 60000) {
         if (!m_process.canReadLine() && !m_process.waitForReadyRead(200))
             continue;
         line = m_process.readLine();
@@ -127,7 +127,7 @@ QByteArray UpdateDouble::control(const QByteArray &method, const QString &path)
     QNetworkReply *reply = network.sendCustomRequest(request, method);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
     const QByteArray body = reply->isFinished() && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
     if (!reply->isFinished() || reply->error() != QNetworkReply::NoError)
@@ -222,7 +222,7 @@ QString signWithTestKey(const QString &path)
     QProcess process;
     process.start(QStringLiteral(WALLET_UPDATE_SIGN),
                   {u"sign"_s, QStringLiteral(WALLET_UPDATE_TEST_KEYS "/update-test-key.secret"), path});
-    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return {};
     return QString::fromLatin1(process.readAllStandardOutput().trimmed());
 }

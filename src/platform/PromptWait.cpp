@@ -1,8 +1,8 @@
-#include "platform/CustomerWait.h"
+#include "platform/PromptWait.h"
 
 #include <mutex>
 
-namespace CustomerWait {
+namespace PromptWait {
 
 namespace {
 
@@ -32,4 +32,4 @@ void setListener(void (*listener)(bool waiting))
     g_listener = listener;
 }
 
-} // namespace CustomerWait
+} // namespace PromptWait

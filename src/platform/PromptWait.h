@@ -5,10 +5,10 @@
 // takes (a new build's trial after an update counts the time its launch
 // takes) hears when such a wait begins and ends:
 //     {
-//         CustomerWait::Scope waiting;
+//         PromptWait::Scope waiting;
 //         ...a call that may prompt...
 //     }
-namespace CustomerWait {
+namespace PromptWait {
 
 // A wait for the customer for as long as it lives; any thread.
 class Scope
@@ -25,4 +25,4 @@ public:
 // Nullptr for nobody.
 void setListener(void (*listener)(bool waiting));
 
-} // namespace CustomerWait
+} // namespace PromptWait
