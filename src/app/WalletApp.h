@@ -78,9 +78,10 @@ public:
     void setWindowUnshown(bool unshown) { m_windowUnshown = unshown; }
     static std::function<bool(const QUrl &)> browserOpener(const QString &log);
     // Runs action once, on the first frame the window draws after this call,
-    // or when it is not seen: not exposed for unseenMs from now (minimised,
-    // on another workspace: it draws nothing then), or no longer exposed
-    // while it waits. Kept while context lives.
+    // or when it is shown but not seen: not exposed for unseenMs from now or
+    // from when it is shown (minimised, on another workspace: it draws
+    // nothing then), or no longer exposed while it waits. A window never
+    // shown waits on. Kept while context lives.
     static void whenDrawnOrUnseen(QQuickWindow *window, QObject *context, std::function<void()> action,
                                   int unseenMs = 3000);
     // The window's icon: the pictures installed in the hicolor theme, read

@@ -392,13 +392,16 @@ bool waylandAnswers(const QByteArray &display)
     return unixAnswers(path, false, hello, sizeof hello);
 }
 
-// Whether the displays this process was given still answer: a program whose
+// Whether the display the program was given still answers: a program whose
 // display went away (the session ended) ended for that, not for a fault of
-// its own, and nothing can start there. Without a display, nothing went away.
+// its own, and nothing can start there. The display is the one of the
+// platform QT_QPA_PLATFORM names first, or, without it, each one named.
+// Without a display (or on a platform of none), nothing went away.
 bool displayAnswers()
 {
-    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
-    const QByteArray x = qgetenv("DISPLAY");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM").split(';').constFirst().split(':').constFirst();
+    const QByteArray wayland = platform.isEmpty() || platform.startsWith("wayland") ? qgetenv("WAYLAND_DISPLAY") : QByteArray();
+    const QByteArray x = platform.isEmpty() || platform == "xcb" ? qgetenv("DISPLAY") : QByteArray();
     return (wayland.isEmpty() || waylandAnswers(wayland)) && (x.isEmpty() || xAnswers(x));
 }
 
