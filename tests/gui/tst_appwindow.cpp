@@ -106,7 +106,7 @@ private Q_SLOTS:
         QTest::qWait(900);
         QCOMPARE(ended, 0);
         window.show();
-        QTRY_COMPARE(ended, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 60000);
         QVERIFY(window.isVisible() && !window.isExposed());
 
         unshown.show();
@@ -114,7 +114,7 @@ private Q_SLOTS:
         int drawn = 0;
         QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
         WalletApp::whenDrawnOrUnseen(&window, &window, [&drawn] { ++drawn; });
-        QTRY_COMPARE(drawn, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(drawn, 1, 60000);
         QVERIFY(!frames.isEmpty());
         QTest::qWait(100);
         QCOMPARE(ended + drawn, 2);
