@@ -79,6 +79,8 @@ bool WalletApp::load()
     QGuiApplication::setWindowIcon(applicationIcon());
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(u"qrc:/qt/qml"_s);
+    if (m_windowUnshown)
+        m_engine->setInitialProperties({{u"visible"_s, false}});
     m_engine->load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s));
     if (!window())
         return false;
@@ -156,11 +158,13 @@ QCoro::Task<void> WalletApp::launchJob(QPointer<WalletStore> store, QPointer<Wal
 namespace {
 
 // Waits for the first frame drawn after it was made, or for its window not to
-// be seen: not exposed for unseenMs from the start (minimised, on another
-// workspace: nothing is drawn then; a window just shown is exposed within
-// moments), or no longer exposed (minimised, hidden) while it waits. Runs its
-// action once, on the first of these. It stays with its context, so that the
-// render thread never reaches an object that is gone.
+// be seen: shown but not exposed for unseenMs from the start or from when it
+// is shown (minimised, on another workspace: nothing is drawn then; a window
+// just shown is exposed within moments), or no longer exposed (minimised)
+// while it waits. A window that was never shown, or was hidden, is not one
+// the customer keeps out of sight: it waits on. Runs its action once, on the
+// first of these. It stays with its context, so that the render thread never
+// reaches an object that is gone.
 class LaunchEndWatch : public QObject
 {
 public:
@@ -182,31 +186,45 @@ public:
                     QMetaObject::invokeMethod(this, &LaunchEndWatch::finish, Qt::QueuedConnection);
             },
             Qt::DirectConnection);
+        m_unseen.setSingleShot(true);
+        m_unseen.setInterval(unseenMs);
+        connect(&m_unseen, &QTimer::timeout, this, [this] {
+            if (shownUnseen())
+                finish();
+        });
+        // Shown only now: unseen from now on.
+        m_connections[2] = connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (visible && !m_window->isExposed())
+                m_unseen.start();
+        });
         window->installEventFilter(this);
         if (window->isExposed())
             window->update();
         else
-            QTimer::singleShot(unseenMs, this, &LaunchEndWatch::finish);
+            m_unseen.start();
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_window || (event->type() != QEvent::Expose && event->type() != QEvent::Hide))
+        if (watched != m_window || event->type() != QEvent::Expose)
             return false;
         if (m_window->isExposed())
             m_window->update();
-        else
+        else if (m_window->isVisible())
             QMetaObject::invokeMethod(this, &LaunchEndWatch::finish, Qt::QueuedConnection);
         return false;
     }
 
 private:
+    bool shownUnseen() const { return m_window && m_window->isVisible() && !m_window->isExposed(); }
+
     void finish()
     {
         if (m_done)
             return;
         m_done = true;
+        m_unseen.stop();
         for (const QMetaObject::Connection &connection : m_connections)
             disconnect(connection);
         if (m_window)
@@ -218,7 +236,8 @@ private:
     std::function<void()> m_action;
     std::shared_ptr<std::atomic_bool> m_synced = std::make_shared<std::atomic_bool>(false);
     std::shared_ptr<std::atomic_bool> m_drawn = std::make_shared<std::atomic_bool>(false);
-    std::array<QMetaObject::Connection, 2> m_connections;
+    std::array<QMetaObject::Connection, 3> m_connections;
+    QTimer m_unseen;
     bool m_done = false;
 };
 
@@ -232,9 +251,10 @@ void WalletApp::whenDrawnOrUnseen(QQuickWindow *window, QObject *context, std::f
 void WalletApp::reportLaunchEnd()
 {
     // The launch ends with the first frame drawn after the store's start (the
-    // first page, not the launch screen), or then, when the window is not
-    // exposed and draws nothing: a build on trial is not failed for a window
-    // the customer keeps minimised or on another workspace.
+    // first page, not the launch screen), or then, when the window is shown
+    // but not exposed and draws nothing: a build on trial is not failed for a
+    // window the customer keeps minimised or on another workspace. A window
+    // never shown does not end it.
     QQuickWindow *shown = window();
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(m_store.get(), &WalletStore::isStartingChanged, this, [this, shown, once] {

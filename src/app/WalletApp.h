@@ -73,11 +73,15 @@ public:
     void setBrowserLog(const QString &path) { m_browserLog = path; }
     // Development builds: start a web sign-in with this provider at launch.
     void setStartSignIn(const QString &provider) { m_startSignIn = provider; }
+    // Development builds under test: the window is never made visible, as in
+    // a build whose window fails to show (set before load()).
+    void setWindowUnshown(bool unshown) { m_windowUnshown = unshown; }
     static std::function<bool(const QUrl &)> browserOpener(const QString &log);
     // Runs action once, on the first frame the window draws after this call,
-    // or when it is not seen: not exposed for unseenMs from now (minimised,
-    // on another workspace: it draws nothing then), or no longer exposed
-    // while it waits. Kept while context lives.
+    // or when it is shown but not seen: not exposed for unseenMs from now or
+    // from when it is shown (minimised, on another workspace: it draws
+    // nothing then), or no longer exposed while it waits. A window never
+    // shown waits on. Kept while context lives.
     static void whenDrawnOrUnseen(QQuickWindow *window, QObject *context, std::function<void()> action,
                                   int unseenMs = 3000);
     // The window's icon: the pictures installed in the hicolor theme, read
@@ -101,6 +105,7 @@ private:
     std::unique_ptr<WalletStore> m_store;
     QString m_browserLog;
     QString m_startSignIn;
+    bool m_windowUnshown = false;
     std::unique_ptr<WalletUpdater> m_updater;
     std::unique_ptr<WalletMenuCommands> m_commands;
     std::unique_ptr<QQmlApplicationEngine> m_engine;

@@ -49,6 +49,7 @@ int main(int argc, char *argv[])
             WalletAuthentication::overrideWebSite(*base);
             wallet.setBrowserLog(qEnvironmentVariable("WALLET_DEVELOPMENT_BROWSER_LOG"));
             wallet.setStartSignIn(qEnvironmentVariable("WALLET_DEVELOPMENT_SIGN_IN"));
+            wallet.setWindowUnshown(qEnvironmentVariable("WALLET_DEVELOPMENT_UNSHOWN_WINDOW") == QLatin1StringView("1"));
         }
 
         KitFonts::registerAll();

@@ -6,11 +6,14 @@
 // the Secret Service cannot be reached, every call fails.
 #include "platform/SecretBackend.h"
 
+#include "platform/PromptWait.h"
+
 #include "buildsettings.h"
 
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -74,7 +77,8 @@ AttributesPtr attributesFor(const QByteArray &account)
 }
 
 // Every item with our attributes; unlock asks the Secret Service to unlock
-// locked ones (it may prompt), without it locked items stay locked.
+// locked ones (it may prompt: a wait for the customer), without it locked
+// items stay locked.
 std::optional<ItemsPtr> search(SecretService *service, const QByteArray &account, bool unlock, bool loadSecrets)
 {
     const AttributesPtr attributes = attributesFor(account);
@@ -83,6 +87,9 @@ std::optional<ItemsPtr> search(SecretService *service, const QByteArray &account
         flags |= SECRET_SEARCH_UNLOCK;
     if (loadSecrets)
         flags |= SECRET_SEARCH_LOAD_SECRETS;
+    std::optional<PromptWait::Scope> prompt;
+    if (unlock)
+        prompt.emplace();
     GError *error = nullptr;
     ItemsPtr items(secret_service_search_sync(service, walletSchema(), attributes.get(), SecretSearchFlags(flags), nullptr, &error));
     if (failed(error))
@@ -137,6 +144,10 @@ public:
         const AttributesPtr attributes = attributesFor(name);
         const QByteArray label = QByteArrayLiteral(WALLET_BUNDLE_ID) + ": " + name;
         const ValuePtr value(secret_value_new(data.constData(), gssize(data.size()), "text/plain"));
+        // Into a locked collection, it prompts: a wait for the customer.
+        std::optional<PromptWait::Scope> prompt;
+        if (interactive)
+            prompt.emplace();
         GError *error = nullptr;
         // Replaces the item with these attributes, or creates it.
         const gboolean stored = secret_service_store_sync(service.get(), walletSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT,

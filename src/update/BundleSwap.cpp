@@ -5,6 +5,7 @@
 #include "update/UpdateFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -14,6 +15,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -371,6 +373,40 @@ QStringList setAsideOthers(const QString &bundle, bool leftovers)
 
 } // namespace
 
+int lockHolder(const QString &bundle, int waitMs)
+{
+    const QByteArray holder = QFile::encodeName(Place(bundle).holder);
+    const int descriptor = ::open(holder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return -1;
+    QElapsedTimer waited;
+    waited.start();
+    while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK) {
+            const QString why = lastError("flock");
+            qCWarning(lcBundleSwap) << "the folder" << Place(bundle).holder << "keeps no lock:" << why;
+            return descriptor;
+        }
+        if (waited.elapsed() >= waitMs) {
+            ::close(descriptor);
+            return -1;
+        }
+        ::usleep(20'000);
+    }
+    return descriptor;
+}
+
+bool holdsHolderLock(int descriptor, const QString &bundle)
+{
+    struct stat held {};
+    struct stat holder {};
+    return descriptor >= 0 && ::fstat(descriptor, &held) == 0
+        && ::stat(QFile::encodeName(Place(bundle).holder).constData(), &holder) == 0 && held.st_dev == holder.st_dev
+        && held.st_ino == holder.st_ino && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+}
+
 void removeOthers(const QString &bundle)
 {
     if (!UpdateBundle::contents(bundle))
@@ -390,7 +426,16 @@ void repair(const QString &bundle)
     }
     if (UpdateBundle::holderSharedWithOthers(bundle))
         return;
-    UpdateFiles::removeInBackground(setAsideOthers(bundle, true));
+    // Not while a trial runs beside it (its supervisor holds the lock): the
+    // tree on trial is about to be named.
+    const int held = lockHolder(bundle);
+    if (held < 0) {
+        qCInfo(lcBundleSwap) << "another process changes" << bundle << "now; what earlier runs left goes at the next start";
+        return;
+    }
+    const QStringList removed = setAsideOthers(bundle, true);
+    ::close(held);
+    UpdateFiles::removeInBackground(removed);
 }
 
 void setTestHooks(TestHooks hooks)

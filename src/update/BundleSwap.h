@@ -57,22 +57,40 @@ std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuil
 // Puts the accepted tree in place: the link at bundle is replaced by one
 // naming it (a bundle still a folder is exchanged with that link), and the
 // holding folder is written to the disk before and after. False with error
-// when the bundle is unchanged.
+// when the bundle is unchanged. The caller holds the holder's lock.
 bool commit(const QString &tree, const QString &bundle, QString *error);
 
 // Renames the tree out of the way to be removed (repair() or removeOthers()
 // finish it); false when it cannot be renamed or the bundle's path names it
-// (also when another process put it in place meanwhile).
+// (also when another process put it in place meanwhile). The caller holds
+// the holder's lock.
 bool discard(const QString &tree);
 
 // Removes, now, every tree beside bundle but the one it names (the previous
 // build, once its successor is accepted) and whatever is set aside to go.
+// The caller holds the holder's lock.
 void removeOthers(const QString &bundle);
 
 // At start: removes what an earlier run left beside bundle (staging folders,
 // links about to go in, trees to discard, trees other than the bundle's,
-// entries of earlier releases' schemes), on a worker thread.
+// entries of earlier releases' schemes), on a worker thread. Nothing while
+// another process holds the holder's lock (a trial runs): the next start
+// does it.
 void repair(const QString &bundle);
+
+// The lock that serialises, for one bundle, putting a tree in place, a
+// trial's clean-up and the repair at start: flock() on the folder holding
+// the bundle itself, so that every copy of the program that may change that
+// folder takes the same lock, whatever its session or runtime folder (the
+// instance lock lives there and does not see them all). The installer takes
+// it before it places the new tree, and it passes down to the supervisor,
+// which holds it for the whole trial: no start sets aside a tree on trial, or
+// the one the bundle's path is about to name. A descriptor (close-on-exec)
+// holding it, or -1 while another process holds it past waitMs. On a file
+// system that keeps no such locks, a descriptor that holds nothing.
+int lockHolder(const QString &bundle, int waitMs = 0);
+// Whether descriptor, handed down, holds the lock of bundle's holding folder.
+bool holdsHolderLock(int descriptor, const QString &bundle);
 
 // For tests: the one-step exchange taken as unsupported, and a call at each
 // point of a commit: "swap" just before the link is replaced (or exchanged

@@ -37,6 +37,9 @@ namespace {
 // A whole request may take a minute; half that without data is a time-out.
 constexpr int requestLimitMs = 60'000;
 constexpr int silenceLimitMs = 35'000;
+// The install waits this long at most for another copy's clean-up beside the
+// bundle to end (moments) before it gives up.
+constexpr int holderWaitMs = 10'000;
 
 // Why a finished answer cannot be used (a transport error or a status other
 // than 200), or nothing when it can.
@@ -445,9 +448,18 @@ void BundleUpdateEngine::installAnswered(quint64 session, UpdateChoice choice)
     m_driver.installing(false, [] { QCoreApplication::quit(); });
     if (m_session != session)
         return;
+    // Held from here to the end of the new build's trial: no other copy's
+    // start sets the new tree aside meanwhile. Another copy's clean-up ends
+    // within moments; a trial of its own does not.
+    const int held = BundleSwap::lockHolder(m_settings.bundle, holderWaitMs);
+    if (held < 0) {
+        fail(u"install: another copy of Dodazu is trying a new build of this bundle"_s);
+        return;
+    }
     QString error;
     const auto tree = BundleSwap::placeBeside(m_staging, m_settings.bundle, &error);
     if (!tree) {
+        ::close(held);
         fail(u"install: "_s + error);
         return;
     }
@@ -456,7 +468,7 @@ void BundleUpdateEngine::installAnswered(quint64 session, UpdateChoice choice)
     // accepted (UpdateRelaunch). The cycle stays open while the application
     // quits.
     m_staging.clear();
-    UpdateRelaunch::request(m_settings.bundle, *tree);
+    UpdateRelaunch::request(m_settings.bundle, *tree, held);
     QCoreApplication::quit();
 }
 

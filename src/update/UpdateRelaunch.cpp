@@ -1,5 +1,6 @@
 #include "update/UpdateRelaunch.h"
 
+#include "platform/PromptWait.h"
 #include "platform/UserDefaults.h"
 #include "update/BundleSwap.h"
 #include "update/UpdateBundle.h"
@@ -11,22 +12,26 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <netdb.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,16 +44,21 @@ namespace {
 constexpr const char *trialVariable = "WALLET_RELAUNCH_TRIAL";
 constexpr const char *wordVariable = "WALLET_RELAUNCH_WORD";
 constexpr const char *lockVariable = "WALLET_RELAUNCH_LOCK";
+constexpr const char *holderVariable = "WALLET_RELAUNCH_HOLDER";
 constexpr const char *failedVariable = "WALLET_RELAUNCH_FAILED";
 constexpr const char *limitVariable = "WALLET_RELAUNCH_LIMIT_MS";
 constexpr const char *trialTimeVariable = "WALLET_RELAUNCH_TRIAL_MS";
+constexpr const char *answerVariable = "WALLET_RELAUNCH_ANSWER_MS";
 
 // The words on the socket. From the program: its launch has ended; its event
 // loop still runs some time later; the customer asked it to quit before its
-// launch ended. From the supervisor: it has accepted the program.
+// launch ended; it waits for the customer (a keyring's prompt) and no longer
+// does. From the supervisor: it has accepted the program.
 constexpr char launchedWord = 'L';
 constexpr char runningWord = 'R';
 constexpr char quitWord = 'Q';
+constexpr char waitingWord = 'W';
+constexpr char waitedWord = 'w';
 constexpr char acceptedWord = 'A';
 
 // The installer's request.
@@ -59,7 +69,11 @@ struct Request {
 std::optional<Request> g_requested;
 
 int g_lock = -1;      // the instance lock passed down (or kept for the relaunch)
-int g_word = -1;      // the socket to the supervisor, on trial
+int g_holder = -1;    // the lock of the bundle's holding folder, for the relaunch
+// The socket to the supervisor, on trial; words go from any thread (a wait
+// for the customer is heard where it happens).
+int g_word = -1;
+std::mutex g_wordMutex;
 bool g_trial = false; // started on trial and not yet accepted
 bool g_launchEnded = false;
 std::optional<QString> g_failedBuild;
@@ -150,6 +164,7 @@ void execSupervisor(const QString &tree)
     // Whatever a library left inheritable stays with this process.
     ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
     passOn(g_lock, lockVariable);
+    passOn(g_holder, holderVariable);
     ::setenv(trialVariable, QFile::encodeName(tree).constData(), 1);
     // This program again, named as the bundle's (the build that runs).
     const QByteArray self = programOf(UpdateBundle::bundleOfTree(tree).value_or(tree));
@@ -161,8 +176,11 @@ void execSupervisor(const QString &tree)
     std::perror("relaunch: supervisor");
     ::unsetenv(trialVariable);
     ::unsetenv(lockVariable);
-    if (g_lock >= 0)
-        ::fcntl(g_lock, F_SETFD, FD_CLOEXEC);
+    ::unsetenv(holderVariable);
+    for (const int descriptor : {g_lock, g_holder}) {
+        if (descriptor >= 0)
+            ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+    }
 }
 
 // One word on the socket; nothing when the other end is gone.
@@ -248,8 +266,17 @@ struct Watched {
     bool launched = false; // its launch has ended
     bool running = false;  // its event loop said so after its launch
     bool quitAsked = false;
+    bool waiting = false;  // it waits for the customer
+    qint64 waitingSince = 0;
+    qint64 waitedMs = 0;   // the waits for the customer that have ended
     int status = 0;        // once it has ended
 };
+
+// The time the program has waited for the customer so far.
+qint64 waitedSoFar(const Watched &watched)
+{
+    return watched.waitedMs + (watched.waiting ? monotonicMs() - watched.waitingSince : 0);
+}
 
 // Reads the words waiting on the channel; stops listening once it is closed.
 void readWords(Watched &watched)
@@ -272,17 +299,123 @@ void readWords(Watched &watched)
                 watched.running = true;
             else if (words[i] == quitWord && !watched.launched)
                 watched.quitAsked = true;
+            else if (words[i] == waitingWord && !watched.waiting) {
+                watched.waiting = true;
+                watched.waitingSince = monotonicMs();
+            } else if (words[i] == waitedWord && watched.waiting) {
+                watched.waiting = false;
+                watched.waitedMs += monotonicMs() - watched.waitingSince;
+            }
         }
     }
+}
+
+// --- whether the display is still there ---
+
+// How long a display has to answer: one that is there does within moments
+// even on a loaded computer, one that is gone refuses at once; one that hangs
+// this long counts as gone.
+constexpr int displayAnswerMs = 30'000;
+
+// Whether a server at address answers hello with anything at all (a refusal
+// is an answer too).
+bool answers(const sockaddr *address, socklen_t length, int family, const void *hello, size_t size)
+{
+    const int socket = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket < 0)
+        return true; // nothing known
+    bool answered = false;
+    if (::connect(socket, address, length) == 0 || errno == EINPROGRESS) {
+        pollfd connected {socket, POLLOUT, 0};
+        int error = 0;
+        socklen_t errorSize = sizeof error;
+        if (::poll(&connected, 1, displayAnswerMs) == 1
+            && ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &errorSize) == 0 && error == 0
+            && ::send(socket, hello, size, MSG_NOSIGNAL) == ssize_t(size)) {
+            pollfd reply {socket, POLLIN, 0};
+            char byte = 0;
+            answered = ::poll(&reply, 1, displayAnswerMs) == 1 && ::recv(socket, &byte, 1, 0) == 1;
+        }
+    }
+    ::close(socket);
+    return answered;
+}
+
+bool unixAnswers(const QByteArray &path, bool abstract, const void *hello, size_t size)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const qsizetype offset = abstract ? 1 : 0;
+    if (path.isEmpty() || path.size() + offset >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path + offset, path.constData(), size_t(path.size()));
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+    return answers(reinterpret_cast<const sockaddr *>(&address), length, AF_UNIX, hello, size);
+}
+
+// The X server named by display ("[host]:number[.screen]") answers the
+// opening of a connection (with no authorisation: a refusal is an answer).
+bool xAnswers(const QByteArray &display)
+{
+    static const unsigned char hello[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const qsizetype colon = display.lastIndexOf(':');
+    if (colon < 0)
+        return true; // not a name this knows
+    const QByteArray host = display.left(colon);
+    QByteArray number = display.mid(colon + 1);
+    number.truncate(number.indexOf('.') < 0 ? number.size() : number.indexOf('.'));
+    if (!allDigits(number.constData()) || number.size() > 5)
+        return true;
+    if (host.isEmpty() || host == "unix") {
+        const QByteArray path = "/tmp/.X11-unix/X" + number;
+        return unixAnswers(path, true, hello, sizeof hello) || unixAnswers(path, false, hello, sizeof hello);
+    }
+    addrinfo hints {};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host.constData(), QByteArray::number(6000 + number.toInt()).constData(), &hints, &found) != 0)
+        return false;
+    bool answered = false;
+    for (addrinfo *at = found; at && !answered; at = at->ai_next)
+        answered = answers(at->ai_addr, at->ai_addrlen, at->ai_family, hello, sizeof hello);
+    ::freeaddrinfo(found);
+    return answered;
+}
+
+// The Wayland compositor named by display answers a wl_display.sync.
+bool waylandAnswers(const QByteArray &display)
+{
+    // Object 1 (the display), 12 bytes, opcode 0 (sync); the new callback 2.
+    static const quint32 hello[3] = {1, 12u << 16, 2};
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray path = display.startsWith('/') ? display : runtime + '/' + display;
+    return unixAnswers(path, false, hello, sizeof hello);
+}
+
+// Whether the display the program was given still answers: a program whose
+// display went away (the session ended) ended for that, not for a fault of
+// its own, and nothing can start there. The display is the one of the
+// platform QT_QPA_PLATFORM names first, or, without it, each one named.
+// Without a display (or on a platform of none), nothing went away.
+bool displayAnswers()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM").split(';').constFirst().split(':').constFirst();
+    const QByteArray wayland = platform.isEmpty() || platform.startsWith("wayland") ? qgetenv("WAYLAND_DISPLAY") : QByteArray();
+    const QByteArray x = platform.isEmpty() || platform == "xcb" ? qgetenv("DISPLAY") : QByteArray();
+    return (wayland.isEmpty() || waylandAnswers(wayland)) && (x.isEmpty() || xAnswers(x));
 }
 
 enum class Event { word, ended, stopped, timedOut };
 
 // Waits for the word done() looks for, the child's end, a stop or the
-// deadline. The child's end is seen before a stop: the caller asks whether
-// it was stopped itself before judging the end.
-Event next(Watched &watched, qint64 deadline, bool (*done)(const Watched &))
+// deadline, which the time the program waits for the customer moves on (a
+// keyring's prompt has no time limit). The child's end is seen before a
+// stop: the caller asks whether it was stopped itself before judging the
+// end. The words already there are read before the deadline is looked at: a
+// supervisor that did not run for a while (a loaded computer) finds them.
+Event next(Watched &watched, int limitMs, bool (*done)(const Watched &))
 {
+    const qint64 deadline = monotonicMs() + limitMs - waitedSoFar(watched);
     while (true) {
         if (::waitpid(watched.child, &watched.status, WNOHANG) == watched.child) {
             readWords(watched);
@@ -290,16 +423,14 @@ Event next(Watched &watched, qint64 deadline, bool (*done)(const Watched &))
         }
         if (g_stopAsked)
             return Event::stopped;
-        const qint64 left = deadline - monotonicMs();
-        if (left <= 0)
+        readWords(watched);
+        if (done(watched))
+            return Event::word;
+        const qint64 left = deadline + waitedSoFar(watched) - monotonicMs();
+        if (left <= 0 && !watched.waiting)
             return Event::timedOut;
         pollfd ready {watched.channel, POLLIN, 0};
-        const int polled = ::poll(&ready, watched.listening ? 1 : 0, int(qMin<qint64>(left, 100)));
-        if (polled > 0) {
-            readWords(watched);
-            if (done(watched))
-                return Event::word;
-        }
+        ::poll(&ready, watched.listening ? 1 : 0, int(std::clamp<qint64>(left, 1, 100)));
     }
 }
 
@@ -316,7 +447,7 @@ void say(const QString &line)
     std::fflush(stderr);
 }
 
-// The trials of build in a row that were stopped before their launch ended.
+// The trials of build in a row that were stopped before it was accepted.
 int stopsOnRecord(const QString &build)
 {
     const QStringList parts = UserDefaults::standard().string(QLatin1StringView(stoppedTrialsKey)).split(u':');
@@ -341,8 +472,16 @@ bool holdsInstanceLock()
     return g_lock >= 0 && ::flock(g_lock, LOCK_EX | LOCK_NB) == 0;
 }
 
+// Lets the other copies beside the bundle clear what is left there.
+void releaseHolder()
+{
+    if (g_holder >= 0)
+        ::close(std::exchange(g_holder, -1));
+}
+
 // The program at the bundle's path (the build that ran before) runs again in
-// this process, told which build failed, if any.
+// this process, told which build failed, if any. The holder's lock is
+// released on the way (close-on-exec).
 [[noreturn]] void runPrevious(const QString &bundle, const std::optional<QString> &failed)
 {
     if (failed)
@@ -353,10 +492,22 @@ bool holdsInstanceLock()
     ::_exit(1);
 }
 
-// The trial failed: the new tree goes, the failure is kept, and the previous
-// build runs again.
-[[noreturn]] void fail(const QString &bundle, const QString &tree, const QString &build, const QString &why)
+// A trial that cannot be judged (its display went away, the session ends):
+// nothing is recorded, the new tree stays, and nothing starts.
+[[noreturn]] void leaveUndecided(const QString &build, const QString &why, int status)
 {
+    say(u"build "_s + build + u' ' + why + u"; it is tried again at the next start"_s);
+    endLike(status);
+}
+
+// The trial failed: the new tree goes, the failure is kept, and the previous
+// build runs again. Unless the display is gone (the session ends): then
+// nothing is judged, and nothing starts there.
+[[noreturn]] void fail(const QString &bundle, const QString &tree, const QString &build, const QString &why,
+                       bool displayChecked = false)
+{
+    if (!displayChecked && !displayAnswers())
+        leaveUndecided(build, why + u" as its display went away"_s, 1);
     say(u"build "_s + build + u' ' + why + u"; the previous build runs again"_s);
     if (!BundleSwap::discard(tree))
         say(u"the new tree stays for the next start to remove: "_s + tree);
@@ -366,8 +517,9 @@ bool holdsInstanceLock()
 }
 
 // The new build is accepted: it takes the bundle's path and the previous
-// tree goes. False when the path cannot be changed (the trial is left for
-// the next start).
+// tree goes; then the holder's lock is released. False when the path cannot
+// be changed: the trial is left for the next start, and the lock is kept
+// while its program runs (no other start tries that tree meanwhile).
 bool accept(const QString &bundle, const QString &tree, const QString &build)
 {
     recordStops(build, 0);
@@ -377,6 +529,7 @@ bool accept(const QString &bundle, const QString &tree, const QString &build)
         return false;
     }
     BundleSwap::removeOthers(bundle);
+    releaseHolder();
     return true;
 }
 
@@ -384,13 +537,12 @@ bool accept(const QString &bundle, const QString &tree, const QString &build)
 [[noreturn]] void judgeEnd(const QString &bundle, const QString &tree, const QString &build, const Watched &watched,
                            int stopsBefore, bool holdsLock)
 {
-    TrialEnd end{watched.status, watched.launched, watched.quitAsked, bool(g_stopAsked), holdsLock};
-    if (!end.stopAsked && judge(end) != Verdict::stopped) {
-        // A stop at the end of a session reaches the supervisor too, maybe
-        // a moment after its program: that is a stop, not the program's end.
-        ::poll(nullptr, 0, 100);
-        end.stopAsked = g_stopAsked;
-    }
+    TrialEnd end{watched.status, watched.launched, watched.quitAsked, bool(g_stopAsked), holdsLock, false};
+    // A program whose display went away (X11 and Wayland end it with 1) was
+    // not judged by the session's end: whether the display still answers
+    // tells, however long the session's signals take to come, if they come.
+    if (judge(end) == Verdict::failed)
+        end.displayGone = !displayAnswers();
     switch (judge(end)) {
     case Verdict::accepted:
         // Quit normally once its launch had ended.
@@ -401,16 +553,17 @@ bool accept(const QString &bundle, const QString &tree, const QString &build)
         recordStops(build, stopsBefore);
         ::_exit(handedOverStatus);
     case Verdict::stopped:
-        say(u"build "_s + build + u" was stopped; it is tried again at the next start"_s);
-        if (watched.launched)
-            recordStops(build, 0);
-        endLike(watched.status);
+        // Counted among the stops in a row (from the trial's start on).
+        if (end.displayGone)
+            leaveUndecided(build, describe(watched.status) + u" as its display went away"_s, watched.status);
+        leaveUndecided(build, u"was stopped"_s, watched.status);
     case Verdict::failed:
         break;
     }
     if (WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == handedOverStatus)
-        fail(bundle, tree, build, u"said another copy runs while its supervisor holds the instance lock"_s);
-    fail(bundle, tree, build, describe(watched.status) + (watched.launched ? u" after its launch"_s : u" before its launch ended"_s));
+        fail(bundle, tree, build, u"said another copy runs while its supervisor holds the instance lock"_s, true);
+    fail(bundle, tree, build, describe(watched.status) + (watched.launched ? u" after its launch"_s : u" before its launch ended"_s),
+         true);
 }
 
 bool launchDone(const Watched &watched)
@@ -423,6 +576,22 @@ bool runningDone(const Watched &watched)
     return watched.running;
 }
 
+// The lock of the bundle's holding folder for this trial: handed down by the
+// installer or the start that found the trial cut short, or taken now. False
+// while another process holds it (another trial of this bundle runs).
+bool lockHolderFor(const QString &bundle)
+{
+    const int handed = takeDescriptor(holderVariable);
+    if (BundleSwap::holdsHolderLock(handed, bundle)) {
+        g_holder = handed;
+        return true;
+    }
+    if (handed >= 0)
+        ::close(handed);
+    g_holder = BundleSwap::lockHolder(bundle);
+    return g_holder >= 0;
+}
+
 [[noreturn]] void supervise(const QString &tree)
 {
     const auto bundle = UpdateBundle::bundleOfTree(tree);
@@ -430,18 +599,24 @@ bool runningDone(const Watched &watched)
         say(u"not a tree of a bundle: "_s + tree);
         ::_exit(1);
     }
+    if (!lockHolderFor(*bundle)) {
+        say(u"another trial runs beside "_s + *bundle + u"; the build at its path runs"_s);
+        runPrevious(*bundle, std::nullopt);
+    }
     QString error;
     if (!BundleSwap::triable(tree, *bundle, &error)) {
         say(u"cannot try "_s + tree + u": "_s + error);
         runPrevious(*bundle, std::nullopt);
     }
     const QString build = UpdateBundle::read(tree)->build;
-    // Stopped before its launch ended in trial after trial: its own fault
-    // as likely as not, and the customer is kept without a program.
+    // Stopped in trial after trial, before its launch ended or after (a
+    // build that hangs and is force-quit): its own fault as likely as not,
+    // and the customer is kept without a program that runs.
     const int stopsBefore = stopsOnRecord(build);
     if (stopsBefore >= stopsBeforeFailure)
-        fail(*bundle, tree, build, u"was stopped before its launch ended in %1 trials in a row"_s.arg(stopsBefore));
-    // Counted as stopped until its launch ends, so that a kill counts too.
+        fail(*bundle, tree, build, u"was stopped in %1 trials in a row"_s.arg(stopsBefore));
+    // Counted as stopped until it is accepted or fails, so that a kill
+    // counts too.
     recordStops(build, stopsBefore + 1);
     const bool holdsLock = holdsInstanceLock();
 
@@ -480,7 +655,7 @@ bool runningDone(const Watched &watched)
     watched.child = child;
     watched.channel = channel[0];
     // Until its launch ends.
-    switch (next(watched, monotonicMs() + milliseconds(limitVariable, defaultLimitMs), launchDone)) {
+    switch (next(watched, milliseconds(limitVariable, defaultLimitMs), launchDone)) {
     case Event::word:
         break;
     case Event::ended:
@@ -491,16 +666,14 @@ bool runningDone(const Watched &watched)
         endSilent(child);
         fail(*bundle, tree, build, u"did not end its launch in time"_s);
     }
-    // Its launch ended: no longer a stop before it.
-    recordStops(build, 0);
 
     // Then its event loop's word that it still runs, some time later.
     const int trialMs = milliseconds(trialTimeVariable, defaultTrialMs);
-    switch (next(watched, monotonicMs() + trialMs + qMax(trialMs, answerSlackMs), runningDone)) {
+    switch (next(watched, trialMs + milliseconds(answerVariable, qMax(trialMs, answerSlackMs)), runningDone)) {
     case Event::word:
         break;
     case Event::ended:
-        judgeEnd(*bundle, tree, build, watched, 0, holdsLock);
+        judgeEnd(*bundle, tree, build, watched, stopsBefore, holdsLock);
     case Event::stopped:
         endLike(waitFor(child));
     case Event::timedOut:
@@ -517,8 +690,23 @@ bool runningDone(const Watched &watched)
 
 void sendWord(char word)
 {
+    const std::lock_guard lock(g_wordMutex);
     if (g_word >= 0)
         sendOn(g_word, word);
+}
+
+// A wait for the customer, heard on the thread that waits (the main thread
+// may be the one): the supervisor does not count it against the launch.
+void customerWaiting(bool waiting)
+{
+    sendWord(waiting ? waitingWord : waitedWord);
+}
+
+void closeWord()
+{
+    const std::lock_guard lock(g_wordMutex);
+    if (g_word >= 0)
+        ::close(std::exchange(g_word, -1));
 }
 
 void accepted()
@@ -539,14 +727,14 @@ void listenForAcceptance()
     if (g_word < 0 || !QCoreApplication::instance())
         return;
     auto *notifier = new QSocketNotifier(qintptr(g_word), QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier](QSocketDescriptor socket) {
         char byte = 0;
-        const ssize_t got = ::recv(g_word, &byte, 1, MSG_DONTWAIT);
+        const ssize_t got = ::recv(int(qintptr(socket)), &byte, 1, MSG_DONTWAIT);
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
             return;
         notifier->setEnabled(false);
         notifier->deleteLater();
-        ::close(std::exchange(g_word, -1));
+        closeWord();
         if (got > 0 && byte == acceptedWord)
             accepted();
         // Otherwise the supervisor is gone: nobody accepts this build now.
@@ -569,6 +757,7 @@ void atProgramStart(int argc, char **argv)
     if (g_word >= 0) {
         g_trial = true;
         UpdateBundle::setOnTrial(true);
+        PromptWait::setListener(&customerWaiting);
     }
     if (const char *failed = ::getenv(failedVariable)) {
         if (allDigits(failed))
@@ -577,9 +766,12 @@ void atProgramStart(int argc, char **argv)
     }
 }
 
-void request(const QString &bundle, const QString &tree)
+void request(const QString &bundle, const QString &tree, int holderLock)
 {
     g_requested = Request{bundle, tree};
+    if (g_holder >= 0 && g_holder != holderLock)
+        ::close(g_holder);
+    g_holder = holderLock;
 }
 
 std::optional<QString> requested()
@@ -620,12 +812,22 @@ void resumeCutTrial(int lockDescriptor)
     const auto bundle = UpdateBundle::running();
     if (!bundle)
         return;
-    const auto tree = BundleSwap::cutTrial(*bundle, failedBuildOnRecord());
-    if (!tree)
+    // Not while another process holds the holder's lock: a trial runs there
+    // (started by a copy this one's instance lock does not see), or another
+    // start clears the folder, and tries the trial itself.
+    const int held = BundleSwap::lockHolder(*bundle);
+    if (held < 0)
         return;
+    const auto tree = BundleSwap::cutTrial(*bundle, failedBuildOnRecord());
+    if (!tree) {
+        ::close(held);
+        return;
+    }
     say(u"a trial of "_s + *tree + u" was cut short; it is tried again"_s);
     keepInstanceLock(lockDescriptor);
+    g_holder = held;
     execSupervisor(*tree);
+    releaseHolder();
 }
 
 int takeInheritedLock()
@@ -633,7 +835,9 @@ int takeInheritedLock()
     return std::exchange(g_lock, -1);
 }
 
-Verdict judge(const TrialEnd &end)
+namespace {
+
+Verdict judgeProgram(const TrialEnd &end)
 {
     if (end.stopAsked)
         return Verdict::stopped;
@@ -664,6 +868,15 @@ Verdict judge(const TrialEnd &end)
     default:
         return Verdict::failed;
     }
+}
+
+} // namespace
+
+Verdict judge(const TrialEnd &end)
+{
+    const Verdict verdict = judgeProgram(end);
+    // Its display went away (the session ends): nothing to judge it by.
+    return verdict == Verdict::failed && end.displayGone ? Verdict::stopped : verdict;
 }
 
 bool onTrial()

@@ -14,11 +14,13 @@ class QObject;
 // supervisor: before Qt starts, it starts the new tree's program by that
 // tree's own path, with a socket, and waits. The program says on the socket
 // when its launch has ended (its store has started and its first page is
-// drawn, or its window cannot be seen: launchEnded()), and its event loop
-// says so again 10 s later; on that second word the new build is accepted
-// (a normal exit after its launch ended is accepted too): only then does the
-// bundle's path name it (BundleSwap::commit), the previous tree go, and the
-// program hear it (whenAccepted).
+// drawn, or its window is shown but cannot be seen: launchEnded()), and its
+// event loop says so again 10 s later; on that second word the new build is
+// accepted (a normal exit after its launch ended is accepted too): only then
+// does the bundle's path name it (BundleSwap::commit), the previous tree go,
+// and the program hear it (whenAccepted). Time the launch spends waiting for
+// the customer (a keyring's unlock prompt, PromptWait) does not count
+// against its limit.
 //
 // Only the new build's own fault fails the trial (judge()): a crash signal
 // or another signal that no session sends to stop a program, a non-zero exit
@@ -33,13 +35,20 @@ class QObject;
 //
 // A stop leaves the trial undecided: SIGTERM, SIGINT, SIGHUP or SIGKILL that
 // the supervisor did not send, to the program or to the supervisor (a
-// session that ends, a task manager), or a quit the customer asked for
-// before the launch ended (quitAsked()). Nothing is recorded, the new tree
-// stays, nothing starts, and the next start that holds the instance lock
-// tries it again (resumeCutTrial), as after a kill or a power cut. Every
-// trial counts as stopped before its launch ended until its launch ends (in
-// the user defaults, so a kill counts too); a build stopped so in
+// session that ends, a task manager, a desktop's force quit), a quit the
+// customer asked for before the launch ended (quitAsked()), or an end while
+// the program's display no longer answers (the session ended and took the
+// display first). Nothing is recorded, the new tree stays, nothing starts,
+// and the next start that holds the instance lock tries it again
+// (resumeCutTrial), as after a kill or a power cut. Every trial counts as
+// stopped until the build is accepted or fails (in the user defaults, so a
+// kill counts too, before its launch ended or after); a build stopped in
 // stopsBeforeFailure trials in a row fails at the next start.
+//
+// The supervisor holds the lock of the bundle's holding folder for the whole
+// trial (BundleSwap::lockHolder, handed down from the installer or the start
+// that resumes the trial): no copy of the program, whatever its session,
+// sets the new tree aside meanwhile or tries it a second time.
 //
 // The instance lock of the installer passes down the whole way (to the
 // supervisor, the new program and, should it fail, the previous one), so a
@@ -52,9 +61,11 @@ class QObject;
 //   WALLET_RELAUNCH_TRIAL      the new tree: this process is its supervisor
 //   WALLET_RELAUNCH_WORD       the descriptor the new program talks to its supervisor on
 //   WALLET_RELAUNCH_LOCK       the descriptor of the instance lock, held already
+//   WALLET_RELAUNCH_HOLDER     the descriptor of the holding folder's lock, held already
 //   WALLET_RELAUNCH_FAILED     the build that failed its trial
 //   WALLET_RELAUNCH_LIMIT_MS   the wait for the end of the launch (tests)
 //   WALLET_RELAUNCH_TRIAL_MS   the time the new build runs before it is accepted (tests)
+//   WALLET_RELAUNCH_ANSWER_MS  the wait for its event loop's word past that time (tests)
 namespace UpdateRelaunch {
 
 // The wait for the new program's launch to end unless WALLET_RELAUNCH_LIMIT_MS
@@ -62,17 +73,18 @@ namespace UpdateRelaunch {
 inline constexpr int defaultLimitMs = 120'000;
 // How long the new build runs after its launch before it is accepted, unless
 // WALLET_RELAUNCH_TRIAL_MS says. Its event loop's word may come that late
-// again (at least answerSlackMs) before the build counts as hung.
+// again (at least answerSlackMs; WALLET_RELAUNCH_ANSWER_MS says otherwise)
+// before the build counts as hung.
 inline constexpr int defaultTrialMs = 10'000;
 inline constexpr int answerSlackMs = 5'000;
-// Trials in a row stopped before their launch ended that fail the build.
+// Trials in a row stopped before the build was accepted that fail it.
 inline constexpr int stopsBeforeFailure = 3;
 // The exit status of a build on trial that found another copy running.
 inline constexpr int handedOverStatus = 75;
 // The user defaults key of the build that failed its trial here.
 inline constexpr const char *failedBuildKey = "wallet.update.failedBuild";
-// The user defaults key of the trials in a row stopped before their launch
-// ended: "<build>:<count>".
+// The user defaults key of the trials in a row stopped before the build was
+// accepted: "<build>:<count>".
 inline constexpr const char *stoppedTrialsKey = "wallet.update.stoppedTrials";
 
 // How a trial's program ended, and what the supervisor knew then.
@@ -82,6 +94,7 @@ struct TrialEnd {
     bool quitAsked = false;  // it said the customer asked it to quit
     bool stopAsked = false;  // the supervisor itself was asked to stop
     bool holdsLock = false;  // the supervisor holds the instance lock
+    bool displayGone = false; // its display no longer answers
 };
 enum class Verdict {
     accepted,   // a normal exit after its launch ended
@@ -98,8 +111,10 @@ Verdict judge(const TrialEnd &end);
 // what the relaunch passed down out of the environment.
 void atProgramStart(int argc, char **argv);
 
-// Try tree, beside bundle, once the event loop is over.
-void request(const QString &bundle, const QString &tree);
+// Try tree, beside bundle, once the event loop is over; holderLock is the
+// lock of the bundle's holding folder (BundleSwap::lockHolder), taken before
+// the tree was placed and now this module's, passed to the supervisor.
+void request(const QString &bundle, const QString &tree, int holderLock);
 // The program of the tree requested (none without a request).
 std::optional<QString> requested();
 // The instance lock this process holds (-1: none), passed down the relaunch.
@@ -122,8 +137,8 @@ int takeInheritedLock();
 // This program is a new build on trial, not yet accepted.
 bool onTrial();
 // This program's launch has ended: its store has started and its first page
-// is drawn (or its window is not exposed, so nothing can be drawn). Only the
-// first call counts. On trial, its event loop tells the supervisor again
+// is drawn (or its window is shown but not exposed, so nothing can be
+// drawn). Only the first call counts. On trial, its event loop tells the supervisor again
 // WALLET_RELAUNCH_TRIAL_MS later that it runs.
 void launchEnded();
 // The customer asked this program to quit: on trial before its launch

@@ -89,32 +89,35 @@ private Q_SLOTS:
         QVERIFY2(guard.warnings().isEmpty(), qPrintable(guard.warnings().join(QLatin1Char('\n'))));
     }
 
-    // The launch ends on the first frame drawn, or at once while the window
-    // is not exposed (minimised, on another workspace): it draws nothing then,
-    // and a build on trial must not wait for a frame that never comes.
+    // The launch ends on the first frame drawn, or when the window is shown
+    // but not exposed (minimised, on another workspace; here inside a window
+    // that is not shown): it draws nothing then, and a build on trial must
+    // not wait for a frame that never comes. A window never shown is no such
+    // window: it waits.
     void theLaunchEndsWithoutAFrameWhileTheWindowIsUnseen()
     {
-        QQuickWindow window;
+        QWindow unshown;
+        unshown.resize(300, 300);
+        QQuickWindow window(&unshown);
         window.resize(200, 200);
         int ended = 0;
         WalletApp::whenDrawnOrUnseen(&window, &window, [&ended] { ++ended; }, 300);
-        QTRY_COMPARE(ended, 1);
-
+        // Never shown: three times the time a window shown but unseen takes.
+        QTest::qWait(900);
+        QCOMPARE(ended, 0);
         window.show();
+        QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 60000);
+        QVERIFY(window.isVisible() && !window.isExposed());
+
+        unshown.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         int drawn = 0;
         QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
         WalletApp::whenDrawnOrUnseen(&window, &window, [&drawn] { ++drawn; });
-        QTRY_COMPARE(drawn, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(drawn, 1, 60000);
         QVERIFY(!frames.isEmpty());
-
-        // Hidden while it waits for its frame (which may come first).
-        int hidden = 0;
-        WalletApp::whenDrawnOrUnseen(&window, &window, [&hidden] { ++hidden; }, 60000);
-        window.hide();
-        QTRY_COMPARE(hidden, 1);
         QTest::qWait(100);
-        QCOMPARE(ended + drawn + hidden, 3);
+        QCOMPARE(ended + drawn, 2);
     }
 
 private:

@@ -1,3 +1,5 @@
+// ctest: timeout 900
+#include "PrivateDisplay.h"
 #include "TestMain.h"
 #include "UpdateTestSupport.h"
 
@@ -19,6 +21,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 #include <thread>
 
 #include <sys/stat.h>
@@ -159,13 +162,15 @@ class UpdateInstallTest : public QObject
         return broken;
     }
 
+    // The settings in extra come last: they may stand in for any of the
+    // install's (another runtime folder, for one).
     void prepare(QProcess &process, const Install &install, const Environment &extra = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // A new build is accepted soon after its launch unless a test says.
+        // A new build is accepted soon after its launch unless a test says;
+        // a build that does not answer by a minute later hangs.
         environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"300"_s);
-        for (const auto &[name, value] : extra)
-            environment.insert(name, value);
+        environment.insert(u"WALLET_RELAUNCH_ANSWER_MS"_s, u"60000"_s);
         environment.insert(u"XDG_CONFIG_HOME"_s, install.folder + u"/config"_s);
         environment.insert(u"XDG_DATA_HOME"_s, install.folder + u"/data"_s);
         environment.insert(u"XDG_CACHE_HOME"_s, install.folder + u"/cache"_s);
@@ -177,6 +182,8 @@ class UpdateInstallTest : public QObject
         environment.insert(u"WALLET_TEST_UPDATE_ORIGIN"_s, m_double.origin());
         environment.insert(u"WALLET_TEST_UPDATE_KEY"_s, testPublicKey());
         environment.insert(u"WALLET_TEST_UPDATE_CA"_s, m_tls.authority);
+        for (const auto &[name, value] : extra)
+            environment.insert(name, value);
         process.setProcessEnvironment(environment);
         process.setProgram(install.bundle + u"/bin/velmorrant-wallet"_s);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -189,7 +196,7 @@ class UpdateInstallTest : public QObject
     {
         if (process.state() != QProcess::NotRunning)
             ::kill(-pid_t(process.processId()), SIGKILL);
-        process.waitForFinished(5000);
+        process.waitForFinished(30000);
     }
 
     QStringList run(const Install &install, const Environment &extra = {}, int *code = nullptr)
@@ -197,7 +204,7 @@ class UpdateInstallTest : public QObject
         QProcess process;
         prepare(process, install, extra);
         process.start();
-        if (!process.waitForFinished(60000))
+        if (!process.waitForFinished(120000))
             killAll(process);
         if (code)
             *code = process.exitCode();
@@ -205,11 +212,11 @@ class UpdateInstallTest : public QObject
     }
 
     // Reads the output of a running program until a line says `line`.
-    static bool readUntil(QProcess &process, const QByteArray &line, QByteArray &seen, int timeoutMs = 30000)
+    static bool readUntil(QProcess &process, const QByteArray &line, QByteArray &seen, int timeoutMs = 60000)
     {
         QElapsedTimer timer;
         timer.start();
-        process.waitForStarted(10000);
+        process.waitForStarted(60000);
         while (!seen.contains(line) && process.state() == QProcess::Running && timer.elapsed() < timeoutMs) {
             if (process.waitForReadyRead(50))
                 seen += process.readAllStandardOutput();
@@ -238,6 +245,55 @@ class UpdateInstallTest : public QObject
                                        u"failure build 102 did not start; the previous build is back"_s,
                                        u"relaunch failed"_s};
         return lines;
+    }
+
+    // The application itself as build 100 at the bundle's path (a link) and
+    // as build 101 in a tree beside it.
+    struct ApplicationBundle {
+        QString folder;
+        QString holder;
+        QString bundle;
+        QString tree; // of build 101
+    };
+
+    ApplicationBundle applicationBundle()
+    {
+        ApplicationBundle made;
+        made.folder = m_dir.path() + u"/application-%1"_s.arg(++m_case);
+        made.holder = made.folder + u"/installed"_s;
+        made.bundle = made.holder + u"/Wallet"_s;
+        const QString previous = makeLinkedBundle(made.bundle, u"1.0.0"_s, u"100"_s);
+        made.tree = made.holder + u'/' + UpdateBundle::newTreeName(u"Wallet"_s, u"101"_s);
+        if (previous.isEmpty() || !makeBundle(made.tree, u"1.0.1"_s, u"101"_s))
+            return {};
+        for (const QString &root : {previous, made.tree}) {
+            if (!QFile::remove(root + u"/bin/velmorrant-wallet"_s)
+                || !QFile::copy(QStringLiteral(WALLET_APP_EXECUTABLE), root + u"/bin/velmorrant-wallet"_s))
+                return {};
+        }
+        return made;
+    }
+
+    // The application at the bundle's path as the supervisor of build 101's
+    // trial, its output (the new build's too) merged.
+    static void startSupervisor(QProcess &supervisor, const ApplicationBundle &application, QProcessEnvironment environment)
+    {
+        environment.insert(u"WALLET_RELAUNCH_TRIAL"_s, application.tree);
+        supervisor.setProcessEnvironment(environment);
+        supervisor.setProcessChannelMode(QProcess::MergedChannels);
+        supervisor.setChildProcessModifier([] { ::setsid(); });
+        supervisor.start(application.bundle + u"/bin/velmorrant-wallet"_s);
+    }
+
+    // Reads what process says until it has said text.
+    static bool saw(QProcess &process, QByteArray &said, const QByteArray &text)
+    {
+        return QTest::qWaitFor([&] { return (said += process.readAll()).contains(text); }, 60000) || said.contains(text);
+    }
+
+    static QStringList onTrialAt100()
+    {
+        return {u".Wallet.build-100-*=100"_s, u".Wallet.build-101-*=101"_s, u"Wallet -> .Wallet.build-100-*"_s};
     }
 
 private Q_SLOTS:
@@ -302,21 +358,25 @@ private Q_SLOTS:
         const auto oldTree = treeManifest(install.bundle);
         const QStringList before = holderState(install.holder);
         QProcess process;
+        // The new build's launch ends when this test says.
         prepare(process, install,
-                {{u"WALLET_TEST_UPDATE_HOLD"_s, u"1"_s}, {u"WALLET_RELAUNCH_TRIAL_MS"_s, u"3000"_s},
+                {{u"WALLET_TEST_UPDATE_HOLD"_s, u"1"_s}, {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"signal"_s},
                  {u"WALLET_TEST_UPDATE_QUIT"_s, quits ? u"1"_s : QString()}});
         process.start();
         const auto stop = qScopeGuard([&process] { killAll(process); });
         QByteArray seen;
         QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+        // On trial: build 100 at the path, 101 beside it.
+        QCOMPARE(treeManifest(install.bundle), oldTree);
+        QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+        const QList<int> trial = runningFrom(treeIn(install.holder, u"101"_s));
+        QCOMPARE(trial.size(), 1);
+        QCOMPARE(runningFrom(install.holder).size(), 2); // the supervisor and the new build
+        QCOMPARE(::kill(trial.value(0), SIGUSR1), 0);
         if (!quits) {
-            // On trial: build 100 at the path, 101 beside it.
-            QCOMPARE(treeManifest(install.bundle), oldTree);
-            QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
-            QCOMPARE(runningFrom(install.holder).size(), 2); // the supervisor and the new build
             QVERIFY2(readUntil(process, "accepted\nphase checking\nphase current\n", seen), seen.constData());
         } else {
-            QVERIFY(process.waitForFinished(20000));
+            QVERIFY(process.waitForFinished(60000));
             QCOMPARE(process.exitCode(), 0);
         }
         // Accepted: the path names 101, and the old tree is gone.
@@ -335,7 +395,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("trial");
         // Without a program of its own, release 102 is the update driver
         // told to break as that build. The trial would accept it only after
-        // 10 s unless a row says.
+        // 10 min unless a row says: a failure is never waited out.
         QTest::newRow("cannot start: a library is missing") << missingLibraryProgram() << QString() << false << QString() << QString();
         QTest::newRow("not a program") << notAProgram << QString() << false << QString() << QString();
         QTest::newRow("exits with 1 at once") << QByteArray() << u"start"_s << false << QString() << QString();
@@ -343,7 +403,8 @@ private Q_SLOTS:
         QTest::newRow("ends its launch and crashes 3 s later") << QByteArray() << u"launch"_s << true << QString() << QString();
         QTest::newRow("never ends its launch") << QByteArray() << u"never"_s << true << u"1500"_s << QString();
         // No word from its event loop after its launch: a hang is no
-        // acceptance (within the trial and as long again, 5 s at least).
+        // acceptance (within the trial and as long again, 5 s at least; here
+        // half a second).
         QTest::newRow("stops after its launch ended") << QByteArray() << u"stop"_s << true << QString() << u"500"_s;
         QTest::newRow("its event loop blocks after its launch ended") << QByteArray() << u"block"_s << true << QString() << u"500"_s;
         // Nobody else can run while the supervisor holds the instance lock.
@@ -364,17 +425,16 @@ private Q_SLOTS:
         const auto oldTree = treeManifest(install.bundle);
         const QStringList before = holderState(install.holder);
         const Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
-                                   {u"WALLET_RELAUNCH_TRIAL_MS"_s, trial.isEmpty() ? u"10000"_s : trial},
+                                   {u"WALLET_RELAUNCH_TRIAL_MS"_s, trial.isEmpty() ? u"600000"_s : trial},
+                                   {u"WALLET_RELAUNCH_ANSWER_MS"_s, trial.isEmpty() ? u"600000"_s : trial},
                                    {u"WALLET_RELAUNCH_LIMIT_MS"_s, limit},
                                    {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
                                    {u"WALLET_TEST_UPDATE_BREAK_AT"_s, breakAt}};
         int code = 0;
-        QElapsedTimer took;
-        took.start();
+        // Had the trial waited for its time, run() would have given up first.
         const QStringList output = run(install, settings, &code);
         QCOMPARE(output, installing() + (started ? QStringList{u"build 102"_s} : QStringList()) + backAfter102());
         QCOMPARE(code, 1);
-        QVERIFY2(took.elapsed() < 10000, "a failed trial is not waited out");
         // It was ended (a stopped program only by SIGKILL).
         QCOMPARE(runningFrom(install.holder), QList<int>());
         // The path never left build 100, and the new tree is gone.
@@ -437,16 +497,16 @@ private Q_SLOTS:
                 ::kill(pid_t(build), signal);
                 if (stop.endsWith(u"supervisor"_s)) {
                     // Once the supervisor has reaped its program.
-                    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(u"/proc/%1"_s.arg(build)); }, 5000));
+                    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(u"/proc/%1"_s.arg(build)); }, 30000));
                     ::kill(supervisor, signal);
                 }
             }
         }
-        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(10000));
+        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(60000));
         seen += process.readAllStandardOutput();
         // Nothing ran after it: build 100 did not come back.
         QVERIFY2(seen.endsWith("relaunch\nbuild 101\n"), seen.constData());
-        QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 30000));
         QCOMPARE(treeManifest(install.bundle), oldTree);
         QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
         QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
@@ -479,6 +539,125 @@ private Q_SLOTS:
                  (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
     }
 
+    // A build that hangs after its launch ended, and that the customer
+    // force-quits (a desktop sends SIGKILL to a window that does not answer)
+    // before its supervisor gives up on it, then starts again: each stop
+    // counts, launch or not, and the third start after the third stop fails
+    // the build and runs build 100 with the notice.
+    void aBuildForceQuitAfterItsLaunchFailsAtTheThirdStop()
+    {
+        publishBroken();
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        // It stops itself (SIGSTOP) as soon as its launch has ended; its
+        // supervisor would wait a minute for its word.
+        const Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                                   {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
+                                   {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"stop"_s}};
+        for (int start = 0; start < 3; ++start) {
+            QProcess process;
+            prepare(process, install, settings);
+            process.start();
+            const auto end = qScopeGuard([&process] { killAll(process); });
+            QByteArray seen;
+            QVERIFY2(readUntil(process, "build 102\n", seen), seen.constData());
+            const int build = runningFrom(treeIn(install.holder, u"102"_s)).value(0);
+            QVERIFY(build > 0);
+            const auto stopped = [build] {
+                const QList<QByteArray> fields = contentsOf(u"/proc/%1/stat"_s.arg(build)).split(' ');
+                return fields.value(2) == "T";
+            };
+            QVERIFY(QTest::qWaitFor(stopped, 60000));
+            ::kill(pid_t(build), SIGKILL);
+            QVERIFY(process.waitForFinished(60000));
+            seen += process.readAllStandardOutput();
+            // A stop: nothing else ran, and the tree stays.
+            QVERIFY2(seen.endsWith("build 102\n"), seen.constData());
+            QCOMPARE(holderState(install.holder), withTree(before, u"102"_s));
+            QVERIFY(!defaultsOf(install).contains("failedBuild"));
+            QVERIFY2(defaultsOf(install).contains("stoppedTrials=102:" + QByteArray::number(start + 1)), defaultsOf(install).constData());
+        }
+        QCOMPARE(run(install, settings), backAfter102());
+        QCOMPARE(holderState(install.holder), before);
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
+    }
+
+    // The new build's launch waits for the keyring's unlock prompt longer
+    // than the launch may take: that time is the customer's, not the
+    // build's. Once the prompt is answered the launch ends and the build is
+    // accepted.
+    void aLaunchThatWaitsForTheKeyringsPromptIsNotFailed()
+    {
+        KeyringPrompt keyring;
+        QVERIFY(keyring.start(u"cloud"_s, "a token"));
+        const Install install = freshInstall(20);
+        // Far more than the new build's launch takes but for the prompt.
+        const int limitMs = 15000;
+        QProcess process;
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                 {u"WALLET_TEST_UPDATE_KEYRING"_s, u"1"_s},
+                 {u"WALLET_RELAUNCH_LIMIT_MS"_s, QString::number(limitMs)},
+                 {u"DBUS_SESSION_BUS_ADDRESS"_s, keyring.busAddress()}});
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+        // Its supervisor's count began before that line.
+        QElapsedTimer onTrial;
+        onTrial.start();
+        QVERIFY(keyring.waitForPrompt(60000));
+        QTest::qWait(int(qMax<qint64>(0, limitMs + 2000 - onTrial.elapsed())));
+        QVERIFY2(process.state() == QProcess::Running && !(seen += process.readAllStandardOutput()).contains("failed"),
+                 seen.constData());
+        QVERIFY(keyring.answer(60000));
+        QVERIFY(process.waitForFinished(120000));
+        seen += process.readAllStandardOutput();
+        QCOMPARE(QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts),
+                 installing() + QStringList({u"build 101"_s, u"keyring a token"_s, u"accepted"_s, u"phase checking"_s, u"phase current"_s}));
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+    }
+
+    // Copies of the program that another runtime folder keeps from seeing the
+    // instance lock (a second session of the same user, su, a session
+    // without one) start while the new build is on trial. They run the build
+    // at the bundle's path; none sets the tree on trial aside or tries it a
+    // second time, and the trial ends in its acceptance.
+    void startsUnderOtherRuntimeFoldersLeaveTheTrialAlone()
+    {
+        const Install install = freshInstall(20);
+        const auto oldTree = treeManifest(install.bundle);
+        const QStringList before = holderState(install.holder);
+        QProcess process;
+        // The new build's launch ends when this test says.
+        prepare(process, install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}, {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"signal"_s}});
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+        const QString tree = treeIn(install.holder, u"101"_s);
+        for (const QString &runtime : {u"runtime-a"_s, u"runtime-b"_s}) {
+            const QString folder = install.folder + u'/' + runtime;
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            // Its updater starts, clears what it may beside the bundle, and
+            // is offered build 101 (which it leaves).
+            QCOMPARE(run(install, {{u"XDG_RUNTIME_DIR"_s, folder}, {u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                     (QStringList{u"build 100"_s, u"phase checking"_s, u"phase available"_s}));
+            QCOMPARE(treeManifest(install.bundle), oldTree);
+            QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+            QCOMPARE(runningFrom(tree).size(), 1);
+        }
+        QCOMPARE(::kill(runningFrom(tree).value(0), SIGUSR1), 0);
+        QVERIFY2(readUntil(process, "accepted\nphase checking\nphase current\n", seen), seen.constData());
+        QCOMPARE(treeManifest(install.bundle), m_newTree);
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+        killAll(process);
+        QCOMPARE(run(install, {{u"XDG_RUNTIME_DIR"_s, install.folder + u"/runtime-a"_s}}),
+                 (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s}));
+    }
+
     // Killed while the new build is put in place: the bundle's path starts
     // whatever the point. A bundle that is still a folder is never left
     // empty between two renames where the file system cannot exchange the
@@ -505,7 +684,7 @@ private Q_SLOTS:
         const Environment settings{{u"WALLET_TEST_UPDATE_NO_EXCHANGE"_s, exchange ? QString() : u"1"_s},
                                    {u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}};
         run(install, settings + Environment{{u"WALLET_TEST_UPDATE_KILL_AT"_s, killAt}});
-        QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 30000));
         QCOMPARE(UpdateBundle::readInstalled(install.bundle).value_or(UpdateBundle::Info{}).build, build);
         // It starts (a trial cut short first), and ends where an update can
         // take it.
@@ -555,10 +734,10 @@ private Q_SLOTS:
         const QList<int> running = runningFrom(install.holder);
         // The supervisor alone, as a kill would.
         ::kill(supervisor, SIGKILL);
-        QVERIFY(process.waitForFinished(5000));
+        QVERIFY(process.waitForFinished(30000));
         QVERIFY2(onTrial, seen.constData());
         QCOMPARE(running.size(), 2);
-        QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 30000));
         QCOMPARE(treeManifest(install.bundle), oldTree);
         QCOMPARE(holderState(install.holder), withTree(before, build));
 
@@ -592,59 +771,131 @@ private Q_SLOTS:
 
     // The application itself as the new build 101 on trial, under the
     // supervision of the application at the bundle's path (build 100), with
-    // no service at all: it ends its launch, a second start from the
-    // bundle's path meanwhile hands over to it, and it is accepted.
+    // no service at all: its launch waits for the keyring's unlock prompt
+    // (which holds it as long as this test wants), a second start from the
+    // bundle's path meanwhile hands over to it, and once the prompt is
+    // answered its launch ends and it is accepted.
     void theApplicationEndsItsLaunchAndIsAccepted()
     {
-        const QString folder = m_dir.path() + u"/application-%1"_s.arg(++m_case);
-        const QString holder = folder + u"/installed"_s;
-        const QString bundle = holder + u"/Wallet"_s;
-        const QString previous = makeLinkedBundle(bundle, u"1.0.0"_s, u"100"_s);
-        const QString tree = holder + u'/' + UpdateBundle::newTreeName(u"Wallet"_s, u"101"_s);
-        QVERIFY(makeBundle(tree, u"1.0.1"_s, u"101"_s));
-        for (const QString &root : {previous, tree}) {
-            QVERIFY(QFile::remove(root + u"/bin/velmorrant-wallet"_s));
-            QVERIFY(QFile::copy(QStringLiteral(WALLET_APP_EXECUTABLE), root + u"/bin/velmorrant-wallet"_s));
-        }
-        QProcessEnvironment environment = applicationEnvironment(folder);
-        QProcess supervisor;
-        environment.insert(u"WALLET_RELAUNCH_TRIAL"_s, tree);
-        // A second start below must hand over within the trial, under load too.
-        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"4000"_s);
+        const ApplicationBundle application = applicationBundle();
+        QVERIFY(!application.tree.isEmpty());
+        KeyringPrompt keyring;
+        QVERIFY(keyring.start(u"cloud"_s, "a token"));
+        QDir().mkpath(application.folder + u"/config/com.velmorrant.wallet"_s);
+        QFile defaults(application.folder + u"/config/com.velmorrant.wallet/defaults.conf"_s);
+        QVERIFY(defaults.open(QIODevice::WriteOnly) && defaults.write("[General]\ncloudAccount=true\n") > 0);
+        defaults.close();
+        QProcessEnvironment environment = applicationEnvironment(application.folder);
+        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, keyring.busAddress());
+        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"300"_s);
+        environment.insert(u"WALLET_RELAUNCH_ANSWER_MS"_s, u"60000"_s);
         environment.insert(u"WALLET_RELAUNCH_LIMIT_MS"_s, u"60000"_s);
-        supervisor.setProcessEnvironment(environment);
-        supervisor.setProcessChannelMode(QProcess::MergedChannels);
-        supervisor.setChildProcessModifier([] { ::setsid(); });
-        supervisor.start(bundle + u"/bin/velmorrant-wallet"_s);
-        QVERIFY(supervisor.waitForStarted(10000));
+        QProcess supervisor;
+        startSupervisor(supervisor, application, environment);
+        QVERIFY(supervisor.waitForStarted(30000));
         const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
         QByteArray said;
-        const auto saw = [&](const QByteArray &text) {
-            return QTest::qWaitFor([&] { return (said += supervisor.readAll()).contains(text); }, 30000);
-        };
-        QVERIFY2(saw("hears further launches"), said.constData());
-        QCOMPARE(holderState(holder), (QStringList{u".Wallet.build-100-*=100"_s, u".Wallet.build-101-*=101"_s,
-                                                   u"Wallet -> .Wallet.build-100-*"_s}));
+        QVERIFY2(saw(supervisor, said, "hears further launches"), said.constData());
+        QVERIFY2(keyring.waitForPrompt(60000), said.constData());
+        QCOMPARE(holderState(application.holder), onTrialAt100());
         // A second start from the menu runs build 100 from the path: it
         // hands over to the build on trial and leaves.
         QProcess second;
-        second.setProcessEnvironment(applicationEnvironment(folder));
-        second.start(bundle + u"/bin/velmorrant-wallet"_s);
-        QVERIFY(second.waitForFinished(20000));
+        second.setProcessEnvironment(applicationEnvironment(application.folder));
+        second.start(application.bundle + u"/bin/velmorrant-wallet"_s);
+        QVERIFY(second.waitForFinished(60000));
         QCOMPARE(second.exitCode(), 0);
-        QVERIFY2(saw("another launch asked for the window"), said.constData());
-        QVERIFY(UpdateBundle::readInstalled(bundle)->build == u"100"_s);
-        // Accepted once it has run on after its launch; the old tree goes.
-        const bool accepted = QTest::qWaitFor([&] { return holderState(holder) == installedAt(u"101"_s); }, 30000);
-        QVERIFY2(accepted, qPrintable(holderState(holder).join(u'|') + u'\n' + QString::fromLocal8Bit(said + supervisor.readAll())));
+        QVERIFY2(saw(supervisor, said, "another launch asked for the window"), said.constData());
+        QCOMPARE(holderState(application.holder), onTrialAt100());
+        // Accepted once its launch has ended and it has run on; the old tree goes.
+        QVERIFY(keyring.answer(60000));
+        const bool accepted = QTest::qWaitFor([&] { return holderState(application.holder) == installedAt(u"101"_s); }, 60000);
+        QVERIFY2(accepted, qPrintable(holderState(application.holder).join(u'|') + u'\n' + QString::fromLocal8Bit(said + supervisor.readAll())));
         QCOMPARE(supervisor.state(), QProcess::Running);
         // A stop for the supervisor goes on to the application, and the
         // supervisor ends as it ends.
         ::kill(pid_t(supervisor.processId()), SIGTERM);
-        QVERIFY(supervisor.waitForFinished(20000));
+        QVERIFY(supervisor.waitForFinished(60000));
         said += supervisor.readAll();
         QVERIFY2(!said.contains("relaunch:"), said.constData());
-        QCOMPARE(holderState(holder), installedAt(u"101"_s));
+        QCOMPARE(holderState(application.holder), installedAt(u"101"_s));
+    }
+
+    // The session ends and takes the display of the application on trial
+    // first: X11 ends it with 1 before any signal comes. That is no fault of
+    // the build's: nothing is recorded, the new tree stays, nothing starts
+    // on the display that is gone, and the next start tries the build again.
+    void aProgramWhoseDisplayGoesAwayIsStopped()
+    {
+        const ApplicationBundle application = applicationBundle();
+        QVERIFY(!application.tree.isEmpty());
+        auto display = std::make_unique<PrivateDisplay>();
+        QVERIFY(display->start(800, 600));
+        QProcessEnvironment environment = applicationEnvironment(application.folder);
+        environment.insert(u"DISPLAY"_s, display->name());
+        // Not accepted before the display goes, however slow the computer.
+        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"600000"_s);
+        QProcess supervisor;
+        startSupervisor(supervisor, application, environment);
+        QVERIFY(supervisor.waitForStarted(30000));
+        const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
+        QByteArray said;
+        QVERIFY2(saw(supervisor, said, "hears further launches"), said.constData());
+        display.reset();
+        QVERIFY(supervisor.waitForFinished(60000));
+        said += supervisor.readAll();
+        QVERIFY2(said.contains("it is tried again at the next start") && !said.contains("runs again"), said.constData());
+        QVERIFY(QTest::qWaitFor([&] { return runningFrom(application.holder).isEmpty(); }, 30000));
+        QCOMPARE(holderState(application.holder), onTrialAt100());
+        QVERIFY(!contentsOf(application.folder + u"/config/com.velmorrant.wallet/defaults.conf"_s).contains("failedBuild"));
+
+        // The next start, on a display that answers, tries it and accepts it.
+        QProcessEnvironment again = applicationEnvironment(application.folder);
+        again.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"300"_s);
+        again.insert(u"WALLET_RELAUNCH_ANSWER_MS"_s, u"60000"_s);
+        QProcess next;
+        next.setProcessEnvironment(again);
+        next.setProcessChannelMode(QProcess::MergedChannels);
+        next.setChildProcessModifier([] { ::setsid(); });
+        next.start(application.bundle + u"/bin/velmorrant-wallet"_s);
+        const auto stopNext = qScopeGuard([&next] { killAll(next); });
+        const bool accepted = QTest::qWaitFor([&] { return holderState(application.holder) == installedAt(u"101"_s); }, 60000);
+        QVERIFY2(accepted, qPrintable(holderState(application.holder).join(u'|') + u'\n' + QString::fromLocal8Bit(next.readAll())));
+    }
+
+    // A build whose window never becomes visible draws nothing and cannot be
+    // seen: its launch does not end, it is not accepted, and build 100 runs
+    // again with the notice.
+    void aWindowNeverShownIsNotAccepted()
+    {
+        const ApplicationBundle application = applicationBundle();
+        QVERIFY(!application.tree.isEmpty());
+        QProcessEnvironment environment = applicationEnvironment(application.folder);
+        environment.insert(u"WALLET_DEVELOPMENT_UNSHOWN_WINDOW"_s, u"1"_s);
+        // Time enough for a launch to end without a window that can be seen
+        // (its store's start and 3 s more); this build never ends it.
+        environment.insert(u"WALLET_RELAUNCH_LIMIT_MS"_s, u"12000"_s);
+        QProcess supervisor;
+        startSupervisor(supervisor, application, environment);
+        QVERIFY(supervisor.waitForStarted(30000));
+        const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
+        QByteArray said;
+        const QByteArray failed = "build 101 did not end its launch in time; the previous build runs again";
+        QVERIFY2(saw(supervisor, said, failed), said.constData());
+        // Build 100 runs in its place: its own start, with the tree of 101 gone.
+        const auto started = [&] { return said.indexOf("hears further launches", said.indexOf(failed)) >= 0; };
+        const bool previousStarted = QTest::qWaitFor(
+            [&] {
+                said += supervisor.readAll();
+                return started();
+            },
+            60000);
+        QVERIFY2(previousStarted, said.constData());
+        // Its tree was set aside at once, and that start's clean-up removes it.
+        QVERIFY(!holderState(application.holder).join(u'|').contains(u"build-101"_s));
+        const bool cleared = QTest::qWaitFor([&] { return holderState(application.holder) == installedAt(u"100"_s); }, 60000);
+        QVERIFY2(cleared, qPrintable(holderState(application.holder).join(u'|')));
+        QVERIFY(contentsOf(application.folder + u"/config/com.velmorrant.wallet/defaults.conf"_s).contains("failedBuild=101"));
     }
 
     // The build on trial finds another copy running (here, this test holds
@@ -692,20 +943,27 @@ private Q_SLOTS:
         int sawNew = 0;
         // Kills at delays after the install begins, and at two points that
         // land on either side of the switch however slow the machine: while
-        // the new build is on trial, and once it has heard it is accepted.
-        QList<std::pair<QByteArray, int>> kills;
+        // the new build is on trial (its launch held until the kill), and
+        // once it has heard it is accepted.
+        struct Kill {
+            QByteArray line;
+            int delayUs = 0;
+            bool held = false;
+        };
+        QList<Kill> kills;
         for (const int delayUs : {0, 5000, 50000, 200000, 400000, 600000, 800000, 1000000, 1300000, 1700000})
             kills.append({"phase installing\n", delayUs});
-        kills.append({"relaunch\nbuild 101\n", 0});
+        kills.append({"relaunch\nbuild 101\n", 0, true});
         kills.append({"accepted\n", 0});
-        for (const auto &[line, delayUs] : kills) {
+        for (const auto &[line, delayUs, held] : kills) {
             const Install install = freshInstall();
             if (oldTree.isEmpty())
                 oldTree = treeManifest(install.bundle);
             QProcess process;
-            prepare(process, install, {{u"WALLET_TEST_UPDATE_HOLD"_s, u"1"_s}});
+            prepare(process, install,
+                    {{u"WALLET_TEST_UPDATE_HOLD"_s, u"1"_s}, {u"WALLET_TEST_UPDATE_LAUNCH"_s, held ? u"signal"_s : QString()}});
             process.start();
-            QVERIFY(process.waitForStarted(5000));
+            QVERIFY(process.waitForStarted(30000));
             QByteArray seen;
             QVERIFY2(readUntil(process, line, seen), seen.constData());
             std::this_thread::sleep_for(std::chrono::microseconds(delayUs));

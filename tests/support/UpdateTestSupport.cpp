@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include "update/UpdateBundle.h"
@@ -34,7 +35,7 @@ bool runOpenssl(const QStringList &arguments, const QString &folder)
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(u"openssl"_s, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         qWarning("openssl %s: %s", qPrintable(arguments.join(u' ')), process.readAll().constData());
         return false;
     }
@@ -97,12 +98,12 @@ bool UpdateDouble::start(const QString &updatesFolder, const TestTls &tls)
     m_process.setArguments({u"--port"_s, u"0"_s, u"--updates"_s, updatesFolder, u"--tls"_s, tls.certificate, tls.key});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
-    if (!m_process.waitForStarted(5000))
+    if (!m_process.waitForStarted(60000))
         return false;
     QElapsedTimer timer;
     timer.start();
     QByteArray line;
-    while (timer.elapsed() < 10000) {
+    while (timer.elapsed() < 60000) {
         if (!m_process.canReadLine() && !m_process.waitForReadyRead(200))
             continue;
         line = m_process.readLine();
@@ -126,7 +127,7 @@ QByteArray UpdateDouble::control(const QByteArray &method, const QString &path)
     QNetworkReply *reply = network.sendCustomRequest(request, method);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
     const QByteArray body = reply->isFinished() && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
     if (!reply->isFinished() || reply->error() != QNetworkReply::NoError)
@@ -221,7 +222,7 @@ QString signWithTestKey(const QString &path)
     QProcess process;
     process.start(QStringLiteral(WALLET_UPDATE_SIGN),
                   {u"sign"_s, QStringLiteral(WALLET_UPDATE_TEST_KEYS "/update-test-key.secret"), path});
-    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return {};
     return QString::fromLatin1(process.readAllStandardOutput().trimmed());
 }
@@ -338,4 +339,82 @@ QMap<QString, QByteArray> treeManifest(const QString &root)
 QStringList folderEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+namespace {
+
+// A session bus that starts no service of its own.
+const char *const privateBusConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+void endKeyringProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.kill();
+    process.waitForFinished(30000);
+}
+
+} // namespace
+
+KeyringPrompt::~KeyringPrompt()
+{
+    endKeyringProcess(m_keyring);
+    endKeyringProcess(m_bus);
+}
+
+bool KeyringPrompt::start(const QString &account, const QByteArray &secret)
+{
+    QTemporaryFile config;
+    if (!config.open() || config.write(privateBusConfig) < 0 || !config.flush())
+        return false;
+    m_bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_bus.start(u"dbus-daemon"_s, {u"--config-file"_s, config.fileName(), u"--nofork"_s, u"--print-address"_s});
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_bus.canReadLine() && m_bus.state() != QProcess::NotRunning && timer.elapsed() < 30000)
+        m_bus.waitForReadyRead(200);
+    m_address = QString::fromUtf8(m_bus.readLine().trimmed());
+    if (m_address.isEmpty())
+        return false;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, m_address);
+    m_keyring.setProcessEnvironment(environment);
+    m_keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_keyring.start(QStringLiteral(WALLET_SECRET_PROMPT_DOUBLE), {account, QString::fromUtf8(secret)});
+    return waitFor("ready\n", 30000);
+}
+
+bool KeyringPrompt::waitForPrompt(int timeoutMs)
+{
+    return waitFor("prompting\n", timeoutMs);
+}
+
+bool KeyringPrompt::answer(int timeoutMs)
+{
+    m_keyring.write("\n");
+    return waitFor("unlocked\n", timeoutMs);
+}
+
+bool KeyringPrompt::waitFor(const QByteArray &line, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_said.contains(line) && m_keyring.state() != QProcess::NotRunning && timer.elapsed() < timeoutMs) {
+        if (m_keyring.waitForReadyRead(100))
+            m_said += m_keyring.readAllStandardOutput();
+    }
+    m_said += m_keyring.readAllStandardOutput();
+    return m_said.contains(line);
 }

@@ -97,3 +97,28 @@ QStringList holderState(const QString &holder);
 QMap<QString, QByteArray> treeManifest(const QString &root);
 // The names in folder, hidden ones included.
 QStringList folderEntries(const QString &folder);
+
+// The desktop's keyring whose unlock prompt waits for the customer, standing
+// in on a D-Bus of its own (tests/tools/secret_prompt_double.cpp): it holds
+// one locked item of the wallet's, unlocked only when the test answers the
+// prompt a program asked for.
+class KeyringPrompt
+{
+public:
+    ~KeyringPrompt();
+    // Its bus and the keyring on it, with the item of account holding secret.
+    bool start(const QString &account, const QByteArray &secret);
+    // DBUS_SESSION_BUS_ADDRESS for the programs that read the item.
+    QString busAddress() const { return m_address; }
+    // Until a program has asked the prompt to show (false after timeoutMs).
+    bool waitForPrompt(int timeoutMs);
+    // Answers the prompt: the item is unlocked.
+    bool answer(int timeoutMs);
+
+private:
+    bool waitFor(const QByteArray &line, int timeoutMs);
+    QProcess m_bus;
+    QProcess m_keyring;
+    QString m_address;
+    QByteArray m_said;
+};

@@ -23,7 +23,12 @@
 //                              across relaunches); unset: any number
 //   WALLET_TEST_UPDATE_LAUNCH  "0": never ends its launch (the application
 //                              does once its store has started and its first
-//                              page is drawn; this program does at start)
+//                              page is drawn; this program does at start);
+//                              "signal": a build on trial ends it on SIGUSR1
+//   WALLET_TEST_UPDATE_KEYRING "1": a build on trial reads the wallet's item
+//                              "cloud" from the keyring before its launch
+//                              ends, unlocking it (on a worker thread, as the
+//                              store does at start), and says "keyring <secret>"
 //   WALLET_TEST_UPDATE_QUIT    "1": a build on trial quits (normally) as
 //                              soon as its launch has ended; "asked": it says
 //                              its build and quits as the customer asked
@@ -53,12 +58,15 @@
 #include "update/UpdateRelaunch.h"
 #include "update/WalletUpdater.h"
 
+#include "store/SecureStore.h"
+
 #include <QCoreApplication>
 #include <QMetaEnum>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
 #include <cstdio>
@@ -90,6 +98,14 @@ void say(const QString &line)
 
 int main(int argc, char **argv)
 {
+    // Held for the test's signal: blocked before any thread starts (and in
+    // the supervisor, whose program inherits the mask), taken by sigwait().
+    const bool launchOnSignal = qgetenv("WALLET_TEST_UPDATE_LAUNCH") == "signal";
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    if (launchOnSignal)
+        ::sigprocmask(SIG_BLOCK, &usr1, nullptr);
     // Before the supervisor of a relaunch runs: it puts the new build in place.
     const QByteArray killAt = qgetenv("WALLET_TEST_UPDATE_KILL_AT");
     BundleSwap::TestHooks hooks;
@@ -130,6 +146,20 @@ int main(int argc, char **argv)
     if (quit == u"asked"_s) {
         UpdateRelaunch::quitAsked();
         return 0;
+    }
+    if (trial && launchOnSignal) {
+        int signal = 0;
+        ::sigwait(&usr1, &signal);
+    }
+    if (trial && qEnvironmentVariable("WALLET_TEST_UPDATE_KEYRING") == u"1"_s) {
+        const QString secret = QtConcurrent::run([] {
+                                   try {
+                                       return SecureStore::read(u"cloud"_s, true).value_or(u"none"_s);
+                                   } catch (...) {
+                                       return u"unreadable"_s;
+                                   }
+                               }).result();
+        say(u"keyring "_s + secret);
     }
     if (qEnvironmentVariable("WALLET_TEST_UPDATE_LAUNCH") != u"0"_s && breakAt != u"never"_s) {
         UpdateRelaunch::launchEnded();

@@ -359,6 +359,28 @@ private Q_SLOTS:
         QCOMPARE(describeHolder(holder), after);
     }
 
+    // While another process holds the lock of the holding folder (a trial
+    // runs), a start's repair touches nothing there; once it is free, the
+    // repair clears what is of no use.
+    void theRepairWaitsForTheHoldersLock()
+    {
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, {u"T100"_s, u"T101"_s, u"Wallet -> T100"_s}));
+        const QStringList before = describeHolder(holder);
+        const int held = BundleSwap::lockHolder(bundle);
+        QVERIFY(held >= 0);
+        QVERIFY(BundleSwap::holdsHolderLock(held, bundle));
+        QCOMPARE(BundleSwap::lockHolder(bundle), -1);
+        BundleSwap::repair(bundle);
+        UpdateFiles::waitForRemovals();
+        QCOMPARE(describeHolder(holder), before);
+        ::close(held);
+        BundleSwap::repair(bundle);
+        UpdateFiles::waitForRemovals();
+        QCOMPARE(describeHolder(holder), (QStringList{u"T100"_s, u"Wallet -> T100"_s}));
+    }
+
     // Another user's link or tree beside the bundle is never taken for one
     // of its own (to run, try or remove), and a holding folder that others
     // may write is refused.
@@ -508,24 +530,32 @@ private Q_SLOTS:
         QTest::addColumn<bool>("stopAsked");
         QTest::addColumn<bool>("holdsLock");
         QTest::addColumn<Verdict>("verdict");
+        QTest::addColumn<bool>("displayGone");
         const auto exited = [](int code) { return code << 8; };
         for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS, SIGPIPE, SIGUSR1})
-            QTest::addRow("ended by %s", sigabbrev_np(signal)) << signal << false << false << false << true << Verdict::failed;
+            QTest::addRow("ended by %s", sigabbrev_np(signal)) << signal << false << false << false << true << Verdict::failed << false;
         for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
-            QTest::addRow("%s before its launch ended", sigabbrev_np(signal)) << signal << false << false << false << true << Verdict::stopped;
-            QTest::addRow("%s after its launch", sigabbrev_np(signal)) << signal << true << false << false << true << Verdict::stopped;
+            QTest::addRow("%s before its launch ended", sigabbrev_np(signal)) << signal << false << false << false << true << Verdict::stopped << false;
+            QTest::addRow("%s after its launch", sigabbrev_np(signal)) << signal << true << false << false << true << Verdict::stopped << false;
         }
-        QTest::newRow("a crash while its supervisor is stopped") << SIGSEGV << false << false << true << true << Verdict::stopped;
-        QTest::newRow("exit 1 while its supervisor is stopped") << exited(1) << false << false << true << true << Verdict::stopped;
-        QTest::newRow("exit 0 after its launch") << exited(0) << true << false << false << true << Verdict::accepted;
-        QTest::newRow("exit 0 before its launch ended, asked") << exited(0) << false << true << false << true << Verdict::stopped;
-        QTest::newRow("exit 0 before its launch ended, unasked") << exited(0) << false << false << false << true << Verdict::failed;
-        QTest::newRow("a crash after a quit was asked") << SIGSEGV << false << true << false << true << Verdict::failed;
-        QTest::newRow("exit 1 after a quit was asked") << exited(1) << false << true << false << true << Verdict::failed;
-        QTest::newRow("exit 1 after its launch") << exited(1) << true << false << false << true << Verdict::failed;
-        QTest::newRow("the loader refuses it") << exited(127) << false << false << false << true << Verdict::failed;
-        QTest::newRow("exit 75, the lock held") << exited(75) << false << false << false << true << Verdict::failed;
-        QTest::newRow("exit 75, no lock") << exited(75) << false << false << false << false << Verdict::handedOver;
+        QTest::newRow("a crash while its supervisor is stopped") << SIGSEGV << false << false << true << true << Verdict::stopped << false;
+        QTest::newRow("exit 1 while its supervisor is stopped") << exited(1) << false << false << true << true << Verdict::stopped << false;
+        QTest::newRow("exit 0 after its launch") << exited(0) << true << false << false << true << Verdict::accepted << false;
+        QTest::newRow("exit 0 before its launch ended, asked") << exited(0) << false << true << false << true << Verdict::stopped << false;
+        QTest::newRow("exit 0 before its launch ended, unasked") << exited(0) << false << false << false << true << Verdict::failed << false;
+        QTest::newRow("a crash after a quit was asked") << SIGSEGV << false << true << false << true << Verdict::failed << false;
+        QTest::newRow("exit 1 after a quit was asked") << exited(1) << false << true << false << true << Verdict::failed << false;
+        QTest::newRow("exit 1 after its launch") << exited(1) << true << false << false << true << Verdict::failed << false;
+        QTest::newRow("the loader refuses it") << exited(127) << false << false << false << true << Verdict::failed << false;
+        QTest::newRow("exit 75, the lock held") << exited(75) << false << false << false << true << Verdict::failed << false;
+        QTest::newRow("exit 75, no lock") << exited(75) << false << false << false << false << Verdict::handedOver << false;
+        // Its display went away (a session that ends takes it first): what
+        // would fail it is nobody's fault.
+        QTest::newRow("exit 1, its display gone") << exited(1) << false << false << false << true << Verdict::stopped << true;
+        QTest::newRow("exit 1 after its launch, its display gone") << exited(1) << true << false << false << true << Verdict::stopped << true;
+        QTest::newRow("a crash, its display gone") << SIGABRT << true << false << false << true << Verdict::stopped << true;
+        QTest::newRow("exit 0 after its launch, its display gone") << exited(0) << true << false << false << true << Verdict::accepted << true;
+        QTest::newRow("exit 75, no lock, its display gone") << exited(75) << false << false << false << false << Verdict::handedOver << true;
     }
 
     void trialVerdicts()
@@ -536,7 +566,8 @@ private Q_SLOTS:
         QFETCH(bool, stopAsked);
         QFETCH(bool, holdsLock);
         QFETCH(UpdateRelaunch::Verdict, verdict);
-        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, stopAsked, holdsLock}), verdict);
+        QFETCH(bool, displayGone);
+        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, stopAsked, holdsLock, displayGone}), verdict);
     }
 
     void readOnlyTreesAreRemovedToo()
