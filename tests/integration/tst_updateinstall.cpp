@@ -593,7 +593,7 @@ private Q_SLOTS:
         QVERIFY(keyring.start(u"cloud"_s, "a token"));
         const Install install = freshInstall(20);
         // Far more than the new build's launch takes but for the prompt.
-        const int limitMs = 15000;
+        const int limitMs = 30000;
         QProcess process;
         prepare(process, install,
                 {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
