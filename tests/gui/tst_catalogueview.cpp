@@ -245,12 +245,7 @@ private Q_SLOTS:
         useLanguage(language);
         signIn();
         // The list answers late, so the loading card shows.
-        ServiceDouble::Answer late;
-        late.path = u"/v1/catalogue/items"_s;
-        late.hold = true;
-        late.gate = u"items"_s;
-        late.times = 1;
-        m_rig.service.program(late);
+        m_rig.service.holdNext(u"/v1/catalogue/items"_s, u"items"_s);
         open();
         QQuickItem *loading = find(u"catalogueLoading"_s);
         QTRY_VERIFY(isShown(loading));

@@ -276,13 +276,7 @@ private Q_SLOTS:
         feedbackItem()->setProperty("presented", true);
         QTRY_VERIFY(isShown(find(u"sheet-feedback"_s)));
         find(u"feedbackMessage"_s)->setProperty("text", u"Не приходит код на почту, проверьте пожалуйста"_s);
-        ServiceDouble::Answer slow;
-        slow.path = u"/v1/feedback"_s;
-        slow.method = u"POST"_s;
-        slow.hold = true;
-        slow.gate = u"feedback"_s;
-        slow.times = 1;
-        m_rig.service.program(slow);
+        m_rig.service.holdNext(u"/v1/feedback"_s, u"feedback"_s, u"POST"_s);
         QQuickItem *card = find(u"sheetCard"_s);
         QQuickItem *closeButton = card->findChild<QQuickItem *>(u"sheetCloseButton"_s);
         QVERIFY(closeButton && isShown(closeButton));

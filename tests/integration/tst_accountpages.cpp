@@ -304,12 +304,7 @@ private Q_SLOTS:
         vm.appear();
         QVERIFY(settled(vm));
 
-        ServiceDouble::Answer slow;
-        slow.path = u"/v1/history"_s;
-        slow.hold = true;
-        slow.gate = u"history"_s;
-        slow.times = 1;
-        rig.service.program(slow);
+        rig.service.holdNext(u"/v1/history"_s, u"history"_s);
         vm.setQuery(u"abc"_s);
         rig.drive(300); // the "abc" request is in flight
         QTRY_COMPARE(historyRequests().size(), 2);
@@ -422,12 +417,7 @@ private Q_SLOTS:
         vm.appear();
         QTRY_VERIFY(vm.hasPage());
         // An answer on its way while the account signs out is dropped.
-        ServiceDouble::Answer slow;
-        slow.path = u"/v1/notifications"_s;
-        slow.hold = true;
-        slow.gate = u"notifications"_s;
-        slow.times = 1;
-        rig.service.program(slow);
+        rig.service.holdNext(u"/v1/notifications"_s, u"notifications"_s);
         rig.service.clearRequests();
         rig.drive(10000);
         QTRY_COMPARE(notificationRequests().size(), 1);

@@ -160,17 +160,6 @@ class CatalogueOrderTest : public QObject
         m_rig.service.program(a);
     }
 
-    // The double's own answer, once the test opens gate.
-    void hold(const QString &path, const QString &gate)
-    {
-        ServiceDouble::Answer a;
-        a.path = path;
-        a.hold = true;
-        a.gate = gate;
-        a.times = 1;
-        m_rig.service.program(a);
-    }
-
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_rig.open()); }
     void init()
@@ -272,7 +261,7 @@ private Q_SLOTS:
         // A → B (slow) → C: only C's offers, whatever arrives last.
         details->setOfferSearch(u"5"_s);
         const qsizetype offersAsked = sent(u"/v1/catalogue/offers"_s).size();
-        hold(u"/v1/catalogue/offers"_s, u"region-b"_s);
+        m_rig.service.holdNext(u"/v1/catalogue/offers"_s, u"region-b"_s);
         details->chooseVariant(id(u"TR"_s));
         QVERIFY(details->regionPending());
         QCOMPARE(details->state().offerIndex, -1);
@@ -308,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(details->state().details.category, id(u"BR"_s));
 
         // A retry whose answer comes after the sheet closed writes nothing.
-        hold(u"/v1/catalogue/offers"_s, u"retry"_s);
+        m_rig.service.holdNext(u"/v1/catalogue/offers"_s, u"retry"_s);
         details->retryRegion();
         QTest::qWait(50);
         page().closeSelection();
@@ -567,7 +556,7 @@ private Q_SLOTS:
         showFamily();
         CatalogueDetailsViewModel *details = open(u"Steam Gift Card"_s);
         QVERIFY(details);
-        hold(u"/v1/catalogue/quote"_s, u"quote"_s);
+        m_rig.service.holdNext(u"/v1/catalogue/quote"_s, u"quote"_s);
         details->calculate();
         QTest::qWait(100);
         page().closeSelection();
@@ -824,7 +813,7 @@ private Q_SLOTS:
         QVERIFY(!m_rig.store().navigation()->isOpen(productSheet));
 
         // Signing out while a product opens: no sheet and no message.
-        hold(u"/v1/catalogue/offers"_s, u"offers"_s);
+        m_rig.service.holdNext(u"/v1/catalogue/offers"_s, u"offers"_s);
         page().open(row(u"Netflix"_s));
         QTest::qWait(100);
         Pending<void> out(m_rig.store().signOut());

@@ -180,13 +180,7 @@ private Q_SLOTS:
         };
         FeedbackViewModel vm;
         vm.setMessage(u"Не приходит код на почту"_s);
-        ServiceDouble::Answer slow;
-        slow.path = u"/v1/feedback"_s;
-        slow.method = u"POST"_s;
-        slow.hold = true;
-        slow.gate = u"feedback"_s;
-        slow.times = 1;
-        m_rig.service.program(slow);
+        m_rig.service.holdNext(u"/v1/feedback"_s, u"feedback"_s, u"POST"_s);
         vm.send();
         QTRY_VERIFY(vm.sending());
         vm.closed();
@@ -199,8 +193,7 @@ private Q_SLOTS:
 
         // Shown again before the answer: the new form stays, the notice tells.
         store().setToast(QString());
-        slow.gate = u"feedback-again"_s;
-        m_rig.service.program(slow);
+        m_rig.service.holdNext(u"/v1/feedback"_s, u"feedback-again"_s, u"POST"_s);
         vm.reset();
         vm.setMessage(u"Ещё одно сообщение в поддержку"_s);
         vm.send();

@@ -416,12 +416,7 @@ private Q_SLOTS:
         vm.open(QString());
         rig.settle();
         vm.setAmount(u"500"_s);
-        ServiceDouble::Answer slow;
-        slow.path = u"/v1/return-quote"_s;
-        slow.hold = true;
-        slow.gate = u"quote"_s;
-        slow.times = 1;
-        rig.service.program(slow);
+        rig.service.holdNext(u"/v1/return-quote"_s, u"quote"_s);
         vm.requestQuote();
         QTRY_COMPARE(rig.requestsTo(u"/v1/return-quote"_s).size(), 1);
         vm.setAmount(u"600"_s); // before the answer arrives
@@ -846,13 +841,7 @@ private Q_SLOTS:
         store().setShowReturn(true);
         BalanceReturnSheetModel vm;
         quoteReturn(vm, u"1000"_s);
-        ServiceDouble::Answer slow;
-        slow.path = u"/v1/returns"_s;
-        slow.method = u"POST"_s;
-        slow.hold = true;
-        slow.gate = u"return"_s;
-        slow.times = 1;
-        rig.service.program(slow);
+        rig.service.holdNext(u"/v1/returns"_s, u"return"_s, u"POST"_s);
         vm.submit();
         QTRY_COMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 1);
         // The sheet's send is on its way: the check waits for it.
@@ -869,8 +858,7 @@ private Q_SLOTS:
         BalanceReturnSheetModel next;
         submitAndLoseTheAnswer(next, u"500"_s);
         QVERIFY(next.submitted());
-        slow.gate = u"check"_s;
-        rig.service.program(slow);
+        rig.service.holdNext(u"/v1/returns"_s, u"check"_s, u"POST"_s);
         Pending<bool> settling(BalanceReturnSubmission::settle(&store()));
         QTRY_COMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 3);
         store().setError(QString());

@@ -696,13 +696,7 @@ private Q_SLOTS:
         rig.service.control("POST", u"/__double/runs/confirm"_s,
                             QJsonObject{{u"account"_s, u"u2"_s}, {u"runId"_s, WalletRunContext::current()->id}, {u"byPin"_s, false}});
         QVERIFY(started());
-        ServiceDouble::Answer slow;
-        slow.path = u"/auth/pin/lock"_s;
-        slow.method = u"POST"_s;
-        slow.hold = true;
-        slow.gate = u"first-lock"_s;
-        slow.times = 1;
-        rig.service.program(slow);
+        rig.service.holdNext(u"/auth/pin/lock"_s, u"first-lock"_s, u"POST"_s);
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
         store().setApplicationActive(false);
         rig.drive(31000);
@@ -842,13 +836,7 @@ private Q_SLOTS:
         pinAccount(true);
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
         QVERIFY(started());
-        ServiceDouble::Answer slow;
-        slow.path = u"/auth/pin/remove"_s;
-        slow.method = u"POST"_s;
-        slow.hold = true;
-        slow.gate = u"removed"_s;
-        slow.times = 1;
-        rig.service.program(slow);
+        rig.service.holdNext(u"/auth/pin/remove"_s, u"removed"_s, u"POST"_s);
         PinEditorModel editor(&store());
         editor.setMode(u"remove"_s);
         editor.setCurrent(u"1234"_s);

@@ -247,13 +247,7 @@ private Q_SLOTS:
     {
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
         startConfirmed(false);
-        ServiceDouble::Answer slow;
-        slow.path = u"/v1/orders"_s;
-        slow.method = u"POST"_s;
-        slow.hold = true;
-        slow.gate = u"order"_s;
-        slow.times = 1;
-        rig.service.program(slow);
+        rig.service.holdNext(u"/v1/orders"_s, u"order"_s, u"POST"_s);
         rig.service.addSteamQuotes(u"u1"_s, {u"q-1"_s});
         store().perform([this] { return withoutValue(Checkout::run(&store(), u"/v1/orders"_s, QJsonObject{{u"quoteId"_s, u"q-1"_s}})); });
         QTRY_COMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 1);

@@ -61,20 +61,6 @@ class StoreCheckoutTest : public QObject
     // what it asked for (made), or before it saw it.
     void loseNextAnswer(const QString &route, bool made) { rig.service.loseNextAnswer(route, made); }
 
-    // The next POST to route is answered (by the double itself) once the
-    // test opens gate (rig.service.openGate).
-    void holdNextAnswer(const QString &route, const QString &gate)
-    {
-        ServiceDouble::Answer slow;
-        slow.path = route;
-        slow.method = u"POST"_s;
-        slow.hold = true;
-        slow.gate = gate;
-        slow.times = 1;
-        rig.service.program(slow);
-    }
-
-
     QMap<QString, PaymentIntent> intents() { return PaymentIntent::load(); }
 
     // A signed-in account with 4 000 ₽ on the balance and the quotes w-1 and
@@ -139,6 +125,25 @@ class StoreCheckoutTest : public QObject
         DoubtOutcomesModel sheet(&store());
         sheet.done();
         QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+    }
+
+    // The outcomes sheet tells what holds balance orders, and it holds them
+    // until read: closed unread, a top-up from the balance still sends
+    // nothing; once read, it buys.
+    void heldUntilRead()
+    {
+        const auto press = [this] { return runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())); };
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(store().navigation()->argument(WalletNavigation::Sheet::outcomes), QVariant(true));
+        store().navigation()->close(WalletNavigation::Sheet::outcomes);
+        QCOMPARE(press().value(), Checkout::Result::NothingSent);
+        QVERIFY(orders().isEmpty());
+
+        readOutcomes();
+        const auto second = press();
+        QVERIFY2(second.succeeded(), second.outcome().constData());
+        QCOMPARE(second.value(), Checkout::Result::Placed);
+        QCOMPARE(orders().size(), 1);
     }
 
     // The service switches payments on or off; the store hears it by a
@@ -361,7 +366,7 @@ private Q_SLOTS:
     void secondPurchaseWhileOneIsInFlightLeavesNoTrace()
     {
         startLive();
-        holdNextAnswer(u"/v1/orders"_s, u"first"_s);
+        rig.service.holdNext(u"/v1/orders"_s, u"first"_s, u"POST"_s);
         Pending<Checkout::Result> first(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QTRY_COMPARE(orders().size(), 1);
         const auto second = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"q-2"_s)));
@@ -381,7 +386,7 @@ private Q_SLOTS:
     void intentWrittenMeanwhileSurvives()
     {
         startLive();
-        holdNextAnswer(u"/v1/orders"_s, u"order"_s);
+        rig.service.holdNext(u"/v1/orders"_s, u"order"_s, u"POST"_s);
         Pending<Checkout::Result> order(Checkout::run(&store(), u"/v1/orders"_s, steamFields()));
         QTRY_COMPARE(orders().size(), 1);
         const QString other = PaymentIntent::fingerprint(u"/v1/deposits"_s, {{u"amount"_s, 100000}, {u"method"_s, u"sbp"_s}}, u"u1"_s);
@@ -844,7 +849,7 @@ private Q_SLOTS:
         loseNextAnswer(u"/v1/orders"_s, true);
         QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
         SubmissionsInDoubt::watch(&store());
-        holdNextAnswer(u"/v1/orders"_s, u"round"_s);
+        rig.service.holdNext(u"/v1/orders"_s, u"round"_s, u"POST"_s);
         rig.clock.advance(3000);
         QTRY_COMPARE(orders().size(), 2);
         Pending<Checkout::Result> press(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp()));
@@ -1047,7 +1052,7 @@ private Q_SLOTS:
         rig.service.clearRequests();
         // Whichever goes first is slow to answer.
         for (const QString &route : {u"/v1/orders"_s, planRoute})
-            holdNextAnswer(route, u"round"_s);
+            rig.service.holdNext(route, u"round"_s, u"POST"_s);
         // Every notice said meanwhile: only the sign-in's and sign-out's own.
         QStringList toasts;
         QObject listening;
@@ -1175,7 +1180,7 @@ private Q_SLOTS:
         // The round sends them in the order of their fingerprints: the
         // second is slow to answer.
         const QString slowRoute = plan > topUp ? u"/v1/subscriptions"_s : u"/v1/orders"_s;
-        holdNextAnswer(slowRoute, u"round"_s);
+        rig.service.holdNext(slowRoute, u"round"_s, u"POST"_s);
         const WalletCredentials boris = rig.anotherAccount();
         const QJsonObject wallet{{u"preset"_s, u"new"_s}, {u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000},
                                  {u"firstEligible"_s, false}, {u"walletSubscriptionAvailable"_s, true}};
@@ -1249,7 +1254,7 @@ private Q_SLOTS:
         if (pressFailed) {
             setPayments(false);
             // The round's answer comes late: the press begins while it waits.
-            holdNextAnswer(u"/v1/orders"_s, u"round"_s);
+            rig.service.holdNext(u"/v1/orders"_s, u"round"_s, u"POST"_s);
             SubmissionsInDoubt::watch(&store());
             rig.clock.advance(3000);
             QVERIFY(SubmissionsInDoubt::of(&store())->settling());
@@ -1367,18 +1372,7 @@ private Q_SLOTS:
         QCOMPARE(told[0].subject, QString::fromLatin1(DoubtOutcome::order));
         QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::damaged));
         QCOMPARE(told[0].about, about);
-        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
-        QCOMPARE(store().navigation()->argument(WalletNavigation::Sheet::outcomes), QVariant(true));
-        // Closed unread: still held.
-        store().navigation()->close(WalletNavigation::Sheet::outcomes);
-        QCOMPARE(press().value(), Checkout::Result::NothingSent);
-        QVERIFY(orders().isEmpty());
-
-        readOutcomes();
-        const auto second = press();
-        QVERIFY2(second.succeeded(), second.outcome().constData());
-        QCOMPARE(second.value(), Checkout::Result::Placed);
-        QCOMPARE(orders().size(), 1);
+        heldUntilRead();
     }
 
     // An outcomes item that no longer reads (whole, or an entry of it) may
@@ -1428,18 +1422,7 @@ private Q_SLOTS:
         QCOMPARE(damaged->result, QString::fromLatin1(DoubtOutcome::damaged));
         QVERIFY(damaged->about.isEmpty());
         QVERIFY(readable.isEmpty() || std::any_of(told.cbegin(), told.cend(), [&](const DoubtOutcome &o) { return o.key == readable; }));
-        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
-        QCOMPARE(store().navigation()->argument(WalletNavigation::Sheet::outcomes), QVariant(true));
-        // Closed unread: still held.
-        store().navigation()->close(WalletNavigation::Sheet::outcomes);
-        QCOMPARE(press().value(), Checkout::Result::NothingSent);
-        QVERIFY(orders().isEmpty());
-
-        readOutcomes();
-        const auto second = press();
-        QVERIFY2(second.succeeded(), second.outcome().constData());
-        QCOMPARE(second.value(), Checkout::Result::Placed);
-        QCOMPARE(orders().size(), 1);
+        heldUntilRead();
     }
 
     // While what is kept of the earlier orders cannot be read (the keychain

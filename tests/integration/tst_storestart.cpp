@@ -315,12 +315,7 @@ private Q_SLOTS:
         QVERIFY(store().pinEnabled());
         // The status of a refresh leaves the double while the PIN is still
         // set, and arrives after the PIN was dropped here.
-        ServiceDouble::Answer slow;
-        slow.path = u"/v1/verification"_s;
-        slow.hold = true;
-        slow.gate = u"status"_s;
-        slow.times = 1;
-        rig.service.program(slow);
+        rig.service.holdNext(u"/v1/verification"_s, u"status"_s);
         rig.service.clearRequests();
         Pending<void> refresh(store().refresh());
         QTRY_COMPARE(rig.requestsTo(u"/v1/verification"_s).size(), 1);

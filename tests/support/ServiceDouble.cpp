@@ -137,6 +137,17 @@ void ServiceDouble::program(const Answer &answer)
     control("POST", QStringLiteral("/__double/answers"), spec);
 }
 
+void ServiceDouble::holdNext(const QString &path, const QString &gate, const QString &method)
+{
+    Answer held;
+    held.path = path;
+    held.method = method;
+    held.hold = true;
+    held.gate = gate;
+    held.times = 1;
+    program(held);
+}
+
 void ServiceDouble::openGate(const QString &gate)
 {
     control("POST", QStringLiteral("/__double/gates"), QJsonObject{{QStringLiteral("open"), gate}});

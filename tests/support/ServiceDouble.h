@@ -96,6 +96,9 @@ public:
     // Lets the answers waiting at gate leave (and later ones pass at once,
     // until a reset).
     void openGate(const QString &gate);
+    // The next request to path (by method, when given) is handled by the
+    // double itself, whose answer waits at gate.
+    void holdNext(const QString &path, const QString &gate, const QString &method = {});
     void clearAnswers();
     // The answer to the next POST to path is cut off mid-body: after the
     // double did what it asked for (made), or before it saw it.
