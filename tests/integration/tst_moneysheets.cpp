@@ -802,12 +802,7 @@ private Q_SLOTS:
         store().setError(QString());
         const QString key = vm.requestKey();
         if (garbled) {
-            ServiceDouble::Answer cut;
-            cut.path = u"/v1/returns"_s;
-            cut.method = u"POST"_s;
-            cut.garble = true;
-            cut.times = 1;
-            rig.service.program(cut);
+            rig.service.garbleNextAnswers(u"/v1/returns"_s);
         } else {
             // The sheet no longer shows it when the check settles it.
             store().setShowReturn(false);

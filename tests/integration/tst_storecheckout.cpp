@@ -1004,12 +1004,7 @@ private Q_SLOTS:
     {
         startWithBalance();
         new SubmissionsInDoubt(&store());
-        ServiceDouble::Answer garbled;
-        garbled.path = u"/v1/orders"_s;
-        garbled.method = u"POST"_s;
-        garbled.garble = true;
-        garbled.times = 1;
-        rig.service.program(garbled);
+        rig.service.garbleNextAnswers(u"/v1/orders"_s);
         const auto order = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(),
                                                  PurchaseAbout::steam(u"gabe"_s, 100000)));
         QVERIFY2(order.succeeded(), order.outcome().constData());
@@ -1311,12 +1306,7 @@ private Q_SLOTS:
     {
         startWithBalance();
         new SubmissionsInDoubt(&store());
-        ServiceDouble::Answer garbled;
-        garbled.path = u"/v1/orders"_s;
-        garbled.method = u"POST"_s;
-        garbled.garble = true;
-        garbled.times = 1;
-        rig.service.program(garbled);
+        rig.service.garbleNextAnswers(u"/v1/orders"_s);
         ItemWritesFail flaky(rig.secrets, u"doubtOutcomes"_s);
         SecureStore::setBackend(&flaky);
         const auto restore = qScopeGuard([this] { SecureStore::setBackend(&rig.secrets); });
@@ -1475,12 +1465,7 @@ private Q_SLOTS:
         const QJsonObject wallet{{u"preset"_s, u"new"_s}, {u"walletServiceFeeBps"_s, 0}, {u"stripeDepositsAvailable"_s, true}};
         rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, wallet}}}});
         const QString route = u"/v1/deposits"_s;
-        ServiceDouble::Answer cut;
-        cut.path = route;
-        cut.method = u"POST"_s;
-        cut.garble = true;
-        cut.times = garbled;
-        rig.service.program(cut);
+        rig.service.garbleNextAnswers(route, garbled);
         const QJsonObject fields{{u"amount"_s, 100000}, {u"method"_s, u"stripe"_s}};
         const auto deposit = runTask(Checkout::run(&store(), route, fields));
         QVERIFY2(deposit.succeeded(), deposit.outcome().constData());

@@ -137,6 +137,16 @@ void ServiceDouble::program(const Answer &answer)
     control("POST", QStringLiteral("/__double/answers"), spec);
 }
 
+void ServiceDouble::garbleNextAnswers(const QString &path, int times)
+{
+    Answer garbled;
+    garbled.path = path;
+    garbled.method = QStringLiteral("POST");
+    garbled.garble = true;
+    garbled.times = times;
+    program(garbled);
+}
+
 void ServiceDouble::holdNext(const QString &path, const QString &gate, const QString &method)
 {
     Answer held;

@@ -103,6 +103,9 @@ public:
     // The answer to the next POST to path is cut off mid-body: after the
     // double did what it asked for (made), or before it saw it.
     void loseNextAnswer(const QString &path, bool made);
+    // The next times POSTs to path are done by the double, and their 2xx
+    // answers cut in half: a success whose body does not read.
+    void garbleNextAnswers(const QString &path, int times = 1);
     QList<Request> requests();
     void clearRequests();
     // Moves the double's clock forward.
