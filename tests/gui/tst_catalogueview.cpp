@@ -150,7 +150,7 @@ class CatalogueViewTest : public QObject
     }
 
     // Every card on show whose cover path is acceptable shows its picture.
-    bool coversShown(int timeoutMs = 10000)
+    bool coversShown(int timeoutMs = WalletTestMain::waitMs)
     {
         return QTest::qWaitFor([this] {
             for (QQuickItem *card : cardsOnShow(grid())) {
