@@ -275,14 +275,16 @@ class UpdateInstallTest : public QObject
     }
 
     // The application at the bundle's path as the supervisor of build 101's
-    // trial, its output (the new build's too) merged.
-    static void startSupervisor(QProcess &supervisor, const ApplicationBundle &application, QProcessEnvironment environment)
+    // trial, its output (the new build's too) merged; false when it did not
+    // start.
+    static bool startSupervisor(QProcess &supervisor, const ApplicationBundle &application, QProcessEnvironment environment)
     {
         environment.insert(u"WALLET_RELAUNCH_TRIAL"_s, application.tree);
         supervisor.setProcessEnvironment(environment);
         supervisor.setProcessChannelMode(QProcess::MergedChannels);
         supervisor.setChildProcessModifier([] { ::setsid(); });
         supervisor.start(application.bundle + u"/bin/velmorrant-wallet"_s);
+        return supervisor.waitForStarted(30000);
     }
 
     // Reads what process says until it has said text.
@@ -791,8 +793,7 @@ private Q_SLOTS:
         environment.insert(u"WALLET_RELAUNCH_ANSWER_MS"_s, u"60000"_s);
         environment.insert(u"WALLET_RELAUNCH_LIMIT_MS"_s, u"60000"_s);
         QProcess supervisor;
-        startSupervisor(supervisor, application, environment);
-        QVERIFY(supervisor.waitForStarted(30000));
+        QVERIFY(startSupervisor(supervisor, application, environment));
         const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
         QByteArray said;
         QVERIFY2(saw(supervisor, said, "hears further launches"), said.constData());
@@ -836,8 +837,7 @@ private Q_SLOTS:
         // Not accepted before the display goes, however slow the computer.
         environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"600000"_s);
         QProcess supervisor;
-        startSupervisor(supervisor, application, environment);
-        QVERIFY(supervisor.waitForStarted(30000));
+        QVERIFY(startSupervisor(supervisor, application, environment));
         const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
         QByteArray said;
         QVERIFY2(saw(supervisor, said, "hears further launches"), said.constData());
@@ -876,8 +876,7 @@ private Q_SLOTS:
         // (its store's start and 3 s more); this build never ends it.
         environment.insert(u"WALLET_RELAUNCH_LIMIT_MS"_s, u"12000"_s);
         QProcess supervisor;
-        startSupervisor(supervisor, application, environment);
-        QVERIFY(supervisor.waitForStarted(30000));
+        QVERIFY(startSupervisor(supervisor, application, environment));
         const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
         QByteArray said;
         const QByteArray failed = "build 101 did not end its launch in time; the previous build runs again";
