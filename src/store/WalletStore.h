@@ -113,6 +113,11 @@ class WalletStore : public QObject
     Q_PROPERTY(bool paymentsAvailable READ paymentsAvailable NOTIFY sessionStateChanged)
     Q_PROPERTY(QString customerPlan READ customerPlan NOTIFY sessionStateChanged)
     Q_PROPERTY(bool needsRunConfirmation READ needsRunConfirmation NOTIFY sessionStateChanged)
+    // Part of needsRunConfirmation: the account is signed in, but whether
+    // this run is confirmed is not known (no status could be read yet).
+    Q_PROPERTY(bool awaitingRunStatus READ awaitingRunStatus NOTIFY sessionStateChanged)
+    // The account's PIN was on at its last status known on this computer.
+    Q_PROPERTY(bool keptPinOn READ keptPinOn NOTIFY sessionStateChanged)
     Q_PROPERTY(QVariantList customerTransactions READ customerTransactionsValue NOTIFY sessionStateChanged)
     // PIN and verification flags of the held contact status, for views.
     Q_PROPERTY(bool hasVerification READ hasVerification NOTIFY verificationChanged)
@@ -265,7 +270,13 @@ public:
 
     bool paymentsAvailable() const;
     QString customerPlan() const;
+    // Nothing of the account shows while this is true: the run waits for
+    // its confirmation (the app lock, a status that says so, a PIN dropped
+    // while locked), or a signed-in account's run has no status yet
+    // (awaitingRunStatus).
     bool needsRunConfirmation() const;
+    bool awaitingRunStatus() const;
+    bool keptPinOn() const { return m_keptPinOn; }
     QList<WalletOperation> customerTransactions() const;
     QVariantList customerTransactionsValue() const;
     // Kopecks as money text in "live" mode, else "—".
@@ -438,7 +449,7 @@ private:
     void setBrowsingAsGuest(bool guest) { m_walletSession->setBrowsingAsGuest(guest); }
     void setUser(const std::optional<WalletUser> &user) { m_walletSession->setUser(user); }
     void setEndpoint(const QString &endpoint) { m_client->setEndpoint(endpoint); }
-    void setClientToken(const QString &token) { m_client->setToken(token); }
+    void setClientToken(const QString &token);
     // Publish a new value; a value equal to the held one notifies nobody.
     void setDisplayRates(const std::optional<BalanceDisplayRates> &rates);
     void setDisplayRatesLoading(bool loading);
@@ -446,6 +457,10 @@ private:
     void setAppLocked(bool on);
     void setVerification(const std::optional<ContactStatus> &status);
     void setRunConfirmed(bool on);
+    // Keeps on this computer whether the signed-in account's PIN is on, as
+    // its held status says ("wallet.appLock.pinOn"); forgotten with the
+    // account (forget true).
+    void keepPinState(bool forget = false);
 
     // --- the parts --------------------------------------------------------
     WalletNavigation *m_navigation = new WalletNavigation(this);
@@ -558,6 +573,7 @@ private:
     WhatsNewMode m_whatsNew = WhatsNewMode::Closed;
     std::optional<ContactStatus> m_verification;
     bool m_runConfirmed = false;
+    bool m_keptPinOn = false;
     QString m_email;
     // The id accountChanged() last announced.
     std::optional<QString> m_accountId;

@@ -46,11 +46,32 @@ QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
         throw CancelledError();
     const QString endpoint = this->endpoint();
     const QString token = this->clientToken();
-    const WalletPinResult result = co_await request<WalletPinResult>(u"/auth/pin/unlock"_s, u"POST"_s,
-                                                                     jsonMembers(u"pin"_s, pin));
+    std::optional<WalletPinResult> result;
+    std::exception_ptr unreadable;
+    try {
+        result = co_await request<WalletPinResult>(u"/auth/pin/unlock"_s, u"POST"_s, jsonMembers(u"pin"_s, pin));
+    } catch (const UndecodableAnswer &) {
+        // A 2xx: the service took the PIN, but what it said does not read.
+        unreadable = std::current_exception();
+    }
     if (!self || sessionChangedSince(endpoint, token))
         throw CancelledError();
-    const WalletSessionPin::Outcome outcome = result.unlockOutcome();
+    if (unreadable) {
+        // The run's status says whether the PIN opened it (loadVerification
+        // then lifts the lock); otherwise the failure is the customer's to read.
+        logFailure(lcWalletStore, "the answer to the PIN did not read", unreadable);
+        try {
+            co_await refresh();
+        } catch (...) {
+            logFailure(lcWalletStore, "the status after an unreadable PIN answer was not read", std::current_exception());
+        }
+        if (!self || sessionChangedSince(endpoint, token))
+            throw CancelledError();
+        if (m_appLocked || m_confirmByCode || !m_runConfirmed)
+            std::rethrow_exception(unreadable);
+        co_return WalletSessionPin::Outcome::unlocked();
+    }
+    const WalletSessionPin::Outcome outcome = result->unlockOutcome();
     switch (outcome.kind) {
     case WalletSessionPin::Outcome::Kind::Unlocked:
         setPinCelebrating(true);

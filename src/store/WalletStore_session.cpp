@@ -13,6 +13,7 @@
 #include "store/StoreAnswers.h"
 #include "store/WalletClientError.h"
 #include "store/WalletFailure.h"
+#include "store/WalletService.h"
 #include "store/WalletSignInDriver.h"
 #include "store/WalletStoreLog.h"
 
@@ -54,7 +55,13 @@ QString receiptAddress(const QString &email)
 QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials)
 {
     SecureStore::save(credentials.token, tokenItem, true);
+    // The new identity and its token in one step: no request of the new
+    // account goes out with the last one's token (start() reads the same
+    // token back later).
     renewIdentityGeneration();
+    setEndpoint(WalletService::base());
+    setClientToken(credentials.token);
+    keepPinState(true);
     // A lock that fell due during the sign-in belonged to the old identity,
     // as does one still to be heard and a run held for a code.
     m_lockPending = false;
@@ -157,6 +164,7 @@ QCoro::Task<void> WalletStore::useLocal()
     setUser(std::nullopt);
     setVerification(std::nullopt);
     setRunConfirmed(false);
+    keepPinState(true);
     setEmail(QString());
     UserDefaults::standard().remove(u"cloudAccount"_s);
     UserDefaults::standard().remove(u"serverURL"_s);

@@ -9,6 +9,7 @@
 #include "store/WalletClientError.h"
 #include "store/WalletFailure.h"
 #include "store/WalletService.h"
+#include "store/WalletStoreLog.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -39,6 +40,21 @@ QCoro::Task<void> sleepIgnoringCancel(qint64 ms, QObject *owner)
     try {
         co_await cancellableSleep(ms, CancelToken::make(owner));
     } catch (const CancelledError &) {
+    }
+}
+
+// The service did not answer, or not in a way that says anything: it is
+// tried again by itself. (A refusal, a 401 say something to the customer.)
+bool isOutOfReach(const WalletFailure &what)
+{
+    switch (what.kind) {
+    case WalletFailure::Kind::Transport:
+    case WalletFailure::Kind::Other:
+        return true;
+    case WalletFailure::Kind::Client:
+        return what.status >= 500 || what.status == 408 || what.status == 429;
+    default:
+        return false;
     }
 }
 
@@ -123,7 +139,13 @@ QCoro::Task<void> WalletStore::start()
             m_pollingRefreshInProgress = false;
             const WalletFailure what = WalletFailure::of(failure);
             if (failure && !what.isCancellation()) {
-                setError(what.shownText());
+                // The account stays closed on the screen that says the service
+                // cannot be reached and that it tries again: no card says so
+                // a second time above it.
+                if (awaitingRunStatus() && isOutOfReach(what))
+                    what.log(lcWalletStore, "the launch could not read the run's status");
+                else
+                    setError(what.shownText());
                 setConnected(false);
             }
         }

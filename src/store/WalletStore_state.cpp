@@ -13,6 +13,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// Not a secret: whether the signed-in account's PIN was on at its last
+// status known here.
+const QString pinOnKey = u"wallet.appLock.pinOn"_s;
+
 // Stands in until the web sign-in driver is installed: every sign-in fails
 // with the general customer text.
 class UnavailableSignInDriver final : public WalletSignInDriver
@@ -30,6 +34,7 @@ public:
 void WalletStore::initStoreState()
 {
     m_email = UserDefaults::standard().string(u"receiptEmail"_s);
+    m_keptPinOn = UserDefaults::standard().boolean(pinOnKey);
     m_authentication = std::make_unique<UnavailableSignInDriver>();
     // The parts' values are published by the store too.
     connect(m_walletSession, &WalletSession::browsingAsGuestChanged, this, &WalletStore::browsingAsGuestChanged);
@@ -71,8 +76,11 @@ void WalletStore::initStoreState()
     // Derived values follow every input they read.
     for (auto signal : {&WalletStore::connectedChanged, &WalletStore::snapshotChanged, &WalletStore::appLockedChanged,
                         &WalletStore::verificationChanged, &WalletStore::runConfirmedChanged, &WalletStore::userChanged,
-                        &WalletStore::endpointChanged})
+                        &WalletStore::endpointChanged, &WalletStore::browsingAsGuestChanged})
         connect(this, signal, this, &WalletStore::sessionStateChanged);
+    // Whether the PIN is on outlives the run: a launch that cannot read the
+    // status knows it.
+    connect(this, &WalletStore::verificationChanged, this, [this] { keepPinState(); });
     // Another account (or none): whatever showed the last one starts over.
     connect(this, &WalletStore::userChanged, this, [this] {
         const std::optional<QString> id = user() ? std::optional<QString>(user()->id) : std::nullopt;
@@ -188,6 +196,13 @@ void WalletStore::dropPendingNotices()
 void WalletStore::closeForConfirmation()
 {
     dropPendingNotices();
+    // The error card and the toast float above the confirmation and may
+    // name the account's purchases: they go too. What still matters is told
+    // again once the run is confirmed (kept outcomes, the next refresh).
+    if (!m_notices->error().isEmpty())
+        m_notices->setError(QString());
+    if (!m_notices->toast().isEmpty())
+        m_notices->setToast(QString());
     // Whatever waits for the customer's answer about the account ends too:
     // a chooser closes.
     endCustomerWaits(CustomerWait::Kind::Account);
@@ -292,6 +307,32 @@ void WalletStore::setRunConfirmed(bool on)
     Q_EMIT runConfirmedChanged();
 }
 
+void WalletStore::setClientToken(const QString &token)
+{
+    if (m_client->token() == token)
+        return;
+    m_client->setToken(token);
+    // A token without a known user may be enough to keep the account closed.
+    Q_EMIT sessionStateChanged();
+}
+
+void WalletStore::keepPinState(bool forget)
+{
+    bool on = m_keptPinOn;
+    if (forget) {
+        on = false;
+        UserDefaults::standard().remove(pinOnKey);
+    } else if (user() && !browsingAsGuest() && m_verification && m_verification->pinEnabled) {
+        on = *m_verification->pinEnabled;
+        if (on != UserDefaults::standard().boolean(pinOnKey) || !UserDefaults::standard().contains(pinOnKey))
+            UserDefaults::standard().setValue(pinOnKey, on);
+    }
+    if (on == m_keptPinOn)
+        return;
+    m_keptPinOn = on;
+    Q_EMIT sessionStateChanged();
+}
+
 void WalletStore::setEmail(const QString &email)
 {
     m_email = email;
@@ -318,10 +359,22 @@ QString WalletStore::customerPlan() const
 bool WalletStore::needsRunConfirmation() const
 {
     if (!user())
-        return false;
+        return awaitingRunStatus();
     if (m_appLocked || m_confirmByCode)
         return true;
-    return endpoint() == WalletService::base() && m_verification && !m_runConfirmed;
+    // Fails closed: without a status nothing says this run is confirmed.
+    return endpoint() == WalletService::base() && (!m_verification || !m_runConfirmed);
+}
+
+bool WalletStore::awaitingRunStatus() const
+{
+    if (browsingAsGuest() || endpoint() != WalletService::base() || m_appLocked || m_confirmByCode)
+        return false;
+    if (user())
+        return !m_verification;
+    // Who signed in is not known yet (the identity did not read): an account
+    // whose PIN was on stays closed all the same.
+    return m_keptPinOn && !clientToken().isEmpty();
 }
 
 QList<WalletOperation> WalletStore::customerTransactions() const

@@ -73,6 +73,12 @@ QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
         Q_EMIT runConfirmedChanged();
     if (droppedWhileLocked)
         setAppLocked(false);
+    // The service heard of the lock (this status was asked for after that,
+    // or the generation would have changed) and still counts the run as
+    // confirmed: the PIN was taken, though its answer did not reach us. The
+    // window opens as the PIN would open it.
+    else if (m_appLocked && confirmed && !m_lockDelivery.unheard)
+        setAppLocked(false);
     if (confirmed && !status.pinRun.value_or(false) && reauthRequested())
         setReauthRequested(false);
 }

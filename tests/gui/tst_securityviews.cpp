@@ -207,6 +207,51 @@ private Q_SLOTS:
         QVERIFY(shot(u"exhausted"_s));
     }
 
+    // The launch could not read the run's status: the screen says only that
+    // the service cannot be reached and that it tries again, its retry takes
+    // the keyboard, and once the service answers the PIN pad takes its place.
+    void serviceOutOfReach_data() { languages(); }
+    void serviceOutOfReach()
+    {
+        QFETCH(QString, code);
+        speak(code);
+        rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
+        UserDefaults::standard().setValue(u"wallet.appLock.pinOn"_s, true);
+        rig.relaunch();
+        ServiceDouble::Answer overloaded;
+        overloaded.path = u"/v1/state"_s;
+        overloaded.status = 503;
+        overloaded.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
+        rig.service.program(overloaded);
+        QVERIFY(started());
+        QVERIFY(open(kConfirmation));
+        QTRY_VERIFY(on(u"awaitingService"_s));
+        QVERIFY(!on(u"pinGate"_s));
+        QVERIFY(!on(u"confirmationRepeatSignIn"_s));
+        QVERIFY(on(u"awaitingPin"_s));
+        QVERIFY(on(u"confirmationSignOut"_s));
+        QCOMPARE(find(u"confirmationTitle"_s)->property("text").toString(), L("Нет связи с Dodazu"));
+        QCOMPARE(find(u"awaitingPin"_s)->property("text").toString(), L("Когда связь появится, Dodazu попросит код-пароль."));
+        QQuickItem *retry = find(u"confirmationRetry"_s);
+        QVERIFY(retry);
+        QTRY_COMPARE(ui.window()->activeFocusItem(), retry);
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(retry);
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), L("Повторить сейчас"));
+        QVERIFY(shot(u"unreachable"_s));
+
+        // The keyboard alone: the service answers again, and the retry reads
+        // the status at once.
+        rig.service.clearAnswers();
+        QTest::keyClick(ui.window(), Qt::Key_Space);
+        QVERIFY(idle());
+        rig.settle();
+        QTRY_VERIFY(on(u"pinGate"_s));
+        QVERIFY(!on(u"awaitingService"_s));
+        QCOMPARE(find(u"confirmationTitle"_s)->property("text").toString(), L("Подтвердите вход"));
+    }
+
     void fullConfirmation_data() { languages(); }
     void fullConfirmation()
     {

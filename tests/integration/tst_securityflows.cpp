@@ -5,6 +5,8 @@
 #include "TestMain.h"
 
 #include "features/account/ProfileViewModel.h"
+#include "features/money/DoubtOutcomes.h"
+#include "features/money/SubmissionsInDoubt.h"
 #include "features/security/FullConfirmationModel.h"
 #include "features/security/PinEditorModel.h"
 #include "features/security/SecurityCenterModel.h"
@@ -21,6 +23,7 @@
 #include "store/WalletCornerNotice.h"
 #include "store/WalletRunContext.h"
 #include "store/WalletStore.h"
+#include "ui/shell/RootViewModel.h"
 
 #include <QCoro/QCoroTimer>
 #include <QJsonArray>
@@ -1158,13 +1161,193 @@ private Q_SLOTS:
         rig.drive(31000);
         store().setApplicationActive(true); // due, but an action runs
         QVERIFY(!store().appLocked());
-        QSignalSpy locks(&AppEvents::instance(), &AppEvents::appLocked);
+        const qsizetype locksBefore = sentLocks();
         *released = true;
         QVERIFY(idle());
         rig.settle();
         QCOMPARE(store().user()->id, u"u2"_s);
+        // The next account waits for its run's status (the views of the
+        // last one heard so), but no lock falls on it.
         QVERIFY(!store().appLocked());
-        QCOMPARE(locks.size(), 0);
+        QCOMPARE(sentLocks(), locksBefore);
+    }
+
+    // A relaunch whose state read fails: the store knows who signed in, but
+    // not whether this run is confirmed. Nothing of the account shows (its
+    // pages and sheets, its kept outcomes, an error card); the window says
+    // the service cannot be reached and tries again. Once the service
+    // answers, the PIN is asked for, and it opens the window.
+    void aLaunchWithoutTheRunsStatusShowsNothingOfTheAccount()
+    {
+        pinAccount(false);
+        new SubmissionsInDoubt(&store());
+        DoubtOutcomes::add(DoubtOutcome::make(u"key-1"_s, u"u1"_s, DoubtOutcome::order, DoubtOutcome::placed,
+                                              QJsonObject{}, rig.clock.wallSeconds()));
+        ServiceDouble::Answer overloaded;
+        overloaded.path = u"/v1/state"_s;
+        overloaded.status = 503;
+        overloaded.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
+        rig.service.program(overloaded);
+        QVERIFY(started());
+        QCOMPARE(store().user()->id, u"u1"_s);
+        QVERIFY(store().awaitingRunStatus());
+        QVERIFY(store().needsRunConfirmation());
+        QCOMPARE(store().error(), QString()); // the screen itself says it
+        RootViewModel root;
+        root.setStore(&store());
+        root.appear();
+        rig.drive(1000);
+        QVERIFY(root.showSessionConfirmation());
+        QVERIFY(!root.columnsEnabled());
+        QVERIFY(!root.showCornerNotices());
+        SessionConfirmationModel screen(&store());
+        QVERIFY(screen.awaiting());
+        QVERIFY(!screen.showGate());
+        QVERIFY(!screen.showCode());
+        store().setShowDeposit(true);
+        QVERIFY(!store().showDeposit());
+
+        // It keeps trying; the kept outcomes wait.
+        const qsizetype reads = rig.requestsTo(u"/v1/state"_s).size();
+        rig.drive(30000);
+        QVERIFY(rig.requestsTo(u"/v1/state"_s).size() > reads);
+        QVERIFY(store().awaitingRunStatus());
+        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QVERIFY(root.openSheets().isEmpty());
+
+        rig.service.clearAnswers();
+        for (int i = 0; i < 20 && store().awaitingRunStatus(); ++i)
+            rig.drive(500);
+        QVERIFY(!store().awaitingRunStatus());
+        QVERIFY(store().needsRunConfirmation());
+        QVERIFY(screen.showGate());
+        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QVERIFY(UserDefaults::standard().boolean(u"wallet.appLock.pinOn"_s));
+
+        screen.setPin(u"1234"_s);
+        QVERIFY(idle());
+        rig.drive(600);
+        QVERIFY(!store().needsRunConfirmation());
+        QVERIFY(!root.showSessionConfirmation());
+        // What was kept is told now.
+        for (int i = 0; i < 20 && !store().navigation()->isOpen(WalletNavigation::Sheet::outcomes); ++i)
+            rig.drive(500);
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+    }
+
+    // A PIN account whose identity cannot be read at the launch (who signed
+    // in is not known yet) stays closed too; one without a PIN kept here
+    // shows the account-less window with the failure.
+    void aPinAccountWhoseIdentityDoesNotReadStaysClosed_data()
+    {
+        QTest::addColumn<bool>("pinKept");
+        QTest::newRow("PIN on when last seen") << true;
+        QTest::newRow("no PIN kept") << false;
+    }
+    void aPinAccountWhoseIdentityDoesNotReadStaysClosed()
+    {
+        QFETCH(bool, pinKept);
+        pinAccount(false);
+        UserDefaults::standard().setValue(u"wallet.appLock.pinOn"_s, pinKept);
+        rig.relaunch();
+        installDriver();
+        ServiceDouble::Answer overloaded;
+        overloaded.path = u"/auth/me"_s;
+        overloaded.status = 503;
+        overloaded.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
+        rig.service.program(overloaded);
+        QVERIFY(started());
+        QVERIFY(!store().user());
+        QCOMPARE(store().needsRunConfirmation(), pinKept);
+        QCOMPARE(store().error().isEmpty(), pinKept);
+        SessionConfirmationModel screen(&store());
+        QCOMPARE(screen.awaiting(), pinKept);
+        QCOMPARE(screen.pinExpected(), pinKept);
+
+        rig.service.clearAnswers();
+        for (int i = 0; i < 20 && !store().hasVerification(); ++i)
+            rig.drive(500);
+        QCOMPARE(store().user()->id, u"u1"_s);
+        QVERIFY(screen.showGate());
+    }
+
+    // An error card may name a purchase ("Пополнение Steam для «login» ·
+    // amount"): the lock takes it away with every notice of the account,
+    // one on show as it falls or one the action it waited for ended with.
+    void theLockTakesTheErrorCardAway_data()
+    {
+        QTest::addColumn<bool>("fromAction");
+        QTest::newRow("on show") << false;
+        QTest::newRow("from the action the lock waited for") << true;
+    }
+    void theLockTakesTheErrorCardAway()
+    {
+        QFETCH(bool, fromAction);
+        pinAccount(true);
+        QVERIFY(started());
+        const QString named = u"Пополнение Steam для «gamer» · 1 000 ₽: ответ сервиса не получен"_s;
+        auto released = std::make_shared<bool>(false);
+        if (fromAction) {
+            store().perform([released, named]() -> QCoro::Task<void> {
+                return [](std::shared_ptr<bool> released, QString named) -> QCoro::Task<void> {
+                    while (!*released)
+                        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                    throw WalletClientError::message(named);
+                }(released, named);
+            });
+        } else {
+            store().setError(named);
+            store().setToast(u"Заказ для «gamer» оформлен"_s);
+        }
+        lockByAbsence();
+        if (fromAction) {
+            QVERIFY(!store().appLocked()); // it waits for the action
+            *released = true;
+            QVERIFY(idle());
+            rig.settle();
+        }
+        QVERIFY(store().appLocked());
+        QCOMPARE(store().error(), QString());
+        QCOMPARE(store().toast(), QString());
+        QVERIFY(!store().noticeBlocking());
+    }
+
+    // The service took the PIN, but its answer was a 2xx that does not read,
+    // or never came: a status read that says this run is confirmed opens the
+    // window, as the PIN would (the service had heard of the lock).
+    void aConfirmedRunOpensTheLock_data()
+    {
+        QTest::addColumn<bool>("garbled"); // else the answer is lost
+        QTest::newRow("unlock answered with a 2xx that does not read") << true;
+        QTest::newRow("unlock answer lost, the next poll reads the status") << false;
+    }
+    void aConfirmedRunOpensTheLock()
+    {
+        QFETCH(bool, garbled);
+        pinAccount(true);
+        QVERIFY(started());
+        lockByAbsence();
+        QVERIFY(store().appLocked());
+        QVERIFY(!store().lockUnheard());
+        rig.drive(1000);
+        if (garbled)
+            rig.service.garbleNextAnswers(u"/auth/pin/unlock"_s);
+        else
+            rig.service.loseNextAnswer(u"/auth/pin/unlock"_s, true);
+        SessionConfirmationModel gate(&store());
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        rig.settle();
+        if (garbled) {
+            QCOMPARE(store().error(), QString());
+        } else {
+            QVERIFY(store().appLocked());
+            for (int i = 0; i < 80 && store().appLocked(); ++i)
+                rig.drive(500);
+        }
+        QVERIFY(!store().appLocked());
+        QVERIFY(!store().needsRunConfirmation());
+        QCOMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), 1);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "TestMain.h"
 
 #include "features/account/HistoryViewModel.h"
+#include "features/account/NotificationsViewModel.h"
 #include "features/home/BalanceCardModel.h"
 #include "features/home/OverviewModel.h"
 #include "features/money/Checkout.h"
@@ -118,6 +119,42 @@ private Q_SLOTS:
         // A social sign-in's placeholder address is no receipt address.
         QVERIFY(store().email().isEmpty());
         QCOMPARE(store().toast(), L("Вы вошли в свой Dodazu"));
+    }
+
+    // The next account's first requests go with its own token: a page that
+    // loads as the sign-in is accepted (the notifications page on show, the
+    // full confirmation's new sign-in) never shows the last account's list
+    // as the new one's.
+    void theNextAccountsRequestsCarryItsOwnToken()
+    {
+        rig.signedInAccount(QJsonObject{{u"notifications"_s, QJsonArray{QJsonObject{
+            {u"id"_s, u"anna-1"_s}, {u"subject"_s, u"op-1"_s}, {u"kind"_s, u"order_completed"_s},
+            {u"level"_s, u"success"_s}, {u"title"_s, u"Заказ Анны выполнен"_s}, {u"message"_s, u"Готово"_s},
+            {u"amount"_s, 100}, {u"created"_s, 1.7e9}, {u"read"_s, false}, {u"emailState"_s, u"SENT"_s}}}}});
+        rig.confirmRun(false);
+        QVERIFY(rig.startStore());
+        const WalletCredentials boris = rig.anotherAccount();
+        NotificationsViewModel page;
+        rig.service.clearRequests();
+
+        Pending<void> accepted(store().acceptCredentials(boris));
+        page.appear(); // the page loads in the same turn as the sign-in
+        rig.drive(2000);
+        QVERIFY(accepted.succeeded());
+        QTRY_VERIFY(page.hasPage());
+        rig.settle();
+
+        QCOMPARE(store().user()->id, u"u2"_s);
+        for (const WalletNotification &item : page.page()->items)
+            QVERIFY2(item.id != u"anna-1"_s, "the last account's notification is shown as the next one's");
+        const QList<ServiceDouble::Request> sent = rig.service.requests();
+        QVERIFY(!sent.isEmpty());
+        for (const ServiceDouble::Request &request : sent) {
+            if (request.path == u"/auth/logout"_s)
+                continue;
+            QVERIFY2(request.header(u"Authorization"_s) == u"Bearer token-2"_s,
+                     qPrintable(request.method + u' ' + request.target + u" went with "_s + request.header(u"Authorization"_s)));
+        }
     }
 
     void guestModeLeavesTheTokenAndWaitsForActions()

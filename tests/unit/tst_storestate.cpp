@@ -138,7 +138,8 @@ private Q_SLOTS:
         QTest::newRow("locked") << true << true << true << true << true << true;
         QTest::newRow("unconfirmed run") << true << false << true << true << false << true;
         QTest::newRow("confirmed run") << true << false << true << true << true << false;
-        QTest::newRow("status not loaded") << true << false << true << false << false << false;
+        // Fails closed: nothing says this run is confirmed yet.
+        QTest::newRow("status not loaded") << true << false << true << false << false << true;
         QTest::newRow("another endpoint") << true << false << false << true << false << false;
     }
     void needsRunConfirmation()
@@ -162,6 +163,37 @@ private Q_SLOTS:
             StoreWriter(store).setVerification(ContactStatus{});
         StoreWriter(store).setRunConfirmed(confirmed);
         QCOMPARE(store.needsRunConfirmation(), needed);
+        QVERIFY(derived.count() > 0);
+    }
+
+    // Before the identity reads, a token held for an account whose PIN was
+    // on when last seen here keeps the window closed; a guest never waits.
+    void awaitingRunStatusWithoutAUser_data()
+    {
+        QTest::addColumn<bool>("token");
+        QTest::addColumn<bool>("pinKept");
+        QTest::addColumn<bool>("guest");
+        QTest::addColumn<bool>("awaiting");
+        QTest::newRow("token, PIN kept on") << true << true << false << true;
+        QTest::newRow("token, no PIN kept") << true << false << false << false;
+        QTest::newRow("no token") << false << true << false << false;
+        QTest::newRow("guest") << true << true << true << false;
+    }
+    void awaitingRunStatusWithoutAUser()
+    {
+        QFETCH(bool, token);
+        QFETCH(bool, pinKept);
+        QFETCH(bool, guest);
+        UserDefaults::standard().setValue(u"wallet.appLock.pinOn"_s, pinKept);
+        WalletStore store;
+        UserDefaults::standard().remove(u"wallet.appLock.pinOn"_s);
+        QSignalSpy derived(&store, &WalletStore::sessionStateChanged);
+        StoreWriter(store).setEndpoint(WalletService::base());
+        StoreWriter(store).setBrowsingAsGuest(guest);
+        if (token)
+            StoreWriter(store).setClientToken(u"token-1"_s);
+        QTEST(store.awaitingRunStatus(), "awaiting");
+        QTEST(store.needsRunConfirmation(), "awaiting");
         QVERIFY(derived.count() > 0);
     }
 

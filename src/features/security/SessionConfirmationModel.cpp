@@ -24,7 +24,8 @@ SessionConfirmationModel::SessionConfirmationModel(WalletStore *store, QObject *
     connect(&WalletLocalization::instance(), &WalletLocalization::languageChanged, this, &SessionConfirmationModel::changed);
     if (!store)
         return;
-    for (auto signal : {&WalletStore::busyChanged, &WalletStore::verificationChanged, &WalletStore::userChanged})
+    for (auto signal : {&WalletStore::busyChanged, &WalletStore::verificationChanged, &WalletStore::userChanged,
+                        &WalletStore::sessionStateChanged})
         connect(store, signal, this, &SessionConfirmationModel::changed);
     // The overlay may stay up across a change of account (it fades while
     // the next one loads): the last one's digits and answers go.
@@ -73,9 +74,19 @@ QString SessionConfirmationModel::visual() const
     return u"idle"_s;
 }
 
+bool SessionConfirmationModel::awaiting() const
+{
+    return m_store && m_store->awaitingRunStatus();
+}
+
+bool SessionConfirmationModel::pinExpected() const
+{
+    return awaiting() && m_store->keptPinOn();
+}
+
 bool SessionConfirmationModel::showGate() const
 {
-    return m_store && m_store->pinEnabled();
+    return m_store && m_store->pinEnabled() && !awaiting();
 }
 
 bool SessionConfirmationModel::hasContact() const
@@ -220,6 +231,12 @@ void SessionConfirmationModel::continueAsGuest()
 {
     if (m_store)
         m_store->enterGuest();
+}
+
+void SessionConfirmationModel::retry()
+{
+    if (m_store && !busy() && awaiting())
+        m_store->refreshAction();
 }
 
 void SessionConfirmationModel::signOut()

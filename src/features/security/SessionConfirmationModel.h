@@ -29,6 +29,11 @@ class SessionConfirmationModel : public QObject
     Q_PROPERTY(QString attemptsText READ attemptsText NOTIFY changed)
     Q_PROPERTY(bool canUnlock READ canUnlock NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    // No status of this run could be read yet: in place of a way in, the
+    // screen says the service cannot be reached and that it tries again.
+    Q_PROPERTY(bool awaiting READ awaiting NOTIFY changed)
+    // While awaiting: the account's PIN was on when last seen here.
+    Q_PROPERTY(bool pinExpected READ pinExpected NOTIFY changed)
 
 public:
     enum class Visual { Idle, Checking, Wrong, Success };
@@ -51,6 +56,8 @@ public:
     QString attemptsText() const;
     bool canUnlock() const;
     bool busy() const;
+    bool awaiting() const;
+    bool pinExpected() const;
     const std::optional<WalletSessionPin::Outcome> &outcome() const { return m_outcome; }
 
     Q_INVOKABLE void unlock();
@@ -58,6 +65,8 @@ public:
     Q_INVOKABLE void repeatSignIn();
     Q_INVOKABLE void continueAsGuest();
     Q_INVOKABLE void signOut();
+    // While awaiting: asks the service now rather than at the next poll.
+    Q_INVOKABLE void retry();
     // Back to the first state: no digits, no answer, the field idle.
     void clear();
 

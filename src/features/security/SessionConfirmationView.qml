@@ -5,13 +5,17 @@ import Wallet
 // The full-window confirmation of a new launch or a locked session: the PIN
 // gate when the account has a PIN, else a one-time code to a confirmed
 // contact, else the hint to sign in again; then the repeat sign-in, guest
-// mode and sign-out. Made afresh each time the overlay shows.
+// mode and sign-out. While no status of the run could be read it says only
+// that the service cannot be reached and that it tries again, with a retry
+// at hand. Made afresh each time the overlay shows.
 Rectangle {
     id: root
 
+    readonly property string title: model.awaiting ? L.t("Нет связи с Dodazu") : L.t("Подтвердите вход")
+
     color: Theme.canvas
     Accessible.role: Accessible.Dialog
-    Accessible.name: L.t("Подтвердите вход")
+    Accessible.name: root.title
 
     SessionConfirmationModel { id: model }
 
@@ -66,21 +70,25 @@ Rectangle {
                             Layout.fillWidth: root.width < 900
                             Layout.alignment: Qt.AlignTop
                             KitText {
+                                objectName: "confirmationTitle"
                                 heading: true
-                                text: L.t("Подтвердите вход")
+                                text: root.title
                                 font.pixelSize: 34
                                 font.weight: Font.DemiBold
                                 wrapMode: Text.Wrap
                                 Layout.fillWidth: true
                             }
                             KitText {
-                                text: L.t("Новая сессия Dodazu. Подтвердите вход один раз, чтобы продолжить.")
+                                text: model.awaiting
+                                      ? L.t("Сервис сейчас недоступен. Dodazu повторяет попытку сам и продолжит, как только получит ответ.")
+                                      : L.t("Новая сессия Dodazu. Подтвердите вход один раз, чтобы продолжить.")
                                 font.pixelSize: 16
                                 color: Theme.muted
                                 wrapMode: Text.Wrap
                                 Layout.fillWidth: true
                             }
                             KitText {
+                                visible: !model.awaiting
                                 text: L.t("Подтверждение действует до полного закрытия приложения.")
                                 font.pixelSize: 14
                                 color: Theme.muted
@@ -93,6 +101,52 @@ Rectangle {
                             spacing: 24
                             Layout.fillWidth: true
                             Layout.alignment: Qt.AlignTop
+
+                            // Nothing of the account: the service is asked again
+                            // by itself (every few seconds) or now.
+                            ColumnLayout {
+                                objectName: "awaitingService"
+                                visible: model.awaiting
+                                spacing: 16
+                                Layout.fillWidth: true
+                                RowLayout {
+                                    spacing: 12
+                                    Layout.fillWidth: true
+                                    KitSpinner {
+                                        size: 20
+                                        color: Theme.muted
+                                        Accessible.ignored: true
+                                        Layout.alignment: Qt.AlignVCenter
+                                    }
+                                    KitText {
+                                        objectName: "awaitingRetrying"
+                                        text: L.t("Повторяем попытку подключения…")
+                                        font.pixelSize: 17
+                                        wrapMode: Text.Wrap
+                                        Layout.fillWidth: true
+                                    }
+                                }
+                                KitText {
+                                    objectName: "awaitingPin"
+                                    visible: model.pinExpected
+                                    text: L.t("Когда связь появится, Dodazu попросит код-пароль.")
+                                    font.pixelSize: 14
+                                    color: Theme.muted
+                                    wrapMode: Text.Wrap
+                                    Layout.fillWidth: true
+                                }
+                                PrimaryButton {
+                                    id: retryButton
+                                    objectName: "confirmationRetry"
+                                    text: L.t("Повторить сейчас")
+                                    symbol: "arrow.clockwise"
+                                    busy: model.busy
+                                    enabled: !model.busy
+                                    onClicked: model.retry()
+                                    Component.onCompleted: if (visible) forceActiveFocus()
+                                    onVisibleChanged: if (visible) forceActiveFocus()
+                                }
+                            }
 
                             ColumnLayout {
                                 objectName: "pinGate"
@@ -170,6 +224,7 @@ Rectangle {
                             }
 
                             KitText {
+                                visible: !model.awaiting
                                 text: L.t("Можно также повторить вход прежним провайдером. Выберите тот же аккаунт, чтобы остаться в своём Dodazu.")
                                 font.pixelSize: 14
                                 color: Theme.muted
@@ -178,6 +233,7 @@ Rectangle {
                             }
                             SecondaryButton {
                                 objectName: "confirmationRepeatSignIn"
+                                visible: !model.awaiting
                                 text: L.t("Повторить вход через Google или Яндекс")
                                 enabled: !model.busy
                                 Layout.fillWidth: true
