@@ -101,7 +101,14 @@ QCoro::Task<void> WalletStore::start()
         const TokenRead read = co_await QtConcurrent::run(readToken);
         if (!self)
             co_return;
-        if (read.failure) {
+        if (read.failure && !clientToken().isEmpty()) {
+            // A sign-in has just given this identity its token (and saved
+            // it): the launch goes on with it, or the account would stay with
+            // no status and nothing asking for one.
+            WalletFailure::of(read.failure).log(lcWalletStore, "the saved sign-in was not read back");
+            setLaunchPhase(WalletLaunchPhase::Phase::Syncing);
+            running = true;
+        } else if (read.failure) {
             const WalletFailure what = WalletFailure::of(read.failure);
             if (!what.isCancellation()) {
                 setError(what.shownText());

@@ -341,6 +341,45 @@ private Q_SLOTS:
     // (found by the status check, no app lock): it leaves the screen, and
     // the keyboard and a screen reader reach nothing but the session
     // confirmation; its PIN brings the dashboard back without the question.
+    // A launch that ends on an unconfirmed run never draws the account's
+    // dashboard (its name in the header, the sidebar, the page), not even
+    // while the launch screen fades out and the confirmation fades in.
+    void unconfirmedLaunchNeverDrawsTheDashboard()
+    {
+        clock = std::make_unique<FakeClock>();
+        Motion::instance().setReduceMotion(true);
+        ui.watch();
+        SeededCustomer anna;
+        anna.pin = u"2580"_s;
+        anna.confirmRun = false;
+        seedSignedInCustomer(service, secrets, anna);
+        UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
+        store = std::make_unique<WalletStore>();
+        openWindow();
+        QVERIFY(ui.activate());
+        // The dashboard is made under the launch screen before the launch ends.
+        QTRY_VERIFY_WITH_TIMEOUT(find(u"columns"_s), WalletTestMain::waitMs);
+        QQuickItem *columns = find(u"columns"_s);
+        store->startInBackground();
+        QElapsedTimer timer;
+        timer.start();
+        bool covered = false;
+        // Qt's animations run on real time, the launch and the dashboard's
+        // jobs on the fake clock: both move in small steps.
+        while (!covered && timer.elapsed() < 20000) {
+            clock->advance(20);
+            QTest::qWait(5);
+            if (store->isStarting())
+                continue;
+            QQuickItem *confirmation = find(u"sessionConfirmation"_s);
+            QVERIFY2(!shown(columns), "the dashboard shows through the fade onto the confirmation");
+            covered = confirmation && confirmation->opacity() >= 1.0 && !find(u"launchScreen"_s);
+        }
+        QVERIFY(covered);
+        QVERIFY(store->needsRunConfirmation());
+        ui.checkWarnings();
+    }
+
     void confirmationAloneTakesInput()
     {
         startPinCustomerOnTheFakeClock(false);

@@ -1312,6 +1312,34 @@ private Q_SLOTS:
         QVERIFY(!store().noticeBlocking());
     }
 
+    // "Забыли код?" on the lock screen, then the service takes the one-time
+    // code but its 2xx does not read: the run is confirmed all the same, and
+    // the window opens (no status read may open a run held for a code).
+    void anAcceptedCodeWhoseAnswerDoesNotReadOpens()
+    {
+        pinAccount(true);
+        QVERIFY(started());
+        lockByAbsence();
+        QVERIFY(store().appLocked());
+        SessionConfirmationModel gate(&store());
+        gate.forget();
+        QVERIFY(idle());
+        QVERIFY(!store().appLocked());
+        QVERIFY(store().needsRunConfirmation());
+        VerificationModel code(&store());
+        code.setReauthenticating(true);
+        code.send();
+        QVERIFY(idle());
+        QVERIFY(code.pending());
+        rig.service.garbleNextAnswers(u"/auth/otp/confirm"_s);
+        code.setCode(lastCode());
+        code.confirm();
+        QVERIFY(idle());
+        rig.settle();
+        QCOMPARE(store().error(), QString());
+        QVERIFY(!store().needsRunConfirmation());
+    }
+
     // The service took the PIN, but its answer was a 2xx that does not read,
     // or never came: a status read that says this run is confirmed opens the
     // window, as the PIN would (the service had heard of the lock).

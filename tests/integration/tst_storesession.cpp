@@ -1,3 +1,4 @@
+#include "FailingWrites.h"
 #include "StoreRig.h"
 #include "StoreWriter.h"
 #include "TaskRunner.h"
@@ -20,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -155,6 +157,31 @@ private Q_SLOTS:
             QVERIFY2(request.header(u"Authorization"_s) == u"Bearer token-2"_s,
                      qPrintable(request.method + u' ' + request.target + u" went with "_s + request.header(u"Authorization"_s)));
         }
+    }
+
+    // The keychain does not give the token back after the sign-in saved it
+    // (a fault, a dismissed prompt): the next account goes on with its own
+    // token, reads its state and status, and nothing goes with the last one's.
+    void aSignInWhoseTokenDoesNotReadBackGoesOnWithIt()
+    {
+        rig.signedInAccount();
+        rig.confirmRun(false);
+        QVERIFY(rig.startStore());
+        const WalletCredentials boris = rig.anotherAccount();
+        ItemReadsFail refused(rig.secrets, u"cloud"_s);
+        SecureStore::setBackend(&refused);
+        const auto restore = qScopeGuard([this] { SecureStore::setBackend(&rig.secrets); });
+        rig.service.clearRequests();
+        Pending<void> accepted(store().acceptCredentials(boris));
+        rig.drive(2000);
+        QVERIFY(accepted.succeeded());
+        QCOMPARE(store().clientToken(), u"token-2"_s);
+        QCOMPARE(store().error(), QString());
+        QVERIFY(store().connected());
+        QVERIFY(store().hasVerification());
+        QVERIFY(!rig.requestsTo(u"/v1/state"_s).isEmpty());
+        for (const ServiceDouble::Request &request : rig.service.requests())
+            QCOMPARE(request.header(u"Authorization"_s), u"Bearer token-2"_s);
     }
 
     void guestModeLeavesTheTokenAndWaitsForActions()

@@ -7,6 +7,9 @@
 #include "model/WalletCredentials.h"
 #include "model/WalletFormat.h"
 #include "store/BooleanMap.h"
+#include "store/WalletFailure.h"
+#include "store/WalletRequest.h"
+#include "store/WalletStoreLog.h"
 #include "store/WalletService.h"
 #include "store/WalletStore.h"
 
@@ -320,7 +323,14 @@ QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self
     co_await store->ensureLockHeard();
     if (!store)
         co_return;
-    co_await store->request<BooleanMap>(u"/auth/otp/confirm"_s, u"POST"_s, body);
+    try {
+        co_await store->request<BooleanMap>(u"/auth/otp/confirm"_s, u"POST"_s, body);
+    } catch (const UndecodableAnswer &) {
+        // A 2xx: the service took the code, whatever its body says (a run
+        // held for a code would otherwise never open: no status read may
+        // open it).
+        logFailure(lcWalletStore, "the answer to a confirmed code did not read", std::current_exception());
+    }
     if (!store)
         co_return;
     if (reauth)

@@ -84,7 +84,10 @@ Item {
         active: root.dashboardWanted
         sourceComponent: Item {
             readonly property alias page: page
-            visible: !root.confirmationCovers
+            // Nothing of the account is drawn while the session waits for
+            // confirmation, also while the confirmation fades in (over the
+            // launch screen fading out, the dashboard would show through).
+            visible: !root.confirmationCovers && !vm.showSessionConfirmation
 
             // The header controls every page heading shows beside its title
             // (the overview places its own in its top row); made with the
