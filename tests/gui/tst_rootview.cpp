@@ -358,25 +358,25 @@ private Q_SLOTS:
         openWindow();
         QVERIFY(ui.activate());
         // The dashboard is made under the launch screen before the launch ends.
-        QTRY_VERIFY_WITH_TIMEOUT(find(u"columns"_s), WalletTestMain::waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(find(u"columns"_s) && find(u"sessionConfirmation"_s), WalletTestMain::waitMs);
         QQuickItem *columns = find(u"columns"_s);
+        QQuickItem *confirmation = find(u"sessionConfirmation"_s);
+        // Every step of the confirmation's fade is looked at as it happens
+        // (the frames come too slowly here to catch it between them).
+        QList<qreal> leaks;
+        const auto look = [&] {
+            if (!store->isStarting() && confirmation->opacity() < 1.0 && shown(columns))
+                leaks.append(confirmation->opacity());
+        };
+        connect(confirmation, &QQuickItem::opacityChanged, this, look);
+        connect(store.get(), &WalletStore::isStartingChanged, this, look);
         store->startInBackground();
-        QElapsedTimer timer;
-        timer.start();
-        bool covered = false;
-        // Qt's animations run on real time, the launch and the dashboard's
-        // jobs on the fake clock: both move in small steps.
-        while (!covered && timer.elapsed() < 20000) {
-            clock->advance(20);
-            QTest::qWait(5);
-            if (store->isStarting())
-                continue;
-            QQuickItem *confirmation = find(u"sessionConfirmation"_s);
-            QVERIFY2(!shown(columns), "the dashboard shows through the fade onto the confirmation");
-            covered = confirmation && confirmation->opacity() >= 1.0 && !find(u"launchScreen"_s);
-        }
-        QVERIFY(covered);
+        QVERIFY(driveUntil([&] { return !store->isStarting() && confirmation->opacity() >= 1.0 && !find(u"launchScreen"_s); }));
+        QVERIFY2(leaks.isEmpty(), qPrintable(u"the dashboard showed under the confirmation at opacity %1"_s.arg(leaks.value(0))));
         QVERIFY(store->needsRunConfirmation());
+        QVERIFY(!shown(columns));
+        disconnect(confirmation, nullptr, this, nullptr);
+        disconnect(store.get(), nullptr, this, nullptr);
         ui.checkWarnings();
     }
 
