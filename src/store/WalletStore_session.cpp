@@ -68,6 +68,10 @@ QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials)
     forgetLockDelivery();
     setBrowsingAsGuest(false);
     stop();
+    // The launch screen takes the window from here: the next account, whose
+    // run has no status yet, is never drawn, nor the confirmation's screen
+    // for a moment before its start.
+    setIsStarting(true);
     resetSessionView();
     setUser(credentials.user);
     setEmail(receiptAddress(credentials.user.email));

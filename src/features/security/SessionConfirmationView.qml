@@ -88,8 +88,10 @@ Rectangle {
                                 Layout.fillWidth: true
                             }
                             KitText {
-                                visible: !model.awaiting
-                                text: L.t("Подтверждение действует до полного закрытия приложения.")
+                                objectName: model.awaiting ? "awaitingPin" : ""
+                                visible: !model.awaiting || model.pinExpected
+                                text: model.awaiting ? L.t("Когда связь появится, Dodazu попросит код-пароль.")
+                                                     : L.t("Подтверждение действует до полного закрытия приложения.")
                                 font.pixelSize: 14
                                 color: Theme.muted
                                 wrapMode: Text.Wrap
@@ -114,9 +116,7 @@ Rectangle {
                                     Layout.fillWidth: true
                                     KitSpinner {
                                         size: 20
-                                        color: Theme.muted
                                         Accessible.ignored: true
-                                        Layout.alignment: Qt.AlignVCenter
                                     }
                                     KitText {
                                         objectName: "awaitingRetrying"
@@ -125,15 +125,6 @@ Rectangle {
                                         wrapMode: Text.Wrap
                                         Layout.fillWidth: true
                                     }
-                                }
-                                KitText {
-                                    objectName: "awaitingPin"
-                                    visible: model.pinExpected
-                                    text: L.t("Когда связь появится, Dodazu попросит код-пароль.")
-                                    font.pixelSize: 14
-                                    color: Theme.muted
-                                    wrapMode: Text.Wrap
-                                    Layout.fillWidth: true
                                 }
                                 PrimaryButton {
                                     id: retryButton
