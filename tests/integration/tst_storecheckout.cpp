@@ -17,6 +17,7 @@
 #include "store/WalletFailure.h"
 #include "features/money/Checkout.h"
 #include "features/money/SubmissionsInDoubt.h"
+#include "features/steam/PaymentSheetModel.h"
 #include "model/Section.h"
 #include "store/WalletRunContext.h"
 #include "store/WalletStore.h"
@@ -582,6 +583,7 @@ private Q_SLOTS:
         const bool topUp = route == u"/v1/orders"_s;
         const qint64 price = topUp ? 100000 : 9900;
         startWithBalance();
+        new SubmissionsInDoubt(&store());
         loseNextAnswer(route, firstArrived);
         const auto first = topUp ? runTask(Checkout::run(&store(), route, steamFields(u"w-1"_s), walletTopUp()))
                                  : runTask(Checkout::run(&store(), route, planFields(), planPurchase()));
@@ -663,8 +665,12 @@ private Q_SLOTS:
             QCOMPARE(second.value(), Checkout::Result::EarlierShown);
             QCOMPARE(sent.size(), 2);
             QCOMPARE(store().toast(), Checkout::placedEarlierText());
-            // Shown in place: nothing left to tell.
-            QVERIFY(told.isEmpty());
+            // Shown in place, and told nowhere else; kept until the
+            // customer closes it there.
+            QCOMPARE(told.size(), 1);
+            QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+            store().setPayment(std::nullopt);
+            QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         } else {
             QCOMPARE(second.value(), Checkout::Result::Placed);
             QCOMPARE(sent.size(), 3);
@@ -676,7 +682,7 @@ private Q_SLOTS:
             QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         }
         QCOMPARE(intents().size(), 1);
-        QCOMPARE(intents().first().operation, std::optional(store().payment()->id));
+        QCOMPARE(intents().first().operation, std::optional(store().snapshot().transactions.first().id));
         // Answered: only what showing the order needs stays, no body.
         QVERIFY(!intents().first().payload);
     }
@@ -805,17 +811,17 @@ private Q_SLOTS:
         QCOMPARE(bool(store().payment()), firstArrived && !movedOn);
         QCOMPARE(balance(), firstArrived ? 400000 - 100000 : 400000);
         QCOMPARE(intents().size(), firstArrived ? 1 : 0);
+        // Kept until read: shown in place, it is told nowhere else.
         const QList<DoubtOutcome> outcomes = DoubtOutcomes::of(u"u1"_s);
-        QCOMPARE(outcomes.size(), told.isEmpty() ? 0 : 1);
-        if (!told.isEmpty()) {
-            QCOMPARE(outcomes[0].result, told);
-            QCOMPARE(outcomes[0].about, PurchaseAbout::steam(u"gabe"_s, 100000));
-        }
+        QCOMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes[0].result, told.isEmpty() ? QString::fromLatin1(DoubtOutcome::placed) : told);
+        QCOMPARE(outcomes[0].about, PurchaseAbout::steam(u"gabe"_s, 100000));
         // Settled: nothing more is sent; what it came to stays told (a
         // toast would have gone after 4 s).
         rig.drive(600000);
         QCOMPARE(orders().size(), 2 + failedResends);
         QCOMPARE(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes), !told.isEmpty());
+        QCOMPARE(bool(store().payment()), firstArrived && !movedOn);
     }
 
     // The next start, the network back, the same account signed in again:
@@ -857,11 +863,14 @@ private Q_SLOTS:
         QVERIFY(press.wait());
         QVERIFY2(press.succeeded(), press.outcome().constData());
         QCOMPARE(press.value(), Checkout::Result::EarlierShown);
-        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         rig.settle();
         QCOMPARE(orders().size(), 2);
         QVERIFY(store().payment());
         QCOMPARE(balance(), 400000 - 100000);
+        // Read once the customer closes it.
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        store().setPayment(std::nullopt);
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
     }
 
     // What is kept of an earlier attempt never blocks a purchase for good:
@@ -1287,14 +1296,181 @@ private Q_SLOTS:
         QVERIFY(store().payment());
         QCOMPARE(store().payment()->id, placed);
         QCOMPARE(store().toast(), Checkout::placedEarlierText());
-        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
 
+        // The customer closes it: read, and the next press buys.
         store().setPayment(std::nullopt);
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         const auto again = press();
         QVERIFY2(again.succeeded(), again.outcome().constData());
         QCOMPARE(again.value(), Checkout::Result::Placed);
         QCOMPARE(orders().size(), 1);
         QCOMPARE(balance(), 400000 - 200000);
+    }
+
+private:
+    // A top-up from the balance loses its answer; the customer stays on its
+    // screen (active: looking at it, else at another window), and the round
+    // finds it placed and shows it in place. Gives its operation.
+    QString topUpShownInPlaceByTheRound(bool active)
+    {
+        new SubmissionsInDoubt(&store());
+        loseNextAnswer(u"/v1/orders"_s, true);
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        const auto first = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about));
+        if (!WalletFailure::of(first.error()).text.startsWith(Checkout::inDoubtText()))
+            return QString();
+        store().setApplicationActive(active);
+        rig.drive(3000);
+        if (orders().size() != 2 || !store().payment() || store().snapshot().transactions.isEmpty())
+            return QString();
+        return store().payment()->id;
+    }
+
+    // A press of the top-up while its outcome is kept: nothing goes, and
+    // the order shows in place again.
+    void pressShowsThePlacedTopUp(const QString &placed)
+    {
+        rig.service.clearRequests();
+        const auto held = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp()));
+        QVERIFY2(held.succeeded(), held.outcome().constData());
+        QCOMPARE(held.value(), Checkout::Result::EarlierShown);
+        QVERIFY(orders().isEmpty());
+        QVERIFY(store().payment());
+        QCOMPARE(store().payment()->id, placed);
+    }
+
+    // The customer closes the payment sheet of the placed top-up; the next
+    // press buys a second one.
+    void closedThenThePressBuys()
+    {
+        store().setPayment(std::nullopt);
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        rig.service.clearRequests();
+        const auto again = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp()));
+        QVERIFY2(again.succeeded(), again.outcome().constData());
+        QCOMPARE(again.value(), Checkout::Result::Placed);
+        QCOMPARE(orders().size(), 1);
+        QCOMPARE(balance(), 400000 - 200000);
+    }
+
+private Q_SLOTS:
+    // What a round shows in place is read only once the customer has seen
+    // it in an active, unlocked window and closed it. Shown in a window in
+    // the background, or seen but closed by the lock or never closed before
+    // the program ends, it stays kept: told again after the PIN or at the
+    // next start, and a press of the same purchase shows it and sends
+    // nothing. A lock that falls over the press's own display (a lock held
+    // back for the press) keeps it just so.
+    void outcomeShownInPlaceStaysKeptUntilSeenAndClosed_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("restart"); // else the lock falls and the PIN is entered
+        QTest::newRow("background window, then the lock") << false << false;
+        QTest::newRow("background window, then the program ends") << false << true;
+        QTest::newRow("seen, then the lock") << true << false;
+        QTest::newRow("seen, then the program ends") << true << true;
+    }
+    void outcomeShownInPlaceStaysKeptUntilSeenAndClosed()
+    {
+        QFETCH(bool, active);
+        QFETCH(bool, restart);
+        startWithBalance();
+        const QString placed = topUpShownInPlaceByTheRound(active);
+        QVERIFY(!placed.isEmpty());
+        QCOMPARE(store().toast(), Checkout::placedEarlierText());
+        QCOMPARE(balance(), 400000 - 100000);
+        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        const auto lockAndUnlock = [this] {
+            StoreWriter(store()).setAppLocked(true);
+            QVERIFY(!store().payment());
+            StoreWriter(store()).setAppLocked(false);
+            rig.drive(1000);
+        };
+        if (restart) {
+            rig.relaunch();
+            new SubmissionsInDoubt(&store());
+            QVERIFY(rig.startStore());
+            store().setEmail(u"anna@example.com"_s);
+            rig.drive(1000);
+        } else {
+            // The window comes to the front, and the lock falls at once.
+            store().setApplicationActive(true);
+            lockAndUnlock();
+        }
+        // Told again, in the outcomes sheet.
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
+        QCOMPARE(told[0].operation, std::optional(placed));
+        QCOMPARE(DoubtOutcomesModel(&store()).keys(), QStringList{told[0].key});
+
+        // Closed unread: a press of the top-up shows it and sends nothing;
+        // a lock over that display keeps it still.
+        store().navigation()->close(WalletNavigation::Sheet::outcomes);
+        pressShowsThePlacedTopUp(placed);
+        lockAndUnlock();
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        store().navigation()->close(WalletNavigation::Sheet::outcomes);
+        pressShowsThePlacedTopUp(placed);
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        closedThenThePressBuys();
+    }
+
+    // Seen in an active window, the outcome told in place is read when the
+    // customer closes its sheet or acts in it (here: asks for the order's
+    // state), and not before; the outcomes sheet never tells it twice.
+    void outcomeShownInPlaceIsReadOnceClosedOrActedIn_data()
+    {
+        QTest::addColumn<bool>("acted"); // else closed
+        QTest::newRow("closed by the customer") << false;
+        QTest::newRow("acted in, then the lock") << true;
+    }
+    void outcomeShownInPlaceIsReadOnceClosedOrActedIn()
+    {
+        QFETCH(bool, acted);
+        startWithBalance();
+        const QString placed = topUpShownInPlaceByTheRound(true);
+        QVERIFY(!placed.isEmpty());
+        rig.drive(60000);
+        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        if (acted) {
+            PaymentSheetModel sheet(&store());
+            sheet.setOperationID(placed);
+            sheet.refresh();
+            QVERIFY(rig.driveWhileBusy());
+            QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+            StoreWriter(store()).setAppLocked(true);
+            StoreWriter(store()).setAppLocked(false);
+            rig.drive(1000);
+            QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        }
+        closedThenThePressBuys();
+    }
+
+    // The outcomes sheet dismissed before it was seen in an active window
+    // (the click that brings the window to the front) keeps what it lists.
+    void outcomesSheetDismissedUnseenKeepsThem()
+    {
+        startWithBalance();
+        new SubmissionsInDoubt(&store());
+        loseNextAnswer(u"/v1/orders"_s, true);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
+        store().setSection(Section::history);
+        store().setApplicationActive(false);
+        rig.drive(3000);
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        DoubtOutcomesModel sheet(&store());
+        sheet.dismissed();
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        // Seen, then dismissed: read.
+        store().setApplicationActive(true);
+        sheet.dismissed();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
     }
 
     // A balance order made whose 2xx does not read is told in the outcomes

@@ -13,6 +13,8 @@
 #include "store/WalletPaths.h"
 #include "store/WalletStore.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -101,9 +103,13 @@ bool DoubtOutcomesModel::customerSees() const
 
 void DoubtOutcomesModel::follow()
 {
-    if (!m_store || !m_store->navigation()->isOpen(WalletNavigation::Sheet::outcomes))
+    const bool open = m_store && m_store->navigation()->isOpen(WalletNavigation::Sheet::outcomes);
+    // Opened again: not seen yet. Closed: what it was stays, for the
+    // dismissal that follows the close.
+    if (open && !std::exchange(m_open, open))
         m_seen = false;
-    else if (customerSees())
+    m_open = open;
+    if (open && customerSees())
         m_seen = true;
 }
 

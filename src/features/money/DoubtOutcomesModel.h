@@ -72,4 +72,5 @@ private:
     QList<DoubtOutcome> m_outcomes;
     // Open, it was on screen in an active, unlocked window of its account.
     bool m_seen = false;
+    bool m_open = false;
 };
