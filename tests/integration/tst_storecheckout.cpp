@@ -551,6 +551,7 @@ private Q_SLOTS:
             {"promo gone", false, 409, R"({"error":"Промокод недоступен.","code":"promo_unavailable_before_init"})", "freed"},
             {"catalogue quote rejected", false, 409, R"({"error":"Расчёт устарел.","code":"catalogue_quote_rejected_before_init"})", "freed"},
             {"400", false, 400, R"({"error":"Сумма больше лимита","code":"limit"})", "freed"},
+            {"400 gateway", true, 400, "<html>Bad Request</html>", "doubt"},
             {"409 business", false, 409, R"({"error":"Тариф уже подключён","code":"plan_active"})", "freed"},
             {"409 unknown code", true, 409, R"({"error":"Повторите позже","code":"order_locked"})", "doubt"},
             {"401", true, 401, R"({"error":"Войдите снова","code":"unauthorized"})", "doubt"},
@@ -1164,6 +1165,33 @@ private Q_SLOTS:
         QVERIFY(store().payment());
         // The first top-up was made: the customer was told before the next.
         QCOMPARE(balance(), 400000 - 100000 - (topUp ? 100000 : 9900));
+    }
+
+    // An outcome the signed-in account has not read is never dropped for
+    // its age: a wall clock set months ahead for one round (and set right
+    // again) leaves it kept, and the hold it puts on balance orders stays.
+    void unreadOutcomeOutlivesAClockSetAhead()
+    {
+        startWithBalance();
+        loseNextAnswer(u"/v1/orders"_s, true);
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        const auto press = [&] { return runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp(), about)); };
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about)).error());
+        const double start = rig.clock.wallSeconds();
+        rig.clock.setWall(start + 24.0 * 3600);
+        QCOMPARE(press().value(), Checkout::Result::NothingSent);
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        store().navigation()->close(WalletNavigation::Sheet::outcomes);
+
+        rig.clock.setWall(start + 24.0 * 3600 + DoubtOutcomes::keptFor + 3600);
+        new SubmissionsInDoubt(&store());
+        SubmissionsInDoubt::watch(&store());
+        rig.drive(3000);
+        rig.clock.setWall(start + 24.0 * 3600 + 60);
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        store().navigation()->close(WalletNavigation::Sheet::outcomes);
+        QCOMPARE(press().value(), Checkout::Result::NothingSent);
+        QCOMPARE(orders().size(), 1);
     }
 
     // A press that waited for a background round acts on what the round
