@@ -158,11 +158,22 @@ bool SubmissionsInDoubt::customerSees() const
     return !m_quitting && m_store->applicationActive() && mayTell(m_store);
 }
 
-void SubmissionsInDoubt::showInPlace(const QString &owner, const QString &key, const QString &operation)
+void SubmissionsInDoubt::showInPlace(InPlace shown)
 {
-    m_inPlace.removeIf([&key](const InPlace &shown) { return shown.key == key; });
-    m_inPlace.append(InPlace{owner, key, operation});
+    m_inPlace.removeIf([&shown](const InPlace &other) { return other.key == shown.key; });
+    m_inPlace.append(shown);
     followInPlace();
+}
+
+void SubmissionsInDoubt::toldInPlace(WalletStore *store, const QString &owner, const QString &key, WalletNavigation::Sheet sheet)
+{
+    if (SubmissionsInDoubt *settler = of(store)) {
+        InPlace shown;
+        shown.owner = owner;
+        shown.key = key;
+        shown.sheet = sheet;
+        settler->showInPlace(shown);
+    }
 }
 
 void SubmissionsInDoubt::followInPlace()
@@ -178,7 +189,9 @@ void SubmissionsInDoubt::followInPlace()
         // Another account (or none): kept for the one it belongs to.
         if (!user || user->id != shown.owner || m_store->browsingAsGuest() || m_quitting)
             continue;
-        if (showing && showing->id == shown.operation) {
+        const bool shows = shown.sheet == WalletNavigation::Sheet::payment ? showing && showing->id == shown.operation
+                                                                           : m_store->navigation()->isOpen(shown.sheet);
+        if (shows) {
             shown.opened = true;
             shown.seen = shown.seen || sees;
             followed.append(shown);
@@ -205,7 +218,7 @@ void SubmissionsInDoubt::actedIn(WalletStore *store, const QString &operation)
         return;
     QList<InPlace> read;
     settler->m_inPlace.removeIf([&](const InPlace &shown) {
-        if (shown.operation != operation || !shown.seen)
+        if (shown.sheet != WalletNavigation::Sheet::payment || shown.operation != operation || !shown.seen)
             return false;
         read.append(shown);
         return true;
@@ -376,7 +389,7 @@ QCoro::Task<SubmissionsInDoubt::Told> SubmissionsInDoubt::tell(WalletStore *stor
     // Kept until the customer has seen it there and closed it.
     QPointer<SubmissionsInDoubt> settler = of(store);
     if (settler)
-        settler->showInPlace(settled.owner, same->intent.key, operation.id);
+        settler->showInPlace(InPlace{settled.owner, same->intent.key, WalletNavigation::Sheet::payment, operation.id});
     if (showing)
         co_return told;
     // Over the purchase's own sheets, which close under it as after a

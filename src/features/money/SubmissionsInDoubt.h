@@ -94,6 +94,9 @@ public:
     // While its sheet shows it, the outcomes sheet leaves it out.
     // The customer acted in the payment sheet of this operation.
     static void actedIn(WalletStore *store, const QString &operation);
+    // owner's outcome of key, kept, was just told in place in sheet (open
+    // now): read as above once the customer closes that sheet.
+    static void toldInPlace(WalletStore *store, const QString &owner, const QString &key, WalletNavigation::Sheet sheet);
     // owner's kept outcomes that are not being told in place now: what the
     // outcomes sheet lists.
     static QList<DoubtOutcome> untold(const WalletStore *store, const QString &owner);
@@ -129,13 +132,15 @@ private:
     struct InPlace {
         QString owner;
         QString key;
+        // The sheet that tells it; on the payment sheet, this operation.
+        WalletNavigation::Sheet sheet = WalletNavigation::Sheet::payment;
         QString operation;
         // The sheet showed it (else it has yet to open).
         bool opened = false;
         // ... in an active, unlocked window of its account.
         bool seen = false;
     };
-    void showInPlace(const QString &owner, const QString &key, const QString &operation);
+    void showInPlace(InPlace shown);
     // Follows the payment sheet: marks what the customer sees, lets go what
     // the customer closed after seeing it, and stops following what closed
     // otherwise (kept).
