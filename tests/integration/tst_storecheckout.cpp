@@ -1194,6 +1194,31 @@ private Q_SLOTS:
         QCOMPARE(orders().size(), 1);
     }
 
+    // The round shows a top-up placed in place and is still busy (its
+    // refresh) when the customer, having read and closed it, presses for a
+    // plan: the press acts on what is kept now, and buys the plan.
+    void pressAfterTheRoundToldInPlaceBuys()
+    {
+        startWithBalance();
+        new SubmissionsInDoubt(&store());
+        loseNextAnswer(u"/v1/orders"_s, true);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
+        rig.service.holdNext(u"/v1/state"_s, u"refresh"_s, u"GET"_s);
+        SubmissionsInDoubt::watch(&store());
+        rig.clock.advance(3000);
+        QTRY_VERIFY(store().payment());
+        QVERIFY(SubmissionsInDoubt::of(&store())->settling());
+        store().setPayment(std::nullopt);
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        Pending<Checkout::Result> press(Checkout::run(&store(), u"/v1/subscriptions"_s, planFields(), planPurchase()));
+        rig.service.openGate(u"refresh"_s);
+        QVERIFY(press.wait());
+        QVERIFY2(press.succeeded(), press.outcome().constData());
+        QCOMPARE(press.value(), Checkout::Result::Placed);
+        QCOMPARE(rig.requestsTo(u"/v1/subscriptions"_s).size(), 1);
+        QCOMPARE(orders().size(), 2);
+    }
+
     // A press that waited for a background round acts on what the round
     // learnt only when it was its own account's round. Here the first
     // account's round answers for one order, is signed out and another

@@ -322,7 +322,8 @@ QCoro::Task<void> SubmissionsInDoubt::round()
         co_return;
     // Told here, unless a press waits for this round: the press tells it
     // with what it does.
-    if (orders && !m_pressWaiting) {
+    const bool toldHere = orders && !m_pressWaiting;
+    if (toldHere) {
         co_await tell(store, *orders, purchaseOnScreen());
         if (!self)
             co_return;
@@ -335,7 +336,9 @@ QCoro::Task<void> SubmissionsInDoubt::round()
         left = left || returnLeft;
     }
     m_settling = false;
-    m_roundSettled = orders;
+    // A press that came while this round told what it found acts on what
+    // is kept now, not on what was told (and may have been read) already.
+    m_roundSettled = toldHere ? std::nullopt : orders;
     const bool pressWaiting = m_pressWaiting;
     Q_EMIT roundFinished();
     if (!self)
