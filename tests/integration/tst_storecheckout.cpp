@@ -1418,16 +1418,17 @@ private Q_SLOTS:
     void outcomeShownInPlaceStaysKeptUntilSeenAndClosed_data()
     {
         QTest::addColumn<bool>("active");
-        QTest::addColumn<bool>("restart"); // else the lock falls and the PIN is entered
-        QTest::newRow("background window, then the lock") << false << false;
-        QTest::newRow("background window, then the program ends") << false << true;
-        QTest::newRow("seen, then the lock") << true << false;
-        QTest::newRow("seen, then the program ends") << true << true;
+        QTest::addColumn<QString>("then"); // lock: the lock falls and the PIN is entered
+        QTest::newRow("background window, then the lock") << false << u"lock"_s;
+        QTest::newRow("background window, then the program ends") << false << u"restart"_s;
+        QTest::newRow("seen, then the lock") << true << u"lock"_s;
+        QTest::newRow("seen, then the program ends") << true << u"restart"_s;
+        QTest::newRow("seen, then signed out and in again") << true << u"account"_s;
     }
     void outcomeShownInPlaceStaysKeptUntilSeenAndClosed()
     {
         QFETCH(bool, active);
-        QFETCH(bool, restart);
+        QFETCH(QString, then);
         startWithBalance();
         const QString placed = topUpShownInPlaceByTheRound(active);
         QVERIFY(!placed.isEmpty());
@@ -1441,11 +1442,17 @@ private Q_SLOTS:
             StoreWriter(store()).setAppLocked(false);
             rig.drive(1000);
         };
-        if (restart) {
+        if (then == u"restart"_s) {
             rig.relaunch();
             new SubmissionsInDoubt(&store());
             QVERIFY(rig.startStore());
             store().setEmail(u"anna@example.com"_s);
+            rig.drive(1000);
+        } else if (then == u"account"_s) {
+            const std::optional<WalletUser> anna = store().user();
+            StoreWriter(store()).setUser(std::nullopt);
+            QVERIFY(!store().payment());
+            StoreWriter(store()).setUser(anna);
             rig.drive(1000);
         } else {
             // The window comes to the front, and the lock falls at once.

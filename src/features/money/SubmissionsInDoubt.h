@@ -73,12 +73,14 @@ public:
     // Tells what a press or a round learnt of settled.owner's orders in
     // doubt (their outcomes are kept already): a placed order of the
     // purchase on screen (onScreen: its mark) opens in place, over that
-    // purchase's own sheets, once, with the notice that it was placed; the
+    // purchase's own sheets, with the notice that it was placed, and its
+    // outcome stays kept until the customer has read it there (below); the
     // rest stay for the outcomes sheet (tellOutcomes). Nothing is told once
     // another account (or none) is signed in.
     static QCoro::Task<Told> tell(WalletStore *store, OrdersInDoubt::Settled settled, std::optional<QString> onScreen);
 
-    // Tells the signed-in account's kept outcomes, if any: the store is
+    // Tells the signed-in account's kept outcomes not told in place now
+    // (untold), if any: the store is
     // refreshed, then the outcomes sheet opens (nothingSent: it also says
     // that nothing went for the purchase pressed for). Only in a confirmed,
     // unlocked session; otherwise the next round tells them.
