@@ -67,14 +67,16 @@ class StoreCheckoutTest : public QObject
     // A signed-in account with 4 000 ₽ on the balance and the quotes w-1 and
     // w-2 for a top-up of 1 000 ₽ to "gabe" (and w-1, w-2 for "other"), paid
     // by method.
-    void startWithBalance(const QString &method = u"wallet"_s)
+    void startWithBalance(const QString &method = u"wallet"_s, const QJsonObject &more = {})
     {
         rig.signedInAccount();
         rig.confirmRun(false); // the account's sheets open only in a confirmed run
-        const QJsonObject wallet{{u"preset"_s, u"new"_s}, {u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000},
-                                 {u"firstEligible"_s, false}, {u"walletSubscriptionAvailable"_s, true},
-                                 {u"accounts"_s, QJsonArray{QJsonObject{{u"login"_s, u"gabe"_s}, {u"name"_s, u"Основной"_s},
-                                                                        {u"verified"_s, 1}, {u"created"_s, 0}}}}};
+        QJsonObject wallet{{u"preset"_s, u"new"_s}, {u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000},
+                           {u"firstEligible"_s, false}, {u"walletSubscriptionAvailable"_s, true},
+                           {u"accounts"_s, QJsonArray{QJsonObject{{u"login"_s, u"gabe"_s}, {u"name"_s, u"Основной"_s},
+                                                                  {u"verified"_s, 1}, {u"created"_s, 0}}}}};
+        for (auto it = more.begin(); it != more.end(); ++it)
+            wallet.insert(it.key(), it.value());
         rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, wallet}}}});
         QVERIFY(rig.startStore());
         store().stop();
@@ -1729,6 +1731,33 @@ private Q_SLOTS:
         for (const WalletOperation &operation : store().snapshot().transactions)
             deposits += operation.kind == u"deposit"_s;
         QCOMPARE(deposits, 1);
+    }
+
+    // A deposit pressed while a round sends a top-up in doubt waits for it;
+    // the deposit is created but its answer does not read. What the round
+    // learnt (the top-up placed) is told with it, not left for a later
+    // round.
+    void depositUnreadAfterARoundTellsWhatTheRoundLearnt()
+    {
+        startWithBalance(u"wallet"_s, {{u"walletServiceFeeBps"_s, 0}, {u"stripeDepositsAvailable"_s, true}});
+        new SubmissionsInDoubt(&store());
+        loseNextAnswer(u"/v1/orders"_s, true);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
+        rig.service.holdNext(u"/v1/orders"_s, u"round"_s, u"POST"_s);
+        SubmissionsInDoubt::watch(&store());
+        rig.clock.advance(3000);
+        QTRY_COMPARE(orders().size(), 2);
+        QVERIFY(SubmissionsInDoubt::of(&store())->settling());
+        rig.service.garbleNextAnswers(u"/v1/deposits"_s, 2);
+        Pending<Checkout::Result> deposit(Checkout::run(&store(), u"/v1/deposits"_s, {{u"amount"_s, 100000}, {u"method"_s, u"stripe"_s}}));
+        rig.service.openGate(u"round"_s);
+        QVERIFY(deposit.wait());
+        QVERIFY2(deposit.succeeded(), deposit.outcome().constData());
+        QCOMPARE(store().error(), Checkout::createdUnreadText());
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
     }
 
     void refusedWithoutPayments()
