@@ -658,6 +658,31 @@ private Q_SLOTS:
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
     }
 
+    // The keychain refuses the kept return for one round: the round asks
+    // about it again later by itself, and tells what became of it.
+    void returnThatCannotBeReadIsAskedAboutAgain()
+    {
+        startDemo();
+        new SubmissionsInDoubt(&store());
+        store().setShowReturn(true);
+        BalanceReturnSheetModel vm;
+        submitAndLoseTheAnswer(vm, u"1000"_s, true);
+        store().setShowReturn(false);
+        ItemReadsFail locked(rig.secrets, u"balanceReturnIntents"_s);
+        SecureStore::setBackend(&locked);
+        const auto restore = qScopeGuard([this] { SecureStore::setBackend(&rig.secrets); });
+        SubmissionsInDoubt::watch(&store());
+        rig.drive(3000);
+        QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 1);
+        QVERIFY(SubmissionsInDoubt::of(&store())->scheduled());
+        locked.failing = false;
+        rig.drive(10000);
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 2);
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+    }
+
     // A return settled in place while the window is in the background, or
     // seen but closed by the lock, is not read: after the PIN the outcomes
     // sheet tells it.

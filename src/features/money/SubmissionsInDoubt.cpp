@@ -1,5 +1,6 @@
 #include "features/money/SubmissionsInDoubt.h"
 
+#include "features/money/BalanceReturnIntent.h"
 #include "features/money/BalanceReturnSubmission.h"
 #include "features/money/Checkout.h"
 #include "features/money/DoubtOutcomes.h"
@@ -329,7 +330,18 @@ QCoro::Task<void> SubmissionsInDoubt::round()
             co_return;
     }
     const bool sameAccount = store->user() && store->user()->id == owner && !(orders && orders->accountChanged);
-    if (sameAccount && BalanceReturnSubmission::inDoubt(store)) {
+    // A return kept in doubt that cannot be read now is asked about again
+    // later, as an order would be.
+    bool returnInDoubt = false;
+    if (sameAccount) {
+        try {
+            returnInDoubt = BalanceReturnIntent::load(owner).has_value();
+        } catch (...) {
+            logFailure(lcWalletMoney, "reading the balance return in doubt", std::current_exception());
+            left = true;
+        }
+    }
+    if (returnInDoubt) {
         const bool returnLeft = co_await BalanceReturnSubmission::settle(store);
         if (!self)
             co_return;
