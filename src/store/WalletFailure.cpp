@@ -127,8 +127,12 @@ WalletFailure::Proof WalletFailure::proof(Sending sending) const
     }
     if (status == 0)
         return sending == Sending::First ? Proof::NotMade : Proof::InDoubt;
-    if (clientKind == WalletClientError::Kind::QuoteRejected || status == 400)
+    if (clientKind == WalletClientError::Kind::QuoteRejected)
         return Proof::NotMade;
+    // A 400 refuses what was asked; sent again, only the service's own
+    // refusal (its code) says so, not a page of something on the way.
+    if (status == 400)
+        return sending == Sending::First || !code.isEmpty() ? Proof::NotMade : Proof::InDoubt;
     if (status == 409) {
         if (isInProgress())
             return Proof::InDoubt;

@@ -55,9 +55,10 @@ struct WalletFailure
     // the service made under that key. The service keeps the first answer to
     // a key and replays it to the same key and body, so:
     //   - Made: an answer in 2xx, also one whose body does not read;
-    //   - NotMade: a rejected quote (409 with a quote code), a 400, or a 409
-    //     with a business code: the service's refusal of what the submission
-    //     asks, replayed or not;
+    //   - NotMade: a rejected quote (409 with a quote code), a 400 (sent
+    //     again: one with the service's code, not a page of a gateway), or a
+    //     409 with a business code: the service's refusal of what the
+    //     submission asks, replayed or not;
     //   - InDoubt: everything else. A transport failure, a time-out, a 5xx,
     //     a 409 about a request still in progress (or with no code), a
     //     cancellation: the first request may exist.

@@ -420,6 +420,8 @@ Q_SIGNALS:
     void busyChanged();
     void pinCelebratingChanged();
     void appLockedChanged();
+    // The window became active or went to the background.
+    void applicationActiveChanged();
     void reauthRequestedChanged();
     void authenticatingChanged();
     void paymentChanged();

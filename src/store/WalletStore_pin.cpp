@@ -380,7 +380,8 @@ void WalletStore::setApplicationActive(bool active)
 
 QCoro::Task<void> WalletStore::applicationPhaseChanged(bool active)
 {
-    m_applicationActive = active;
+    if (std::exchange(m_applicationActive, active) != active)
+        Q_EMIT applicationActiveChanged();
     const double now = Clock::instance().wallSeconds();
     if (!active) {
         if (!m_awaySince)

@@ -774,8 +774,11 @@ private Q_SLOTS:
             QVERIFY(m_rig.store().payment());
             QCOMPARE(m_rig.store().payment()->kind, back ? u"steam"_s : u"catalog"_s);
             QCOMPARE(m_rig.store().toast(), Checkout::placedEarlierText());
-            QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+            // Told there only, and kept until the customer closes it.
             QVERIFY(!m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+            QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+            m_rig.store().setPayment(std::nullopt);
+            QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
             QCOMPARE(balance(), 400000 - (back ? 100000 : card));
             return;
         }

@@ -17,6 +17,8 @@
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "model/WalletFormat.h"
+#include "features/money/SubmissionsInDoubt.h"
+#include "features/money/DoubtOutcomesModel.h"
 #include "store/WalletStore.h"
 
 #include <QJsonArray>
@@ -625,6 +627,7 @@ private Q_SLOTS:
     void settleLearnsOfAReturnWhoseAnswerWasLost()
     {
         startDemo();
+        new SubmissionsInDoubt(&store());
         const int before = returnsAtTheDouble();
         store().setShowReturn(true);
         BalanceReturnSheetModel vm;
@@ -643,14 +646,81 @@ private Q_SLOTS:
         QCOMPARE(store().toast(), BalanceReturnSubmission::madeText());
         QVERIFY(vm.hasResult());
         QCOMPARE(vm.resultId(), store().snapshot().balanceReturns->first().id);
-        // Shown in place: nothing more to tell.
-        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        // Shown in place, and kept until the customer closes the sheet.
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
 
         // Settled, there is nothing more to send.
         Pending<bool> again(BalanceReturnSubmission::settle(&store()));
         QVERIFY(again.wait());
         QCOMPARE(again.value(), false);
         QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 2);
+        store().setShowReturn(false);
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+    }
+
+    // The keychain refuses the kept return for one round: the round asks
+    // about it again later by itself, and tells what became of it.
+    void returnThatCannotBeReadIsAskedAboutAgain()
+    {
+        startDemo();
+        new SubmissionsInDoubt(&store());
+        store().setShowReturn(true);
+        BalanceReturnSheetModel vm;
+        submitAndLoseTheAnswer(vm, u"1000"_s, true);
+        store().setShowReturn(false);
+        ItemReadsFail locked(rig.secrets, u"balanceReturnIntents"_s);
+        SecureStore::setBackend(&locked);
+        const auto restore = qScopeGuard([this] { SecureStore::setBackend(&rig.secrets); });
+        SubmissionsInDoubt::watch(&store());
+        rig.drive(3000);
+        QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 1);
+        QVERIFY(SubmissionsInDoubt::of(&store())->scheduled());
+        locked.failing = false;
+        rig.drive(10000);
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 2);
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+    }
+
+    // A return settled in place while the window is in the background, or
+    // seen but closed by the lock, is not read: after the PIN the outcomes
+    // sheet tells it.
+    void returnToldInPlaceIsKeptUntilSeenAndClosed_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("background window") << false;
+        QTest::newRow("seen, closed by the lock") << true;
+    }
+    void returnToldInPlaceIsKeptUntilSeenAndClosed()
+    {
+        QFETCH(bool, active);
+        startDemo();
+        new SubmissionsInDoubt(&store());
+        store().setShowReturn(true);
+        BalanceReturnSheetModel vm;
+        submitAndLoseTheAnswer(vm, u"1000"_s, true);
+        store().setApplicationActive(active);
+        QVERIFY(settledByTheSameResend());
+        QVERIFY(vm.hasResult());
+        const QList<DoubtOutcome> kept = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].subject, QString::fromLatin1(DoubtOutcome::balanceReturn));
+        QCOMPARE(kept[0].result, QString::fromLatin1(DoubtOutcome::placed));
+        // Told there only.
+        QVERIFY(SubmissionsInDoubt::untold(&store(), u"u1"_s).isEmpty());
+
+        store().setApplicationActive(true);
+        StoreWriter(store()).setAppLocked(true);
+        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::balanceReturn));
+        StoreWriter(store()).setAppLocked(false);
+        rig.drive(1000);
+        finish();
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        DoubtOutcomesModel sheet(&store());
+        QCOMPARE(sheet.keys(), QStringList{kept[0].key});
+        sheet.done();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
     }
 
     // Lost before the double did anything, and its quote expired by the

@@ -17,6 +17,7 @@
 #include "store/WalletFailure.h"
 #include "features/money/Checkout.h"
 #include "features/money/SubmissionsInDoubt.h"
+#include "features/steam/PaymentSheetModel.h"
 #include "model/Section.h"
 #include "store/WalletRunContext.h"
 #include "store/WalletStore.h"
@@ -66,14 +67,16 @@ class StoreCheckoutTest : public QObject
     // A signed-in account with 4 000 ₽ on the balance and the quotes w-1 and
     // w-2 for a top-up of 1 000 ₽ to "gabe" (and w-1, w-2 for "other"), paid
     // by method.
-    void startWithBalance(const QString &method = u"wallet"_s)
+    void startWithBalance(const QString &method = u"wallet"_s, const QJsonObject &more = {})
     {
         rig.signedInAccount();
         rig.confirmRun(false); // the account's sheets open only in a confirmed run
-        const QJsonObject wallet{{u"preset"_s, u"new"_s}, {u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000},
-                                 {u"firstEligible"_s, false}, {u"walletSubscriptionAvailable"_s, true},
-                                 {u"accounts"_s, QJsonArray{QJsonObject{{u"login"_s, u"gabe"_s}, {u"name"_s, u"Основной"_s},
-                                                                        {u"verified"_s, 1}, {u"created"_s, 0}}}}};
+        QJsonObject wallet{{u"preset"_s, u"new"_s}, {u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000},
+                           {u"firstEligible"_s, false}, {u"walletSubscriptionAvailable"_s, true},
+                           {u"accounts"_s, QJsonArray{QJsonObject{{u"login"_s, u"gabe"_s}, {u"name"_s, u"Основной"_s},
+                                                                  {u"verified"_s, 1}, {u"created"_s, 0}}}}};
+        for (auto it = more.begin(); it != more.end(); ++it)
+            wallet.insert(it.key(), it.value());
         rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, wallet}}}});
         QVERIFY(rig.startStore());
         store().stop();
@@ -550,6 +553,7 @@ private Q_SLOTS:
             {"promo gone", false, 409, R"({"error":"Промокод недоступен.","code":"promo_unavailable_before_init"})", "freed"},
             {"catalogue quote rejected", false, 409, R"({"error":"Расчёт устарел.","code":"catalogue_quote_rejected_before_init"})", "freed"},
             {"400", false, 400, R"({"error":"Сумма больше лимита","code":"limit"})", "freed"},
+            {"400 gateway", true, 400, "<html>Bad Request</html>", "doubt"},
             {"409 business", false, 409, R"({"error":"Тариф уже подключён","code":"plan_active"})", "freed"},
             {"409 unknown code", true, 409, R"({"error":"Повторите позже","code":"order_locked"})", "doubt"},
             {"401", true, 401, R"({"error":"Войдите снова","code":"unauthorized"})", "doubt"},
@@ -582,6 +586,7 @@ private Q_SLOTS:
         const bool topUp = route == u"/v1/orders"_s;
         const qint64 price = topUp ? 100000 : 9900;
         startWithBalance();
+        new SubmissionsInDoubt(&store());
         loseNextAnswer(route, firstArrived);
         const auto first = topUp ? runTask(Checkout::run(&store(), route, steamFields(u"w-1"_s), walletTopUp()))
                                  : runTask(Checkout::run(&store(), route, planFields(), planPurchase()));
@@ -663,8 +668,12 @@ private Q_SLOTS:
             QCOMPARE(second.value(), Checkout::Result::EarlierShown);
             QCOMPARE(sent.size(), 2);
             QCOMPARE(store().toast(), Checkout::placedEarlierText());
-            // Shown in place: nothing left to tell.
-            QVERIFY(told.isEmpty());
+            // Shown in place, and told nowhere else; kept until the
+            // customer closes it there.
+            QCOMPARE(told.size(), 1);
+            QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+            store().setPayment(std::nullopt);
+            QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         } else {
             QCOMPARE(second.value(), Checkout::Result::Placed);
             QCOMPARE(sent.size(), 3);
@@ -676,7 +685,7 @@ private Q_SLOTS:
             QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         }
         QCOMPARE(intents().size(), 1);
-        QCOMPARE(intents().first().operation, std::optional(store().payment()->id));
+        QCOMPARE(intents().first().operation, std::optional(store().snapshot().transactions.first().id));
         // Answered: only what showing the order needs stays, no body.
         QVERIFY(!intents().first().payload);
     }
@@ -805,17 +814,17 @@ private Q_SLOTS:
         QCOMPARE(bool(store().payment()), firstArrived && !movedOn);
         QCOMPARE(balance(), firstArrived ? 400000 - 100000 : 400000);
         QCOMPARE(intents().size(), firstArrived ? 1 : 0);
+        // Kept until read: shown in place, it is told nowhere else.
         const QList<DoubtOutcome> outcomes = DoubtOutcomes::of(u"u1"_s);
-        QCOMPARE(outcomes.size(), told.isEmpty() ? 0 : 1);
-        if (!told.isEmpty()) {
-            QCOMPARE(outcomes[0].result, told);
-            QCOMPARE(outcomes[0].about, PurchaseAbout::steam(u"gabe"_s, 100000));
-        }
+        QCOMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes[0].result, told.isEmpty() ? QString::fromLatin1(DoubtOutcome::placed) : told);
+        QCOMPARE(outcomes[0].about, PurchaseAbout::steam(u"gabe"_s, 100000));
         // Settled: nothing more is sent; what it came to stays told (a
         // toast would have gone after 4 s).
         rig.drive(600000);
         QCOMPARE(orders().size(), 2 + failedResends);
         QCOMPARE(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes), !told.isEmpty());
+        QCOMPARE(bool(store().payment()), firstArrived && !movedOn);
     }
 
     // The next start, the network back, the same account signed in again:
@@ -857,11 +866,14 @@ private Q_SLOTS:
         QVERIFY(press.wait());
         QVERIFY2(press.succeeded(), press.outcome().constData());
         QCOMPARE(press.value(), Checkout::Result::EarlierShown);
-        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         rig.settle();
         QCOMPARE(orders().size(), 2);
         QVERIFY(store().payment());
         QCOMPARE(balance(), 400000 - 100000);
+        // Read once the customer closes it.
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        store().setPayment(std::nullopt);
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
     }
 
     // What is kept of an earlier attempt never blocks a purchase for good:
@@ -1157,6 +1169,58 @@ private Q_SLOTS:
         QCOMPARE(balance(), 400000 - 100000 - (topUp ? 100000 : 9900));
     }
 
+    // An outcome the signed-in account has not read is never dropped for
+    // its age: a wall clock set months ahead for one round (and set right
+    // again) leaves it kept, and the hold it puts on balance orders stays.
+    void unreadOutcomeOutlivesAClockSetAhead()
+    {
+        startWithBalance();
+        loseNextAnswer(u"/v1/orders"_s, true);
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        const auto press = [&] { return runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp(), about)); };
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about)).error());
+        const double start = rig.clock.wallSeconds();
+        rig.clock.setWall(start + 24.0 * 3600);
+        QCOMPARE(press().value(), Checkout::Result::NothingSent);
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        store().navigation()->close(WalletNavigation::Sheet::outcomes);
+
+        rig.clock.setWall(start + 24.0 * 3600 + DoubtOutcomes::keptFor + 3600);
+        new SubmissionsInDoubt(&store());
+        SubmissionsInDoubt::watch(&store());
+        rig.drive(3000);
+        rig.clock.setWall(start + 24.0 * 3600 + 60);
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        store().navigation()->close(WalletNavigation::Sheet::outcomes);
+        QCOMPARE(press().value(), Checkout::Result::NothingSent);
+        QCOMPARE(orders().size(), 1);
+    }
+
+    // The round shows a top-up placed in place and is still busy (its
+    // refresh) when the customer, having read and closed it, presses for a
+    // plan: the press acts on what is kept now, and buys the plan.
+    void pressAfterTheRoundToldInPlaceBuys()
+    {
+        startWithBalance();
+        new SubmissionsInDoubt(&store());
+        loseNextAnswer(u"/v1/orders"_s, true);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
+        rig.service.holdNext(u"/v1/state"_s, u"refresh"_s, u"GET"_s);
+        SubmissionsInDoubt::watch(&store());
+        rig.clock.advance(3000);
+        QTRY_VERIFY(store().payment());
+        QVERIFY(SubmissionsInDoubt::of(&store())->settling());
+        store().setPayment(std::nullopt);
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        Pending<Checkout::Result> press(Checkout::run(&store(), u"/v1/subscriptions"_s, planFields(), planPurchase()));
+        rig.service.openGate(u"refresh"_s);
+        QVERIFY(press.wait());
+        QVERIFY2(press.succeeded(), press.outcome().constData());
+        QCOMPARE(press.value(), Checkout::Result::Placed);
+        QCOMPARE(rig.requestsTo(u"/v1/subscriptions"_s).size(), 1);
+        QCOMPARE(orders().size(), 2);
+    }
+
     // A press that waited for a background round acts on what the round
     // learnt only when it was its own account's round. Here the first
     // account's round answers for one order, is signed out and another
@@ -1287,14 +1351,188 @@ private Q_SLOTS:
         QVERIFY(store().payment());
         QCOMPARE(store().payment()->id, placed);
         QCOMPARE(store().toast(), Checkout::placedEarlierText());
-        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
 
+        // The customer closes it: read, and the next press buys.
         store().setPayment(std::nullopt);
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         const auto again = press();
         QVERIFY2(again.succeeded(), again.outcome().constData());
         QCOMPARE(again.value(), Checkout::Result::Placed);
         QCOMPARE(orders().size(), 1);
         QCOMPARE(balance(), 400000 - 200000);
+    }
+
+private:
+    // A top-up from the balance loses its answer; the customer stays on its
+    // screen (active: looking at it, else at another window), and the round
+    // finds it placed and shows it in place. Gives its operation.
+    QString topUpShownInPlaceByTheRound(bool active)
+    {
+        new SubmissionsInDoubt(&store());
+        loseNextAnswer(u"/v1/orders"_s, true);
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        const auto first = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about));
+        if (!WalletFailure::of(first.error()).text.startsWith(Checkout::inDoubtText()))
+            return QString();
+        store().setApplicationActive(active);
+        rig.drive(3000);
+        if (orders().size() != 2 || !store().payment() || store().snapshot().transactions.isEmpty())
+            return QString();
+        return store().payment()->id;
+    }
+
+    // A press of the top-up while its outcome is kept: nothing goes, and
+    // the order shows in place again.
+    void pressShowsThePlacedTopUp(const QString &placed)
+    {
+        rig.service.clearRequests();
+        const auto held = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp()));
+        QVERIFY2(held.succeeded(), held.outcome().constData());
+        QCOMPARE(held.value(), Checkout::Result::EarlierShown);
+        QVERIFY(orders().isEmpty());
+        QVERIFY(store().payment());
+        QCOMPARE(store().payment()->id, placed);
+    }
+
+    // The customer closes the payment sheet of the placed top-up; the next
+    // press buys a second one.
+    void closedThenThePressBuys()
+    {
+        store().setPayment(std::nullopt);
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        rig.service.clearRequests();
+        const auto again = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp()));
+        QVERIFY2(again.succeeded(), again.outcome().constData());
+        QCOMPARE(again.value(), Checkout::Result::Placed);
+        QCOMPARE(orders().size(), 1);
+        QCOMPARE(balance(), 400000 - 200000);
+    }
+
+private Q_SLOTS:
+    // What a round shows in place is read only once the customer has seen
+    // it in an active, unlocked window and closed it. Shown in a window in
+    // the background, or seen but closed by the lock or never closed before
+    // the program ends, it stays kept: told again after the PIN or at the
+    // next start, and a press of the same purchase shows it and sends
+    // nothing. A lock that falls over the press's own display (a lock held
+    // back for the press) keeps it just so.
+    void outcomeShownInPlaceStaysKeptUntilSeenAndClosed_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("then"); // lock: the lock falls and the PIN is entered
+        QTest::newRow("background window, then the lock") << false << u"lock"_s;
+        QTest::newRow("background window, then the program ends") << false << u"restart"_s;
+        QTest::newRow("seen, then the lock") << true << u"lock"_s;
+        QTest::newRow("seen, then the program ends") << true << u"restart"_s;
+        QTest::newRow("seen, then signed out and in again") << true << u"account"_s;
+    }
+    void outcomeShownInPlaceStaysKeptUntilSeenAndClosed()
+    {
+        QFETCH(bool, active);
+        QFETCH(QString, then);
+        startWithBalance();
+        const QString placed = topUpShownInPlaceByTheRound(active);
+        QVERIFY(!placed.isEmpty());
+        QCOMPARE(store().toast(), Checkout::placedEarlierText());
+        QCOMPARE(balance(), 400000 - 100000);
+        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        const auto lockAndUnlock = [this] {
+            StoreWriter(store()).setAppLocked(true);
+            QVERIFY(!store().payment());
+            StoreWriter(store()).setAppLocked(false);
+            rig.drive(1000);
+        };
+        if (then == u"restart"_s) {
+            rig.relaunch();
+            new SubmissionsInDoubt(&store());
+            QVERIFY(rig.startStore());
+            store().setEmail(u"anna@example.com"_s);
+            rig.drive(1000);
+        } else if (then == u"account"_s) {
+            const std::optional<WalletUser> anna = store().user();
+            StoreWriter(store()).setUser(std::nullopt);
+            QVERIFY(!store().payment());
+            StoreWriter(store()).setUser(anna);
+            rig.drive(1000);
+        } else {
+            // The window comes to the front, and the lock falls at once.
+            store().setApplicationActive(true);
+            lockAndUnlock();
+        }
+        // Told again, in the outcomes sheet.
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
+        QCOMPARE(told[0].operation, std::optional(placed));
+        QCOMPARE(DoubtOutcomesModel(&store()).keys(), QStringList{told[0].key});
+
+        // Closed unread: a press of the top-up shows it and sends nothing;
+        // a lock over that display keeps it still.
+        store().navigation()->close(WalletNavigation::Sheet::outcomes);
+        pressShowsThePlacedTopUp(placed);
+        lockAndUnlock();
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        store().navigation()->close(WalletNavigation::Sheet::outcomes);
+        pressShowsThePlacedTopUp(placed);
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        closedThenThePressBuys();
+    }
+
+    // Seen in an active window, the outcome told in place is read when the
+    // customer closes its sheet or acts in it (here: asks for the order's
+    // state), and not before; the outcomes sheet never tells it twice.
+    void outcomeShownInPlaceIsReadOnceClosedOrActedIn_data()
+    {
+        QTest::addColumn<bool>("acted"); // else closed
+        QTest::newRow("closed by the customer") << false;
+        QTest::newRow("acted in, then the lock") << true;
+    }
+    void outcomeShownInPlaceIsReadOnceClosedOrActedIn()
+    {
+        QFETCH(bool, acted);
+        startWithBalance();
+        const QString placed = topUpShownInPlaceByTheRound(true);
+        QVERIFY(!placed.isEmpty());
+        rig.drive(60000);
+        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        if (acted) {
+            PaymentSheetModel sheet(&store());
+            sheet.setOperationID(placed);
+            sheet.refresh();
+            QVERIFY(rig.driveWhileBusy());
+            QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+            StoreWriter(store()).setAppLocked(true);
+            StoreWriter(store()).setAppLocked(false);
+            rig.drive(1000);
+            QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        }
+        closedThenThePressBuys();
+    }
+
+    // The outcomes sheet dismissed before it was seen in an active window
+    // (the click that brings the window to the front) keeps what it lists.
+    void outcomesSheetDismissedUnseenKeepsThem()
+    {
+        startWithBalance();
+        new SubmissionsInDoubt(&store());
+        loseNextAnswer(u"/v1/orders"_s, true);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
+        store().setSection(Section::history);
+        store().setApplicationActive(false);
+        rig.drive(3000);
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        DoubtOutcomesModel sheet(&store());
+        sheet.dismissed();
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        // Seen, then dismissed: read.
+        store().setApplicationActive(true);
+        sheet.dismissed();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
     }
 
     // A balance order made whose 2xx does not read is told in the outcomes
@@ -1493,6 +1731,33 @@ private Q_SLOTS:
         for (const WalletOperation &operation : store().snapshot().transactions)
             deposits += operation.kind == u"deposit"_s;
         QCOMPARE(deposits, 1);
+    }
+
+    // A deposit pressed while a round sends a top-up in doubt waits for it;
+    // the deposit is created but its answer does not read. What the round
+    // learnt (the top-up placed) is told with it, not left for a later
+    // round.
+    void depositUnreadAfterARoundTellsWhatTheRoundLearnt()
+    {
+        startWithBalance(u"wallet"_s, {{u"walletServiceFeeBps"_s, 0}, {u"stripeDepositsAvailable"_s, true}});
+        new SubmissionsInDoubt(&store());
+        loseNextAnswer(u"/v1/orders"_s, true);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
+        rig.service.holdNext(u"/v1/orders"_s, u"round"_s, u"POST"_s);
+        SubmissionsInDoubt::watch(&store());
+        rig.clock.advance(3000);
+        QTRY_COMPARE(orders().size(), 2);
+        QVERIFY(SubmissionsInDoubt::of(&store())->settling());
+        rig.service.garbleNextAnswers(u"/v1/deposits"_s, 2);
+        Pending<Checkout::Result> deposit(Checkout::run(&store(), u"/v1/deposits"_s, {{u"amount"_s, 100000}, {u"method"_s, u"stripe"_s}}));
+        rig.service.openGate(u"round"_s);
+        QVERIFY(deposit.wait());
+        QVERIFY2(deposit.succeeded(), deposit.outcome().constData());
+        QCOMPARE(store().error(), Checkout::createdUnreadText());
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
     }
 
     void refusedWithoutPayments()

@@ -242,6 +242,8 @@ private Q_SLOTS:
         for (const char *code : {"quote_expired_before_init", "promo_unavailable_before_init", "catalogue_quote_rejected_before_init"})
             QTest::newRow(code) << answer(409, QByteArray("{\"code\":\"") + code + "\"}") << P::NotMade << P::NotMade;
         QTest::newRow("400") << answer(400, R"({"error":"Сумма больше лимита","code":"limit"})") << P::NotMade << P::NotMade;
+        // Not the service's own refusal: sent again, it proves nothing.
+        QTest::newRow("400 gateway page") << answer(400, "<html>Bad Request</html>") << P::NotMade << P::InDoubt;
         QTest::newRow("409 business") << answer(409, R"({"error":"Тариф уже подключён","code":"plan_active"})") << P::NotMade << P::NotMade;
         // A code the program does not know may be a concurrency answer
         // about an order still completing: only a first send is refused.

@@ -1,5 +1,7 @@
 #include "features/money/BalanceReturnSubmission.h"
 
+#include "features/money/SubmissionsInDoubt.h"
+
 #include "features/money/BalanceReturnRules.h"
 #include "features/money/DoubtOutcomes.h"
 #include "features/money/PurchaseAbout.h"
@@ -197,6 +199,11 @@ QCoro::Task<bool> settle(WalletStore *store)
                 self->setError(QString());
             co_return false;
         }
+        // Told in place, and kept until the customer has seen it there and
+        // closed the sheet (SubmissionsInDoubt::toldInPlace): a lock, a
+        // quit or a window in the background leaves it to be told again.
+        keepOutcome(sentOwner, sent, result);
+        SubmissionsInDoubt::toldInPlace(self, sentOwner, sent.key, WalletNavigation::Sheet::balanceReturn);
         try {
             forget(sentOwner, sent.key);
         } catch (...) {

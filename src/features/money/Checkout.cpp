@@ -495,6 +495,9 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
             // so, after a refresh that brings it into the history.
         } else {
             co_await tellCreatedUnread(store, recordFailure);
+            // What a round this press waited for learnt is told with it.
+            if (self)
+                co_await SubmissionsInDoubt::tellOutcomes(store, false);
             co_return Checkout::Result::Placed;
         }
         if (self)

@@ -191,7 +191,9 @@ void prune(const QString &reader, double now)
 {
     QMap<QString, DoubtOutcome> map = readAll(reader);
     const qsizetype before = map.size();
-    map.removeIf([now](const auto &entry) { return now - entry.value().at >= keptFor; });
+    // The reader's own are told now, and go only once read: a wall clock
+    // set ahead drops none of them.
+    map.removeIf([now, &reader](const auto &entry) { return entry.value().owner != reader && now - entry.value().at >= keptFor; });
     if (map.size() != before)
         writeAll(map);
 }

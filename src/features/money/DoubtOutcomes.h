@@ -86,7 +86,8 @@ bool holdsOrders(const QString &owner);
 std::optional<DoubtOutcome> placedOrder(const QString &owner, const QString &purchase);
 // Lets owner's outcomes with these keys go (read by the customer).
 void dismiss(const QString &owner, const QStringList &keys);
-// Drops outcomes older than keptFor at wall time now (read by reader).
+// Drops other accounts' outcomes older than keptFor at wall time now (read
+// by reader, whose own stay until read).
 void prune(const QString &reader, double now);
 
 } // namespace DoubtOutcomes

@@ -4,6 +4,7 @@
 #include "features/money/MoneyLog.h"
 #include "features/money/OrdersInDoubt.h"
 #include "features/money/PurchaseAbout.h"
+#include "features/money/SubmissionsInDoubt.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "model/WalletFormat.h"
@@ -11,6 +12,8 @@
 #include "store/WalletFailure.h"
 #include "store/WalletPaths.h"
 #include "store/WalletStore.h"
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +70,11 @@ DoubtOutcomesModel::DoubtOutcomesModel(WalletStore *store, QObject *parent)
                 reload();
         });
         connect(m_store, &WalletStore::accountChanged, this, &DoubtOutcomesModel::reload);
+        // Seen: open in an active, unlocked window of its account.
+        for (auto signal : {&WalletStore::applicationActiveChanged, &WalletStore::appLockedChanged,
+                            &WalletStore::sessionStateChanged, &WalletStore::accountChanged})
+            connect(m_store, signal, this, &DoubtOutcomesModel::follow);
+        connect(m_store->navigation(), &WalletNavigation::sheetsChanged, this, &DoubtOutcomesModel::follow);
         // Names read off an operation follow the state.
         connect(m_store, &WalletStore::snapshotChanged, this, &DoubtOutcomesModel::changed);
     }
@@ -80,9 +88,29 @@ void DoubtOutcomesModel::reload()
     m_owner.clear();
     if (m_store && m_store->user() && !m_store->browsingAsGuest()) {
         m_owner = m_store->user()->id;
-        m_outcomes = DoubtOutcomes::of(m_owner);
+        // What its payment sheet tells in place now is not listed twice.
+        m_outcomes = SubmissionsInDoubt::untold(m_store, m_owner);
     }
+    follow();
     Q_EMIT changed();
+}
+
+bool DoubtOutcomesModel::customerSees() const
+{
+    return m_store && !m_owner.isEmpty() && m_store->user() && m_store->user()->id == m_owner && !m_store->browsingAsGuest()
+        && m_store->applicationActive() && !m_store->appLocked() && !m_store->needsRunConfirmation() && !m_store->isStarting();
+}
+
+void DoubtOutcomesModel::follow()
+{
+    const bool open = m_store && m_store->navigation()->isOpen(WalletNavigation::Sheet::outcomes);
+    // Opened again: not seen yet. Closed: what it was stays, for the
+    // dismissal that follows the close.
+    if (open && !std::exchange(m_open, open))
+        m_seen = false;
+    m_open = open;
+    if (open && customerSees())
+        m_seen = true;
 }
 
 QStringList DoubtOutcomesModel::keys() const
@@ -145,7 +173,8 @@ QString DoubtOutcomesModel::nothingSentText() const
 
 void DoubtOutcomesModel::letGo()
 {
-    if (m_owner.isEmpty() || m_outcomes.isEmpty())
+    // Listed for an account no longer signed in: kept for it.
+    if (m_owner.isEmpty() || m_outcomes.isEmpty() || !m_store || !m_store->user() || m_store->user()->id != m_owner)
         return;
     try {
         DoubtOutcomes::dismiss(m_owner, keys());
@@ -165,8 +194,9 @@ void DoubtOutcomesModel::done()
 
 void DoubtOutcomesModel::dismissed()
 {
-    // Closed by the lock (or a run found unconfirmed): told again later.
-    if (!m_store || m_store->appLocked() || m_store->needsRunConfirmation())
+    // Closed by the lock (or a run found unconfirmed, another account), or
+    // never seen in an active window: told again later.
+    if (!m_seen || !customerSees())
         return;
     letGo();
 }

@@ -17,8 +17,9 @@ class WalletStore;
 // the purchase by name and amount, what happened and, where there is one, a
 // way to see it (the operation, the history). It stays until the customer
 // closes it: "Понятно", a row's action, the close button or Esc let the
-// listed outcomes go; a sheet closed by the lock or an account change keeps
-// them, to be told again.
+// listed outcomes go; a sheet closed by the lock or an account change, or
+// dismissed before it was seen in an active window, keeps them, to be told
+// again.
 class DoubtOutcomesModel : public QObject
 {
     Q_OBJECT
@@ -60,9 +61,16 @@ Q_SIGNALS:
 
 private:
     void letGo();
+    // The customer of the account listed can see the window now.
+    bool customerSees() const;
+    // Notes whether the open sheet has been seen.
+    void follow();
     static QCoro::Task<void> openOperation(QPointer<WalletStore> store, QString id);
 
     QPointer<WalletStore> m_store;
     QString m_owner;
     QList<DoubtOutcome> m_outcomes;
+    // Open, it was on screen in an active, unlocked window of its account.
+    bool m_seen = false;
+    bool m_open = false;
 };

@@ -1,5 +1,6 @@
 #include "features/money/SubmissionsInDoubt.h"
 
+#include "features/money/BalanceReturnIntent.h"
 #include "features/money/BalanceReturnSubmission.h"
 #include "features/money/Checkout.h"
 #include "features/money/DoubtOutcomes.h"
@@ -10,18 +11,19 @@
 #include "store/WalletStore.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <array>
 
 namespace {
-// The outcome of key was told otherwise (shown in place).
+// The outcome of key was read in place.
 void forgetOutcome(const QString &owner, const QString &key)
 {
     try {
         DoubtOutcomes::dismiss(owner, {key});
     } catch (...) {
-        logFailure(lcWalletMoney, "an outcome told in place stayed kept", std::current_exception());
+        logFailure(lcWalletMoney, "an outcome read in place stayed kept", std::current_exception());
     }
 }
 } // namespace
@@ -51,6 +53,17 @@ SubmissionsInDoubt::SubmissionsInDoubt(WalletStore *store)
         if (m_store->connected())
             trigger();
     });
+    // What is told in place is read only as the customer sees and closes it.
+    for (auto signal : {&WalletStore::appLockedChanged, &WalletStore::sessionStateChanged, &WalletStore::accountChanged,
+                        &WalletStore::applicationActiveChanged, &WalletStore::paymentChanged, &WalletStore::isStartingChanged})
+        connect(store, signal, this, &SubmissionsInDoubt::followInPlace);
+    connect(store->navigation(), &WalletNavigation::sheetsChanged, this, &SubmissionsInDoubt::followInPlace);
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            m_quitting = true;
+            m_inPlace.clear();
+        });
+    }
 }
 
 SubmissionsInDoubt::~SubmissionsInDoubt()
@@ -141,6 +154,93 @@ std::optional<QString> SubmissionsInDoubt::purchaseOnScreen() const
     return std::nullopt;
 }
 
+bool SubmissionsInDoubt::customerSees() const
+{
+    return !m_quitting && m_store->applicationActive() && mayTell(m_store);
+}
+
+void SubmissionsInDoubt::showInPlace(InPlace shown)
+{
+    m_inPlace.removeIf([&shown](const InPlace &other) { return other.key == shown.key; });
+    m_inPlace.append(shown);
+    followInPlace();
+}
+
+void SubmissionsInDoubt::toldInPlace(WalletStore *store, const QString &owner, const QString &key, WalletNavigation::Sheet sheet)
+{
+    if (SubmissionsInDoubt *settler = of(store)) {
+        InPlace shown;
+        shown.owner = owner;
+        shown.key = key;
+        shown.sheet = sheet;
+        settler->showInPlace(shown);
+    }
+}
+
+void SubmissionsInDoubt::followInPlace()
+{
+    if (m_inPlace.isEmpty())
+        return;
+    const std::optional<WalletOperation> showing = m_store->payment();
+    const std::optional<WalletUser> user = m_store->user();
+    const bool sees = customerSees();
+    QList<InPlace> read;
+    QList<InPlace> followed;
+    for (InPlace shown : std::as_const(m_inPlace)) {
+        // Another account (or none): kept for the one it belongs to.
+        if (!user || user->id != shown.owner || m_store->browsingAsGuest() || m_quitting)
+            continue;
+        const bool shows = shown.sheet == WalletNavigation::Sheet::payment ? showing && showing->id == shown.operation
+                                                                           : m_store->navigation()->isOpen(shown.sheet);
+        if (shows) {
+            shown.opened = true;
+            shown.seen = shown.seen || sees;
+            followed.append(shown);
+        } else if (!shown.opened) {
+            followed.append(shown);
+        } else if (shown.seen && sees) {
+            // Closed (or another operation over it) where the customer saw
+            // it go: by the customer.
+            read.append(shown);
+        }
+    }
+    m_inPlace = followed;
+    for (const InPlace &shown : read)
+        forgetOutcome(shown.owner, shown.key);
+}
+
+void SubmissionsInDoubt::actedIn(WalletStore *store, const QString &operation)
+{
+    SubmissionsInDoubt *settler = of(store);
+    if (!settler || operation.isEmpty())
+        return;
+    settler->followInPlace();
+    if (!settler->customerSees())
+        return;
+    QList<InPlace> read;
+    settler->m_inPlace.removeIf([&](const InPlace &shown) {
+        if (shown.sheet != WalletNavigation::Sheet::payment || shown.operation != operation || !shown.seen)
+            return false;
+        read.append(shown);
+        return true;
+    });
+    for (const InPlace &shown : read)
+        forgetOutcome(shown.owner, shown.key);
+}
+
+QList<DoubtOutcome> SubmissionsInDoubt::untold(const WalletStore *store, const QString &owner)
+{
+    QList<DoubtOutcome> outcomes = DoubtOutcomes::of(owner);
+    if (const SubmissionsInDoubt *settler = of(const_cast<WalletStore *>(store))) {
+        outcomes.removeIf([settler, &owner](const DoubtOutcome &outcome) {
+            return std::any_of(settler->m_inPlace.cbegin(), settler->m_inPlace.cend(), [&](const InPlace &shown) {
+                return shown.owner == owner && shown.key == outcome.key;
+            });
+        });
+    }
+    return outcomes;
+}
+
 bool SubmissionsInDoubt::mayTell(const WalletStore *store)
 {
     return store->user() && !store->browsingAsGuest() && !store->isStarting() && !store->appLocked()
@@ -153,7 +253,7 @@ QCoro::Task<void> SubmissionsInDoubt::tellOutcomes(WalletStore *store, bool noth
     if (!store || !mayTell(store))
         co_return;
     const QString owner = store->user()->id;
-    if (DoubtOutcomes::of(owner).isEmpty())
+    if (untold(store, owner).isEmpty())
         co_return;
     // The balance and the history first: the sheet points there.
     try {
@@ -162,7 +262,7 @@ QCoro::Task<void> SubmissionsInDoubt::tellOutcomes(WalletStore *store, bool noth
         logFailure(lcWalletMoney, "the refresh before telling what became of submissions in doubt", std::current_exception());
     }
     // Read meanwhile (the sheet was open and closed): nothing left to tell.
-    if (!self || !mayTell(self) || self->user()->id != owner || DoubtOutcomes::of(owner).isEmpty())
+    if (!self || !mayTell(self) || self->user()->id != owner || untold(self, owner).isEmpty())
         co_return;
     const QVariant argument = nothingSent ? QVariant(true) : self->navigation()->argument(WalletNavigation::Sheet::outcomes);
     self->navigation()->open(WalletNavigation::Sheet::outcomes, argument);
@@ -223,20 +323,34 @@ QCoro::Task<void> SubmissionsInDoubt::round()
         co_return;
     // Told here, unless a press waits for this round: the press tells it
     // with what it does.
-    if (orders && !m_pressWaiting) {
+    const bool toldHere = orders && !m_pressWaiting;
+    if (toldHere) {
         co_await tell(store, *orders, purchaseOnScreen());
         if (!self)
             co_return;
     }
     const bool sameAccount = store->user() && store->user()->id == owner && !(orders && orders->accountChanged);
-    if (sameAccount && BalanceReturnSubmission::inDoubt(store)) {
+    // A return kept in doubt that cannot be read now is asked about again
+    // later, as an order would be.
+    bool returnInDoubt = false;
+    if (sameAccount) {
+        try {
+            returnInDoubt = BalanceReturnIntent::load(owner).has_value();
+        } catch (...) {
+            logFailure(lcWalletMoney, "reading the balance return in doubt", std::current_exception());
+            left = true;
+        }
+    }
+    if (returnInDoubt) {
         const bool returnLeft = co_await BalanceReturnSubmission::settle(store);
         if (!self)
             co_return;
         left = left || returnLeft;
     }
     m_settling = false;
-    m_roundSettled = orders;
+    // A press that came while this round told what it found acts on what
+    // is kept now, not on what was told (and may have been read) already.
+    m_roundSettled = toldHere ? std::nullopt : orders;
     const bool pressWaiting = m_pressWaiting;
     Q_EMIT roundFinished();
     if (!self)
@@ -287,7 +401,10 @@ QCoro::Task<SubmissionsInDoubt::Told> SubmissionsInDoubt::tell(WalletStore *stor
     const std::optional<WalletOperation> showing = store->payment();
     if (showing && showing->id != operation.id)
         co_return told;
-    forgetOutcome(settled.owner, same->intent.key);
+    // Kept until the customer has seen it there and closed it.
+    QPointer<SubmissionsInDoubt> settler = of(store);
+    if (settler)
+        settler->showInPlace(InPlace{settled.owner, same->intent.key, WalletNavigation::Sheet::payment, operation.id});
     if (showing)
         co_return told;
     // Over the purchase's own sheets, which close under it as after a
@@ -298,5 +415,8 @@ QCoro::Task<SubmissionsInDoubt::Told> SubmissionsInDoubt::tell(WalletStore *stor
             store->navigation()->close(entry.sheet);
     }
     co_await Checkout::show(store, operation, true, recordFailure);
+    // Never shown (the sheet could not open): nothing to follow.
+    if (settler)
+        settler->m_inPlace.removeIf([&operation](const InPlace &shown) { return !shown.opened && shown.operation == operation.id; });
     co_return told;
 }

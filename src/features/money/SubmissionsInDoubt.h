@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/money/DoubtOutcomes.h"
 #include "features/money/OrdersInDoubt.h"
 #include "store/WalletNavigation.h"
 
@@ -72,16 +73,35 @@ public:
     // Tells what a press or a round learnt of settled.owner's orders in
     // doubt (their outcomes are kept already): a placed order of the
     // purchase on screen (onScreen: its mark) opens in place, over that
-    // purchase's own sheets, once, with the notice that it was placed; the
+    // purchase's own sheets, with the notice that it was placed, and its
+    // outcome stays kept until the customer has read it there (below); the
     // rest stay for the outcomes sheet (tellOutcomes). Nothing is told once
     // another account (or none) is signed in.
     static QCoro::Task<Told> tell(WalletStore *store, OrdersInDoubt::Settled settled, std::optional<QString> onScreen);
 
-    // Tells the signed-in account's kept outcomes, if any: the store is
+    // Tells the signed-in account's kept outcomes not told in place now
+    // (untold), if any: the store is
     // refreshed, then the outcomes sheet opens (nothingSent: it also says
     // that nothing went for the purchase pressed for). Only in a confirmed,
     // unlocked session; otherwise the next round tells them.
     static QCoro::Task<void> tellOutcomes(WalletStore *store, bool nothingSent);
+
+    // An outcome told in place (its order's payment sheet) is read, and
+    // goes, only once that sheet was on screen in an active, unlocked window
+    // of its account and the customer then closed it or acted in it
+    // (actedIn). Closed by the lock, a run to confirm, an account change or
+    // a quit, or never seen, it stays kept: a press of its purchase finds it
+    // (DoubtOutcomes::placedOrder), and it is told again (tellOutcomes)
+    // after the PIN, at the next start, at that account's next sign-in.
+    // While its sheet shows it, the outcomes sheet leaves it out.
+    // The customer acted in the payment sheet of this operation.
+    static void actedIn(WalletStore *store, const QString &operation);
+    // owner's outcome of key, kept, was just told in place in sheet (open
+    // now): read as above once the customer closes that sheet.
+    static void toldInPlace(WalletStore *store, const QString &owner, const QString &key, WalletNavigation::Sheet sheet);
+    // owner's kept outcomes that are not being told in place now: what the
+    // outcomes sheet lists.
+    static QList<DoubtOutcome> untold(const WalletStore *store, const QString &owner);
 
     // The wait before the round after `rounds` rounds that left something in
     // doubt (ms): 3 s, 10 s, 30 s, 1 min, 2 min, then every 5 min.
@@ -109,6 +129,27 @@ private:
         bool isShown(const WalletNavigation *navigation) const;
     };
 
+    // An outcome shown in place: its order's operation on the payment
+    // sheet.
+    struct InPlace {
+        QString owner;
+        QString key;
+        // The sheet that tells it; on the payment sheet, this operation.
+        WalletNavigation::Sheet sheet = WalletNavigation::Sheet::payment;
+        QString operation;
+        // The sheet showed it (else it has yet to open).
+        bool opened = false;
+        // ... in an active, unlocked window of its account.
+        bool seen = false;
+    };
+    void showInPlace(InPlace shown);
+    // Follows the payment sheet: marks what the customer sees, lets go what
+    // the customer closed after seeing it, and stops following what closed
+    // otherwise (kept).
+    void followInPlace();
+    // What is on screen can be seen by the signed-in account's customer.
+    bool customerSees() const;
+
     // A round soon, counting from the first delay again.
     void trigger(qint64 delayMs = 1000);
     void schedule(qint64 delayMs);
@@ -128,4 +169,7 @@ private:
     int m_rounds = 0;
     // The latest few, one per screen.
     QList<Screen> m_screens;
+    QList<InPlace> m_inPlace;
+    // The program is ending: nothing closed now was read.
+    bool m_quitting = false;
 };

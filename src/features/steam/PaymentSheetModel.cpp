@@ -1,5 +1,6 @@
 #include "features/steam/PaymentSheetModel.h"
 
+#include "features/money/SubmissionsInDoubt.h"
 #include "features/payment/TransactionSteps.h"
 #include "features/steam/PaymentRules.h"
 #include "localization/L.h"
@@ -338,14 +339,23 @@ bool PaymentSheetModel::showDelivery() const
     return op && op->kind == u"catalog"_s && op->status == u"COMPLETED"_s;
 }
 
+// The customer acted in the sheet: an outcome told in it is read.
+void PaymentSheetModel::actedIn()
+{
+    if (m_store)
+        SubmissionsInDoubt::actedIn(m_store, m_operationID);
+}
+
 void PaymentSheetModel::open()
 {
+    actedIn();
     if (const auto op = operation(); op && m_store)
         m_store->openPayment(*op);
 }
 
 void PaymentSheetModel::refresh()
 {
+    actedIn();
     const auto op = operation();
     if (!op || !m_store)
         return;
@@ -356,6 +366,7 @@ void PaymentSheetModel::refresh()
 
 void PaymentSheetModel::cancel()
 {
+    actedIn();
     const auto op = operation();
     if (!op || !m_store)
         return;
@@ -386,6 +397,7 @@ void PaymentSheetModel::done()
 
 void PaymentSheetModel::copyAddress()
 {
+    actedIn();
     const QString address = cryptoAddress();
     if (address.isEmpty())
         return;
@@ -396,6 +408,7 @@ void PaymentSheetModel::copyAddress()
 
 void PaymentSheetModel::openSupport()
 {
+    actedIn();
     if (!m_operationID.isEmpty())
         QDesktopServices::openUrl(WalletSupport::transactionURL(m_operationID));
 }

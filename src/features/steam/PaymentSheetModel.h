@@ -123,6 +123,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void actedIn();
     void tick();
     void delayTick();
 
