@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/TrialVerdict.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,7 +24,7 @@ class QObject;
 // the customer (a keyring's unlock prompt, PromptWait) does not count
 // against its limit.
 //
-// Only the new build's own fault fails the trial (judge()): a crash signal
+// Only the new build's own fault fails the trial (judge(), TrialVerdict.h): a crash signal
 // or another signal that no session sends to stop a program, a non-zero exit
 // (a hand-over's status too while the supervisor holds the instance lock),
 // a program the loader refuses, an exit before its launch ended that nobody
@@ -66,6 +68,11 @@ class QObject;
 //   WALLET_RELAUNCH_LIMIT_MS   the wait for the end of the launch (tests)
 //   WALLET_RELAUNCH_TRIAL_MS   the time the new build runs before it is accepted (tests)
 //   WALLET_RELAUNCH_ANSWER_MS  the wait for its event loop's word past that time (tests)
+//
+// The parts: the supervisor (RelaunchSupervisor), the judge (TrialVerdict),
+// the display check (DisplayCheck), the words on the socket (TrialWords),
+// and what they share in this process (RelaunchProcess); this file's
+// functions are the program's side.
 namespace UpdateRelaunch {
 
 // The wait for the new program's launch to end unless WALLET_RELAUNCH_LIMIT_MS
@@ -79,32 +86,11 @@ inline constexpr int defaultTrialMs = 10'000;
 inline constexpr int answerSlackMs = 5'000;
 // Trials in a row stopped before the build was accepted that fail it.
 inline constexpr int stopsBeforeFailure = 3;
-// The exit status of a build on trial that found another copy running.
-inline constexpr int handedOverStatus = 75;
 // The user defaults key of the build that failed its trial here.
 inline constexpr const char *failedBuildKey = "wallet.update.failedBuild";
 // The user defaults key of the trials in a row stopped before the build was
 // accepted: "<build>:<count>".
 inline constexpr const char *stoppedTrialsKey = "wallet.update.stoppedTrials";
-
-// How a trial's program ended, and what the supervisor knew then.
-struct TrialEnd {
-    int status = 0;          // waitpid()'s
-    bool launched = false;   // its launch had ended
-    bool quitAsked = false;  // it said the customer asked it to quit
-    bool stopAsked = false;  // the supervisor itself was asked to stop
-    bool holdsLock = false;  // the supervisor holds the instance lock
-    bool displayGone = false; // its display no longer answers
-};
-enum class Verdict {
-    accepted,   // a normal exit after its launch ended
-    failed,     // its own fault
-    stopped,    // undecided: tried again at the next start
-    handedOver, // it found another copy running: undecided, not a stop
-};
-// The verdict on a program that ended during its trial (before the word of
-// its event loop came): see above.
-Verdict judge(const TrialEnd &end);
 
 // At the very top of main(), before anything of Qt: supervises a trial when
 // this process is its supervisor (and never returns then); otherwise takes
