@@ -28,6 +28,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcBundleSwap, "wallet.update", QtInfoMsg)
 
 TestHooks g_hooks;
+bool g_commitsFail = false;
 
 void reach(const char *point)
 {
@@ -314,6 +315,8 @@ bool commit(const QString &tree, const QString &bundle, QString *error)
     const QString treeName = QFileInfo(tree).fileName();
     if (!flushHolder(place, error))
         return false;
+    if (g_commitsFail)
+        return fail(error, u"the bundle's path cannot be changed here (test)"_s);
     const bool done = type == S_IFLNK ? swapLink(place, bundle, treeName, error)
                                       : migrate(place, bundle, treeName, error);
     if (!done)
@@ -441,6 +444,11 @@ void repair(const QString &bundle)
 void setTestHooks(TestHooks hooks)
 {
     g_hooks = std::move(hooks);
+}
+
+void setCommitsFailForTests(bool on)
+{
+    g_commitsFail = on;
 }
 
 } // namespace BundleSwap

@@ -1,15 +1,21 @@
 #include "update/DisplayCheck.h"
 
-#include "update/RelaunchProcess.h"
-
 #include <QByteArray>
 #include <QByteArrayList>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
-#include <netdb.h>
+#include <xcb/xcb.h>
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -19,15 +25,12 @@ namespace DisplayCheck {
 
 namespace {
 
-using UpdateRelaunch::Process::allDigits;
-
 // How long a display has to answer: one that is there does within moments
 // even on a loaded computer, one that is gone refuses at once; one that hangs
 // this long counts as gone.
 constexpr int displayAnswerMs = 30'000;
 
-// Whether a server at address answers hello with anything at all (a refusal
-// is an answer too).
+// Whether a server at address answers hello with anything at all.
 bool answers(const sockaddr *address, socklen_t length, int family, const void *hello, size_t size)
 {
     const int socket = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -62,33 +65,37 @@ bool unixAnswers(const QByteArray &path, bool abstract, const void *hello, size_
     return answers(reinterpret_cast<const sockaddr *>(&address), length, AF_UNIX, hello, size);
 }
 
-// The X server named by display ("[host]:number[.screen]") answers the
-// opening of a connection (with no authorisation: a refusal is an answer).
+// The X server named by display accepts a client's connection made as the
+// program's own is: through libxcb, with the session's authority
+// (XAUTHORITY). A forwarded display (ssh's X11 forwarding) closes one made
+// without the session's cookie at once, as if it were gone. One that does
+// not finish the setup within displayAnswerMs counts as gone.
 bool xAnswers(const QByteArray &display)
 {
-    static const unsigned char hello[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    const qsizetype colon = display.lastIndexOf(':');
-    if (colon < 0)
+    char *host = nullptr;
+    int number = 0;
+    int screen = 0;
+    if (!xcb_parse_display(display.constData(), &host, &number, &screen))
         return true; // not a name this knows
-    const QByteArray host = display.left(colon);
-    QByteArray number = display.mid(colon + 1);
-    number.truncate(number.indexOf('.') < 0 ? number.size() : number.indexOf('.'));
-    if (!allDigits(number.constData()) || number.size() > 5)
-        return true;
-    if (host.isEmpty() || host == "unix") {
-        const QByteArray path = "/tmp/.X11-unix/X" + number;
-        return unixAnswers(path, true, hello, sizeof hello) || unixAnswers(path, false, hello, sizeof hello);
-    }
-    addrinfo hints {};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    if (::getaddrinfo(host.constData(), QByteArray::number(6000 + number.toInt()).constData(), &hints, &found) != 0)
-        return false;
-    bool answered = false;
-    for (addrinfo *at = found; at && !answered; at = at->ai_next)
-        answered = answers(at->ai_addr, at->ai_addrlen, at->ai_family, hello, sizeof hello);
-    ::freeaddrinfo(found);
-    return answered;
+    std::free(host);
+    struct Outcome {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<bool> answered;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    // On a thread of its own: libxcb waits for the server without a limit.
+    std::thread([outcome, display] {
+        xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+        const bool answered = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        const std::lock_guard lock(outcome->mutex);
+        outcome->answered = answered;
+        outcome->done.notify_all();
+    }).detach();
+    std::unique_lock lock(outcome->mutex);
+    outcome->done.wait_for(lock, std::chrono::milliseconds(displayAnswerMs), [&outcome] { return outcome->answered.has_value(); });
+    return outcome->answered.value_or(false);
 }
 
 // The Wayland compositor named by display answers a wl_display.sync.

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -111,8 +113,18 @@ void execSupervisor(const QString &tree)
 
 void say(const QString &line)
 {
+    // A pipe whose reader is gone loses the line, and this process goes on.
+    sigset_t pipe;
+    sigset_t before;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe, &before);
     std::fprintf(stderr, "relaunch: %s\n", qPrintable(line));
     std::fflush(stderr);
+    const timespec none {};
+    while (!sigismember(&before, SIGPIPE) && ::sigtimedwait(&pipe, nullptr, &none) > 0) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void releaseHolder()

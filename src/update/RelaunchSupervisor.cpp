@@ -37,7 +37,6 @@ using UpdateRelaunch::Verdict;
 volatile sig_atomic_t g_child = 0;
 volatile sig_atomic_t g_stopAsked = 0;
 
-
 // A stop asked of the supervisor (the session ends, Ctrl+C) goes to the
 // program it watches, woken should it be stopped; the program ends as it
 // will, and the trial is left for the next start.
@@ -63,7 +62,13 @@ void handle(int signal, void (*handler)(int))
     ::sigaction(signal, &action, nullptr);
 }
 
-// Ends as the program ended.
+// The wait status of a program that exited with code.
+constexpr int exitedWith(int code)
+{
+    return (code & 0xff) << 8;
+}
+
+// Ends as the program ended (status: waitpid()'s).
 [[noreturn]] void endLike(int status)
 {
     if (WIFEXITED(status))
@@ -110,32 +115,53 @@ struct Watched {
     int status = 0; // once it has ended
 };
 
-enum class Event { word, ended, stopped, timedOut };
+enum class Event { word, ended, stopped, timedOut, silent };
+
+// A pass of the loop below that came this much later than the one before
+// means that the supervisor itself did not run (the session was frozen:
+// Ctrl+Z, a paused virtual machine), not that the program was silent.
+constexpr qint64 gapMs = 2000;
 
 // Waits for the word done() looks for, the child's end, a stop or the
-// deadline, which the time the program waits for the customer moves on (a
-// keyring's prompt has no time limit). The child's end is seen before a
-// stop: the caller asks whether it was stopped itself before judging the
-// end. The words already there are read before the deadline is looked at: a
+// deadline (limitMs on), which the time the program waits for the customer
+// (a keyring's prompt has no time limit) or for the service moves on. While
+// it waits for the service, its event loop still says it runs: no word for
+// answerMs is a hang (silent). The child's end is seen before a stop: the
+// caller asks whether it was stopped itself before judging the end. The
+// words already there are read before the deadline is looked at: a
 // supervisor that did not run for a while (a loaded computer) finds them.
-Event next(Watched &watched, int limitMs, bool (*done)(const Watched &))
+// After a gap in this loop, the program gets answerMs afresh before it is
+// judged: it was frozen along with its supervisor, or its words are on
+// their way.
+Event next(Watched &watched, int limitMs, int answerMs, bool (*done)(const Watched &))
 {
-    const qint64 deadline = monotonicMs() + limitMs - TrialWords::waitedSoFar(watched.heard);
+    TrialWords::Heard &heard = watched.heard;
+    qint64 deadline = monotonicMs() + limitMs - TrialWords::waitedSoFar(heard);
+    qint64 lastPass = monotonicMs();
+    heard.lastHeard = lastPass;
     while (true) {
         if (::waitpid(watched.child, &watched.status, WNOHANG) == watched.child) {
-            TrialWords::read(watched.channel, watched.heard);
+            TrialWords::read(watched.channel, heard);
             return Event::ended;
         }
         if (g_stopAsked)
             return Event::stopped;
-        TrialWords::read(watched.channel, watched.heard);
+        const qint64 now = monotonicMs();
+        if (now - lastPass > gapMs) {
+            deadline = qMax(deadline, now + answerMs - TrialWords::waitedSoFar(heard));
+            heard.lastHeard = qMax(heard.lastHeard, now);
+        }
+        lastPass = now;
+        TrialWords::read(watched.channel, heard);
         if (done(watched))
             return Event::word;
-        const qint64 left = deadline + TrialWords::waitedSoFar(watched.heard) - monotonicMs();
-        if (left <= 0 && !watched.heard.waiting)
+        if (heard.serviceWaiting && !heard.waiting && now - heard.lastHeard > answerMs)
+            return Event::silent;
+        const qint64 left = deadline + TrialWords::waitedSoFar(heard) - now;
+        if (left <= 0 && !TrialWords::excused(heard))
             return Event::timedOut;
         pollfd ready {watched.channel, POLLIN, 0};
-        ::poll(&ready, watched.heard.listening ? 1 : 0, int(std::clamp<qint64>(left, 1, 100)));
+        ::poll(&ready, heard.listening ? 1 : 0, int(std::clamp<qint64>(left, 1, 100)));
     }
 }
 
@@ -171,15 +197,21 @@ bool holdsInstanceLock()
     return lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
 }
 
+// How a build that is not kept failed.
+enum class Failure { trial, placement };
 
 // The program at the bundle's path (the build that ran before) runs again in
-// this process, told which build failed, if any. The holder's lock is
-// released on the way (close-on-exec).
-[[noreturn]] void runPrevious(const QString &bundle, const std::optional<QString> &failed)
+// this process, told which build failed, if any, and how. The holder's lock
+// is released on the way (close-on-exec).
+[[noreturn]] void runPrevious(const QString &bundle, const std::optional<QString> &failed,
+                              Failure how = Failure::trial)
 {
     if (failed)
         ::setenv(failedVariable, failed->toLatin1().constData(), 1);
+    if (failed && how == Failure::placement)
+        ::setenv(unplacedVariable, "1", 1);
     passOn(lock, lockVariable);
+    ::signal(SIGPIPE, SIG_DFL);
     execProgram(programOf(bundle));
     std::perror("relaunch: the previous program");
     ::_exit(1);
@@ -194,13 +226,16 @@ bool holdsInstanceLock()
 }
 
 // The trial failed: the new tree goes, the failure is kept, and the previous
-// build runs again. Unless the display is gone (the session ends): then
-// nothing is judged, and nothing starts there.
+// build runs again. At the trial's end (checkDisplay), unless the display is
+// gone (the session ends): then nothing is judged, and nothing starts there.
+// At a start the customer has just started the program from that display:
+// whatever the check would say (a forwarded display may refuse it), the
+// previous build runs.
 [[noreturn]] void fail(const QString &bundle, const QString &tree, const QString &build, const QString &why,
-                       bool displayChecked = false)
+                       bool checkDisplay)
 {
-    if (!displayChecked && !DisplayCheck::displayAnswers())
-        leaveUndecided(build, why + u" as its display went away"_s, 1);
+    if (checkDisplay && !DisplayCheck::displayAnswers())
+        leaveUndecided(build, why + u" as its display went away"_s, exitedWith(1));
     say(u"build "_s + build + u' ' + why + u"; the previous build runs again"_s);
     if (!BundleSwap::discard(tree))
         say(u"the new tree stays for the next start to remove: "_s + tree);
@@ -210,27 +245,36 @@ bool holdsInstanceLock()
 }
 
 // The new build is accepted: it takes the bundle's path and the previous
-// tree goes; then the holder's lock is released. False when the path cannot
-// be changed: the trial is left for the next start, and the lock is kept
-// while its program runs (no other start tries that tree meanwhile).
-bool accept(const QString &bundle, const QString &tree, const QString &build)
+// tree goes; then the holder's lock is released. When the path cannot be
+// changed (the bundle's folder is a mount point, say), the previous build
+// keeps its place: the new build's program (running, 0 once it has ended)
+// is ended, its tree goes, the build is kept as one not to offer again (it
+// would fail the same way at every start), and the previous build runs
+// again, told why.
+void accept(const QString &bundle, const QString &tree, const QString &build, pid_t running)
 {
     recordStops(build, 0);
     QString error;
-    if (!BundleSwap::commit(tree, bundle, &error)) {
-        say(u"build "_s + build + u" cannot be put in place, tried again at the next start: "_s + error);
-        return false;
+    if (BundleSwap::commit(tree, bundle, &error)) {
+        BundleSwap::removeOthers(bundle);
+        releaseHolder();
+        return;
     }
-    BundleSwap::removeOthers(bundle);
-    releaseHolder();
-    return true;
+    say(u"build "_s + build + u" cannot be put in place: "_s + error + u"; the previous build runs again"_s);
+    if (running > 0)
+        endSilent(running);
+    if (!BundleSwap::discard(tree))
+        say(u"the new tree stays for the next start to remove: "_s + tree);
+    UserDefaults::standard().setValue(QLatin1StringView(UpdateRelaunch::failedBuildKey), build);
+    runPrevious(bundle, build, Failure::placement);
 }
 
 // The trial's program ended before its event loop's word came.
 [[noreturn]] void judgeEnd(const QString &bundle, const QString &tree, const QString &build, const Watched &watched,
                            int stopsBefore, bool holdsLock)
 {
-    TrialEnd end{watched.status, watched.heard.launched, watched.heard.quitAsked, bool(g_stopAsked), holdsLock, false};
+    TrialEnd end{watched.status, watched.heard.launched, watched.heard.quitAsked, bool(g_stopAsked), holdsLock, false,
+                 watched.heard.checked};
     // A program whose display went away (X11 and Wayland end it with 1) was
     // not judged by the session's end: whether the display still answers
     // tells, however long the session's signals take to come, if they come.
@@ -238,8 +282,8 @@ bool accept(const QString &bundle, const QString &tree, const QString &build)
         end.displayGone = !DisplayCheck::displayAnswers();
     switch (UpdateRelaunch::judge(end)) {
     case Verdict::accepted:
-        // Quit normally once its launch had ended.
-        accept(bundle, tree, build);
+        // Quit normally once its launch and its updater's check had ended.
+        accept(bundle, tree, build, 0);
         ::_exit(0);
     case Verdict::handedOver:
         say(u"build "_s + build + u" found another copy running; it is tried again at the next start"_s);
@@ -254,9 +298,9 @@ bool accept(const QString &bundle, const QString &tree, const QString &build)
         break;
     }
     if (WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == UpdateRelaunch::handedOverStatus)
-        fail(bundle, tree, build, u"said another copy runs while its supervisor holds the instance lock"_s, true);
+        fail(bundle, tree, build, u"said another copy runs while its supervisor holds the instance lock"_s, false);
     fail(bundle, tree, build, describe(watched.status) + (watched.heard.launched ? u" after its launch"_s : u" before its launch ended"_s),
-         true);
+         false);
 }
 
 bool launchDone(const Watched &watched)
@@ -289,6 +333,10 @@ bool lockHolderFor(const QString &bundle)
 
 [[noreturn]] void supervise(const QString &tree)
 {
+    // Its stderr may be a pipe whose reader is gone (a terminal closed, a
+    // launcher that stopped reading): a line said there is lost, not the
+    // trial. Its programs get the default back.
+    ::signal(SIGPIPE, SIG_IGN);
     const auto bundle = UpdateBundle::bundleOfTree(tree);
     if (!bundle) {
         say(u"not a tree of a bundle: "_s + tree);
@@ -309,7 +357,7 @@ bool lockHolderFor(const QString &bundle)
     // and the customer is kept without a program that runs.
     const int stopsBefore = stopsOnRecord(build);
     if (stopsBefore >= UpdateRelaunch::stopsBeforeFailure)
-        fail(*bundle, tree, build, u"was stopped in %1 trials in a row"_s.arg(stopsBefore));
+        fail(*bundle, tree, build, u"was stopped in %1 trials in a row"_s.arg(stopsBefore), false);
     // Counted as stopped until it is accepted or fails, so that a kill
     // counts too.
     recordStops(build, stopsBefore + 1);
@@ -332,6 +380,7 @@ bool lockHolderFor(const QString &bundle)
             ::_exit(127);
         passOn(channel[1], wordVariable);
         passOn(lock, lockVariable);
+        ::signal(SIGPIPE, SIG_DFL);
         execProgram(programOf(tree));
         ::_exit(127);
     }
@@ -349,8 +398,10 @@ bool lockHolderFor(const QString &bundle)
     Watched watched;
     watched.child = child;
     watched.channel = channel[0];
+    const int trialMs = milliseconds(trialTimeVariable, UpdateRelaunch::defaultTrialMs);
+    const int answerMs = milliseconds(answerVariable, qMax(trialMs, UpdateRelaunch::answerSlackMs));
     // Until its launch ends.
-    switch (next(watched, milliseconds(limitVariable, UpdateRelaunch::defaultLimitMs), launchDone)) {
+    switch (next(watched, milliseconds(limitVariable, UpdateRelaunch::defaultLimitMs), answerMs, launchDone)) {
     case Event::word:
         break;
     case Event::ended:
@@ -359,12 +410,15 @@ bool lockHolderFor(const QString &bundle)
         endLike(waitFor(child));
     case Event::timedOut:
         endSilent(child);
-        fail(*bundle, tree, build, u"did not end its launch in time"_s);
+        fail(*bundle, tree, build, u"did not end its launch in time"_s, true);
+    case Event::silent:
+        endHung(child);
+        fail(*bundle, tree, build, u"did not answer while its launch waited for the service"_s, true);
     }
 
-    // Then its event loop's word that it still runs, some time later.
-    const int trialMs = milliseconds(trialTimeVariable, UpdateRelaunch::defaultTrialMs);
-    switch (next(watched, trialMs + milliseconds(answerVariable, qMax(trialMs, UpdateRelaunch::answerSlackMs)), runningDone)) {
+    // Then its event loop's word that it still runs, some time after its
+    // launch and its updater's first check have ended.
+    switch (next(watched, trialMs + answerMs, answerMs, runningDone)) {
     case Event::word:
         break;
     case Event::ended:
@@ -373,10 +427,14 @@ bool lockHolderFor(const QString &bundle)
         endLike(waitFor(child));
     case Event::timedOut:
         endHung(child);
-        fail(*bundle, tree, build, u"did not answer after its launch"_s);
+        fail(*bundle, tree, build,
+             watched.heard.checked ? u"did not answer after its launch"_s : u"did not end its updater's first check"_s, true);
+    case Event::silent:
+        endHung(child);
+        fail(*bundle, tree, build, u"did not answer while its updater waited for the service"_s, true);
     }
-    if (accept(*bundle, tree, build))
-        TrialWords::send(channel[0], TrialWords::acceptedWord);
+    accept(*bundle, tree, build, child);
+    TrialWords::send(channel[0], TrialWords::acceptedWord);
     ::close(channel[0]);
     endLike(waitFor(child));
 }

@@ -30,7 +30,9 @@ Verdict judgeProgram(const TrialEnd &end)
         return Verdict::failed;
     switch (WEXITSTATUS(end.status)) {
     case 0:
-        if (end.launched)
+        // Its updater ran too: a build that cannot fetch its successor is
+        // no build to keep.
+        if (end.launched && end.checked)
             return Verdict::accepted;
         return end.quitAsked ? Verdict::stopped : Verdict::failed;
     case handedOverStatus:

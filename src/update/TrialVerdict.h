@@ -11,13 +11,14 @@ inline constexpr int handedOverStatus = 75;
 struct TrialEnd {
     int status = 0;          // waitpid()'s
     bool launched = false;   // its launch had ended
-    bool quitAsked = false;  // it said the customer asked it to quit
+    bool quitAsked = false;  // it said the customer asked it to quit (before it was accepted)
     bool stopAsked = false;  // the supervisor itself was asked to stop
     bool holdsLock = false;  // the supervisor holds the instance lock
     bool displayGone = false; // its display no longer answers
+    bool checked = false;    // its updater's first check had ended
 };
 enum class Verdict {
-    accepted,   // a normal exit after its launch ended
+    accepted,   // a normal exit after its launch and its updater's first check ended
     failed,     // its own fault
     stopped,    // undecided: tried again at the next start
     handedOver, // it found another copy running: undecided, not a stop

@@ -31,27 +31,38 @@ void read(int socket, Heard &heard)
             heard.listening = false;
             return;
         }
+        const qint64 now = monotonicMs();
+        heard.lastHeard = now;
         for (ssize_t i = 0; i < got; ++i) {
+            const bool wasExcused = excused(heard);
             if (words[i] == launchedWord)
                 heard.launched = true;
-            else if (words[i] == runningWord && heard.launched)
+            else if (words[i] == checkedWord)
+                heard.checked = true;
+            else if (words[i] == runningWord && heard.launched && heard.checked)
                 heard.running = true;
-            else if (words[i] == quitWord && !heard.launched)
+            else if (words[i] == quitWord)
                 heard.quitAsked = true;
-            else if (words[i] == waitingWord && !heard.waiting) {
-                heard.waiting = true;
-                heard.waitingSince = monotonicMs();
-            } else if (words[i] == waitedWord && heard.waiting) {
-                heard.waiting = false;
-                heard.waitedMs += monotonicMs() - heard.waitingSince;
-            }
+            else if (words[i] == waitingWord || words[i] == waitedWord)
+                heard.waiting = words[i] == waitingWord;
+            else if (words[i] == serviceWord || words[i] == servedWord)
+                heard.serviceWaiting = words[i] == serviceWord;
+            if (!wasExcused && excused(heard))
+                heard.excusedSince = now;
+            else if (wasExcused && !excused(heard))
+                heard.excusedMs += now - heard.excusedSince;
         }
     }
 }
 
+bool excused(const Heard &heard)
+{
+    return heard.waiting || heard.serviceWaiting;
+}
+
 qint64 waitedSoFar(const Heard &heard)
 {
-    return heard.waitedMs + (heard.waiting ? monotonicMs() - heard.waitingSince : 0);
+    return heard.excusedMs + (excused(heard) ? monotonicMs() - heard.excusedSince : 0);
 }
 
 } // namespace TrialWords

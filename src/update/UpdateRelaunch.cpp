@@ -1,6 +1,7 @@
 #include "update/UpdateRelaunch.h"
 
 #include "platform/PromptWait.h"
+#include "platform/ServiceWait.h"
 #include "platform/UserDefaults.h"
 #include "update/BundleSwap.h"
 #include "update/RelaunchProcess.h"
@@ -15,6 +16,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -47,7 +49,9 @@ int g_word = -1;
 std::mutex g_wordMutex;
 bool g_trial = false; // started on trial and not yet accepted
 bool g_launchEnded = false;
+bool g_checked = false; // its updater's first check has ended
 std::optional<QString> g_failedBuild;
+bool g_failedPlacement = false;
 
 struct Waiting {
     QPointer<QObject> context;
@@ -67,6 +71,44 @@ void sendWord(char word)
 void customerWaiting(bool waiting)
 {
     sendWord(waiting ? TrialWords::waitingWord : TrialWords::waitedWord);
+}
+
+// A wait for the service, heard on the thread that waits: the supervisor
+// does not count it against the launch, as long as the event loop says it
+// runs meanwhile (every heartbeatMs, from the first wait on).
+void serviceWaiting(bool waiting)
+{
+    sendWord(waiting ? TrialWords::serviceWord : TrialWords::servedWord);
+    static std::atomic_bool beating = false;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!waiting || !application || beating.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        application,
+        [application] {
+            auto *heartbeat = new QTimer(application);
+            QObject::connect(heartbeat, &QTimer::timeout, heartbeat, [heartbeat] {
+                if (g_trial)
+                    sendWord(TrialWords::heartbeatWord);
+                else
+                    heartbeat->deleteLater();
+            });
+            heartbeat->start(TrialWords::heartbeatMs);
+        },
+        Qt::QueuedConnection);
+}
+
+// The word that the build still runs comes from its event loop, some time
+// after its launch and its updater's first check have both ended: a build
+// that hangs after them never sends it.
+void whenLaunchedAndChecked()
+{
+    if (!g_launchEnded || !g_checked || g_word < 0 || !QCoreApplication::instance())
+        return;
+    QTimer::singleShot(milliseconds(trialTimeVariable, defaultTrialMs), QCoreApplication::instance(), [] {
+        if (g_trial)
+            sendWord(TrialWords::runningWord);
+    });
 }
 
 void closeWord()
@@ -125,12 +167,16 @@ void atProgramStart(int argc, char **argv)
         g_trial = true;
         UpdateBundle::setOnTrial(true);
         PromptWait::setListener(&customerWaiting);
+        ServiceWait::setListener(&serviceWaiting);
     }
     if (const char *failed = ::getenv(failedVariable)) {
-        if (allDigits(failed))
+        if (allDigits(failed)) {
             g_failedBuild = QString::fromLatin1(failed);
+            g_failedPlacement = qgetenv(unplacedVariable) == "1";
+        }
         ::unsetenv(failedVariable);
     }
+    ::unsetenv(unplacedVariable);
 }
 
 void request(const QString &bundle, const QString &tree, int holderLock)
@@ -213,18 +259,20 @@ void launchEnded()
         return;
     sendWord(TrialWords::launchedWord);
     listenForAcceptance();
-    // The word that the build still runs comes from its event loop: a build
-    // that hangs after its launch never sends it.
-    if (QCoreApplication::instance())
-        QTimer::singleShot(milliseconds(trialTimeVariable, defaultTrialMs), QCoreApplication::instance(), [] {
-            if (g_trial)
-                sendWord(TrialWords::runningWord);
-        });
+    whenLaunchedAndChecked();
+}
+
+void updaterChecked()
+{
+    if (std::exchange(g_checked, true) || g_word < 0)
+        return;
+    sendWord(TrialWords::checkedWord);
+    whenLaunchedAndChecked();
 }
 
 void quitAsked()
 {
-    if (g_trial && !g_launchEnded)
+    if (g_trial)
         sendWord(TrialWords::quitWord);
 }
 
@@ -240,6 +288,11 @@ void whenAccepted(QObject *context, std::function<void()> action)
 std::optional<QString> failedBuild()
 {
     return g_failedBuild;
+}
+
+bool failedPlacement()
+{
+    return g_failedPlacement;
 }
 
 QString failedBuildOnRecord()

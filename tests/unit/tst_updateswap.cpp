@@ -567,7 +567,40 @@ private Q_SLOTS:
         QFETCH(bool, holdsLock);
         QFETCH(UpdateRelaunch::Verdict, verdict);
         QFETCH(bool, displayGone);
-        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, stopAsked, holdsLock, displayGone}), verdict);
+        // A build whose launch ended had its updater's first check ended too
+        // (the cases of that check follow).
+        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, stopAsked, holdsLock, displayGone, launched}), verdict);
+    }
+
+    // A normal exit counts as the build's acceptance only once its launch and
+    // its updater's first check have both ended: a build whose updater quits
+    // at its first check is no build to keep.
+    void trialVerdictsAroundTheUpdatersFirstCheck_data()
+    {
+        using UpdateRelaunch::Verdict;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("launched");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("quitAsked");
+        QTest::addColumn<Verdict>("verdict");
+        const auto exited = [](int code) { return code << 8; };
+        QTest::newRow("exit 0 after both") << exited(0) << true << true << false << Verdict::accepted;
+        QTest::newRow("exit 0 after its launch, during the check") << exited(0) << true << false << false << Verdict::failed;
+        QTest::newRow("exit 0 after the check, before its launch ended") << exited(0) << false << true << false << Verdict::failed;
+        QTest::newRow("a quit asked after its launch, during the check") << exited(0) << true << false << true << Verdict::stopped;
+        QTest::newRow("exit 1 after both") << exited(1) << true << true << false << Verdict::failed;
+        QTest::newRow("a crash during the check") << SIGSEGV << true << false << false << Verdict::failed;
+        QTest::newRow("SIGTERM during the check") << SIGTERM << true << false << false << Verdict::stopped;
+    }
+
+    void trialVerdictsAroundTheUpdatersFirstCheck()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, launched);
+        QFETCH(bool, checked);
+        QFETCH(bool, quitAsked);
+        QFETCH(UpdateRelaunch::Verdict, verdict);
+        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, false, true, false, checked}), verdict);
     }
 
     void readOnlyTreesAreRemovedToo()
