@@ -265,11 +265,17 @@ bool triable(const QString &tree, const QString &bundle, QString *error)
     if (info.absolutePath() != place.holder || !UpdateBundle::isTreeName(place.name, info.fileName()))
         return fail(error, u"not a tree of the bundle"_s);
     // read() takes only a folder of this user's.
-    if (!UpdateBundle::read(tree))
+    const auto identity = UpdateBundle::read(tree);
+    if (!identity)
         return fail(error, u"the tree has no identity"_s);
     const auto current = UpdateBundle::contents(bundle);
     if (!current)
         return fail(error, u"no bundle at its path"_s);
+    // Never back over a build the bundle's path names now (another copy may
+    // have put a newer one in place since this tree was made).
+    const auto installed = UpdateBundle::readInstalled(bundle);
+    if (!installed || UpdateFeed::compareBuilds(identity->build, installed->build) <= 0)
+        return fail(error, u"the tree's build is not above the bundle's"_s);
     if (*current == info.absoluteFilePath())
         return fail(error, u"the tree is the bundle's own"_s);
     if (!canPutInPlace(bundle))

@@ -115,7 +115,12 @@ bool displayAnswers()
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM").split(';').constFirst().split(':').constFirst();
     const QByteArray wayland = platform.isEmpty() || platform.startsWith("wayland") ? qgetenv("WAYLAND_DISPLAY") : QByteArray();
     const QByteArray x = platform.isEmpty() || platform == "xcb" ? qgetenv("DISPLAY") : QByteArray();
-    return (wayland.isEmpty() || waylandAnswers(wayland)) && (x.isEmpty() || xAnswers(x));
+    if (wayland.isEmpty() && x.isEmpty())
+        return true;
+    // Without a platform named, the program used one of them: the session
+    // lives on while either answers (a DISPLAY left over in a Wayland session
+    // without Xwayland says nothing of its end).
+    return (!wayland.isEmpty() && waylandAnswers(wayland)) || (!x.isEmpty() && xAnswers(x));
 }
 
 } // namespace DisplayCheck

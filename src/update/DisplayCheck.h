@@ -6,8 +6,9 @@
 namespace DisplayCheck {
 
 // The display is the one of the platform QT_QPA_PLATFORM names first, or,
-// without it, each one named. Without a display (or on a platform of none),
-// nothing went away.
+// without it, any one named (X11 as a client of the session, with its
+// authority; Wayland by a round trip). Without a display (or on a platform of
+// none), nothing went away.
 bool displayAnswers();
 
 } // namespace DisplayCheck

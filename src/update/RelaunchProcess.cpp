@@ -1,5 +1,6 @@
 #include "update/RelaunchProcess.h"
 
+#include "platform/RenderingSetup.h"
 #include "update/UpdateBundle.h"
 
 #include <QFile>
@@ -93,6 +94,12 @@ void execSupervisor(const QString &tree)
     ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
     passOn(lock, lockVariable);
     passOn(holder, holderVariable);
+    // The new build makes its own choices of what this run chose for itself.
+    std::vector<std::pair<QByteArray, QByteArray>> chosen;
+    for (const QByteArray &variable : RenderingSetup::variablesSet()) {
+        chosen.emplace_back(variable, qgetenv(variable.constData()));
+        ::unsetenv(variable.constData());
+    }
     ::setenv(trialVariable, QFile::encodeName(tree).constData(), 1);
     // This program again, named as the bundle's (the build that runs).
     const QByteArray self = programOf(UpdateBundle::bundleOfTree(tree).value_or(tree));
@@ -102,6 +109,8 @@ void execSupervisor(const QString &tree)
     argv.push_back(nullptr);
     ::execv("/proc/self/exe", argv.data());
     std::perror("relaunch: supervisor");
+    for (const auto &[variable, value] : chosen)
+        ::setenv(variable.constData(), value.constData(), 1);
     ::unsetenv(trialVariable);
     ::unsetenv(lockVariable);
     ::unsetenv(holderVariable);

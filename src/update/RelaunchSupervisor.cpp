@@ -126,14 +126,14 @@ constexpr qint64 gapMs = 2000;
 // deadline (limitMs on), which the time the program waits for the customer
 // (a keyring's prompt has no time limit) or for the service moves on. While
 // it waits for the service, its event loop still says it runs: no word for
-// answerMs is a hang (silent). The child's end is seen before a stop: the
+// silenceMs is a hang (silent). The child's end is seen before a stop: the
 // caller asks whether it was stopped itself before judging the end. The
 // words already there are read before the deadline is looked at: a
 // supervisor that did not run for a while (a loaded computer) finds them.
 // After a gap in this loop, the program gets answerMs afresh before it is
 // judged: it was frozen along with its supervisor, or its words are on
 // their way.
-Event next(Watched &watched, int limitMs, int answerMs, bool (*done)(const Watched &))
+Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*done)(const Watched &))
 {
     TrialWords::Heard &heard = watched.heard;
     qint64 deadline = monotonicMs() + limitMs - TrialWords::waitedSoFar(heard);
@@ -155,7 +155,7 @@ Event next(Watched &watched, int limitMs, int answerMs, bool (*done)(const Watch
         TrialWords::read(watched.channel, heard);
         if (done(watched))
             return Event::word;
-        if (heard.serviceWaiting && !heard.waiting && now - heard.lastHeard > answerMs)
+        if (heard.serviceWaiting && !heard.waiting && now - heard.lastHeard > silenceMs)
             return Event::silent;
         const qint64 left = deadline + TrialWords::waitedSoFar(heard) - now;
         if (left <= 0 && !TrialWords::excused(heard))
@@ -201,7 +201,8 @@ bool holdsInstanceLock()
 enum class Failure { trial, placement };
 
 // The program at the bundle's path (the build that ran before) runs again in
-// this process, told which build failed, if any, and how. The holder's lock
+// this process, told which build failed, if any, and how, or that the trial
+// was put off until the next start. The holder's lock
 // is released on the way (close-on-exec).
 [[noreturn]] void runPrevious(const QString &bundle, const std::optional<QString> &failed,
                               Failure how = Failure::trial)
@@ -210,6 +211,10 @@ enum class Failure { trial, placement };
         ::setenv(failedVariable, failed->toLatin1().constData(), 1);
     if (failed && how == Failure::placement)
         ::setenv(unplacedVariable, "1", 1);
+    // Not tried (it could not be): the previous program does not resume it at
+    // once, which would only come back here.
+    if (!failed)
+        ::setenv(putOffVariable, "1", 1);
     passOn(lock, lockVariable);
     ::signal(SIGPIPE, SIG_DFL);
     execProgram(programOf(bundle));
@@ -359,8 +364,14 @@ bool lockHolderFor(const QString &bundle)
     if (stopsBefore >= UpdateRelaunch::stopsBeforeFailure)
         fail(*bundle, tree, build, u"was stopped in %1 trials in a row"_s.arg(stopsBefore), false);
     // Counted as stopped until it is accepted or fails, so that a kill
-    // counts too.
+    // counts too. A count that cannot be kept (the user defaults cannot be
+    // written) would let a build that is stopped every time be tried at
+    // every start: it is not tried then.
     recordStops(build, stopsBefore + 1);
+    if (!UserDefaults::standard().written()) {
+        say(u"the trials of build "_s + build + u" cannot be counted here; the build at the bundle's path runs"_s);
+        runPrevious(*bundle, std::nullopt);
+    }
     const bool holdsLock = holdsInstanceLock();
 
     // A socket rather than a pipe: a word sent after the other end is gone
@@ -400,8 +411,9 @@ bool lockHolderFor(const QString &bundle)
     watched.channel = channel[0];
     const int trialMs = milliseconds(trialTimeVariable, UpdateRelaunch::defaultTrialMs);
     const int answerMs = milliseconds(answerVariable, qMax(trialMs, UpdateRelaunch::answerSlackMs));
+    const int silenceMs = milliseconds(answerVariable, UpdateRelaunch::silenceLimitMs);
     // Until its launch ends.
-    switch (next(watched, milliseconds(limitVariable, UpdateRelaunch::defaultLimitMs), answerMs, launchDone)) {
+    switch (next(watched, milliseconds(limitVariable, UpdateRelaunch::defaultLimitMs), answerMs, silenceMs, launchDone)) {
     case Event::word:
         break;
     case Event::ended:
@@ -418,7 +430,7 @@ bool lockHolderFor(const QString &bundle)
 
     // Then its event loop's word that it still runs, some time after its
     // launch and its updater's first check have ended.
-    switch (next(watched, trialMs + answerMs, answerMs, runningDone)) {
+    switch (next(watched, trialMs + answerMs, answerMs, silenceMs, runningDone)) {
     case Event::word:
         break;
     case Event::ended:

@@ -52,6 +52,7 @@ bool g_launchEnded = false;
 bool g_checked = false; // its updater's first check has ended
 std::optional<QString> g_failedBuild;
 bool g_failedPlacement = false;
+bool g_putOff = false; // the supervisor could not try the build: not resumed now
 
 struct Waiting {
     QPointer<QObject> context;
@@ -177,6 +178,8 @@ void atProgramStart(int argc, char **argv)
         ::unsetenv(failedVariable);
     }
     ::unsetenv(unplacedVariable);
+    g_putOff = qgetenv(putOffVariable) == "1";
+    ::unsetenv(putOffVariable);
 }
 
 void request(const QString &bundle, const QString &tree, int holderLock)
@@ -220,7 +223,7 @@ void execIfRequested()
 
 void resumeCutTrial(int lockDescriptor)
 {
-    if (g_trial || g_failedBuild)
+    if (g_trial || g_failedBuild || g_putOff)
         return;
     const auto bundle = UpdateBundle::running();
     if (!bundle)

@@ -27,8 +27,8 @@ class QObject;
 // (whenAccepted). Time the program spends waiting for the customer (a
 // keyring's unlock prompt, PromptWait) or for the service (ServiceWait) does
 // not count against its limits; while it waits for the service, its event
-// loop says every second that it runs, and a silence as long as the wait for
-// its last word is a hang. A gap in the supervisor's own watch (the session
+// loop says every second that it runs, and a silence of silenceLimitMs is a
+// hang. A gap in the supervisor's own watch (the session
 // was frozen) gives the program that long afresh before it is judged.
 //
 // A build that cannot be put in place once accepted (the bundle's path
@@ -79,6 +79,8 @@ class QObject;
 //   WALLET_RELAUNCH_HOLDER     the descriptor of the holding folder's lock, held already
 //   WALLET_RELAUNCH_FAILED     the build that failed its trial
 //   WALLET_RELAUNCH_UNPLACED   "1": it failed as it could not be put in place
+//   WALLET_RELAUNCH_PUT_OFF    "1": the supervisor could not start the trial;
+//                              it waits for the next start
 //   WALLET_RELAUNCH_LIMIT_MS   the wait for the end of the launch (tests)
 //   WALLET_RELAUNCH_TRIAL_MS   the time the new build runs before it is accepted (tests)
 //   WALLET_RELAUNCH_ANSWER_MS  the wait for its event loop's word past that time (tests)
@@ -98,6 +100,10 @@ inline constexpr int defaultLimitMs = 120'000;
 // before the build counts as hung.
 inline constexpr int defaultTrialMs = 10'000;
 inline constexpr int answerSlackMs = 5'000;
+// While it waits for the service, its event loop's silence this long
+// (unless WALLET_RELAUNCH_ANSWER_MS says) is a hang: a loaded computer may
+// hold it for some seconds while it makes its first page.
+inline constexpr int silenceLimitMs = 30'000;
 // Trials in a row stopped before the build was accepted that fail it.
 inline constexpr int stopsBeforeFailure = 3;
 // The user defaults key of the build that failed its trial here.

@@ -723,9 +723,11 @@ private Q_SLOTS:
     }
 
     // The new build's updater starts during its trial and makes its first
-    // check; an updater that crashes, hangs or exits with 1 there fails the
-    // trial like any other fault: build 100 is back with the notice, and 102
-    // is not offered again.
+    // check, which the service answers only after the build's own trial
+    // time: the build is not accepted before that check has ended, and an
+    // updater that crashes, hangs or exits with 1 there fails the trial like
+    // any other fault: build 100 is back with the notice, and 102 is not
+    // offered again.
     void theTrialCoversTheUpdatersFirstCheck_data()
     {
         QTest::addColumn<QString>("breakAt");
@@ -740,20 +742,80 @@ private Q_SLOTS:
         publishBroken();
         const Install install = freshInstall(20);
         const QStringList before = holderState(install.holder);
-        // A build that does not answer 2 s after its check hangs.
-        const Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
-                                   {u"WALLET_RELAUNCH_TRIAL_MS"_s, u"300"_s},
-                                   {u"WALLET_RELAUNCH_ANSWER_MS"_s, u"2000"_s},
-                                   {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
-                                   {u"WALLET_TEST_UPDATE_BREAK_AT"_s, breakAt}};
-        int code = 0;
+        QProcess process;
+        // A build that does not answer 5 s after its check hangs. It waits
+        // for this test's word before its updater starts.
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                 {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"prompt"_s},
+                 {u"WALLET_RELAUNCH_TRIAL_MS"_s, u"300"_s},
+                 {u"WALLET_RELAUNCH_ANSWER_MS"_s, u"5000"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK_AT"_s, breakAt}});
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 102\n", seen), seen.constData());
+        // A gate of this row's own: one opened stays open.
+        const QString gate = u"first check, "_s + breakAt;
+        m_double.holdNext(u"/updates.xml"_s, gate);
+        m_double.clearRequests();
+        const auto open = qScopeGuard([this, gate] { m_double.openGate(gate); });
+        const int build = runningFrom(treeIn(install.holder, u"102"_s)).value(0);
+        QVERIFY(build > 0);
+        QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+        QVERIFY(QTest::qWaitFor([&] { return m_double.requestedPaths().contains(u"/updates.xml"_s); }, 60000));
+        // Past its trial time (its launch has ended), still checking.
+        QTest::qWait(1000);
+        m_double.openGate(gate);
+        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
+        seen += process.readAllStandardOutput();
         const QStringList trial{u"build 102"_s, u"phase checking"_s, u"phase current"_s};
-        QCOMPARE(run(install, settings, &code), installing() + trial + backAfter102());
-        QCOMPARE(code, 1);
+        QCOMPARE(QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts), installing() + trial + backAfter102());
+        QCOMPARE(process.exitCode(), 1);
         QCOMPARE(runningFrom(install.holder), QList<int>());
         QCOMPARE(holderState(install.holder), before);
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
                  (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
+    }
+
+    // The new build on trial starts with the environment a start of its own
+    // gets, not with what the previous build chose for itself (its rendering
+    // setup): otherwise a release that chooses otherwise would be tried with
+    // the old choice and first run with its own after acceptance.
+    void theTrialStartsWithTheSessionsEnvironment()
+    {
+        const Install install = freshInstall(20);
+        QProcess process;
+        prepare(process, install, {{u"WALLET_TEST_UPDATE_SHOW_ENV"_s, u"LP_NUM_THREADS"_s}});
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.remove(u"LP_NUM_THREADS"_s);
+        process.setProcessEnvironment(environment);
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QVERIFY(process.waitForFinished(120000));
+        const QStringList first{u"build 100"_s, u"LP_NUM_THREADS unset"_s};
+        const QStringList trial{u"build 101"_s, u"LP_NUM_THREADS unset"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s};
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+                 first + installing().mid(1) + trial);
+    }
+
+    // The supervisor cannot keep its count of stopped trials (the user
+    // defaults cannot be written: a full disk, a file that cannot be
+    // written): a build stopped at every start would be tried at every
+    // start, so it is not tried; build 100 runs, and 101 is offered again.
+    void aTrialThatCannotBeCountedIsNotStarted()
+    {
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        // Nothing can be written where the defaults file would be.
+        QVERIFY(QDir().mkpath(install.folder + u"/config/com.velmorrant.wallet/defaults.conf/x"_s));
+        const QStringList again{u"build 100"_s, u"phase checking"_s, u"phase available"_s};
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}}), installing() + again);
+        QCOMPARE(runningFrom(install.holder), QList<int>());
+        // Its tree was cleared away as one of no use: the download is all
+        // that is lost, and 101 is offered again.
+        QCOMPARE(holderState(install.holder), before);
     }
 
     // The new build's launch ends only once its first check of the feed has
@@ -880,7 +942,7 @@ private Q_SLOTS:
         // Nothing answers there.
         const Environment start{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s},
                                 {u"QT_QPA_PLATFORM"_s, u"xcb"_s},
-                                {u"DISPLAY"_s, displayGone ? u"127.0.0.1:99"_s : qEnvironmentVariable("DISPLAY")}};
+                                {u"DISPLAY"_s, displayGone ? u":4099"_s : qEnvironmentVariable("DISPLAY")}};
         int pipeEnds[2] = {-1, -1};
         QCOMPARE(::pipe2(pipeEnds, O_CLOEXEC), 0);
         ::close(pipeEnds[0]);

@@ -58,6 +58,9 @@
 //                              ended (as the application's store waits for
 //                              the service before its first page)
 //   WALLET_TEST_UPDATE_UNPLACED  "1": putting a build in place fails
+//   WALLET_TEST_UPDATE_SHOW_ENV  a variable whose value (or "unset") this
+//                              program says after its build, as it found it
+//                              before its rendering setup
 //   WALLET_TEST_UPDATE_NO_EXCHANGE  "1": the file system is taken for one that
 //                              cannot exchange two names in one step
 //   WALLET_TEST_UPDATE_KILL_AT a point of putting a build in place ("swap",
@@ -73,6 +76,7 @@
 #include "update/WalletUpdater.h"
 
 #include "platform/PromptWait.h"
+#include "platform/RenderingSetup.h"
 #include "store/SecureStore.h"
 
 #include <QCoreApplication>
@@ -135,6 +139,13 @@ int main(int argc, char **argv)
     BundleSwap::setCommitsFailForTests(qgetenv("WALLET_TEST_UPDATE_UNPLACED") == "1");
     UpdateRelaunch::atProgramStart(argc, argv);
     WalletInstanceLock::adoptInherited(UpdateRelaunch::takeInheritedLock());
+    // As the application's main() does; the variable the test names is
+    // shown as it was before.
+    const QByteArray shown = qgetenv("WALLET_TEST_UPDATE_SHOW_ENV");
+    const QString shownValue = shown.isEmpty() ? QString()
+        : qEnvironmentVariableIsSet(shown.constData()) ? qEnvironmentVariable(shown.constData())
+                                                        : u"unset"_s;
+    RenderingSetup::apply();
     QCoreApplication app(argc, argv);
 
     auto tls = QSslConfiguration::defaultConfiguration();
@@ -157,6 +168,8 @@ int main(int argc, char **argv)
     if (breakAt == u"handover"_s)
         return UpdateRelaunch::handedOverStatus;
     say(u"build "_s + (setup.bundle ? setup.build : u"none"_s));
+    if (!shown.isEmpty())
+        say(QString::fromLatin1(shown) + u' ' + shownValue);
     if (breakAt == u"frame"_s)
         crash();
     const QString quit = trial ? qEnvironmentVariable("WALLET_TEST_UPDATE_QUIT") : QString();
