@@ -146,13 +146,12 @@ QCoro::Task<void> WalletApp::launchJob(QPointer<WalletStore> store, QPointer<Wal
         updater->watchInstallRule(store);
     }
     co_await store->start();
-    // A new build on trial after an update starts its updater once it is
-    // accepted: until then the bundle's path names the build before it.
+    // A new build on trial after an update runs its updater's first check
+    // during the trial: it is accepted only once that check has ended.
     if (updater)
-        UpdateRelaunch::whenAccepted(updater, [updater] {
-            if (updater)
-                updater->start();
-        });
+        updater->start();
+    else
+        UpdateRelaunch::updaterChecked();
 }
 
 namespace {

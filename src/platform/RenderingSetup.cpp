@@ -8,6 +8,21 @@
 
 namespace RenderingSetup {
 
+namespace {
+
+QList<QByteArray> g_set;
+
+// Sets name to value unless the user has.
+void choose(const char *name, const QByteArray &value)
+{
+    if (qEnvironmentVariableIsSet(name))
+        return;
+    qputenv(name, value);
+    g_set.append(name);
+}
+
+} // namespace
+
 bool softwareOpenGL()
 {
     if (qEnvironmentVariableIntValue("LIBGL_ALWAYS_SOFTWARE") != 0)
@@ -37,22 +52,23 @@ void apply()
     if (!qEnvironmentVariableIsSet("MALLOC_TRIM_THRESHOLD_"))
         mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
     // Only llvmpipe reads it; a GPU driver ignores it.
-    if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
-        qputenv("LP_NUM_THREADS", "2");
+    choose("LP_NUM_THREADS", "2");
     if (!softwareOpenGL())
         return;
-    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
-        qputenv("QSG_RENDER_LOOP", "basic");
+    choose("QSG_RENDER_LOOP", "basic");
     // Drawn back to front without depth testing: the picture is the same,
     // llvmpipe's fragment programs skip the depth work and its variants with
     // depth states are not made.
-    if (!qEnvironmentVariableIsSet("QSG_NO_DEPTH_BUFFER"))
-        qputenv("QSG_NO_DEPTH_BUFFER", "1");
+    choose("QSG_NO_DEPTH_BUFFER", "1");
     // Nor a stencil buffer: the window's clips are upright rectangles, which
     // the scene graph cuts with scissors (layers keep their own stencil).
     // The window's depth-and-stencil buffer, four bytes a pixel, is not made.
-    if (!qEnvironmentVariableIsSet("QSG_NO_STENCIL_BUFFER"))
-        qputenv("QSG_NO_STENCIL_BUFFER", "1");
+    choose("QSG_NO_STENCIL_BUFFER", "1");
+}
+
+QList<QByteArray> variablesSet()
+{
+    return g_set;
 }
 
 } // namespace RenderingSetup

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+
 // Process-wide settings for drawing, applied before the application object
 // exists (they are read when the first window and its OpenGL context are
 // made). They change how frames are made, never what they show.
@@ -22,5 +25,10 @@ bool softwareOpenGL();
 // maps large blocks on their own at a fixed threshold. A variable already
 // set by the user is left as it is. Call first thing in main().
 void apply();
+
+// The variables apply() set in this process (none the user had set): a
+// program this one starts in its place (an update's new build on trial)
+// makes its own choice, as a start of its own does.
+QList<QByteArray> variablesSet();
 
 } // namespace RenderingSetup

@@ -68,6 +68,12 @@ void UserDefaults::setValue(const QString &key, const QVariant &value)
     Q_EMIT changed(key);
 }
 
+bool UserDefaults::written() const
+{
+    // A file that does not read (FormatError) is written over all the same.
+    return m_settings->status() != QSettings::AccessError;
+}
+
 void UserDefaults::remove(const QString &key)
 {
     m_settings->remove(key);

@@ -28,6 +28,9 @@ public:
     void remove(const QString &key);
     // Writes pending changes to disk.
     void sync();
+    // The last write reached the file (false: a full disk, a file that
+    // cannot be written).
+    bool written() const;
 
     QString filePath() const;
 

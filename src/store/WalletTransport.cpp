@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/NoCookieJar.h"
+#include "platform/ServiceWait.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -78,6 +79,8 @@ QCoro::Task<TransportResponse> sendOnce(QPointer<QNetworkAccessManager> session,
     QNetworkReply *reply = prepared.body ? session->sendCustomRequest(request, prepared.method, *prepared.body)
                                          : session->sendCustomRequest(request, prepared.method);
     const QPointer<QNetworkReply> alive(reply);
+    // Time the launch of a new build on trial does not count as its own.
+    const ServiceWait::Scope waiting;
 
     // Time-outs run on Clock so tests drive them. They, the size limit and a
     // cancellation all abort the reply, which Qt reports like a

@@ -28,6 +28,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcBundleSwap, "wallet.update", QtInfoMsg)
 
 TestHooks g_hooks;
+bool g_commitsFail = false;
 
 void reach(const char *point)
 {
@@ -264,11 +265,17 @@ bool triable(const QString &tree, const QString &bundle, QString *error)
     if (info.absolutePath() != place.holder || !UpdateBundle::isTreeName(place.name, info.fileName()))
         return fail(error, u"not a tree of the bundle"_s);
     // read() takes only a folder of this user's.
-    if (!UpdateBundle::read(tree))
+    const auto identity = UpdateBundle::read(tree);
+    if (!identity)
         return fail(error, u"the tree has no identity"_s);
     const auto current = UpdateBundle::contents(bundle);
     if (!current)
         return fail(error, u"no bundle at its path"_s);
+    // Never back over a build the bundle's path names now (another copy may
+    // have put a newer one in place since this tree was made).
+    const auto installed = UpdateBundle::readInstalled(bundle);
+    if (!installed || UpdateFeed::compareBuilds(identity->build, installed->build) <= 0)
+        return fail(error, u"the tree's build is not above the bundle's"_s);
     if (*current == info.absoluteFilePath())
         return fail(error, u"the tree is the bundle's own"_s);
     if (!canPutInPlace(bundle))
@@ -314,6 +321,8 @@ bool commit(const QString &tree, const QString &bundle, QString *error)
     const QString treeName = QFileInfo(tree).fileName();
     if (!flushHolder(place, error))
         return false;
+    if (g_commitsFail)
+        return fail(error, u"the bundle's path cannot be changed here (test)"_s);
     const bool done = type == S_IFLNK ? swapLink(place, bundle, treeName, error)
                                       : migrate(place, bundle, treeName, error);
     if (!done)
@@ -441,6 +450,11 @@ void repair(const QString &bundle)
 void setTestHooks(TestHooks hooks)
 {
     g_hooks = std::move(hooks);
+}
+
+void setCommitsFailForTests(bool on)
+{
+    g_commitsFail = on;
 }
 
 } // namespace BundleSwap

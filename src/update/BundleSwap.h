@@ -100,5 +100,7 @@ struct TestHooks {
     std::function<void(const char *point)> at;
 };
 void setTestHooks(TestHooks hooks);
+// For tests: every commit() fails, as at a path that cannot change (a mount point).
+void setCommitsFailForTests(bool on);
 
 } // namespace BundleSwap

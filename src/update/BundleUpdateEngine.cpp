@@ -9,6 +9,7 @@
 #include "update/UpdateRelaunch.h"
 
 #include "platform/NoCookieJar.h"
+#include "platform/ServiceWait.h"
 
 #include "buildsettings.h"
 
@@ -25,6 +26,8 @@
 #include <QtConcurrent>
 
 #include <cerrno>
+#include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,8 +116,9 @@ bool BundleUpdateEngine::start(QString *error)
     m_network->setCookieJar(new NoCookieJar(m_network));
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     // What an earlier run left goes first (on a worker thread): staging
-    // folders, trees of no use, a half-made backup.
-    BundleSwap::repair(m_settings.bundle);
+    // folders, trees of no use, a half-made backup. A build on trial does
+    // that once it is accepted: until then its supervisor holds the folder.
+    UpdateRelaunch::whenAccepted(this, [bundle = m_settings.bundle] { BundleSwap::repair(bundle); });
     UpdateBackups::removeLeftoversInBackground();
     QDir(m_settings.cacheFolder).removeRecursively();
     // The engine never schedules checks of its own, whatever is answered.
@@ -188,6 +192,9 @@ QNetworkReply *BundleUpdateEngine::get(const QString &address)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(silenceLimitMs);
     QNetworkReply *reply = m_network->get(request);
+    // A new build on trial does not count the wait for the answer as its own.
+    auto waiting = std::make_shared<std::optional<ServiceWait::Scope>>(std::in_place);
+    connect(reply, &QNetworkReply::finished, this, [waiting] { waiting->reset(); });
     delete m_deadline;
     m_deadline = new QTimer(this);
     m_deadline->setSingleShot(true);

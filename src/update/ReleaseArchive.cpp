@@ -205,6 +205,12 @@ bool unpack(const Archive &archive, const QString &staging, const Limits &limits
                                        | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
 
     const QByteArray root = QFile::encodeName(staging);
+    // The folder made for it stays the one written into: should another
+    // process take it away meanwhile (a copy's clean-up beside the bundle),
+    // the entries after that would make a new folder at its path, and the
+    // earlier ones would be missing from it.
+    struct stat made {};
+    const bool madeBefore = ::lstat(root.constData(), &made) == 0 && S_ISDIR(made.st_mode);
     Staged staged;
     qint64 entries = 0;
     quint64 bytes = 0;
@@ -307,6 +313,10 @@ bool unpack(const Archive &archive, const QString &staging, const Limits &limits
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         return refuse(error, u"cannot finish: "_s + QString::fromUtf8(archive_error_string(writer.get())));
+    struct stat now {};
+    if (madeBefore
+        && (::lstat(root.constData(), &now) != 0 || now.st_dev != made.st_dev || now.st_ino != made.st_ino))
+        return refuse(error, u"the staging folder was taken away while it was written"_s);
     // Folders made on the way to an entry get the umask's modes, group write
     // under 002 and 000.
     if (!UpdateFiles::dropSharedWrite(staging, error))

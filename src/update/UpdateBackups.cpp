@@ -19,10 +19,13 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 namespace fs = std::filesystem;
@@ -141,6 +144,44 @@ QStringList leftoverCopies(const QString &dataHome)
     return copies;
 }
 
+// The lock of the backups folder: flock() on the folder itself, held while
+// a backup is made (its copy, its move into place and the prune), so that
+// no copy of the program, whatever its session, takes a copy in progress for
+// one an earlier run left. Waits for it, or not.
+class FolderLock
+{
+public:
+    FolderLock(const QString &folder, bool wait)
+        : m_descriptor(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        int locked = -1;
+        while (m_descriptor >= 0 && (locked = ::flock(m_descriptor, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+        }
+        if (m_descriptor >= 0 && locked != 0)
+            ::close(std::exchange(m_descriptor, -1));
+    }
+    ~FolderLock()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    bool held() const { return m_descriptor >= 0; }
+
+private:
+    int m_descriptor = -1;
+};
+
+// Removes the copies earlier runs left; the caller holds the folder's lock.
+void removeCopies(const QString &dataHome)
+{
+    for (const QString &copy : leftoverCopies(dataHome)) {
+        if (!UpdateFiles::beingRemoved(copy))
+            removeTree(copy);
+    }
+}
+
 } // namespace
 
 QString backup(const QString &bundle, const QString &build, const QString &dataHome)
@@ -171,6 +212,10 @@ QString backup(const QString &bundle, const QString &build, const QString &dataH
         }
     }
 
+    const FolderLock lock(root, true);
+    if (!lock.held())
+        failErrno(u"lock"_s);
+
     // 4. The bundle is neither the backup folder nor around nor inside it.
     const QString source = standardised(bundle);
     if (source == root || root.startsWith(source + u'/') || source.startsWith(root + u'/'))
@@ -189,7 +234,7 @@ QString backup(const QString &bundle, const QString &build, const QString &dataH
     // 6.-9. Copy beside (after what earlier runs left), write it to the
     // disk, move it into place and date it, write the move to the disk, and
     // only then prune.
-    removeLeftovers(home);
+    removeCopies(home);
     const QString copy = root + u"/.copy-"_s + newUuid();
     try {
         copyTree(tree, copy);
@@ -271,29 +316,41 @@ void prune(const QString &root, const QString &preserving)
     if (std::none_of(candidates.begin(), candidates.end(), [&](const Candidate &c) { return c.path == kept; }))
         fail(Code::writeNoPermission, u"kept backup is no candidate"_s);
 
-    // 6. Of the others the two newest stay.
+    // 6. Of the others the two newest stay. One that goes is renamed out of
+    // the backups' names first (to a copy's, which leftovers removal
+    // finishes): a kill or a power cut halfway through its removal must not
+    // leave a hollow backup with a fresh date that the next prune keeps.
     int others = 0;
     for (const Candidate &candidate : candidates) {
         if (candidate.path == kept)
             continue;
-        if (++others > 2)
-            removeTree(candidate.path);
+        if (++others <= 2)
+            continue;
+        const QString leaving = folder + u"/.copy-"_s + newUuid();
+        if (::rename(native(candidate.path).constData(), native(leaving).constData()) != 0)
+            continue; // it stays whole
+        UpdateFiles::flushFolder(folder, nullptr);
+        removeTree(leaving);
     }
 }
 
 void removeLeftovers(const QString &dataHome)
 {
-    for (const QString &copy : leftoverCopies(dataHome)) {
-        if (!UpdateFiles::beingRemoved(copy))
-            removeTree(copy);
-    }
+    // Not while a backup is made: its copy in progress is no leftover.
+    const FolderLock lock(backupsIn(standardised(dataHome)), false);
+    if (lock.held())
+        removeCopies(dataHome);
 }
 
 void removeLeftoversInBackground()
 {
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    // Those there now: a backup started later makes its copy after this.
-    if (!dataHome.isEmpty())
+    // Those there now, while no backup is made: a backup started later
+    // makes a copy of another name.
+    if (dataHome.isEmpty())
+        return;
+    const FolderLock lock(backupsIn(standardised(dataHome)), false);
+    if (lock.held())
         UpdateFiles::removeInBackground(leftoverCopies(dataHome));
 }
 

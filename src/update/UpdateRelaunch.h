@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/TrialVerdict.h"
+
 #include <QString>
 
 #include <functional>
@@ -14,15 +16,26 @@ class QObject;
 // supervisor: before Qt starts, it starts the new tree's program by that
 // tree's own path, with a socket, and waits. The program says on the socket
 // when its launch has ended (its store has started and its first page is
-// drawn, or its window is shown but cannot be seen: launchEnded()), and its
-// event loop says so again 10 s later; on that second word the new build is
-// accepted (a normal exit after its launch ended is accepted too): only then
-// does the bundle's path name it (BundleSwap::commit), the previous tree go,
-// and the program hear it (whenAccepted). Time the launch spends waiting for
-// the customer (a keyring's unlock prompt, PromptWait) does not count
-// against its limit.
+// drawn, or its window is shown but cannot be seen: launchEnded()). Its
+// updater starts during the trial and makes its first check, whatever the
+// feed answers (a release, none, or nothing at all), and the program says
+// when that has ended (updaterChecked()): a build whose updater crashes or
+// hangs would never fetch its own successor. Its event loop says it runs
+// 10 s after both; on that word the new build is accepted (a normal exit
+// after both is accepted too): only then does the bundle's path name it
+// (BundleSwap::commit), the previous tree go, and the program hear it
+// (whenAccepted). Time the program spends waiting for the customer (a
+// keyring's unlock prompt, PromptWait) or for the service (ServiceWait) does
+// not count against its limits; while it waits for the service, its event
+// loop says every second that it runs, and a silence of silenceLimitMs is a
+// hang. A gap in the supervisor's own watch (the session
+// was frozen) gives the program that long afresh before it is judged.
 //
-// Only the new build's own fault fails the trial (judge()): a crash signal
+// A build that cannot be put in place once accepted (the bundle's path
+// cannot be changed) is ended, its tree goes, it is kept as a failed build,
+// and the previous build runs again, told so (failedPlacement()).
+//
+// Only the new build's own fault fails the trial (judge(), TrialVerdict.h): a crash signal
 // or another signal that no session sends to stop a program, a non-zero exit
 // (a hand-over's status too while the supervisor holds the instance lock),
 // a program the loader refuses, an exit before its launch ended that nobody
@@ -40,7 +53,9 @@ class QObject;
 // the program's display no longer answers (the session ended and took the
 // display first). Nothing is recorded, the new tree stays, nothing starts,
 // and the next start that holds the instance lock tries it again
-// (resumeCutTrial), as after a kill or a power cut. Every trial counts as
+// (resumeCutTrial), as after a kill or a power cut. A trial that must fail
+// at a start (too many stops) fails whatever the display check says: the
+// customer has just started the program from that display. Every trial counts as
 // stopped until the build is accepted or fails (in the user defaults, so a
 // kill counts too, before its launch ended or after); a build stopped in
 // stopsBeforeFailure trials in a row fails at the next start.
@@ -63,9 +78,17 @@ class QObject;
 //   WALLET_RELAUNCH_LOCK       the descriptor of the instance lock, held already
 //   WALLET_RELAUNCH_HOLDER     the descriptor of the holding folder's lock, held already
 //   WALLET_RELAUNCH_FAILED     the build that failed its trial
+//   WALLET_RELAUNCH_UNPLACED   "1": it failed as it could not be put in place
+//   WALLET_RELAUNCH_PUT_OFF    "1": the supervisor could not start the trial;
+//                              it waits for the next start
 //   WALLET_RELAUNCH_LIMIT_MS   the wait for the end of the launch (tests)
 //   WALLET_RELAUNCH_TRIAL_MS   the time the new build runs before it is accepted (tests)
 //   WALLET_RELAUNCH_ANSWER_MS  the wait for its event loop's word past that time (tests)
+//
+// The parts: the supervisor (RelaunchSupervisor), the judge (TrialVerdict),
+// the display check (DisplayCheck), the words on the socket (TrialWords),
+// and what they share in this process (RelaunchProcess); this file's
+// functions are the program's side.
 namespace UpdateRelaunch {
 
 // The wait for the new program's launch to end unless WALLET_RELAUNCH_LIMIT_MS
@@ -77,34 +100,17 @@ inline constexpr int defaultLimitMs = 120'000;
 // before the build counts as hung.
 inline constexpr int defaultTrialMs = 10'000;
 inline constexpr int answerSlackMs = 5'000;
+// While it waits for the service, its event loop's silence this long
+// (unless WALLET_RELAUNCH_ANSWER_MS says) is a hang: a loaded computer may
+// hold it for some seconds while it makes its first page.
+inline constexpr int silenceLimitMs = 30'000;
 // Trials in a row stopped before the build was accepted that fail it.
 inline constexpr int stopsBeforeFailure = 3;
-// The exit status of a build on trial that found another copy running.
-inline constexpr int handedOverStatus = 75;
 // The user defaults key of the build that failed its trial here.
 inline constexpr const char *failedBuildKey = "wallet.update.failedBuild";
 // The user defaults key of the trials in a row stopped before the build was
 // accepted: "<build>:<count>".
 inline constexpr const char *stoppedTrialsKey = "wallet.update.stoppedTrials";
-
-// How a trial's program ended, and what the supervisor knew then.
-struct TrialEnd {
-    int status = 0;          // waitpid()'s
-    bool launched = false;   // its launch had ended
-    bool quitAsked = false;  // it said the customer asked it to quit
-    bool stopAsked = false;  // the supervisor itself was asked to stop
-    bool holdsLock = false;  // the supervisor holds the instance lock
-    bool displayGone = false; // its display no longer answers
-};
-enum class Verdict {
-    accepted,   // a normal exit after its launch ended
-    failed,     // its own fault
-    stopped,    // undecided: tried again at the next start
-    handedOver, // it found another copy running: undecided, not a stop
-};
-// The verdict on a program that ended during its trial (before the word of
-// its event loop came): see above.
-Verdict judge(const TrialEnd &end);
 
 // At the very top of main(), before anything of Qt: supervises a trial when
 // this process is its supervisor (and never returns then); otherwise takes
@@ -141,8 +147,11 @@ bool onTrial();
 // drawn). Only the first call counts. On trial, its event loop tells the supervisor again
 // WALLET_RELAUNCH_TRIAL_MS later that it runs.
 void launchEnded();
-// The customer asked this program to quit: on trial before its launch
-// ended, its supervisor hears that this is a stop, not a failure.
+// This program's updater has ended its first check (whatever it found), or
+// has none to make. Only the first call counts.
+void updaterChecked();
+// The customer asked this program to quit: on trial, its supervisor hears
+// that this is a stop, not a failure.
 void quitAsked();
 // Runs action once this build is accepted (at once when it is not on trial),
 // while context lives; never when the trial ends otherwise. Main thread.
@@ -151,6 +160,8 @@ void whenAccepted(QObject *context, std::function<void()> action);
 // The build whose trial failed, when this program was started again in its
 // place.
 std::optional<QString> failedBuild();
+// failedBuild() failed as it could not be put in place at the bundle's path.
+bool failedPlacement();
 // The build that failed its trial here, kept in the user defaults; "" when
 // none. It is not offered again.
 QString failedBuildOnRecord();

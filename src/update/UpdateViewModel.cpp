@@ -77,6 +77,7 @@ UpdateViewRules::Inputs UpdateViewModel::inputs() const
     in.mayInstall = m_updater->installAllowed();
     in.selfUpdating = m_updater->selfUpdating();
     in.relaunchFailed = m_updater->relaunchFailed();
+    in.relaunchUnplaced = m_updater->relaunchUnplaced();
     in.sharedFolder = m_updater->sharedFolder();
     return in;
 }

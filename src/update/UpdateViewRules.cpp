@@ -68,6 +68,9 @@ QString explanation(const Inputs &in, const QString &host)
                  "Перенесите Dodazu в свою папку, и обновления заработают.");
     if (updatedByItsInstall(in))
         return L("Эта копия Dodazu не обновляется сама: обновите её тем же способом, каким установили.");
+    if (in.phase == Phase::failed && in.relaunchFailed && in.relaunchUnplaced)
+        return L("Новую версию не удалось поставить на место прежней в папке приложения, поэтому работает прежняя. "
+                 "Ваши данные сохранены.");
     if (in.phase == Phase::failed && in.relaunchFailed)
         return L("Новая версия не запустилась, поэтому мы вернули прежнюю. Ваши данные сохранены.");
     return explanation(in.phase, host);

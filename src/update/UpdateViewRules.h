@@ -19,6 +19,7 @@ struct Inputs
     bool mayInstall = true; // the install gate
     bool selfUpdating = true; // this copy updates itself (WalletUpdater::selfUpdating)
     bool relaunchFailed = false; // the installed build did not start (WalletUpdater::relaunchFailed)
+    bool relaunchUnplaced = false; // ...as it could not be put in place (WalletUpdater::relaunchUnplaced)
     bool sharedFolder = false; // others may write the folder holding this copy (WalletUpdater::sharedFolder)
 };
 

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QMetaMethod>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -35,6 +36,7 @@ WalletUpdater::Setup::Setup()
     , origin(WalletUpdatePolicy::buildOrigin())
     , bundle(UpdateBundle::running())
     , failedRelaunch(UpdateRelaunch::failedBuild())
+    , failedPlacement(UpdateRelaunch::failedPlacement())
 {
     // The tree this program runs from: on trial, not yet the one the bundle names.
     const auto info = bundle ? UpdateBundle::runningInfo() : std::nullopt;
@@ -76,6 +78,14 @@ void WalletUpdater::start()
     if (m_started)
         return;
     m_started = true;
+    // Whatever this start does, its first check (if any) ends once the phase
+    // has left checking.
+    const auto reportCheck = qScopeGuard([this] {
+        if (m_phase == Phase::checking)
+            m_firstCheck = true;
+        else
+            UpdateRelaunch::updaterChecked();
+    });
     if (m_setup.sharedFolder) {
         // Refused before anything is read: no engine, no check.
         m_sharedFolder = true;
@@ -97,7 +107,9 @@ void WalletUpdater::start()
     } else if (m_setup.failedRelaunch) {
         // The build this program installed failed its trial, and this one
         // runs again: the sheet says so, and the periodic checks go on.
-        setFailure(u"build "_s + *m_setup.failedRelaunch + u" did not start; the previous build is back"_s);
+        setFailure(u"build "_s + *m_setup.failedRelaunch
+                   + (m_setup.failedPlacement ? u" could not be put in place"_s : u" did not start"_s)
+                   + u"; the previous build is back"_s);
         setRelaunchFailed(true);
         m_terminalMessage = true;
         setPhase(Phase::failed);
@@ -234,6 +246,10 @@ void WalletUpdater::setPhase(Phase phase)
     if (m_phase == phase)
         return;
     m_phase = phase;
+    if (m_firstCheck && phase != Phase::checking) {
+        m_firstCheck = false;
+        UpdateRelaunch::updaterChecked();
+    }
     Q_EMIT phaseChanged();
 }
 

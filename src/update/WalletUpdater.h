@@ -34,6 +34,7 @@ class WalletUpdater : public QObject, private UpdateDriver
     Q_PROPERTY(QString failure READ failure NOTIFY failureChanged)
     Q_PROPERTY(bool selfUpdating READ selfUpdating NOTIFY selfUpdatingChanged)
     Q_PROPERTY(bool relaunchFailed READ relaunchFailed NOTIFY relaunchFailedChanged)
+    Q_PROPERTY(bool relaunchUnplaced READ relaunchUnplaced NOTIFY relaunchFailedChanged)
     Q_PROPERTY(bool sharedFolder READ sharedFolder NOTIFY sharedFolderChanged)
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
     Q_PROPERTY(QString currentBuild READ currentBuild CONSTANT)
@@ -59,6 +60,8 @@ public:
         // The build an install relaunched that failed its trial, when this
         // program was started again in its place.
         std::optional<QString> failedRelaunch;
+        // It failed as it could not be put in place at the bundle's path.
+        bool failedPlacement = false;
         // Other users may write the folder holding the bundle: it is never
         // updated there.
         bool sharedFolder = false;
@@ -79,6 +82,9 @@ public:
     // bundle of this application, or one in a folder others may write)
     // nothing runs and every check fails. After a relaunch whose new build
     // failed its trial, the sheet shows that in place of the first check.
+    // On trial after an update, the supervisor hears when the first check
+    // has ended, whatever it found (UpdateRelaunch::updaterChecked), or that
+    // there is none to make.
     void start();
     bool started() const { return m_started; }
     bool hasEngine() const { return bool(m_engine); }
@@ -122,6 +128,8 @@ public:
     // The failure on show is an installed build that failed its trial (the
     // previous one runs again); until the next check.
     bool relaunchFailed() const { return m_relaunchFailed; }
+    // ...because it could not be put in place at the bundle's path.
+    bool relaunchUnplaced() const { return m_relaunchFailed && m_setup.failedPlacement; }
     // This copy does not update itself because other users may write the
     // folder holding it (selfUpdating() is false then too).
     bool sharedFolder() const { return m_sharedFolder; }
@@ -193,6 +201,7 @@ private:
 
     Setup m_setup;
     bool m_started = false;
+    bool m_firstCheck = false; // its end is still to be reported
 
     // Published.
     Phase m_phase = Phase::idle;

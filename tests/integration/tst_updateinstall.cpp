@@ -15,16 +15,26 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -91,6 +101,27 @@ QByteArray contentsOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What a program said without the phases of the first check of build's
+// updater on trial: whether a build that fails or is stopped got as far as
+// that check depends on how fast the computer is.
+QStringList withoutChecksOf(const QString &build, const QStringList &lines)
+{
+    QStringList kept;
+    bool trial = false;
+    for (const QString &line : lines) {
+        if (line.startsWith(u"build "_s))
+            trial = line == u"build "_s + build;
+        if (!(trial && line.startsWith(u"phase "_s)))
+            kept.append(line);
+    }
+    return kept;
+}
+
+QString withoutChecksOf(const QString &build, const QByteArray &said)
+{
+    return withoutChecksOf(build, QString::fromUtf8(said).split(u'\n')).join(u'\n');
+}
+
 // The tree of build beside the bundle in holder ("" when there is none).
 QString treeIn(const QString &holder, const QString &build)
 {
@@ -105,6 +136,154 @@ QStringList withTree(QStringList state, const QString &build)
     state.sort();
     return state;
 }
+
+// An X display reached the way ssh's X11 forwarding offers one: a TCP port
+// at 127.0.0.1:6000+n that passes a client on to the real server (a private
+// Xvfb that itself asks for the cookie) only when the client shows the
+// session's cookie, and closes any other connection at once without a byte.
+class ForwardedDisplay
+{
+public:
+    ~ForwardedDisplay()
+    {
+        m_stop = true;
+        if (m_accepting.joinable())
+            m_accepting.join();
+        for (std::thread &relay : m_relays)
+            relay.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+
+    // The cookie file is written into folder; false when anything fails.
+    bool start(const QString &folder)
+    {
+        m_cookie = QByteArray(16, '\0');
+        for (char &byte : m_cookie)
+            byte = char(QRandomGenerator::global()->bounded(256));
+        m_authority = folder + u"/Xauthority"_s;
+        // One entry for every display (FamilyWild, no number).
+        QByteArray entry;
+        const auto field = [&entry](const QByteArray &bytes) {
+            entry.append(char(bytes.size() >> 8)).append(char(bytes.size() & 0xff)).append(bytes);
+        };
+        entry.append("\xff\xff", 2);
+        field({});
+        field({});
+        field("MIT-MAGIC-COOKIE-1");
+        field(m_cookie);
+        QFile file(m_authority);
+        if (!file.open(QIODevice::WriteOnly) || file.write(entry) != entry.size())
+            return false;
+        file.close();
+        if (!m_server.start(640, 480, m_authority))
+            return false;
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        for (int number = 40; number < 100 && m_name.isEmpty(); ++number) {
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(quint16(6000 + number));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(m_listener, 16) == 0)
+                m_name = u"127.0.0.1:%1"_s.arg(number);
+        }
+        if (m_name.isEmpty())
+            return false;
+        m_accepting = std::thread([this] { accept(); });
+        return true;
+    }
+
+    // DISPLAY and XAUTHORITY of the session.
+    QString name() const { return m_name; }
+    QString authority() const { return m_authority; }
+
+private:
+    static bool readExactly(int socket, char *into, size_t size)
+    {
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t now = ::recv(socket, into + got, size - got, 0);
+            if (now <= 0)
+                return false;
+            got += size_t(now);
+        }
+        return true;
+    }
+
+    void accept()
+    {
+        while (!m_stop) {
+            pollfd waiting {m_listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 100) != 1)
+                continue;
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0)
+                m_relays.emplace_back([this, client] { relay(client); });
+        }
+    }
+
+    void relay(int client)
+    {
+        char head[12];
+        QByteArray setup;
+        int server = -1;
+        if (readExactly(client, head, sizeof head)) {
+            const bool little = head[0] == 'l';
+            const auto word = [&](int at) {
+                const auto a = quint8(head[at]);
+                const auto b = quint8(head[at + 1]);
+                return little ? a | b << 8 : a << 8 | b;
+            };
+            const int nameSize = word(6);
+            const int dataSize = word(8);
+            QByteArray rest((nameSize + 3) / 4 * 4 + (dataSize + 3) / 4 * 4, '\0');
+            if (readExactly(client, rest.data(), size_t(rest.size()))
+                && rest.mid((nameSize + 3) / 4 * 4, dataSize) == m_cookie) {
+                setup = QByteArray(head, sizeof head) + rest;
+                const QByteArray path = "/tmp/.X11-unix/X" + m_server.name().mid(1).toLatin1();
+                sockaddr_un address {};
+                address.sun_family = AF_UNIX;
+                std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+                server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                if (::connect(server, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+                    || ::send(server, setup.constData(), size_t(setup.size()), MSG_NOSIGNAL) != setup.size()) {
+                    ::close(server);
+                    server = -1;
+                }
+            }
+        }
+        // Without the cookie: closed, not a byte said.
+        while (server >= 0 && !m_stop) {
+            pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(ends, 2, 100) <= 0)
+                continue;
+            bool open = true;
+            for (int i = 0; i < 2 && open; ++i) {
+                if (!ends[i].revents)
+                    continue;
+                char bytes[4096];
+                const ssize_t got = ::recv(ends[i].fd, bytes, sizeof bytes, 0);
+                open = got > 0 && ::send(ends[1 - i].fd, bytes, size_t(got), MSG_NOSIGNAL) == got;
+            }
+            if (!open)
+                break;
+        }
+        if (server >= 0)
+            ::close(server);
+        ::close(client);
+    }
+
+    PrivateDisplay m_server;
+    QByteArray m_cookie;
+    QString m_authority;
+    QString m_name;
+    int m_listener = -1;
+    std::atomic_bool m_stop = false;
+    std::thread m_accepting;
+    std::vector<std::thread> m_relays;
+};
 
 } // namespace
 
@@ -302,6 +481,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_tls.make(m_dir.path()));
+        // The test's own calls to the double (its control interface) trust it too.
+        m_tls.trustAuthority();
         m_updates = m_dir.path() + u"/updates"_s;
         QVERIFY(writeFeed(m_updates, {}));
         QVERIFY(m_double.start(m_updates, m_tls));
@@ -335,7 +516,7 @@ private Q_SLOTS:
         const QStringList output = run(install);
         // The new program, watched by the old one in the same process; its
         // updater starts once it is accepted.
-        QCOMPARE(output, installing() + QStringList({u"build 101"_s, u"accepted"_s, u"phase checking"_s, u"phase current"_s}));
+        QCOMPARE(output, installing() + QStringList({u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
         QCOMPARE(treeManifest(install.bundle), m_newTree);
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         // The old bundle is kept as the backup of build 100.
@@ -376,7 +557,7 @@ private Q_SLOTS:
         QCOMPARE(runningFrom(install.holder).size(), 2); // the supervisor and the new build
         QCOMPARE(::kill(trial.value(0), SIGUSR1), 0);
         if (!quits) {
-            QVERIFY2(readUntil(process, "accepted\nphase checking\nphase current\n", seen), seen.constData());
+            QVERIFY2(readUntil(process, "phase checking\nphase current\naccepted\n", seen), seen.constData());
         } else {
             QVERIFY(process.waitForFinished(60000));
             QCOMPARE(process.exitCode(), 0);
@@ -434,7 +615,7 @@ private Q_SLOTS:
                                    {u"WALLET_TEST_UPDATE_BREAK_AT"_s, breakAt}};
         int code = 0;
         // Had the trial waited for its time, run() would have given up first.
-        const QStringList output = run(install, settings, &code);
+        const QStringList output = withoutChecksOf(u"102"_s, run(install, settings, &code));
         QCOMPARE(output, installing() + (started ? QStringList{u"build 102"_s} : QStringList()) + backAfter102());
         QCOMPARE(code, 1);
         // It was ended (a stopped program only by SIGKILL).
@@ -507,7 +688,7 @@ private Q_SLOTS:
         QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(60000));
         seen += process.readAllStandardOutput();
         // Nothing ran after it: build 100 did not come back.
-        QVERIFY2(seen.endsWith("relaunch\nbuild 101\n"), seen.constData());
+        QVERIFY2(withoutChecksOf(u"101"_s, seen).endsWith(u"relaunch\nbuild 101\n"_s), seen.constData());
         QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 30000));
         QCOMPARE(treeManifest(install.bundle), oldTree);
         QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
@@ -515,7 +696,7 @@ private Q_SLOTS:
 
         // The next start tries it and accepts it.
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
-                 (QStringList{u"build 101"_s, u"accepted"_s, u"phase checking"_s, u"phase current"_s}));
+                 (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
         QCOMPARE(treeManifest(install.bundle), m_newTree);
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         QVERIFY(!defaultsOf(install).contains("stoppedTrials"));
@@ -536,6 +717,269 @@ private Q_SLOTS:
         QCOMPARE(holderState(install.holder), withTree(before, u"102"_s));
         // The fourth start does not try it: build 100 runs and says why.
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}), backAfter102());
+        QCOMPARE(holderState(install.holder), before);
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
+    }
+
+    // The new build's updater starts during its trial and makes its first
+    // check, which the service answers only after the build's own trial
+    // time: the build is not accepted before that check has ended, and an
+    // updater that crashes, hangs or exits with 1 there fails the trial like
+    // any other fault: build 100 is back with the notice, and 102 is not
+    // offered again.
+    void theTrialCoversTheUpdatersFirstCheck_data()
+    {
+        QTest::addColumn<QString>("breakAt");
+        QTest::newRow("its updater crashes at its first check") << u"check"_s;
+        QTest::newRow("its event loop hangs after its first check") << u"hang"_s;
+        QTest::newRow("it exits with 1 after its first check") << u"fail"_s;
+    }
+
+    void theTrialCoversTheUpdatersFirstCheck()
+    {
+        QFETCH(QString, breakAt);
+        publishBroken();
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        QProcess process;
+        // A build that does not answer 5 s after its check hangs. It waits
+        // for this test's word before its updater starts.
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                 {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"prompt"_s},
+                 {u"WALLET_RELAUNCH_TRIAL_MS"_s, u"300"_s},
+                 {u"WALLET_RELAUNCH_ANSWER_MS"_s, u"5000"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK_AT"_s, breakAt}});
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 102\n", seen), seen.constData());
+        // A gate of this row's own: one opened stays open.
+        const QString gate = u"first check, "_s + breakAt;
+        m_double.holdNext(u"/updates.xml"_s, gate);
+        m_double.clearRequests();
+        const auto open = qScopeGuard([this, gate] { m_double.openGate(gate); });
+        const int build = runningFrom(treeIn(install.holder, u"102"_s)).value(0);
+        QVERIFY(build > 0);
+        QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+        QVERIFY(QTest::qWaitFor([&] { return m_double.requestedPaths().contains(u"/updates.xml"_s); }, 60000));
+        // Past its trial time (its launch has ended), still checking.
+        QTest::qWait(1000);
+        m_double.openGate(gate);
+        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
+        seen += process.readAllStandardOutput();
+        const QStringList trial{u"build 102"_s, u"phase checking"_s, u"phase current"_s};
+        QCOMPARE(QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts), installing() + trial + backAfter102());
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(runningFrom(install.holder), QList<int>());
+        QCOMPARE(holderState(install.holder), before);
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
+    }
+
+    // The new build on trial starts with the environment a start of its own
+    // gets, not with what the previous build chose for itself (its rendering
+    // setup): otherwise a release that chooses otherwise would be tried with
+    // the old choice and first run with its own after acceptance.
+    void theTrialStartsWithTheSessionsEnvironment()
+    {
+        const Install install = freshInstall(20);
+        QProcess process;
+        prepare(process, install, {{u"WALLET_TEST_UPDATE_SHOW_ENV"_s, u"LP_NUM_THREADS"_s}});
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.remove(u"LP_NUM_THREADS"_s);
+        process.setProcessEnvironment(environment);
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QVERIFY(process.waitForFinished(120000));
+        const QStringList first{u"build 100"_s, u"LP_NUM_THREADS unset"_s};
+        const QStringList trial{u"build 101"_s, u"LP_NUM_THREADS unset"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s};
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+                 first + installing().mid(1) + trial);
+    }
+
+    // The supervisor cannot keep its count of stopped trials (the user
+    // defaults cannot be written: a full disk, a file that cannot be
+    // written): a build stopped at every start would be tried at every
+    // start, so it is not tried; build 100 runs, and 101 is offered again.
+    void aTrialThatCannotBeCountedIsNotStarted()
+    {
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        // Nothing can be written where the defaults file would be.
+        QVERIFY(QDir().mkpath(install.folder + u"/config/com.velmorrant.wallet/defaults.conf/x"_s));
+        const QStringList again{u"build 100"_s, u"phase checking"_s, u"phase available"_s};
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}}), installing() + again);
+        QCOMPARE(runningFrom(install.holder), QList<int>());
+        // Its tree was cleared away as one of no use: the download is all
+        // that is lost, and 101 is offered again.
+        QCOMPARE(holderState(install.holder), before);
+    }
+
+    // The new build's launch ends only once its first check of the feed has
+    // ended (as the application's ends once its store has heard the
+    // service), and the service holds that check far past the limit of the
+    // launch: time spent waiting for the service is not the build's, so it
+    // is accepted once the answer comes.
+    void aLaunchHeldByASlowServiceIsAccepted()
+    {
+        const Install install = freshInstall(20);
+        const int limitMs = 3000;
+        QProcess process;
+        // The new build waits for this test's word before its updater starts
+        // (as for the customer's: not counted).
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                 {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"prompt"_s},
+                 {u"WALLET_TEST_UPDATE_LAUNCH_AFTER_CHECK"_s, u"1"_s},
+                 {u"WALLET_RELAUNCH_LIMIT_MS"_s, QString::number(limitMs)}});
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+        m_double.holdNext(u"/updates.xml"_s, u"slow service"_s);
+        m_double.clearRequests();
+        const auto open = qScopeGuard([this] { m_double.openGate(u"slow service"_s); });
+        const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
+        QVERIFY(build > 0);
+        QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+        QVERIFY(QTest::qWaitFor([&] { return m_double.requestedPaths().contains(u"/updates.xml"_s); }, 60000));
+        // Held past the limit, by far.
+        QTest::qWait(limitMs + 2000);
+        seen += process.readAllStandardOutput();
+        QVERIFY2(process.state() == QProcess::Running && seen.endsWith("build 101\nphase checking\n"), seen.constData());
+        m_double.openGate(u"slow service"_s);
+        QVERIFY2(readUntil(process, "accepted\n", seen), seen.constData());
+        QVERIFY2(seen.endsWith("build 101\nphase checking\nphase current\naccepted\n"), seen.constData());
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+    }
+
+    // The session is frozen (Ctrl+Z stops the supervisor and the new build
+    // together; a paused virtual machine) for longer than the launch may
+    // take. Woken, the supervisor does not judge the build by the time it
+    // did not run itself: the build ends its launch and is accepted.
+    void aSupervisorFrozenPastTheLimitDoesNotFailTheBuild()
+    {
+        const Install install = freshInstall(20);
+        // Far more than the new build takes to say its build (its launch
+        // then waits for this test's signal, counted).
+        const int limitMs = 20000;
+        QProcess process;
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                 {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"signal"_s},
+                 {u"WALLET_RELAUNCH_LIMIT_MS"_s, QString::number(limitMs)}});
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+        const auto supervisor = pid_t(process.processId());
+        const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
+        QVERIFY(supervisor > 0 && build > 0);
+        QCOMPARE(::kill(-supervisor, SIGSTOP), 0);
+        QTest::qWait(limitMs + 2000);
+        // The supervisor wakes first, its limit long past, the build still
+        // stopped; a moment later the build too, and its launch ends.
+        QCOMPARE(::kill(supervisor, SIGCONT), 0);
+        QTest::qWait(1000);
+        QCOMPARE(::kill(-supervisor, SIGCONT), 0);
+        QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+        QVERIFY2(readUntil(process, "accepted\n", seen), seen.constData());
+        QVERIFY2(seen.endsWith("build 101\nphase checking\nphase current\naccepted\n"), seen.constData());
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+    }
+
+    // The display is forwarded as ssh does it: a connection that does not
+    // show the session's cookie is closed without a byte. The supervisor
+    // checks the display as a client of the session, with its cookie: the
+    // display is there, so a build that fails is failed, and build 100 runs
+    // again with the notice.
+    void theDisplayIsCheckedWithTheSessionsCookie()
+    {
+        publishBroken();
+        const Install install = freshInstall(20);
+        ForwardedDisplay display;
+        QVERIFY(display.start(install.folder));
+        const QStringList before = holderState(install.holder);
+        int code = 0;
+        const QStringList output = run(install,
+                                       {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                                        {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
+                                        {u"QT_QPA_PLATFORM"_s, u"xcb"_s},
+                                        {u"DISPLAY"_s, display.name()},
+                                        {u"XAUTHORITY"_s, display.authority()}},
+                                       &code);
+        QCOMPARE(output, installing() + backAfter102());
+        QCOMPARE(code, 1);
+        QCOMPARE(holderState(install.holder), before);
+    }
+
+    // Three trials of build 102 stopped in a row, then a start: the
+    // customer has just started the program, so the build fails there and
+    // build 100 runs with the notice, whatever the display check would say
+    // (a forwarded display may refuse it) and wherever its messages go.
+    void threeStopsThenAStartRunThePreviousBuild_data()
+    {
+        QTest::addColumn<bool>("displayGone");
+        QTest::addColumn<bool>("pipeGone");
+        QTest::newRow("a display the check cannot reach") << true << false;
+        QTest::newRow("its messages go to a pipe nobody reads") << false << true;
+    }
+
+    void threeStopsThenAStartRunThePreviousBuild()
+    {
+        QFETCH(bool, displayGone);
+        QFETCH(bool, pipeGone);
+        publishBroken();
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        const Environment quits{{u"WALLET_TEST_UPDATE_QUIT"_s, u"asked"_s}, {u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}};
+        QCOMPARE(run(install, quits), installing() + QStringList{u"build 102"_s});
+        for (int again = 0; again < 2; ++again)
+            QCOMPARE(run(install, quits), QStringList{u"build 102"_s});
+        // Nothing answers there.
+        const Environment start{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s},
+                                {u"QT_QPA_PLATFORM"_s, u"xcb"_s},
+                                {u"DISPLAY"_s, displayGone ? u":4099"_s : qEnvironmentVariable("DISPLAY")}};
+        int pipeEnds[2] = {-1, -1};
+        QCOMPARE(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        ::close(pipeEnds[0]);
+        const auto closePipe = qScopeGuard([&] { ::close(pipeEnds[1]); });
+        QProcess process;
+        prepare(process, install, start);
+        const int stderrEnd = pipeGone ? pipeEnds[1] : -1;
+        process.setChildProcessModifier([stderrEnd] {
+            ::setsid();
+            if (stderrEnd >= 0)
+                ::dup2(stderrEnd, STDERR_FILENO);
+        });
+        process.start();
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts), backAfter102());
+        QCOMPARE(holderState(install.holder), before);
+        QVERIFY(defaultsOf(install).contains("failedBuild=102"));
+    }
+
+    // The accepted build cannot be put in place (the bundle's path cannot
+    // change, as for a mount point): build 100 keeps its place and runs again
+    // with its updater, the sheet says why, and build 101 is not tried at
+    // the next start or offered again.
+    void aBuildThatCannotBePutInPlaceGivesWayToThePreviousOne()
+    {
+        const Install install = freshInstall(20);
+        const auto oldTree = treeManifest(install.bundle);
+        const QStringList before = holderState(install.holder);
+        int code = 0;
+        const Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}, {u"WALLET_TEST_UPDATE_UNPLACED"_s, u"1"_s}};
+        const QStringList back{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"build 100"_s, u"phase failed"_s,
+                               u"failure build 101 could not be put in place; the previous build is back"_s,
+                               u"relaunch failed"_s};
+        QCOMPARE(run(install, settings, &code), installing() + back);
+        QCOMPARE(code, 1);
+        QCOMPARE(runningFrom(install.holder), QList<int>());
+        QCOMPARE(treeManifest(install.bundle), oldTree);
         QCOMPARE(holderState(install.holder), before);
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
                  (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
@@ -574,7 +1018,7 @@ private Q_SLOTS:
             QVERIFY(process.waitForFinished(60000));
             seen += process.readAllStandardOutput();
             // A stop: nothing else ran, and the tree stays.
-            QVERIFY2(seen.endsWith("build 102\n"), seen.constData());
+            QVERIFY2(withoutChecksOf(u"102"_s, seen).endsWith(u"build 102\n"_s), seen.constData());
             QCOMPARE(holderState(install.holder), withTree(before, u"102"_s));
             QVERIFY(!defaultsOf(install).contains("failedBuild"));
             QVERIFY2(defaultsOf(install).contains("stoppedTrials=102:" + QByteArray::number(start + 1)), defaultsOf(install).constData());
@@ -617,7 +1061,7 @@ private Q_SLOTS:
         QVERIFY(process.waitForFinished(120000));
         seen += process.readAllStandardOutput();
         QCOMPARE(QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts),
-                 installing() + QStringList({u"build 101"_s, u"keyring a token"_s, u"accepted"_s, u"phase checking"_s, u"phase current"_s}));
+                 installing() + QStringList({u"build 101"_s, u"keyring a token"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
     }
 
@@ -652,7 +1096,7 @@ private Q_SLOTS:
             QCOMPARE(runningFrom(tree).size(), 1);
         }
         QCOMPARE(::kill(runningFrom(tree).value(0), SIGUSR1), 0);
-        QVERIFY2(readUntil(process, "accepted\nphase checking\nphase current\n", seen), seen.constData());
+        QVERIFY2(readUntil(process, "phase checking\nphase current\naccepted\n", seen), seen.constData());
         QCOMPARE(treeManifest(install.bundle), m_newTree);
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         killAll(process);
@@ -693,7 +1137,8 @@ private Q_SLOTS:
         const QStringList output = run(install, settings);
         QVERIFY2(output.value(0).startsWith(u"build "_s), qPrintable(output.join(u'|')));
         if (linked || exchange) {
-            QCOMPARE(output.last(), u"phase current"_s);
+            QVERIFY2(output.endsWith(u"phase current"_s) || output.endsWith(u"accepted"_s), qPrintable(output.join(u'|')));
+            QVERIFY(output.contains(u"phase current"_s));
             QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         } else {
             QCOMPARE(output, (QStringList{u"build 100"_s, u"no engine"_s}));
@@ -746,13 +1191,13 @@ private Q_SLOTS:
         // The bundle's own program, as the menu entry starts it.
         QStringList output = run(install, settings);
         if (breaks) {
-            QCOMPARE(output, QStringList{u"build 102"_s} + backAfter102());
+            QCOMPARE(withoutChecksOf(u"102"_s, output), QStringList{u"build 102"_s} + backAfter102());
             QCOMPARE(treeManifest(install.bundle), oldTree);
             QCOMPARE(holderState(install.holder), before);
             QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
                      (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
         } else {
-            QCOMPARE(output, (QStringList{u"build 101"_s, u"accepted"_s, u"phase checking"_s, u"phase current"_s}));
+            QCOMPARE(output, (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
             QCOMPARE(treeManifest(install.bundle), m_newTree);
             QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         }
@@ -975,7 +1420,9 @@ private Q_SLOTS:
             // Whichever it is, it starts, clears what the kill left beside
             // it and ends at build 101.
             const QStringList output = run(install);
-            QVERIFY2(output.contains(u"build 101"_s) && output.last() == u"phase current"_s, qPrintable(output.join(u'|')));
+            QVERIFY2(output.contains(u"build 101"_s) && output.contains(u"phase current"_s)
+                         && (output.last() == u"phase current"_s || output.last() == u"accepted"_s),
+                     qPrintable(output.join(u'|')));
             QCOMPARE(treeManifest(install.bundle), m_newTree);
             QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         }

@@ -14,17 +14,19 @@ PrivateDisplay::~PrivateDisplay()
     }
 }
 
-bool PrivateDisplay::start(int width, int height)
+bool PrivateDisplay::start(int width, int height, const QString &authority)
 {
     if (!m_folder.isValid())
         return false;
     // -displayfd picks a free display number and writes it once the server
     // accepts connections; -noreset keeps it from resetting (and refusing a
     // client that connects meanwhile) when its last client leaves.
-    m_server.start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("%1x%2x24").arg(width).arg(height), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
-                    QStringLiteral("-fbdir"), m_folder.path()});
+    QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("%1x%2x24").arg(width).arg(height), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
+                          QStringLiteral("-fbdir"), m_folder.path()};
+    if (!authority.isEmpty())
+        arguments << QStringLiteral("-auth") << authority;
+    m_server.start(QStringLiteral("Xvfb"), arguments);
     if (!m_server.waitForStarted(5000))
         return false;
     QElapsedTimer timer;

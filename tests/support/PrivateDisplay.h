@@ -20,7 +20,9 @@ public:
     PrivateDisplay(const PrivateDisplay &) = delete;
     PrivateDisplay &operator=(const PrivateDisplay &) = delete;
 
-    bool start(int width = 1920, int height = 1200);
+    // With authority (an Xauthority file), only clients that show its
+    // cookie may connect.
+    bool start(int width = 1920, int height = 1200, const QString &authority = {});
     // ":<number>"; empty until started.
     QString name() const { return m_name; }
     // The screen as it is now; a null image when the framebuffer cannot be read.

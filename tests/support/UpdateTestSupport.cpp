@@ -120,11 +120,14 @@ QString UpdateDouble::origin() const
     return u"https://127.0.0.1:%1"_s.arg(m_port);
 }
 
-QByteArray UpdateDouble::control(const QByteArray &method, const QString &path)
+QByteArray UpdateDouble::control(const QByteArray &method, const QString &path, const QByteArray &sent)
 {
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(origin() + path));
-    QNetworkReply *reply = network.sendCustomRequest(request, method);
+    if (!sent.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    QNetworkReply *reply = sent.isEmpty() ? network.sendCustomRequest(request, method)
+                                          : network.sendCustomRequest(request, method, sent);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -134,6 +137,18 @@ QByteArray UpdateDouble::control(const QByteArray &method, const QString &path)
         qWarning("double control %s: %s", qPrintable(path), qPrintable(reply->errorString()));
     delete reply;
     return body;
+}
+
+void UpdateDouble::holdNext(const QString &path, const QString &gate)
+{
+    const QJsonObject spec{{u"path"_s, path}, {u"method"_s, u"GET"_s}, {u"hold"_s, true}, {u"gate"_s, gate},
+                           {u"delayMs"_s, 600000}, {u"times"_s, 1}};
+    control("POST", u"/__double/answers"_s, QJsonDocument(spec).toJson(QJsonDocument::Compact));
+}
+
+void UpdateDouble::openGate(const QString &gate)
+{
+    control("POST", u"/__double/gates"_s, QJsonDocument(QJsonObject{{u"open"_s, gate}}).toJson(QJsonDocument::Compact));
 }
 
 QStringList UpdateDouble::requestedPaths()

@@ -35,9 +35,13 @@ public:
     // Paths of the requests it received, in order.
     QStringList requestedPaths();
     void clearRequests();
+    // The answer to the next request for path (the double's own) waits until
+    // openGate(gate).
+    void holdNext(const QString &path, const QString &gate);
+    void openGate(const QString &gate);
 
 private:
-    QByteArray control(const QByteArray &method, const QString &path);
+    QByteArray control(const QByteArray &method, const QString &path, const QByteArray &sent = {});
     QProcess m_process;
     int m_port = 0;
 };

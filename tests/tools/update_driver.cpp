@@ -10,8 +10,9 @@
 //     relaunch
 //     build 101          <- the new build on trial, started by its supervisor
 //                           (build 100 again, in the process started first)
+//     phase checking     <- its updater's first check, part of its trial
+//     phase current
 //     accepted           <- its trial is over: the bundle's path names it
-//     phase checking
 // A failure is followed by "failure <why>", and by "relaunch failed" when the
 // build installed failed its trial.
 // The test's settings come from the environment, which survives the exec:
@@ -24,13 +25,15 @@
 //   WALLET_TEST_UPDATE_LAUNCH  "0": never ends its launch (the application
 //                              does once its store has started and its first
 //                              page is drawn; this program does at start);
-//                              "signal": a build on trial ends it on SIGUSR1
+//                              "signal": a build on trial ends it on SIGUSR1;
+//                              "prompt": the same, the wait for the signal
+//                              counted as one for the customer (PromptWait)
 //   WALLET_TEST_UPDATE_KEYRING "1": a build on trial reads the wallet's item
 //                              "cloud" from the keyring before its launch
 //                              ends, unlocking it (on a worker thread, as the
 //                              store does at start), and says "keyring <secret>"
 //   WALLET_TEST_UPDATE_QUIT    "1": a build on trial quits (normally) as
-//                              soon as its launch has ended; "asked": it says
+//                              soon as its updater's first check has ended; "asked": it says
 //                              its build and quits as the customer asked
 //                              before its launch ended
 //   WALLET_TEST_UPDATE_HOLD    "1": stays running once the check has ended
@@ -44,6 +47,20 @@
 //                                block   ends its launch, then its event loop blocks
 //                                handover  exits with 75 at once, as a build that
 //                                        finds another copy running
+//                                check   its updater crashes when its first
+//                                        check of the feed has ended
+//                                hang    its event loop blocks when its
+//                                        updater's first check has ended
+//                                fail    exits with 1 when its updater's
+//                                        first check has ended
+//   WALLET_TEST_UPDATE_LAUNCH_AFTER_CHECK  "1": a build on trial ends its
+//                              launch only once its updater's first check has
+//                              ended (as the application's store waits for
+//                              the service before its first page)
+//   WALLET_TEST_UPDATE_UNPLACED  "1": putting a build in place fails
+//   WALLET_TEST_UPDATE_SHOW_ENV  a variable whose value (or "unset") this
+//                              program says after its build, as it found it
+//                              before its rendering setup
 //   WALLET_TEST_UPDATE_NO_EXCHANGE  "1": the file system is taken for one that
 //                              cannot exchange two names in one step
 //   WALLET_TEST_UPDATE_KILL_AT a point of putting a build in place ("swap",
@@ -58,6 +75,8 @@
 #include "update/UpdateRelaunch.h"
 #include "update/WalletUpdater.h"
 
+#include "platform/PromptWait.h"
+#include "platform/RenderingSetup.h"
 #include "store/SecureStore.h"
 
 #include <QCoreApplication>
@@ -70,6 +89,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -100,7 +120,7 @@ int main(int argc, char **argv)
 {
     // Held for the test's signal: blocked before any thread starts (and in
     // the supervisor, whose program inherits the mask), taken by sigwait().
-    const bool launchOnSignal = qgetenv("WALLET_TEST_UPDATE_LAUNCH") == "signal";
+    const bool launchOnSignal = qgetenv("WALLET_TEST_UPDATE_LAUNCH") == "signal" || qgetenv("WALLET_TEST_UPDATE_LAUNCH") == "prompt";
     sigset_t usr1;
     sigemptyset(&usr1);
     sigaddset(&usr1, SIGUSR1);
@@ -116,8 +136,16 @@ int main(int argc, char **argv)
                 ::raise(SIGKILL);
         };
     BundleSwap::setTestHooks(hooks);
+    BundleSwap::setCommitsFailForTests(qgetenv("WALLET_TEST_UPDATE_UNPLACED") == "1");
     UpdateRelaunch::atProgramStart(argc, argv);
     WalletInstanceLock::adoptInherited(UpdateRelaunch::takeInheritedLock());
+    // As the application's main() does; the variable the test names is
+    // shown as it was before.
+    const QByteArray shown = qgetenv("WALLET_TEST_UPDATE_SHOW_ENV");
+    const QString shownValue = shown.isEmpty() ? QString()
+        : qEnvironmentVariableIsSet(shown.constData()) ? qEnvironmentVariable(shown.constData())
+                                                        : u"unset"_s;
+    RenderingSetup::apply();
     QCoreApplication app(argc, argv);
 
     auto tls = QSslConfiguration::defaultConfiguration();
@@ -140,6 +168,8 @@ int main(int argc, char **argv)
     if (breakAt == u"handover"_s)
         return UpdateRelaunch::handedOverStatus;
     say(u"build "_s + (setup.bundle ? setup.build : u"none"_s));
+    if (!shown.isEmpty())
+        say(QString::fromLatin1(shown) + u' ' + shownValue);
     if (breakAt == u"frame"_s)
         crash();
     const QString quit = trial ? qEnvironmentVariable("WALLET_TEST_UPDATE_QUIT") : QString();
@@ -148,6 +178,9 @@ int main(int argc, char **argv)
         return 0;
     }
     if (trial && launchOnSignal) {
+        std::optional<PromptWait::Scope> customer;
+        if (qgetenv("WALLET_TEST_UPDATE_LAUNCH") == "prompt")
+            customer.emplace();
         int signal = 0;
         ::sigwait(&usr1, &signal);
     }
@@ -161,7 +194,8 @@ int main(int argc, char **argv)
                                }).result();
         say(u"keyring "_s + secret);
     }
-    if (qEnvironmentVariable("WALLET_TEST_UPDATE_LAUNCH") != u"0"_s && breakAt != u"never"_s) {
+    const bool launchAfterCheck = trial && qEnvironmentVariable("WALLET_TEST_UPDATE_LAUNCH_AFTER_CHECK") == u"1"_s;
+    if (qEnvironmentVariable("WALLET_TEST_UPDATE_LAUNCH") != u"0"_s && breakAt != u"never"_s && !launchAfterCheck) {
         UpdateRelaunch::launchEnded();
         if (breakAt == u"launch"_s) {
             const int after = qEnvironmentVariableIsSet("WALLET_TEST_UPDATE_CRASH_MS")
@@ -176,8 +210,6 @@ int main(int argc, char **argv)
                     ::pause();
             });
         }
-        if (quit == u"1"_s)
-            return 0;
     }
     const bool hold = qEnvironmentVariable("WALLET_TEST_UPDATE_HOLD") == u"1"_s;
     const QByteArray installs = qgetenv("WALLET_TEST_UPDATE_INSTALLS");
@@ -200,9 +232,10 @@ int main(int argc, char **argv)
 
     WalletUpdater updater(setup);
     int code = 0;
-    QObject::connect(&updater, &WalletUpdater::phaseChanged, &app, [&] {
-        const auto phase = updater.phase();
-        say(u"phase "_s + QString::fromLatin1(QMetaEnum::fromType<WalletUpdater::Phase>().valueToKey(int(phase))));
+    bool accepted = !trial;
+    // What the build does once a check has ended, or, on trial, once it is
+    // accepted after its first check.
+    const auto act = [&](WalletUpdater::Phase phase) {
         switch (phase) {
         case WalletUpdater::Phase::available:
             if (!installs.isEmpty() && installs.toInt() <= 0)
@@ -217,30 +250,66 @@ int main(int argc, char **argv)
             });
             break;
         case WalletUpdater::Phase::failed:
-            say(u"failure "_s + updater.failure());
-            if (updater.relaunchFailed())
-                say(u"relaunch failed"_s);
-            code = 1;
-            Q_FALLTHROUGH();
         case WalletUpdater::Phase::current:
         case WalletUpdater::Phase::idle:
-            if (!hold)
+            if (!hold || code == 3)
                 QTimer::singleShot(0, &app, &QCoreApplication::quit);
             break;
         default:
             break;
         }
-    });
-    // On trial, the updater starts once the build is accepted.
-    UpdateRelaunch::whenAccepted(&app, [&] {
-        if (trial)
-            say(u"accepted"_s);
-        updater.start();
-        if (!updater.hasEngine()) {
-            say(updater.sharedFolder() ? u"shared folder"_s : u"no engine"_s);
-            code = 3;
+    };
+    const auto checkEnded = [&] {
+        if (breakAt == u"check"_s)
+            crash();
+        if (breakAt == u"hang"_s)
+            QTimer::singleShot(0, &app, [] {
+                while (true)
+                    ::pause();
+            });
+        if (breakAt == u"fail"_s)
+            code = 1;
+        if (breakAt == u"fail"_s || quit == u"1"_s)
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        if (launchAfterCheck)
+            UpdateRelaunch::launchEnded();
+    };
+    QObject::connect(&updater, &WalletUpdater::phaseChanged, &app, [&] {
+        const auto phase = updater.phase();
+        say(u"phase "_s + QString::fromLatin1(QMetaEnum::fromType<WalletUpdater::Phase>().valueToKey(int(phase))));
+        if (phase == WalletUpdater::Phase::failed) {
+            say(u"failure "_s + updater.failure());
+            if (updater.relaunchFailed())
+                say(u"relaunch failed"_s);
+            code = 1;
         }
+        if (phase == WalletUpdater::Phase::checking)
+            return;
+        if (!accepted) {
+            // On trial, its first check has ended: it waits to be accepted.
+            checkEnded();
+            return;
+        }
+        act(phase);
+    });
+    // The updater starts at once: on trial, its first check is part of the
+    // trial.
+    updater.start();
+    if (!updater.hasEngine()) {
+        say(updater.sharedFolder() ? u"shared folder"_s : u"no engine"_s);
+        code = 3;
+        if (accepted)
+            QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        else
+            checkEnded();
+    }
+    UpdateRelaunch::whenAccepted(&app, [&] {
+        if (accepted)
+            return;
+        accepted = true;
+        say(u"accepted"_s);
+        if (updater.phase() != WalletUpdater::Phase::checking)
+            act(updater.phase());
     });
     app.exec();
     if (UpdateRelaunch::requested()) {

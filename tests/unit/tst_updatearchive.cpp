@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "UpdateTestSupport.h"
 
+#include "update/BundleSwap.h"
 #include "update/ReleaseArchive.h"
 #include "update/UpdateBundle.h"
 
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +48,37 @@ class UpdateArchiveTest : public QObject
     }
 
 private Q_SLOTS:
+    // Another copy's clean-up beside the bundle (a copy the instance lock
+    // does not see) takes the staging folder away while a release is
+    // unpacked into it: the unpacking does not go on into a new folder at
+    // that path, which would hold only the entries after that.
+    void aStagingFolderTakenAwayMeanwhileFailsTheUnpacking()
+    {
+        const QString folder = m_dir.path() + u"/case-%1"_s.arg(++m_case);
+        const QString bundle = folder + u"/Wallet"_s;
+        QVERIFY(makeBundle(bundle, u"1.0.0"_s, u"100"_s));
+        const QString staging = BundleSwap::stagingPathFor(bundle);
+        QVERIFY(QDir().mkdir(staging));
+        // Fillers first, the release's identity and program last.
+        QList<ArchiveEntry> entries{{"share/", ArchiveEntry::folder, {}, {}, 0755}};
+        for (int i = 0; i < 50; ++i)
+            entries.append({"share/" + QByteArray::number(i), ArchiveEntry::file, "filler", {}, 0644});
+        entries += bundleEntries(u"1.0.1"_s, u"101"_s);
+        const QString archive = folder + u"/release.tar.zst"_s;
+        QVERIFY(writeArchive(archive, entries));
+        bool cleared = false;
+        QString error;
+        const bool unpacked = ReleaseArchive::unpack(ReleaseArchive::Archive(archive), staging, {},
+                                                     [&](double) {
+                                                         // As that clean-up does: set aside, then removed.
+                                                         if (!std::exchange(cleared, true))
+                                                             QDir().rename(staging, folder + u"/.Wallet.discard-1"_s);
+                                                     },
+                                                     &error);
+        QVERIFY(cleared);
+        QVERIFY2(!unpacked, qPrintable(u"unpacked into a folder that holds "_s + QDir(staging).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ')));
+    }
+
     void theSignatureCoversEveryByte()
     {
         const QString folder = freshCase();

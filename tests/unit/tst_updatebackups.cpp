@@ -5,12 +5,16 @@
 #include "update/UpdateBundle.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -221,6 +225,51 @@ private Q_SLOTS:
         QCOMPARE(failure([&] { UpdateBackups::backup(bundle, u"40"_s, plainHome); }), Code::writeNoPermission);
         // Nothing half made stays behind.
         QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{u"build-040"_s});
+    }
+
+    // Another copy of the program (in a session the instance lock does not
+    // see) clears what earlier runs left while this one makes a backup: the
+    // copy in progress is none of that: the backup is made, and whole.
+    void aCopyInProgressIsNoLeftover()
+    {
+        const QString bundle = m_dir.path() + u"/installed-big"_s;
+        QVERIFY(makeBundle(bundle, u"90"_s));
+        for (int folder = 0; folder < 10; ++folder) {
+            const QString path = bundle + u"/share/%1"_s.arg(folder);
+            QVERIFY(QDir().mkpath(path));
+            for (int file = 0; file < 50; ++file)
+                QVERIFY(writeBundleFile(path + u"/%1.txt"_s.arg(file), "filler"));
+        }
+        const auto files = [](const QString &root) {
+            QStringList found;
+            QDirIterator walk(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (walk.hasNext())
+                found.append(walk.next().mid(root.size()));
+            found.sort();
+            return found;
+        };
+        const QStringList whole = files(bundle);
+        QVERIFY(QDir().mkpath(m_root));
+        int made = 0;
+        for (int round = 0; round < 10; ++round) {
+            std::atomic_bool done = false;
+            std::thread clearing([this, &done] {
+                while (!done)
+                    UpdateBackups::removeLeftovers(m_home);
+            });
+            QString backup;
+            try {
+                backup = UpdateBackups::backup(bundle, u"90"_s, m_home);
+            } catch (const UpdateBackupError &) {
+            }
+            done = true;
+            clearing.join();
+            if (backup.isEmpty())
+                continue;
+            ++made;
+            QCOMPARE(files(backup), whole);
+        }
+        QVERIFY(made > 0);
     }
 
     void thePruningGuards()

@@ -2,6 +2,7 @@
 #include "UpdateTestPermissions.h"
 
 #include "update/BundleSwap.h"
+#include "update/DisplayCheck.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateFiles.h"
 #include "update/UpdateRelaunch.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -381,6 +383,67 @@ private Q_SLOTS:
         QCOMPARE(describeHolder(holder), (QStringList{u"T100"_s, u"Wallet -> T100"_s}));
     }
 
+    // Whether the display of a program on trial is still there (a program
+    // whose display went away ended for the session's end, not its own
+    // fault): the one its platform names, or, with none named, either.
+    void theDisplayOfAProgramOnTrial_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("x");       // DISPLAY names this session's display (else one nobody serves)
+        QTest::addColumn<bool>("wayland"); // WAYLAND_DISPLAY is set (to a compositor that is gone)
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("xcb, its display there") << u"xcb"_s << true << false << true;
+        QTest::newRow("xcb, its display gone") << u"xcb"_s << false << false << false;
+        QTest::newRow("wayland, its compositor gone") << u"wayland"_s << true << true << false;
+        QTest::newRow("none named, a Wayland compositor gone, the X display there") << QString() << true << true << true;
+        QTest::newRow("none named, both gone") << QString() << false << true << false;
+    }
+
+    void theDisplayOfAProgramOnTrial()
+    {
+        QFETCH(QString, platform);
+        QFETCH(bool, x);
+        QFETCH(bool, wayland);
+        QFETCH(bool, answers);
+        const QByteArray session = qgetenv("DISPLAY");
+        if (session.isEmpty())
+            QSKIP("this test runs on the test session's display");
+        const QByteArray saved[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY")};
+        const auto restore = qScopeGuard([&] {
+            qputenv("QT_QPA_PLATFORM", saved[0]);
+            qputenv("DISPLAY", session);
+            if (saved[1].isEmpty())
+                qunsetenv("WAYLAND_DISPLAY");
+            else
+                qputenv("WAYLAND_DISPLAY", saved[1]);
+        });
+        if (platform.isEmpty())
+            qunsetenv("QT_QPA_PLATFORM");
+        else
+            qputenv("QT_QPA_PLATFORM", platform.toLatin1());
+        qputenv("DISPLAY", x ? session : QByteArray(":4097"));
+        if (wayland)
+            qputenv("WAYLAND_DISPLAY", QFile::encodeName(m_dir.path()) + "/wayland-gone");
+        else
+            qunsetenv("WAYLAND_DISPLAY");
+        QCOMPARE(DisplayCheck::displayAnswers(), answers);
+    }
+
+    // A tree made while the bundle's path named an older build is never put
+    // over the newer one another copy has put in place since: that would
+    // go back, and the newer tree would go without a backup.
+    void aTreeNotAboveTheBundlesBuildIsNeverPutInPlace()
+    {
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, {u"T101"_s, u"T102"_s, u"Wallet -> T102"_s}));
+        QString error;
+        QVERIFY(!BundleSwap::triable(treeOf(holder, u"101"_s), bundle, &error));
+        QVERIFY(!BundleSwap::commit(treeOf(holder, u"101"_s), bundle, &error));
+        QCOMPARE(UpdateBundle::readInstalled(bundle).value_or(UpdateBundle::Info{}).build, u"102"_s);
+        QCOMPARE(BundleSwap::cutTrial(bundle, {}), std::nullopt);
+    }
+
     // Another user's link or tree beside the bundle is never taken for one
     // of its own (to run, try or remove), and a holding folder that others
     // may write is refused.
@@ -567,7 +630,40 @@ private Q_SLOTS:
         QFETCH(bool, holdsLock);
         QFETCH(UpdateRelaunch::Verdict, verdict);
         QFETCH(bool, displayGone);
-        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, stopAsked, holdsLock, displayGone}), verdict);
+        // A build whose launch ended had its updater's first check ended too
+        // (the cases of that check follow).
+        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, stopAsked, holdsLock, displayGone, launched}), verdict);
+    }
+
+    // A normal exit counts as the build's acceptance only once its launch and
+    // its updater's first check have both ended: a build whose updater quits
+    // at its first check is no build to keep.
+    void trialVerdictsAroundTheUpdatersFirstCheck_data()
+    {
+        using UpdateRelaunch::Verdict;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("launched");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("quitAsked");
+        QTest::addColumn<Verdict>("verdict");
+        const auto exited = [](int code) { return code << 8; };
+        QTest::newRow("exit 0 after both") << exited(0) << true << true << false << Verdict::accepted;
+        QTest::newRow("exit 0 after its launch, during the check") << exited(0) << true << false << false << Verdict::failed;
+        QTest::newRow("exit 0 after the check, before its launch ended") << exited(0) << false << true << false << Verdict::failed;
+        QTest::newRow("a quit asked after its launch, during the check") << exited(0) << true << false << true << Verdict::stopped;
+        QTest::newRow("exit 1 after both") << exited(1) << true << true << false << Verdict::failed;
+        QTest::newRow("a crash during the check") << SIGSEGV << true << false << false << Verdict::failed;
+        QTest::newRow("SIGTERM during the check") << SIGTERM << true << false << false << Verdict::stopped;
+    }
+
+    void trialVerdictsAroundTheUpdatersFirstCheck()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, launched);
+        QFETCH(bool, checked);
+        QFETCH(bool, quitAsked);
+        QFETCH(UpdateRelaunch::Verdict, verdict);
+        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, false, true, false, checked}), verdict);
     }
 
     void readOnlyTreesAreRemovedToo()

@@ -377,6 +377,28 @@ private Q_SLOTS:
         QVERIFY(sheet.explanation().startsWith(u"Проверьте интернет"_s));
     }
 
+    // ...and after the build it installed could not be put in place at the
+    // bundle's path (the previous build kept its place): the sheet says that.
+    void anInstalledBuildThatCouldNotBePutInPlaceIsShownAtStart()
+    {
+        QCoreApplication::processEvents();
+        FakeClock clock;
+        FakeUpdateEngine::Control engine;
+        WalletUpdater::Setup setup = fakeUpdaterSetup(engine);
+        setup.failedRelaunch = u"102"_s;
+        setup.failedPlacement = true;
+        WalletUpdater updater(setup);
+        UpdateViewModel sheet;
+        sheet.setUpdater(&updater);
+        updater.start();
+        QVERIFY(updater.relaunchUnplaced());
+        QVERIFY(sheet.presented());
+        QCOMPARE(sheet.title(), L("Не удалось обновить Dodazu"));
+        QCOMPARE(sheet.explanation(), L("Новую версию не удалось поставить на место прежней в папке приложения, поэтому "
+                                        "работает прежняя. Ваши данные сохранены."));
+        QCOMPARE(updater.failure(), u"build 102 could not be put in place; the previous build is back"_s);
+    }
+
     void withoutAnUpdaterNothingShows()
     {
         UpdateViewModel model;

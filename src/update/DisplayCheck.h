@@ -1,0 +1,14 @@
+#pragma once
+
+// Whether the display a program on trial was given still answers
+// (UpdateRelaunch): a program whose display went away (the session ended)
+// ended for that, not for a fault of its own, and nothing can start there.
+namespace DisplayCheck {
+
+// The display is the one of the platform QT_QPA_PLATFORM names first, or,
+// without it, any one named (X11 as a client of the session, with its
+// authority; Wayland by a round trip). Without a display (or on a platform of
+// none), nothing went away.
+bool displayAnswers();
+
+} // namespace DisplayCheck

@@ -1,0 +1,145 @@
+#include "update/RelaunchProcess.h"
+
+#include "platform/RenderingSetup.h"
+#include "update/UpdateBundle.h"
+
+#include <QFile>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace UpdateRelaunch::Process {
+
+int lock = -1;
+int holder = -1;
+QList<QByteArray> arguments;
+
+QByteArray programOf(const QString &folder)
+{
+    return QFile::encodeName(folder) + '/' + UpdateBundle::executable;
+}
+
+bool allDigits(const char *text)
+{
+    if (!text || !*text)
+        return false;
+    for (const char *c = text; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+    }
+    return true;
+}
+
+std::optional<int> number(const char *text)
+{
+    if (!allDigits(text) || std::strlen(text) > 8)
+        return std::nullopt;
+    return std::atoi(text);
+}
+
+int takeDescriptor(const char *variable)
+{
+    const auto descriptor = number(::getenv(variable));
+    ::unsetenv(variable);
+    if (!descriptor || *descriptor <= 2 || ::fcntl(*descriptor, F_SETFD, FD_CLOEXEC) != 0)
+        return -1;
+    return *descriptor;
+}
+
+void passOn(int descriptor, const char *variable)
+{
+    if (descriptor < 0 || ::fcntl(descriptor, F_SETFD, 0) != 0) {
+        ::unsetenv(variable);
+        return;
+    }
+    ::setenv(variable, QByteArray::number(descriptor).constData(), 1);
+}
+
+qint64 monotonicMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+int milliseconds(const char *variable, int fallback)
+{
+    return number(::getenv(variable)).value_or(fallback);
+}
+
+void execProgram(const QByteArray &program)
+{
+    std::vector<char *> argv{const_cast<char *>(program.constData())};
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(program.constData(), argv.data());
+}
+
+void execSupervisor(const QString &tree)
+{
+    std::fflush(nullptr);
+    // Whatever a library left inheritable stays with this process.
+    ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+    passOn(lock, lockVariable);
+    passOn(holder, holderVariable);
+    // The new build makes its own choices of what this run chose for itself.
+    std::vector<std::pair<QByteArray, QByteArray>> chosen;
+    for (const QByteArray &variable : RenderingSetup::variablesSet()) {
+        chosen.emplace_back(variable, qgetenv(variable.constData()));
+        ::unsetenv(variable.constData());
+    }
+    ::setenv(trialVariable, QFile::encodeName(tree).constData(), 1);
+    // This program again, named as the bundle's (the build that runs).
+    const QByteArray self = programOf(UpdateBundle::bundleOfTree(tree).value_or(tree));
+    std::vector<char *> argv{const_cast<char *>(self.constData())};
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    std::perror("relaunch: supervisor");
+    for (const auto &[variable, value] : chosen)
+        ::setenv(variable.constData(), value.constData(), 1);
+    ::unsetenv(trialVariable);
+    ::unsetenv(lockVariable);
+    ::unsetenv(holderVariable);
+    for (const int descriptor : {lock, holder}) {
+        if (descriptor >= 0)
+            ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+    }
+}
+
+void say(const QString &line)
+{
+    // A pipe whose reader is gone loses the line, and this process goes on.
+    sigset_t pipe;
+    sigset_t before;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe, &before);
+    std::fprintf(stderr, "relaunch: %s\n", qPrintable(line));
+    std::fflush(stderr);
+    const timespec none {};
+    while (!sigismember(&before, SIGPIPE) && ::sigtimedwait(&pipe, nullptr, &none) > 0) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void releaseHolder()
+{
+    if (holder >= 0)
+        ::close(std::exchange(holder, -1));
+}
+
+} // namespace UpdateRelaunch::Process

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// What the relaunch's parts share inside this process (UpdateRelaunch.cpp,
+// the supervisor, the judge, the display check, the trial's words): the
+// variables that pass down a relaunch, the descriptors this process holds
+// for it, and the small tools of a process that replaces itself.
+namespace UpdateRelaunch::Process {
+
+inline constexpr const char *trialVariable = "WALLET_RELAUNCH_TRIAL";
+inline constexpr const char *wordVariable = "WALLET_RELAUNCH_WORD";
+inline constexpr const char *lockVariable = "WALLET_RELAUNCH_LOCK";
+inline constexpr const char *holderVariable = "WALLET_RELAUNCH_HOLDER";
+inline constexpr const char *failedVariable = "WALLET_RELAUNCH_FAILED";
+inline constexpr const char *unplacedVariable = "WALLET_RELAUNCH_UNPLACED";
+inline constexpr const char *putOffVariable = "WALLET_RELAUNCH_PUT_OFF";
+inline constexpr const char *limitVariable = "WALLET_RELAUNCH_LIMIT_MS";
+inline constexpr const char *trialTimeVariable = "WALLET_RELAUNCH_TRIAL_MS";
+inline constexpr const char *answerVariable = "WALLET_RELAUNCH_ANSWER_MS";
+
+// The instance lock passed down (or kept for the relaunch); -1: none.
+extern int lock;
+// The lock of the bundle's holding folder, for the relaunch; -1: none.
+extern int holder;
+// The arguments this process was started with, after the program's name:
+// passed on to the program a supervisor starts.
+extern QList<QByteArray> arguments;
+
+// <folder>/bin/velmorrant-wallet
+QByteArray programOf(const QString &folder);
+bool allDigits(const char *text);
+// A small decimal number, or none.
+std::optional<int> number(const char *text);
+// A descriptor named by the variable, taken out of the environment and kept
+// from this program's own children; -1 when none.
+int takeDescriptor(const char *variable);
+// The next program inherits descriptor, named by variable.
+void passOn(int descriptor, const char *variable);
+qint64 monotonicMs();
+// The milliseconds the variable says, or fallback.
+int milliseconds(const char *variable, int fallback);
+// Replaces this process with program and the arguments; returns on failure.
+void execProgram(const QByteArray &program);
+// Replaces this process with the supervisor of tree (this program again);
+// returns on failure, with nothing passed down.
+void execSupervisor(const QString &tree);
+// A line of the relaunch's on stderr.
+void say(const QString &line);
+// Lets the other copies beside the bundle clear what is left there.
+void releaseHolder();
+
+} // namespace UpdateRelaunch::Process

@@ -1,0 +1,454 @@
+#include "update/RelaunchSupervisor.h"
+
+#include "platform/UserDefaults.h"
+#include "update/BundleSwap.h"
+#include "update/DisplayCheck.h"
+#include "update/RelaunchProcess.h"
+#include "update/TrialVerdict.h"
+#include "update/TrialWords.h"
+#include "update/UpdateBundle.h"
+#include "update/UpdateRelaunch.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace RelaunchSupervisor {
+
+namespace {
+
+using namespace UpdateRelaunch::Process;
+using UpdateRelaunch::TrialEnd;
+using UpdateRelaunch::Verdict;
+
+// The supervisor's child, for the signal handlers.
+volatile sig_atomic_t g_child = 0;
+volatile sig_atomic_t g_stopAsked = 0;
+
+// A stop asked of the supervisor (the session ends, Ctrl+C) goes to the
+// program it watches, woken should it be stopped; the program ends as it
+// will, and the trial is left for the next start.
+void passStopOn(int signal)
+{
+    g_stopAsked = 1;
+    if (g_child > 0) {
+        ::kill(pid_t(g_child), signal);
+        ::kill(pid_t(g_child), SIGCONT);
+    }
+}
+
+// Wakes poll() when the child ends.
+void childEnded(int)
+{
+}
+
+void handle(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+}
+
+// The wait status of a program that exited with code.
+constexpr int exitedWith(int code)
+{
+    return (code & 0xff) << 8;
+}
+
+// Ends as the program ended (status: waitpid()'s).
+[[noreturn]] void endLike(int status)
+{
+    if (WIFEXITED(status))
+        ::_exit(WEXITSTATUS(status));
+    ::_exit(128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0));
+}
+
+int waitFor(pid_t child)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// Ends a program past its limit: asked first, then killed (a stopped
+// program ends only so).
+void endSilent(pid_t child)
+{
+    ::kill(child, SIGTERM);
+    const qint64 deadline = monotonicMs() + 3000;
+    while (monotonicMs() < deadline) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return;
+        ::poll(nullptr, 0, 20);
+    }
+    ::kill(child, SIGKILL);
+    waitFor(child);
+}
+
+// Ends a program whose event loop does not answer.
+void endHung(pid_t child)
+{
+    ::kill(child, SIGKILL);
+    waitFor(child);
+}
+
+// The trial's program as its supervisor sees it.
+struct Watched {
+    pid_t child = 0;
+    int channel = -1;
+    TrialWords::Heard heard;
+    int status = 0; // once it has ended
+};
+
+enum class Event { word, ended, stopped, timedOut, silent };
+
+// A pass of the loop below that came this much later than the one before
+// means that the supervisor itself did not run (the session was frozen:
+// Ctrl+Z, a paused virtual machine), not that the program was silent.
+constexpr qint64 gapMs = 2000;
+
+// Waits for the word done() looks for, the child's end, a stop or the
+// deadline (limitMs on), which the time the program waits for the customer
+// (a keyring's prompt has no time limit) or for the service moves on. While
+// it waits for the service, its event loop still says it runs: no word for
+// silenceMs is a hang (silent). The child's end is seen before a stop: the
+// caller asks whether it was stopped itself before judging the end. The
+// words already there are read before the deadline is looked at: a
+// supervisor that did not run for a while (a loaded computer) finds them.
+// After a gap in this loop, the program gets answerMs afresh before it is
+// judged: it was frozen along with its supervisor, or its words are on
+// their way.
+Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*done)(const Watched &))
+{
+    TrialWords::Heard &heard = watched.heard;
+    qint64 deadline = monotonicMs() + limitMs - TrialWords::waitedSoFar(heard);
+    qint64 lastPass = monotonicMs();
+    heard.lastHeard = lastPass;
+    while (true) {
+        if (::waitpid(watched.child, &watched.status, WNOHANG) == watched.child) {
+            TrialWords::read(watched.channel, heard);
+            return Event::ended;
+        }
+        if (g_stopAsked)
+            return Event::stopped;
+        const qint64 now = monotonicMs();
+        if (now - lastPass > gapMs) {
+            deadline = qMax(deadline, now + answerMs - TrialWords::waitedSoFar(heard));
+            heard.lastHeard = qMax(heard.lastHeard, now);
+        }
+        lastPass = now;
+        TrialWords::read(watched.channel, heard);
+        if (done(watched))
+            return Event::word;
+        if (heard.serviceWaiting && !heard.waiting && now - heard.lastHeard > silenceMs)
+            return Event::silent;
+        const qint64 left = deadline + TrialWords::waitedSoFar(heard) - now;
+        if (left <= 0 && !TrialWords::excused(heard))
+            return Event::timedOut;
+        pollfd ready {watched.channel, POLLIN, 0};
+        ::poll(&ready, heard.listening ? 1 : 0, int(std::clamp<qint64>(left, 1, 100)));
+    }
+}
+
+QString describe(int status)
+{
+    if (WIFSIGNALED(status))
+        return u"was ended by signal %1"_s.arg(WTERMSIG(status));
+    return u"exited with %1"_s.arg(WEXITSTATUS(status));
+}
+
+// The trials of build in a row that were stopped before it was accepted.
+int stopsOnRecord(const QString &build)
+{
+    const QStringList parts = UserDefaults::standard().string(QLatin1StringView(UpdateRelaunch::stoppedTrialsKey)).split(u':');
+    if (parts.size() != 2 || parts[0] != build)
+        return 0;
+    return number(parts[1].toLatin1().constData()).value_or(0);
+}
+
+void recordStops(const QString &build, int stops)
+{
+    const auto key = QLatin1StringView(UpdateRelaunch::stoppedTrialsKey);
+    if (stops > 0)
+        UserDefaults::standard().setValue(key, build + u':' + QString::number(stops));
+    else if (UserDefaults::standard().contains(key))
+        UserDefaults::standard().remove(key);
+}
+
+// Whether this process holds the instance lock on the descriptor handed
+// down (flock on the same open file takes nothing from anyone).
+bool holdsInstanceLock()
+{
+    return lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+}
+
+// How a build that is not kept failed.
+enum class Failure { trial, placement };
+
+// The program at the bundle's path (the build that ran before) runs again in
+// this process, told which build failed, if any, and how, or that the trial
+// was put off until the next start. The holder's lock
+// is released on the way (close-on-exec).
+[[noreturn]] void runPrevious(const QString &bundle, const std::optional<QString> &failed,
+                              Failure how = Failure::trial)
+{
+    if (failed)
+        ::setenv(failedVariable, failed->toLatin1().constData(), 1);
+    if (failed && how == Failure::placement)
+        ::setenv(unplacedVariable, "1", 1);
+    // Not tried (it could not be): the previous program does not resume it at
+    // once, which would only come back here.
+    if (!failed)
+        ::setenv(putOffVariable, "1", 1);
+    passOn(lock, lockVariable);
+    ::signal(SIGPIPE, SIG_DFL);
+    execProgram(programOf(bundle));
+    std::perror("relaunch: the previous program");
+    ::_exit(1);
+}
+
+// A trial that cannot be judged (its display went away, the session ends):
+// nothing is recorded, the new tree stays, and nothing starts.
+[[noreturn]] void leaveUndecided(const QString &build, const QString &why, int status)
+{
+    say(u"build "_s + build + u' ' + why + u"; it is tried again at the next start"_s);
+    endLike(status);
+}
+
+// The trial failed: the new tree goes, the failure is kept, and the previous
+// build runs again. At the trial's end (checkDisplay), unless the display is
+// gone (the session ends): then nothing is judged, and nothing starts there.
+// At a start the customer has just started the program from that display:
+// whatever the check would say (a forwarded display may refuse it), the
+// previous build runs.
+[[noreturn]] void fail(const QString &bundle, const QString &tree, const QString &build, const QString &why,
+                       bool checkDisplay)
+{
+    if (checkDisplay && !DisplayCheck::displayAnswers())
+        leaveUndecided(build, why + u" as its display went away"_s, exitedWith(1));
+    say(u"build "_s + build + u' ' + why + u"; the previous build runs again"_s);
+    if (!BundleSwap::discard(tree))
+        say(u"the new tree stays for the next start to remove: "_s + tree);
+    UserDefaults::standard().setValue(QLatin1StringView(UpdateRelaunch::failedBuildKey), build);
+    recordStops(build, 0);
+    runPrevious(bundle, build);
+}
+
+// The new build is accepted: it takes the bundle's path and the previous
+// tree goes; then the holder's lock is released. When the path cannot be
+// changed (the bundle's folder is a mount point, say), the previous build
+// keeps its place: the new build's program (running, 0 once it has ended)
+// is ended, its tree goes, the build is kept as one not to offer again (it
+// would fail the same way at every start), and the previous build runs
+// again, told why.
+void accept(const QString &bundle, const QString &tree, const QString &build, pid_t running)
+{
+    recordStops(build, 0);
+    QString error;
+    if (BundleSwap::commit(tree, bundle, &error)) {
+        BundleSwap::removeOthers(bundle);
+        releaseHolder();
+        return;
+    }
+    say(u"build "_s + build + u" cannot be put in place: "_s + error + u"; the previous build runs again"_s);
+    if (running > 0)
+        endSilent(running);
+    if (!BundleSwap::discard(tree))
+        say(u"the new tree stays for the next start to remove: "_s + tree);
+    UserDefaults::standard().setValue(QLatin1StringView(UpdateRelaunch::failedBuildKey), build);
+    runPrevious(bundle, build, Failure::placement);
+}
+
+// The trial's program ended before its event loop's word came.
+[[noreturn]] void judgeEnd(const QString &bundle, const QString &tree, const QString &build, const Watched &watched,
+                           int stopsBefore, bool holdsLock)
+{
+    TrialEnd end{watched.status, watched.heard.launched, watched.heard.quitAsked, bool(g_stopAsked), holdsLock, false,
+                 watched.heard.checked};
+    // A program whose display went away (X11 and Wayland end it with 1) was
+    // not judged by the session's end: whether the display still answers
+    // tells, however long the session's signals take to come, if they come.
+    if (UpdateRelaunch::judge(end) == Verdict::failed)
+        end.displayGone = !DisplayCheck::displayAnswers();
+    switch (UpdateRelaunch::judge(end)) {
+    case Verdict::accepted:
+        // Quit normally once its launch and its updater's check had ended.
+        accept(bundle, tree, build, 0);
+        ::_exit(0);
+    case Verdict::handedOver:
+        say(u"build "_s + build + u" found another copy running; it is tried again at the next start"_s);
+        recordStops(build, stopsBefore);
+        ::_exit(UpdateRelaunch::handedOverStatus);
+    case Verdict::stopped:
+        // Counted among the stops in a row (from the trial's start on).
+        if (end.displayGone)
+            leaveUndecided(build, describe(watched.status) + u" as its display went away"_s, watched.status);
+        leaveUndecided(build, u"was stopped"_s, watched.status);
+    case Verdict::failed:
+        break;
+    }
+    if (WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == UpdateRelaunch::handedOverStatus)
+        fail(bundle, tree, build, u"said another copy runs while its supervisor holds the instance lock"_s, false);
+    fail(bundle, tree, build, describe(watched.status) + (watched.heard.launched ? u" after its launch"_s : u" before its launch ended"_s),
+         false);
+}
+
+bool launchDone(const Watched &watched)
+{
+    return watched.heard.launched;
+}
+
+bool runningDone(const Watched &watched)
+{
+    return watched.heard.running;
+}
+
+// The lock of the bundle's holding folder for this trial: handed down by the
+// installer or the start that found the trial cut short, or taken now. False
+// while another process holds it (another trial of this bundle runs).
+bool lockHolderFor(const QString &bundle)
+{
+    const int handed = takeDescriptor(holderVariable);
+    if (BundleSwap::holdsHolderLock(handed, bundle)) {
+        holder = handed;
+        return true;
+    }
+    if (handed >= 0)
+        ::close(handed);
+    holder = BundleSwap::lockHolder(bundle);
+    return holder >= 0;
+}
+
+} // namespace
+
+[[noreturn]] void supervise(const QString &tree)
+{
+    // Its stderr may be a pipe whose reader is gone (a terminal closed, a
+    // launcher that stopped reading): a line said there is lost, not the
+    // trial. Its programs get the default back.
+    ::signal(SIGPIPE, SIG_IGN);
+    const auto bundle = UpdateBundle::bundleOfTree(tree);
+    if (!bundle) {
+        say(u"not a tree of a bundle: "_s + tree);
+        ::_exit(1);
+    }
+    if (!lockHolderFor(*bundle)) {
+        say(u"another trial runs beside "_s + *bundle + u"; the build at its path runs"_s);
+        runPrevious(*bundle, std::nullopt);
+    }
+    QString error;
+    if (!BundleSwap::triable(tree, *bundle, &error)) {
+        say(u"cannot try "_s + tree + u": "_s + error);
+        runPrevious(*bundle, std::nullopt);
+    }
+    const QString build = UpdateBundle::read(tree)->build;
+    // Stopped in trial after trial, before its launch ended or after (a
+    // build that hangs and is force-quit): its own fault as likely as not,
+    // and the customer is kept without a program that runs.
+    const int stopsBefore = stopsOnRecord(build);
+    if (stopsBefore >= UpdateRelaunch::stopsBeforeFailure)
+        fail(*bundle, tree, build, u"was stopped in %1 trials in a row"_s.arg(stopsBefore), false);
+    // Counted as stopped until it is accepted or fails, so that a kill
+    // counts too. A count that cannot be kept (the user defaults cannot be
+    // written) would let a build that is stopped every time be tried at
+    // every start: it is not tried then.
+    recordStops(build, stopsBefore + 1);
+    if (!UserDefaults::standard().written()) {
+        say(u"the trials of build "_s + build + u" cannot be counted here; the build at the bundle's path runs"_s);
+        runPrevious(*bundle, std::nullopt);
+    }
+    const bool holdsLock = holdsInstanceLock();
+
+    // A socket rather than a pipe: a word sent after the other end is gone
+    // raises no SIGPIPE.
+    int channel[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+        std::perror("relaunch: socket");
+        recordStops(build, stopsBefore);
+        runPrevious(*bundle, std::nullopt);
+    }
+    const pid_t supervisor = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Without its supervisor nobody could accept it: it ends with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != supervisor)
+            ::_exit(127);
+        passOn(channel[1], wordVariable);
+        passOn(lock, lockVariable);
+        ::signal(SIGPIPE, SIG_DFL);
+        execProgram(programOf(tree));
+        ::_exit(127);
+    }
+    ::close(channel[1]);
+    if (child < 0) {
+        std::perror("relaunch: fork");
+        recordStops(build, stopsBefore);
+        runPrevious(*bundle, std::nullopt);
+    }
+    g_child = child;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        handle(signal, passStopOn);
+    handle(SIGCHLD, childEnded);
+
+    Watched watched;
+    watched.child = child;
+    watched.channel = channel[0];
+    const int trialMs = milliseconds(trialTimeVariable, UpdateRelaunch::defaultTrialMs);
+    const int answerMs = milliseconds(answerVariable, qMax(trialMs, UpdateRelaunch::answerSlackMs));
+    const int silenceMs = milliseconds(answerVariable, UpdateRelaunch::silenceLimitMs);
+    // Until its launch ends.
+    switch (next(watched, milliseconds(limitVariable, UpdateRelaunch::defaultLimitMs), answerMs, silenceMs, launchDone)) {
+    case Event::word:
+        break;
+    case Event::ended:
+        judgeEnd(*bundle, tree, build, watched, stopsBefore, holdsLock);
+    case Event::stopped:
+        endLike(waitFor(child));
+    case Event::timedOut:
+        endSilent(child);
+        fail(*bundle, tree, build, u"did not end its launch in time"_s, true);
+    case Event::silent:
+        endHung(child);
+        fail(*bundle, tree, build, u"did not answer while its launch waited for the service"_s, true);
+    }
+
+    // Then its event loop's word that it still runs, some time after its
+    // launch and its updater's first check have ended.
+    switch (next(watched, trialMs + answerMs, answerMs, silenceMs, runningDone)) {
+    case Event::word:
+        break;
+    case Event::ended:
+        judgeEnd(*bundle, tree, build, watched, stopsBefore, holdsLock);
+    case Event::stopped:
+        endLike(waitFor(child));
+    case Event::timedOut:
+        endHung(child);
+        fail(*bundle, tree, build,
+             watched.heard.checked ? u"did not answer after its launch"_s : u"did not end its updater's first check"_s, true);
+    case Event::silent:
+        endHung(child);
+        fail(*bundle, tree, build, u"did not answer while its updater waited for the service"_s, true);
+    }
+    accept(*bundle, tree, build, child);
+    TrialWords::send(channel[0], TrialWords::acceptedWord);
+    ::close(channel[0]);
+    endLike(waitFor(child));
+}
+
+} // namespace RelaunchSupervisor

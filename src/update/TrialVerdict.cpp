@@ -1,0 +1,55 @@
+#include "update/TrialVerdict.h"
+
+#include <csignal>
+
+#include <sys/wait.h>
+
+namespace UpdateRelaunch {
+
+namespace {
+
+Verdict judgeProgram(const TrialEnd &end)
+{
+    if (end.stopAsked)
+        return Verdict::stopped;
+    if (WIFSIGNALED(end.status)) {
+        switch (WTERMSIG(end.status)) {
+        case SIGTERM:
+        case SIGINT:
+        case SIGHUP:
+        case SIGKILL:
+            // Sent by someone else: the supervisor's own ends are judged
+            // before they are sent.
+            return Verdict::stopped;
+        default:
+            // A crash, or a signal nobody sends to stop a program.
+            return Verdict::failed;
+        }
+    }
+    if (!WIFEXITED(end.status))
+        return Verdict::failed;
+    switch (WEXITSTATUS(end.status)) {
+    case 0:
+        // Its updater ran too: a build that cannot fetch its successor is
+        // no build to keep.
+        if (end.launched && end.checked)
+            return Verdict::accepted;
+        return end.quitAsked ? Verdict::stopped : Verdict::failed;
+    case handedOverStatus:
+        // No other copy can run while the supervisor holds the lock.
+        return end.holdsLock ? Verdict::failed : Verdict::handedOver;
+    default:
+        return Verdict::failed;
+    }
+}
+
+} // namespace
+
+Verdict judge(const TrialEnd &end)
+{
+    const Verdict verdict = judgeProgram(end);
+    // Its display went away (the session ends): nothing to judge it by.
+    return verdict == Verdict::failed && end.displayGone ? Verdict::stopped : verdict;
+}
+
+} // namespace UpdateRelaunch

@@ -1,0 +1,68 @@
+#include "update/TrialWords.h"
+
+#include "update/RelaunchProcess.h"
+
+#include <cerrno>
+
+#include <sys/socket.h>
+
+namespace TrialWords {
+
+using UpdateRelaunch::Process::monotonicMs;
+
+void send(int socket, char word)
+{
+    ssize_t sent = 0;
+    do
+        sent = ::send(socket, &word, 1, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+}
+
+void read(int socket, Heard &heard)
+{
+    while (heard.listening) {
+        char words[16];
+        const ssize_t got = ::recv(socket, words, sizeof words, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (got <= 0) {
+            heard.listening = false;
+            return;
+        }
+        const qint64 now = monotonicMs();
+        heard.lastHeard = now;
+        for (ssize_t i = 0; i < got; ++i) {
+            const bool wasExcused = excused(heard);
+            if (words[i] == launchedWord)
+                heard.launched = true;
+            else if (words[i] == checkedWord)
+                heard.checked = true;
+            else if (words[i] == runningWord && heard.launched && heard.checked)
+                heard.running = true;
+            else if (words[i] == quitWord)
+                heard.quitAsked = true;
+            else if (words[i] == waitingWord || words[i] == waitedWord)
+                heard.waiting = words[i] == waitingWord;
+            else if (words[i] == serviceWord || words[i] == servedWord)
+                heard.serviceWaiting = words[i] == serviceWord;
+            if (!wasExcused && excused(heard))
+                heard.excusedSince = now;
+            else if (wasExcused && !excused(heard))
+                heard.excusedMs += now - heard.excusedSince;
+        }
+    }
+}
+
+bool excused(const Heard &heard)
+{
+    return heard.waiting || heard.serviceWaiting;
+}
+
+qint64 waitedSoFar(const Heard &heard)
+{
+    return heard.excusedMs + (excused(heard) ? monotonicMs() - heard.excusedSince : 0);
+}
+
+} // namespace TrialWords

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The words a new build on trial and its supervisor say on the socket
+// between them (UpdateRelaunch), one byte each. From the program: its launch
+// has ended; its updater's first check has ended; its event loop still runs
+// some time after both; the customer asked it to quit before it was
+// accepted; it waits for the customer (a keyring's prompt) and no longer
+// does; it waits for the service and no longer does; its event loop runs
+// (said every heartbeatMs while it waits for the service). From the
+// supervisor: it has accepted the program.
+namespace TrialWords {
+
+inline constexpr char launchedWord = 'L';
+inline constexpr char runningWord = 'R';
+inline constexpr char quitWord = 'Q';
+inline constexpr char waitingWord = 'W';
+inline constexpr char waitedWord = 'w';
+inline constexpr char acceptedWord = 'A';
+inline constexpr char checkedWord = 'C';
+inline constexpr char serviceWord = 'S';
+inline constexpr char servedWord = 's';
+inline constexpr char heartbeatWord = 'H';
+
+// How often the event loop of a program that waits for the service says it
+// runs.
+inline constexpr int heartbeatMs = 1000;
+
+// One word on the socket; nothing when the other end is gone (no SIGPIPE).
+void send(int socket, char word);
+
+// What the supervisor has heard from the program on trial.
+struct Heard {
+    bool listening = true; // the socket is open
+    bool launched = false; // its launch has ended
+    bool checked = false;  // its updater's first check has ended
+    bool running = false;  // its event loop said so after both
+    bool quitAsked = false;
+    bool waiting = false;  // it waits for the customer
+    bool serviceWaiting = false; // it waits for the service
+    qint64 excusedSince = 0; // since when it has waited for either
+    qint64 excusedMs = 0;  // the waits for either that have ended
+    qint64 lastHeard = 0;  // when its last word came (monotonic)
+};
+
+// Reads the words waiting on the socket without waiting; stops listening
+// once it is closed.
+void read(int socket, Heard &heard);
+
+// The time the program has waited for the customer or the service so far:
+// time that does not count against its limits.
+qint64 waitedSoFar(const Heard &heard);
+// It waits for either now.
+bool excused(const Heard &heard);
+
+} // namespace TrialWords
