@@ -224,6 +224,27 @@ bool refuseShared(const QString &bundle, QString *error)
     return true;
 }
 
+// Whether the folder at path holds anything its release did not install:
+// then nothing in it is moved or removed.
+bool holdsOthers(const QString &path, const char *what)
+{
+    const auto other = UpdateBundle::otherEntry(path);
+    if (other)
+        qCWarning(lcBundleSwap).noquote() << what << path << "holds" << (other->isEmpty() ? u"no release"_s : *other)
+                                          << "that no release installed: it stays as it is";
+    return other.has_value();
+}
+
+bool refuseOthers(const QString &bundle, QString *error)
+{
+    const auto other = UpdateBundle::otherEntryOfBundle(bundle);
+    if (!other)
+        return false;
+    fail(error, u"the bundle's folder holds files no release installed ("_s
+             + (other->isEmpty() ? u"no list of the release's files"_s : *other) + u')');
+    return true;
+}
+
 } // namespace
 
 QString stagingPathFor(const QString &bundle)
@@ -233,7 +254,7 @@ QString stagingPathFor(const QString &bundle)
 
 std::optional<QString> placeBeside(const QString &staging, const QString &bundle, QString *error)
 {
-    if (refuseShared(bundle, error))
+    if (refuseShared(bundle, error) || refuseOthers(bundle, error))
         return std::nullopt;
     const auto incoming = UpdateBundle::read(staging);
     if (!incoming) {
@@ -271,6 +292,11 @@ bool triable(const QString &tree, const QString &bundle, QString *error)
         return fail(error, u"no bundle at its path"_s);
     if (*current == info.absoluteFilePath())
         return fail(error, u"the tree is the bundle's own"_s);
+    // Only what releases installed is moved, on either side.
+    if (const auto other = UpdateBundle::otherEntry(tree))
+        return fail(error, u"the tree holds files its release did not install ("_s + *other + u')');
+    if (refuseOthers(bundle, error))
+        return false;
     if (!canPutInPlace(bundle))
         return fail(error, u"the file system cannot exchange the bundle with a link in one step"_s);
     return true;
@@ -330,7 +356,7 @@ bool discard(const QString &tree)
     if (!bundle || !ours(tree))
         return false;
     const Place place(*bundle);
-    if (setAsideTree(place, *bundle, tree) == tree)
+    if (holdsOthers(tree, "the tree") || setAsideTree(place, *bundle, tree) == tree)
         return false;
     flushHolder(place);
     return true;
@@ -352,14 +378,18 @@ QStringList setAsideOthers(const QString &bundle, bool leftovers)
         if (!ours(path))
             continue;
         const bool tree = UpdateBundle::isTreeName(place.name, name);
-        const bool leftover = kind.startsWith(u"staging-"_s) || kind.startsWith(u"link-"_s)
-            || kind.startsWith(u"old-"_s) || kind == u"previous"_s || kind == u"swap"_s;
+        // An earlier scheme's: a whole bundle folder set aside.
+        const bool earlierBundle = kind.startsWith(u"old-"_s) || kind == u"previous"_s || kind == u"swap"_s;
+        const bool leftover = kind.startsWith(u"staging-"_s) || kind.startsWith(u"link-"_s) || earlierBundle;
         if (kind.startsWith(u"discard-"_s)) {
             removed.append(path);
         } else if (tree || (leftovers && leftover)) {
             if (typeAt(path) == S_IFLNK) {
                 unlinkPath(path);
                 changed = true;
+            } else if ((tree || earlierBundle) && !named(bundle, path) && holdsOthers(path, "the folder")) {
+                // A tree (or an earlier bundle) that holds files no
+                // release installed stays, files and all.
             } else if (const QString aside = tree ? setAsideTree(place, bundle, path) : setAside(place, path); aside != path) {
                 removed.append(aside);
                 changed = true;

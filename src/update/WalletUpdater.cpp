@@ -41,6 +41,7 @@ WalletUpdater::Setup::Setup()
     version = info && !info->version.isEmpty() ? info->version : QCoreApplication::applicationVersion();
     build = info ? info->build : QString::fromLatin1(WALLET_BUILD);
     sharedFolder = bundle && UpdateBundle::holderSharedWithOthers(*bundle);
+    otherFiles = bundle && !sharedFolder && UpdateBundle::otherEntryOfBundle(*bundle);
 }
 
 WalletUpdater::WalletUpdater(QObject *parent)
@@ -80,6 +81,13 @@ void WalletUpdater::start()
         // Refused before anything is read: no engine, no check.
         m_sharedFolder = true;
         Q_EMIT sharedFolderChanged();
+        setSelfUpdating(false);
+        return;
+    }
+    if (m_setup.otherFiles) {
+        // Nothing in that folder is moved: no engine, no check.
+        m_otherFiles = true;
+        Q_EMIT otherFilesChanged();
         setSelfUpdating(false);
         return;
     }

@@ -35,6 +35,7 @@ class WalletUpdater : public QObject, private UpdateDriver
     Q_PROPERTY(bool selfUpdating READ selfUpdating NOTIFY selfUpdatingChanged)
     Q_PROPERTY(bool relaunchFailed READ relaunchFailed NOTIFY relaunchFailedChanged)
     Q_PROPERTY(bool sharedFolder READ sharedFolder NOTIFY sharedFolderChanged)
+    Q_PROPERTY(bool otherFiles READ otherFiles NOTIFY otherFilesChanged)
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
     Q_PROPERTY(QString currentBuild READ currentBuild CONSTANT)
 public:
@@ -62,6 +63,9 @@ public:
         // Other users may write the folder holding the bundle: it is never
         // updated there.
         bool sharedFolder = false;
+        // The bundle's folder holds files no release installed (another
+        // program's, the customer's): it is never updated in place.
+        bool otherFiles = false;
     };
 
     // Background checks are due this long after the last one.
@@ -125,6 +129,7 @@ public:
     // This copy does not update itself because other users may write the
     // folder holding it (selfUpdating() is false then too).
     bool sharedFolder() const { return m_sharedFolder; }
+    bool otherFiles() const { return m_otherFiles; }
     // The running version ("—" when unknown) and build ("unknown").
     QString currentVersion() const;
     QString currentBuild() const;
@@ -151,6 +156,7 @@ Q_SIGNALS:
     void selfUpdatingChanged();
     void relaunchFailedChanged();
     void sharedFolderChanged();
+    void otherFilesChanged();
     // check() was called (manually: by the customer).
     void checkRequested(bool manually);
 
@@ -206,6 +212,7 @@ private:
     bool m_selfUpdating = true;
     bool m_relaunchFailed = false;
     bool m_sharedFolder = false;
+    bool m_otherFiles = false;
 
     // Private to the updater.
     std::unique_ptr<UpdateEngine> m_engine;

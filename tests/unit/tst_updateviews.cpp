@@ -319,27 +319,45 @@ private Q_SLOTS:
         QCOMPARE(sheet.actionText(), u"Проверить обновления"_s);
     }
 
-    // A copy in a folder other users may write is never updated there: no
-    // engine and no check; the sheet says why and how to mend it.
-    void aCopyInAFolderOthersMayWriteSaysSo()
+    // A copy in a folder other users may write, or in one that holds other
+    // files too, is never updated there: no engine and no check; the sheet
+    // says why and how to mend it.
+    void aCopyThatIsNotUpdatedInItsFolderSaysWhy_data()
     {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("others may write the folder")
+            << true
+            << L("Dodazu не обновляется в этой папке: в неё могут записывать другие пользователи этого "
+                 "компьютера. Перенесите Dodazu в свою папку, и обновления заработают.");
+        QTest::newRow("the folder holds other files")
+            << false
+            << L("Dodazu не обновляется в этой папке: кроме Dodazu, в ней лежат другие файлы, и обновление могло бы их "
+                 "задеть. Установите Dodazu в отдельную папку, где больше ничего нет, и обновления заработают.");
+    }
+
+    void aCopyThatIsNotUpdatedInItsFolderSaysWhy()
+    {
+        QFETCH(bool, shared);
+        QFETCH(QString, why);
         FakeClock clock;
         FakeUpdateEngine::Control engine;
         WalletUpdater::Setup setup = fakeUpdaterSetup(engine);
-        setup.sharedFolder = true;
+        setup.sharedFolder = shared;
+        setup.otherFiles = !shared;
         WalletUpdater updater(setup);
         UpdateViewModel sheet;
         sheet.setUpdater(&updater);
         updater.start();
         QVERIFY(!engine.made);
-        QVERIFY(updater.sharedFolder());
+        QCOMPARE(updater.sharedFolder(), shared);
+        QCOMPARE(updater.otherFiles(), !shared);
         QVERIFY(!updater.selfUpdating());
         sheet.checkNow();
         QVERIFY(sheet.presented());
         QVERIFY(engine.checks.isEmpty());
         QCOMPARE(sheet.title(), L("Обновления Dodazu"));
-        QCOMPARE(sheet.explanation(), L("Dodazu не обновляется в этой папке: в неё могут записывать другие пользователи этого "
-                                        "компьютера. Перенесите Dodazu в свою папку, и обновления заработают."));
+        QCOMPARE(sheet.explanation(), why);
         QVERIFY(!sheet.hasAction());
         QVERIFY(sheet.closable());
     }
