@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
@@ -364,6 +365,14 @@ bool discard(const QString &tree)
 
 namespace {
 
+// Whether kind (a name beside the bundle without its prefix) is
+// "<what>-<uuid>", as sibling() makes it.
+bool madeHere(const QString &kind, QStringView what)
+{
+    static const QRegularExpression uuid(u"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\z"_s);
+    return kind.startsWith(what) && kind.mid(what.size()).startsWith(u'-') && uuid.match(kind.mid(what.size() + 1)).hasMatch();
+}
+
 // What goes beside bundle, set aside first: trees other than current, and,
 // with leftovers, what earlier runs left half made (and entries of earlier
 // releases' schemes). Links among them are removed at once.
@@ -380,8 +389,11 @@ QStringList setAsideOthers(const QString &bundle, bool leftovers)
         const bool tree = UpdateBundle::isTreeName(place.name, name);
         // An earlier scheme's: a whole bundle folder set aside.
         const bool earlierBundle = kind.startsWith(u"old-"_s) || kind == u"previous"_s || kind == u"swap"_s;
-        const bool leftover = kind.startsWith(u"staging-"_s) || kind.startsWith(u"link-"_s) || earlierBundle;
-        if (kind.startsWith(u"discard-"_s)) {
+        // Only names as this code makes them: a folder of the customer's
+        // that merely starts alike is not one of them.
+        const bool link = madeHere(kind, u"link") && typeAt(path) == S_IFLNK;
+        const bool leftover = madeHere(kind, u"staging") || link || earlierBundle;
+        if (madeHere(kind, u"discard")) {
             removed.append(path);
         } else if (tree || (leftovers && leftover)) {
             if (typeAt(path) == S_IFLNK) {

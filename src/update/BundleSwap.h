@@ -80,7 +80,10 @@ void removeOthers(const QString &bundle);
 
 // At start: removes what an earlier run left beside bundle (staging folders,
 // links about to go in, trees to discard, trees other than the bundle's,
-// entries of earlier releases' schemes), on a worker thread. Nothing while
+// entries of earlier releases' schemes), on a worker thread. Only names as
+// this code makes them count (".<name>.staging-<uuid>" and the like), and an
+// earlier scheme's bundle folder only with an identity and nothing its
+// release did not install. Nothing while
 // another process holds the holder's lock (a trial runs): the next start
 // does it.
 void repair(const QString &bundle);

@@ -332,8 +332,8 @@ private Q_SLOTS:
         QTest::newRow("the previous tree, once the new one is in place")
             << QStringList{u"T100"_s, u"T101"_s, u"Wallet -> T101"_s} << QStringList{u"T101"_s, u"Wallet -> T101"_s};
         QTest::newRow("leftovers, and what is not the bundle's")
-            << QStringList{u"T98"_s, u"T100"_s, u"T101"_s, u"Wallet -> T101"_s, u".Wallet.staging-1=102"_s,
-                           u".Wallet.discard-2=99"_s, u".Wallet.old-3=97"_s, u".Wallet.link-4 -> T101"_s,
+            << QStringList{u"T98"_s, u"T100"_s, u"T101"_s, u"Wallet -> T101"_s, u".Wallet.staging-0b7f1f4e-0000-4000-8000-000000000001=102"_s,
+                           u".Wallet.discard-0b7f1f4e-0000-4000-8000-000000000002=99"_s, u".Wallet.old-3=97"_s, u".Wallet.link-0b7f1f4e-0000-4000-8000-000000000004 -> T101"_s,
                            u".Other.swap=90"_s, u"Other=90"_s}
             << QStringList{u".Other.swap=90"_s, u"Other=90"_s, u"T101"_s, u"Wallet -> T101"_s};
         QTest::newRow("an earlier scheme's previous link")
@@ -343,8 +343,12 @@ private Q_SLOTS:
             << QStringList{u"Wallet=101"_s, u".Wallet.swap=100"_s, u".Wallet.previous -> nothing"_s}
             << QStringList{u"Wallet=101"_s};
         QTest::newRow("no bundle: nothing is touched")
-            << QStringList{u"T100"_s, u".Wallet.staging-1=101"_s}
-            << QStringList{u".Wallet.staging-1=101"_s, u"T100"_s};
+            << QStringList{u"T100"_s, u".Wallet.staging-0b7f1f4e-0000-4000-8000-000000000001=101"_s}
+            << QStringList{u".Wallet.staging-0b7f1f4e-0000-4000-8000-000000000001=101"_s, u"T100"_s};
+        // Named alike, but not as an install names them: the customer's.
+        const QStringList alike{u"T101"_s, u"Wallet -> T101"_s, u".Wallet.previous="_s, u".Wallet.old-mine="_s,
+                                u".Wallet.discard-x="_s, u".Wallet.staging-mine="_s, u".Wallet.link-0b7f1f4e-0000-4000-8000-000000000005="_s};
+        QTest::newRow("folders named like leftovers that are not") << alike << alike;
     }
 
     void theNextStartRemovesWhatAnEarlierRunLeft()
@@ -391,17 +395,17 @@ private Q_SLOTS:
         const uid_t stranger = 54321;
         const QString holder = freshHolder();
         const QString bundle = holder + u"/Wallet"_s;
-        QVERIFY(plantHolder(holder, {u"T100"_s, u"T102"_s, u"T103"_s, u"Wallet -> T100"_s, u".Wallet.link-1 -> T103"_s}));
+        QVERIFY(plantHolder(holder, {u"T100"_s, u"T102"_s, u"T103"_s, u"Wallet -> T100"_s, u".Wallet.link-0b7f1f4e-0000-4000-8000-000000000001 -> T103"_s}));
         const QString planted = treeOf(holder, u"103"_s);
         QCOMPARE(::lchown(QFile::encodeName(planted).constData(), stranger, stranger), 0);
-        QCOMPARE(::lchown(QFile::encodeName(holder + u"/.Wallet.link-1"_s).constData(), stranger, stranger), 0);
+        QCOMPARE(::lchown(QFile::encodeName(holder + u"/.Wallet.link-0b7f1f4e-0000-4000-8000-000000000001"_s).constData(), stranger, stranger), 0);
         // The highest build of this user's is the one to try again.
         QCOMPARE(BundleSwap::cutTrial(bundle, {}), treeOf(holder, u"102"_s));
         QString error;
         QVERIFY(!BundleSwap::triable(planted, bundle, &error));
         BundleSwap::repair(bundle);
         UpdateFiles::waitForRemovals();
-        QCOMPARE(describeHolder(holder), (QStringList{u".Wallet.link-1 -> T103"_s, u"T100"_s, u"T103="_s, u"Wallet -> T100"_s}));
+        QCOMPARE(describeHolder(holder), (QStringList{u".Wallet.link-0b7f1f4e-0000-4000-8000-000000000001 -> T103"_s, u"T100"_s, u"T103="_s, u"Wallet -> T100"_s}));
 
         // A link of another user's at the bundle's path names no bundle.
         QCOMPARE(::lchown(QFile::encodeName(bundle).constData(), stranger, stranger), 0);
@@ -574,7 +578,7 @@ private Q_SLOTS:
     {
         // A release may ship folders nobody may write, or even read.
         const QString holder = freshHolder();
-        QVERIFY(plantHolder(holder, {u"T101"_s, u"Wallet -> T101"_s, u".Wallet.discard-1="_s, u"T100"_s}));
+        QVERIFY(plantHolder(holder, {u"T101"_s, u"Wallet -> T101"_s, u".Wallet.discard-0b7f1f4e-0000-4000-8000-000000000001="_s, u"T100"_s}));
         for (const QString &tree : QDir(holder).entryList({u".Wallet.discard-*"_s, u".Wallet.build-100-*"_s}, QDir::Dirs | QDir::Hidden)) {
             const QString root = holder + u'/' + tree;
             QVERIFY(QDir().mkpath(root + u"/share/locked/inner"_s));
