@@ -394,7 +394,10 @@ QStringList setAsideOthers(const QString &bundle, bool leftovers)
         const bool link = madeHere(kind, u"link") && typeAt(path) == S_IFLNK;
         const bool leftover = madeHere(kind, u"staging") || link || earlierBundle;
         if (madeHere(kind, u"discard")) {
-            removed.append(path);
+            // Set aside whole; but one an earlier version set aside with
+            // others' files in it (its identity still there) stays.
+            if (!UpdateBundle::read(path) || !holdsOthers(path, "the folder"))
+                removed.append(path);
         } else if (tree || (leftovers && leftover)) {
             if (typeAt(path) == S_IFLNK) {
                 unlinkPath(path);

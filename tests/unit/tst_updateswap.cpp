@@ -722,6 +722,9 @@ private Q_SLOTS:
             << u".Wallet.previous"_s << QStringList{u".Wallet.previous=98"_s, u"T101"_s, u"T99="_s, u"Wallet -> T101"_s};
         // Whatever it holds cannot be told.
         QTest::newRow("only a tree without an identity") << QString() << QStringList{u"T101"_s, u"T99="_s, u"Wallet -> T101"_s};
+        QTest::newRow("a bundle folder an earlier version set aside")
+            << u".Wallet.discard-*"_s << QStringList{u".Wallet.discard-0b7f1f4e-0000-4000-8000-000000000009=97"_s,
+                                                   u"T101"_s, u"T99="_s, u"Wallet -> T101"_s};
     }
 
     void treesThatHoldOtherFilesAreNotRemoved()
@@ -731,7 +734,8 @@ private Q_SLOTS:
         const QString holder = freshHolder();
         const QString bundle = holder + u"/Wallet"_s;
         QVERIFY(plantHolder(holder, {u"T100"_s, u"T101"_s, u"Wallet -> T101"_s, u".Wallet.previous=98"_s,
-                                     UpdateBundle::newTreeName(u"Wallet"_s, u"99"_s) + u'='}));
+                                     UpdateBundle::newTreeName(u"Wallet"_s, u"99"_s) + u'=',
+                                     u".Wallet.discard-0b7f1f4e-0000-4000-8000-000000000009=97"_s}));
         const QString unnamed = holder + u'/' + QDir(holder).entryList({u".Wallet.build-99-*"_s}, QDir::Dirs | QDir::Hidden).value(0);
         const QString kept = pattern.isEmpty() ? unnamed : holder + u'/' + QDir(holder).entryList({pattern}, QDir::Dirs | QDir::Hidden).value(0);
         if (!pattern.isEmpty())
