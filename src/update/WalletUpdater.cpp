@@ -26,6 +26,14 @@ F take(F &stored)
 {
     return std::exchange(stored, F());
 }
+
+// Whether the folder of the bundle at path holds files no release
+// installed; not for a path that holds no bundle.
+bool holdsOtherFiles(const std::optional<QString> &bundle)
+{
+    const auto folder = bundle ? UpdateBundle::contents(*bundle) : std::nullopt;
+    return folder && UpdateBundle::otherEntry(*folder);
+}
 } // namespace
 
 WalletUpdater::Setup::Setup()
@@ -41,7 +49,7 @@ WalletUpdater::Setup::Setup()
     version = info && !info->version.isEmpty() ? info->version : QCoreApplication::applicationVersion();
     build = info ? info->build : QString::fromLatin1(WALLET_BUILD);
     sharedFolder = bundle && UpdateBundle::holderSharedWithOthers(*bundle);
-    otherFiles = bundle && !sharedFolder && UpdateBundle::otherEntryOfBundle(*bundle);
+    otherFiles = !sharedFolder && holdsOtherFiles(bundle);
 }
 
 WalletUpdater::WalletUpdater(QObject *parent)
@@ -142,7 +150,7 @@ void WalletUpdater::check(bool manually)
     if (manually)
         setPresented(true);
     fireAcknowledgement();
-    if (!m_engine) {
+    if (!m_engine || m_otherFiles) {
         setFailure(u"this copy cannot update itself"_s);
         setPhase(Phase::failed);
         return;
@@ -423,6 +431,13 @@ void WalletUpdater::noUpdateFound(const QString &, UpdateAction acknowledgement)
 
 void WalletUpdater::updaterError(const QString &error, UpdateAction acknowledgement)
 {
+    // Files that arrived in the bundle's folder since the start stop the
+    // update there: the sheet says why from now on.
+    if (!m_otherFiles && holdsOtherFiles(m_setup.bundle)) {
+        m_otherFiles = true;
+        Q_EMIT otherFilesChanged();
+        setSelfUpdating(false);
+    }
     setFailure(error);
     setPhase(Phase::failed);
     m_terminalMessage = true;

@@ -64,7 +64,8 @@ public:
         // updated there.
         bool sharedFolder = false;
         // The bundle's folder holds files no release installed (another
-        // program's, the customer's): it is never updated in place.
+        // program's, the customer's): it is never updated in place. Found
+        // again when an update fails (they arrived since the start).
         bool otherFiles = false;
     };
 
