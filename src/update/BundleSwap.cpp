@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
@@ -225,6 +226,27 @@ bool refuseShared(const QString &bundle, QString *error)
     return true;
 }
 
+// Whether the folder at path holds anything its release did not install:
+// then nothing in it is moved or removed.
+bool holdsOthers(const QString &path, const char *what)
+{
+    const auto other = UpdateBundle::otherEntry(path);
+    if (other)
+        qCWarning(lcBundleSwap).noquote() << what << path << "holds" << (other->isEmpty() ? u"no release"_s : *other)
+                                          << "that no release installed: it stays as it is";
+    return other.has_value();
+}
+
+bool refuseOthers(const QString &bundle, QString *error)
+{
+    const auto other = UpdateBundle::otherEntryOfBundle(bundle);
+    if (!other)
+        return false;
+    fail(error, u"the bundle's folder holds files no release installed ("_s
+             + (other->isEmpty() ? u"no list of the release's files"_s : *other) + u')');
+    return true;
+}
+
 } // namespace
 
 QString stagingPathFor(const QString &bundle)
@@ -234,7 +256,7 @@ QString stagingPathFor(const QString &bundle)
 
 std::optional<QString> placeBeside(const QString &staging, const QString &bundle, QString *error)
 {
-    if (refuseShared(bundle, error))
+    if (refuseShared(bundle, error) || refuseOthers(bundle, error))
         return std::nullopt;
     const auto incoming = UpdateBundle::read(staging);
     if (!incoming) {
@@ -278,6 +300,11 @@ bool triable(const QString &tree, const QString &bundle, QString *error)
         return fail(error, u"the tree's build is not above the bundle's"_s);
     if (*current == info.absoluteFilePath())
         return fail(error, u"the tree is the bundle's own"_s);
+    // Only what releases installed is moved, on either side.
+    if (const auto other = UpdateBundle::otherEntry(tree))
+        return fail(error, u"the tree holds files its release did not install ("_s + *other + u')');
+    if (refuseOthers(bundle, error))
+        return false;
     if (!canPutInPlace(bundle))
         return fail(error, u"the file system cannot exchange the bundle with a link in one step"_s);
     return true;
@@ -339,13 +366,21 @@ bool discard(const QString &tree)
     if (!bundle || !ours(tree))
         return false;
     const Place place(*bundle);
-    if (setAsideTree(place, *bundle, tree) == tree)
+    if (holdsOthers(tree, "the tree") || setAsideTree(place, *bundle, tree) == tree)
         return false;
     flushHolder(place);
     return true;
 }
 
 namespace {
+
+// Whether kind (a name beside the bundle without its prefix) is
+// "<what>-<uuid>", as sibling() makes it.
+bool madeHere(const QString &kind, QStringView what)
+{
+    static const QRegularExpression uuid(u"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\z"_s);
+    return kind.startsWith(what) && kind.mid(what.size()).startsWith(u'-') && uuid.match(kind.mid(what.size() + 1)).hasMatch();
+}
 
 // What goes beside bundle, set aside first: trees other than current, and,
 // with leftovers, what earlier runs left half made (and entries of earlier
@@ -361,14 +396,24 @@ QStringList setAsideOthers(const QString &bundle, bool leftovers)
         if (!ours(path))
             continue;
         const bool tree = UpdateBundle::isTreeName(place.name, name);
-        const bool leftover = kind.startsWith(u"staging-"_s) || kind.startsWith(u"link-"_s)
-            || kind.startsWith(u"old-"_s) || kind == u"previous"_s || kind == u"swap"_s;
-        if (kind.startsWith(u"discard-"_s)) {
-            removed.append(path);
+        // An earlier scheme's: a whole bundle folder set aside.
+        const bool earlierBundle = kind.startsWith(u"old-"_s) || kind == u"previous"_s || kind == u"swap"_s;
+        // Only names as this code makes them: a folder of the customer's
+        // that merely starts alike is not one of them.
+        const bool link = madeHere(kind, u"link") && typeAt(path) == S_IFLNK;
+        const bool leftover = madeHere(kind, u"staging") || link || earlierBundle;
+        if (madeHere(kind, u"discard")) {
+            // Set aside whole; but one an earlier version set aside with
+            // others' files in it (its identity still there) stays.
+            if (!UpdateBundle::read(path) || !holdsOthers(path, "the folder"))
+                removed.append(path);
         } else if (tree || (leftovers && leftover)) {
             if (typeAt(path) == S_IFLNK) {
                 unlinkPath(path);
                 changed = true;
+            } else if ((tree || earlierBundle) && !named(bundle, path) && holdsOthers(path, "the folder")) {
+                // A tree (or an earlier bundle) that holds files no
+                // release installed stays, files and all.
             } else if (const QString aside = tree ? setAsideTree(place, bundle, path) : setAside(place, path); aside != path) {
                 removed.append(aside);
                 changed = true;

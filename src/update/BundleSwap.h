@@ -27,21 +27,26 @@
 // leave nothing that starts. The tree the bundle's path names is never
 // removed. Only entries of this user's are ever touched, and nothing is done
 // in a holding folder that other users may write
-// (UpdateBundle::holderSharedWithOthers).
+// (UpdateBundle::holderSharedWithOthers). Only what releases installed is
+// moved or removed: a bundle whose folder holds anything else (another
+// program's files, the customer's) is not updated in place, and a tree that
+// does is neither tried, discarded nor removed (UpdateBundle::otherEntry).
 namespace BundleSwap {
 
 // A new staging path beside bundle (not created).
 QString stagingPathFor(const QString &bundle);
 
 // Makes the flushed release at staging a tree beside bundle, to be tried;
-// the bundle's path is left alone. The tree's path, or none with error
+// the bundle's path is left alone. Refused when the bundle's folder holds
+// anything its release did not install. The tree's path, or none with error
 // (staging is then at its path still).
 std::optional<QString> placeBeside(const QString &staging, const QString &bundle, QString *error);
 
 // Whether tree may be tried as the bundle's next build: a tree of bundle's
 // of this user's, with an identity, not the one the bundle names, in a
 // holding folder of this user's alone, for a bundle that can take it
-// (canPutInPlace). Otherwise false with error.
+// (canPutInPlace); the tree and the bundle's folder hold only what their
+// releases installed. Otherwise false with error.
 bool triable(const QString &tree, const QString &bundle, QString *error);
 
 // Whether a new tree can be put in place at bundle without a moment at which
@@ -61,19 +66,24 @@ std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuil
 bool commit(const QString &tree, const QString &bundle, QString *error);
 
 // Renames the tree out of the way to be removed (repair() or removeOthers()
-// finish it); false when it cannot be renamed or the bundle's path names it
-// (also when another process put it in place meanwhile). The caller holds
+// finish it); false when it cannot be renamed, holds anything its release
+// did not install, or the bundle's path names it (also when another process
+// put it in place meanwhile). The caller holds
 // the holder's lock.
 bool discard(const QString &tree);
 
 // Removes, now, every tree beside bundle but the one it names (the previous
-// build, once its successor is accepted) and whatever is set aside to go.
+// build, once its successor is accepted) and whatever is set aside to go;
+// a tree that holds anything its release did not install stays.
 // The caller holds the holder's lock.
 void removeOthers(const QString &bundle);
 
 // At start: removes what an earlier run left beside bundle (staging folders,
 // links about to go in, trees to discard, trees other than the bundle's,
-// entries of earlier releases' schemes), on a worker thread. Nothing while
+// entries of earlier releases' schemes), on a worker thread. Only names as
+// this code makes them count (".<name>.staging-<uuid>" and the like), and an
+// earlier scheme's bundle folder only with an identity and nothing its
+// release did not install. Nothing while
 // another process holds the holder's lock (a trial runs): the next start
 // does it.
 void repair(const QString &bundle);

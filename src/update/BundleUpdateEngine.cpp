@@ -160,6 +160,12 @@ void BundleUpdateEngine::begin(bool userInitiated)
         fail(u"other users may write the folder holding the bundle"_s);
         return;
     }
+    // Nor for a bundle whose folder holds files no release installed: an
+    // update would move them.
+    if (UpdateBundle::otherEntryOfBundle(m_settings.bundle)) {
+        fail(u"the bundle's folder holds files no release installed"_s);
+        return;
+    }
     // The feed's address is fixed by the build: https only.
     const QString feed = m_driver.feedAddress();
     if (!feed.startsWith(u"https://"_s)) {

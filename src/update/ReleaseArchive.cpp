@@ -335,6 +335,12 @@ bool matches(const QString &staging, const UpdateItem &item, const QString &runn
         return refuse(error, u"the release is not the one announced"_s);
     if (UpdateFeed::compareBuilds(info->build, running) <= 0)
         return refuse(error, u"the release is not newer"_s);
+    // Its files are known, and it holds nothing else: an update later moves
+    // and removes only what it lists.
+    if (!info->files)
+        return refuse(error, u"the release does not list its files"_s);
+    if (const auto other = UpdateBundle::otherEntry(staging))
+        return refuse(error, u"the release holds a file it does not list: "_s + *other);
     struct stat st {};
     const QByteArray program = QFile::encodeName(staging + u'/' + QLatin1StringView(UpdateBundle::executable));
     if (::lstat(program.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IXUSR))

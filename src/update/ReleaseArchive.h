@@ -63,7 +63,8 @@ bool unpack(const Archive &archive, const QString &staging, const Limits &limits
 
 // The unpacked bundle in staging is the release the feed announced: this
 // application's identifier, the item's version and build, a build above
-// running, and its executable in place.
+// running, and its executable in place; its bundle.json lists its files,
+// and it holds nothing else.
 bool matches(const QString &staging, const UpdateItem &item, const QString &running, QString *error);
 
 } // namespace ReleaseArchive

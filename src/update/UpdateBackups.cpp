@@ -79,10 +79,11 @@ QString newUuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// A whole tree, links copied as links, files with their modes; anything but
-// folders, files and links is refused. Folders get their modes last, so that
-// a read-only one is filled first.
-void copyTree(const QString &from, const QString &to)
+// The release's files of a tree (files), links copied as links, files with
+// their modes; anything else in it is left out, and anything of the release
+// but folders, files and links is refused. Folders get their modes last, so
+// that a read-only one is filled first.
+void copyTree(const QString &from, const QString &to, const UpdateBundle::ReleaseFiles &files)
 {
     const fs::path source(native(from).toStdString());
     const fs::path target(native(to).toStdString());
@@ -94,10 +95,17 @@ void copyTree(const QString &from, const QString &to)
     if (error || !fs::create_directory(target, error) || error)
         failed();
     for (fs::recursive_directory_iterator it(source, error), end; !error && it != end; it.increment(error)) {
-        const fs::path copy = target / it->path().lexically_relative(source);
+        const fs::path relative = it->path().lexically_relative(source);
+        const fs::path copy = target / relative;
         const fs::file_status status = it->symlink_status(error);
         if (error)
             break;
+        if (!files.contains(QFile::decodeName(QByteArray::fromStdString(relative.string())))) {
+            // Another program's or the customer's: not the backup's.
+            if (fs::is_directory(status))
+                it.disable_recursion_pending();
+            continue;
+        }
         if (fs::is_symlink(status))
             fs::copy_symlink(it->path(), copy, error);
         else if (fs::is_directory(status) && fs::create_directory(copy, error))
@@ -237,7 +245,7 @@ QString backup(const QString &bundle, const QString &build, const QString &dataH
     removeCopies(home);
     const QString copy = root + u"/.copy-"_s + newUuid();
     try {
-        copyTree(tree, copy);
+        copyTree(tree, copy, UpdateBundle::ReleaseFiles(*identity));
         QString error;
         if (!UpdateFiles::flushTree(copy, &error))
             fail(Code::platform, error);

@@ -6,7 +6,8 @@
 #include <exception>
 
 // Backups of the running application, made before an install is offered:
-// complete copies of the bundle in
+// copies of the bundle's release files (what its bundle.json lists, nothing
+// else that lies in its folder) in
 //     $XDG_DATA_HOME/com.velmorrant.wallet/UpdateBackups/build-<build>
 // ("build-<build>-<uuid>" when that name is taken), of which the one just
 // made and the two newest others are kept. A copy is made as ".copy-<uuid>"

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -15,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -85,6 +88,23 @@ const QRegularExpression &treePattern()
     static const QRegularExpression pattern(
         u"^\\.(.+)\\.build-[0-9]+-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\z"_s);
     return pattern;
+}
+
+// A path of bundle.json's list: relative, without empty, "." or ".." parts.
+std::optional<QString> relativePath(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    QString path = value.toString();
+    if (path.endsWith(u'/'))
+        path.chop(1);
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return std::nullopt;
+    for (const QStringView part : QStringView(path).split(u'/')) {
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return std::nullopt;
+    }
+    return path;
 }
 
 } // namespace
@@ -162,7 +182,109 @@ std::optional<Info> read(const QString &path)
     const QJsonValue build = object.value(u"build"_s);
     if (!build.isString() || !digits.match(build.toString()).hasMatch())
         return std::nullopt;
-    return Info{object.value(u"version"_s).toString(), build.toString()};
+    Info info{object.value(u"version"_s).toString(), build.toString(), std::nullopt};
+    if (object.contains(u"files"_s)) {
+        const QJsonValue files = object.value(u"files"_s);
+        if (!files.isArray())
+            return std::nullopt;
+        QStringList paths;
+        for (const QJsonValue &entry : files.toArray()) {
+            const auto path = relativePath(entry);
+            if (!path)
+                return std::nullopt;
+            paths.append(*path);
+        }
+        info.files = paths;
+    }
+    return info;
+}
+
+ReleaseFiles::ReleaseFiles(const Info &info)
+    : m_listed(info.files.has_value())
+{
+    if (!m_listed)
+        return;
+    m_paths.insert(QLatin1StringView(infoFile));
+    for (const QString &path : *info.files) {
+        // The path and every folder on its way.
+        for (qsizetype slash = path.indexOf(u'/'); slash > 0; slash = path.indexOf(u'/', slash + 1))
+            m_paths.insert(path.left(slash));
+        m_paths.insert(path);
+    }
+}
+
+bool ReleaseFiles::contains(const QString &relative) const
+{
+    if (m_listed)
+        return m_paths.contains(relative);
+    // What releases without the list installed, and the folders on its way.
+    static const QRegularExpression earlier(
+        u"^(?:bundle\\.json|bin|bin/velmorrant-wallet|share|share/applications"
+        u"|share/applications/com\\.velmorrant\\.wallet\\.desktop|share/icons|share/icons/hicolor"
+        u"|share/icons/hicolor/[^/]+|share/icons/hicolor/[^/]+/apps"
+        u"|share/icons/hicolor/[^/]+/apps/com\\.velmorrant\\.wallet\\.(?:png|svg))\\z"_s);
+    return earlier.match(relative).hasMatch();
+}
+
+namespace {
+
+// The first entry under the folder open at descriptor (prefix: its path
+// relative to the bundle's folder, "" or ending in "/") that is not one of
+// files. Takes the descriptor.
+std::optional<QString> firstOther(int descriptor, const QString &prefix, const ReleaseFiles &files, int depth)
+{
+    DIR *folder = ::fdopendir(descriptor);
+    if (!folder) {
+        ::close(descriptor);
+        return prefix.isEmpty() ? QString() : prefix.chopped(1);
+    }
+    std::optional<QString> other;
+    QList<QByteArray> folders;
+    errno = 0;
+    while (const dirent *entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QString relative = prefix + QFile::decodeName(name);
+        struct stat st {};
+        if (!files.contains(relative) || ::fstatat(::dirfd(folder), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            other = relative;
+            break;
+        }
+        if (S_ISDIR(st.st_mode))
+            folders.append(name);
+        errno = 0;
+    }
+    if (!other && errno != 0)
+        other = prefix.isEmpty() ? QString() : prefix.chopped(1);
+    for (const QByteArray &name : std::as_const(folders)) {
+        if (other)
+            break;
+        const QString relative = prefix + QFile::decodeName(name);
+        const int inner = depth < 64 ? ::openat(::dirfd(folder), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        other = inner < 0 ? std::optional(relative) : firstOther(inner, relative + u'/', files, depth + 1);
+    }
+    ::closedir(folder);
+    return other;
+}
+
+} // namespace
+
+std::optional<QString> otherEntry(const QString &path)
+{
+    const auto info = read(path);
+    if (!info)
+        return QString();
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return QString();
+    return firstOther(descriptor, QString(), ReleaseFiles(*info), 0);
+}
+
+std::optional<QString> otherEntryOfBundle(const QString &bundle)
+{
+    const auto folder = contents(bundle);
+    return folder ? otherEntry(*folder) : std::optional(QString());
 }
 
 namespace {

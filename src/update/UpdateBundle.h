@@ -1,12 +1,20 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 // An installed copy of the application that can update itself: a folder with
 // "bin/velmorrant-wallet" and "bundle.json", which says
-//     {"identifier":"com.velmorrant.wallet","version":"1.2.3","build":"123"}
+//     {"identifier":"com.velmorrant.wallet","version":"1.2.3","build":"123",
+//      "files":["bin/velmorrant-wallet","share/applications/...",...]}
+// "files" lists what the release installed in the folder (paths relative to
+// it, bundle.json aside; the folders on their way count as listed). An update
+// moves and removes only a folder that holds nothing else: a folder shared
+// with other programs or the customer's own files (an install with
+// `cmake --install --prefix ~/opt`, say) is never updated in place.
 // The bundle's path <holder>/<name> is that folder as installed; once it has
 // updated itself, it is a link to such a folder beside it, a tree named
 // ".<name>.build-<build>-<uuid>", so that an install replaces it with one
@@ -23,13 +31,44 @@ inline constexpr qint64 maxInfoSize = 64 * 1024;
 struct Info {
     QString version; // empty when the file has none or it is not text
     QString build;   // all digits
+    // What the release installed, as bundle.json lists it; none for a
+    // bundle.json without the list (written by an earlier release).
+    std::optional<QStringList> files;
+};
+
+// What a release installed in its folder: the paths its bundle.json lists,
+// the folders on their way and bundle.json itself. Without a list, what an
+// earlier release could hold: bundle.json, bin/velmorrant-wallet, the
+// desktop entry share/applications/com.velmorrant.wallet.desktop and its
+// icons share/icons/hicolor/<size>/apps/com.velmorrant.wallet.{png,svg}.
+class ReleaseFiles
+{
+public:
+    explicit ReleaseFiles(const Info &info);
+    // Whether relative ("a/b", no "." or ".." in it) is one of them.
+    bool contains(const QString &relative) const;
+
+private:
+    bool m_listed = false;
+    QSet<QString> m_paths;
 };
 
 // The identity of the folder at path: given only when path itself is a
 // folder of this user's (a link is not followed), its bundle.json a regular
 // file of at most maxInfoSize bytes holding a JSON object whose "identifier"
-// is this application's and whose "build" is text of ASCII digits.
+// is this application's, whose "build" is text of ASCII digits and whose
+// "files", when present, is a list of relative paths (no empty, "." or ".."
+// part; a "/" at the end is dropped).
 std::optional<Info> read(const QString &path);
+
+// The first entry in the folder at path (its path relative to path) that its
+// release did not install (ReleaseFiles), links not followed: what another
+// program or the customer put there. A folder in it that cannot be read
+// counts too, and path without an identity ("" then). None when the folder
+// holds nothing but its release's files.
+std::optional<QString> otherEntry(const QString &path);
+// otherEntry() of the bundle's contents; "" when it has none.
+std::optional<QString> otherEntryOfBundle(const QString &bundle);
 
 // A new name for a tree of the bundle called name (its file name) holding build.
 QString newTreeName(const QString &name, const QString &build);

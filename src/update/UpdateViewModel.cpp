@@ -28,7 +28,7 @@ void UpdateViewModel::setUpdater(WalletUpdater *updater)
                             &WalletUpdater::progressChanged, &WalletUpdater::availableChanged,
                             &WalletUpdater::announcedChanged, &WalletUpdater::installAllowedChanged,
                             &WalletUpdater::selfUpdatingChanged, &WalletUpdater::relaunchFailedChanged,
-                            &WalletUpdater::sharedFolderChanged})
+                            &WalletUpdater::sharedFolderChanged, &WalletUpdater::otherFilesChanged})
             m_connections.append(connect(m_updater, signal, this, &UpdateViewModel::changed));
         m_connections.append(
             connect(m_updater, &WalletUpdater::presentedChanged, this, &UpdateViewModel::presentedMoved));
@@ -79,6 +79,7 @@ UpdateViewRules::Inputs UpdateViewModel::inputs() const
     in.relaunchFailed = m_updater->relaunchFailed();
     in.relaunchUnplaced = m_updater->relaunchUnplaced();
     in.sharedFolder = m_updater->sharedFolder();
+    in.otherFiles = m_updater->otherFiles();
     return in;
 }
 

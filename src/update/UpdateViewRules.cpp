@@ -66,6 +66,9 @@ QString explanation(const Inputs &in, const QString &host)
     if (updatedByItsInstall(in) && in.sharedFolder)
         return L("Dodazu не обновляется в этой папке: в неё могут записывать другие пользователи этого компьютера. "
                  "Перенесите Dodazu в свою папку, и обновления заработают.");
+    if (updatedByItsInstall(in) && in.otherFiles)
+        return L("Dodazu не обновляется в этой папке: кроме Dodazu, в ней лежат другие файлы, и обновление могло бы их "
+                 "задеть. Установите Dodazu в отдельную папку, где больше ничего нет, и обновления заработают.");
     if (updatedByItsInstall(in))
         return L("Эта копия Dodazu не обновляется сама: обновите её тем же способом, каким установили.");
     if (in.phase == Phase::failed && in.relaunchFailed && in.relaunchUnplaced)

@@ -27,6 +27,14 @@ F take(F &stored)
 {
     return std::exchange(stored, F());
 }
+
+// Whether the folder of the bundle at path holds files no release
+// installed; not for a path that holds no bundle.
+bool holdsOtherFiles(const std::optional<QString> &bundle)
+{
+    const auto folder = bundle ? UpdateBundle::contents(*bundle) : std::nullopt;
+    return folder && UpdateBundle::otherEntry(*folder);
+}
 } // namespace
 
 WalletUpdater::Setup::Setup()
@@ -43,6 +51,7 @@ WalletUpdater::Setup::Setup()
     version = info && !info->version.isEmpty() ? info->version : QCoreApplication::applicationVersion();
     build = info ? info->build : QString::fromLatin1(WALLET_BUILD);
     sharedFolder = bundle && UpdateBundle::holderSharedWithOthers(*bundle);
+    otherFiles = !sharedFolder && holdsOtherFiles(bundle);
 }
 
 WalletUpdater::WalletUpdater(QObject *parent)
@@ -90,6 +99,13 @@ void WalletUpdater::start()
         // Refused before anything is read: no engine, no check.
         m_sharedFolder = true;
         Q_EMIT sharedFolderChanged();
+        setSelfUpdating(false);
+        return;
+    }
+    if (m_setup.otherFiles) {
+        // Nothing in that folder is moved: no engine, no check.
+        m_otherFiles = true;
+        Q_EMIT otherFilesChanged();
         setSelfUpdating(false);
         return;
     }
@@ -146,7 +162,7 @@ void WalletUpdater::check(bool manually)
     if (manually)
         setPresented(true);
     fireAcknowledgement();
-    if (!m_engine) {
+    if (!m_engine || m_otherFiles) {
         setFailure(u"this copy cannot update itself"_s);
         setPhase(Phase::failed);
         return;
@@ -431,6 +447,13 @@ void WalletUpdater::noUpdateFound(const QString &, UpdateAction acknowledgement)
 
 void WalletUpdater::updaterError(const QString &error, UpdateAction acknowledgement)
 {
+    // Files that arrived in the bundle's folder since the start stop the
+    // update there: the sheet says why from now on.
+    if (!m_otherFiles && holdsOtherFiles(m_setup.bundle)) {
+        m_otherFiles = true;
+        Q_EMIT otherFilesChanged();
+        setSelfUpdating(false);
+    }
     setFailure(error);
     setPhase(Phase::failed);
     m_terminalMessage = true;

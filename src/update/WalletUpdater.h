@@ -36,6 +36,7 @@ class WalletUpdater : public QObject, private UpdateDriver
     Q_PROPERTY(bool relaunchFailed READ relaunchFailed NOTIFY relaunchFailedChanged)
     Q_PROPERTY(bool relaunchUnplaced READ relaunchUnplaced NOTIFY relaunchFailedChanged)
     Q_PROPERTY(bool sharedFolder READ sharedFolder NOTIFY sharedFolderChanged)
+    Q_PROPERTY(bool otherFiles READ otherFiles NOTIFY otherFilesChanged)
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
     Q_PROPERTY(QString currentBuild READ currentBuild CONSTANT)
 public:
@@ -65,6 +66,10 @@ public:
         // Other users may write the folder holding the bundle: it is never
         // updated there.
         bool sharedFolder = false;
+        // The bundle's folder holds files no release installed (another
+        // program's, the customer's): it is never updated in place. Found
+        // again when an update fails (they arrived since the start).
+        bool otherFiles = false;
     };
 
     // Background checks are due this long after the last one.
@@ -133,6 +138,7 @@ public:
     // This copy does not update itself because other users may write the
     // folder holding it (selfUpdating() is false then too).
     bool sharedFolder() const { return m_sharedFolder; }
+    bool otherFiles() const { return m_otherFiles; }
     // The running version ("—" when unknown) and build ("unknown").
     QString currentVersion() const;
     QString currentBuild() const;
@@ -159,6 +165,7 @@ Q_SIGNALS:
     void selfUpdatingChanged();
     void relaunchFailedChanged();
     void sharedFolderChanged();
+    void otherFilesChanged();
     // check() was called (manually: by the customer).
     void checkRequested(bool manually);
 
@@ -215,6 +222,7 @@ private:
     bool m_selfUpdating = true;
     bool m_relaunchFailed = false;
     bool m_sharedFolder = false;
+    bool m_otherFiles = false;
 
     // Private to the updater.
     std::unique_ptr<UpdateEngine> m_engine;

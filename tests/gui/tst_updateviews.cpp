@@ -363,6 +363,40 @@ private Q_SLOTS:
         QTRY_VERIFY(!card());
     }
 
+    // A copy whose folder holds other files too: the sheet says why it does
+    // not update there and how to mend it, to the eye, to a screen reader
+    // and by keyboard alone.
+    void aCopyInAFolderWithOtherFilesSaysWhy_data() { everyPhase_data(); }
+    void aCopyInAFolderWithOtherFilesSaysWhy()
+    {
+        QFETCH(QString, code);
+        language = code;
+        WalletLocalization::instance().select(code);
+        ui.close();
+        WalletUpdater::Setup setup = fakeUpdaterSetup(engine, backedUp);
+        setup.otherFiles = true;
+        updater = std::make_unique<WalletUpdater>(setup);
+        QVERIFY(ui.loadData(kUpdateViewsHarness));
+        QVERIFY(ui.activate());
+        updater->start();
+        QVERIFY(!engine.driver);
+        updater->check(true);
+        QTRY_VERIFY(sheetOpen());
+        const QString why = L("Dodazu не обновляется в этой папке: кроме Dodazu, в ней лежат другие файлы, и обновление "
+                              "могло бы их задеть. Установите Dodazu в отдельную папку, где больше ничего нет, и "
+                              "обновления заработают.");
+        QCOMPARE(text(u"updateTitle"_s), L("Обновления Dodazu"));
+        QCOMPARE(text(u"updateExplanation"_s), why);
+        QVERIFY(!on(u"updateAction"_s));
+        exposes({L("Обновления Dodazu"), why, L("Позже")});
+        shot(u"update-other-files"_s);
+        for (int i = 0; i < 6 && ui.window()->activeFocusItem() != find(u"updateLater"_s); ++i)
+            QTest::keyClick(ui.window(), Qt::Key_Tab);
+        QCOMPARE(ui.window()->activeFocusItem(), find(u"updateLater"_s));
+        QTest::keyClick(ui.window(), Qt::Key_Space);
+        QTRY_VERIFY(!card());
+    }
+
     // The indicator follows `available` alone.
     void theIndicatorComesAndGoes()
     {

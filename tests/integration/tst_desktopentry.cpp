@@ -1,8 +1,10 @@
 #include "TestMain.h"
 
 #include "app/WalletApp.h"
+#include "update/UpdateBundle.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -81,6 +83,28 @@ private Q_SLOTS:
         m_entryPath = m_prefix.filePath(u"share/applications/com.velmorrant.wallet.desktop"_s);
         QVERIFY2(QFileInfo(m_entryPath).isFile(), qPrintable(m_entryPath));
         m_entry = readEntry(m_entryPath);
+    }
+
+    // The prefix is an updatable bundle whose bundle.json lists every file
+    // the install put there, and nothing else: an update moves those only.
+    void theBundleListsTheFilesInstalled()
+    {
+        const auto info = UpdateBundle::read(m_prefix.path());
+        QVERIFY(info);
+        QVERIFY(info->files);
+        QStringList installed;
+        QDirIterator it(m_prefix.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = QDir(m_prefix.path()).relativeFilePath(it.next());
+            if (path != u"bundle.json"_s)
+                installed.append(path);
+        }
+        installed.sort();
+        QStringList listed = *info->files;
+        listed.sort();
+        QCOMPARE(listed, installed);
+        QVERIFY(listed.contains(u"bin/velmorrant-wallet"_s));
+        QCOMPARE(UpdateBundle::otherEntry(m_prefix.path()), std::nullopt);
     }
 
     // Not a warning nor a hint either.

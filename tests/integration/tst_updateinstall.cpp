@@ -1216,6 +1216,81 @@ private Q_SLOTS:
         QCOMPARE(holderState(install.holder), before);
     }
 
+    // The bundle's folder shared with other files (installed with
+    // `cmake --install --prefix ~/opt`, or unpacked into a folder that holds
+    // other things; or written through the link to its tree): nothing is
+    // read, moved or copied, and the update sheet says why.
+    void aBundleFolderThatHoldsOtherFilesIsNotUpdated_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("notes beside the program") << false << u"notes.txt"_s;
+        QTest::newRow("another program's folder") << false << u"other-program/bin/tool"_s;
+        QTest::newRow("a file in a folder of the release") << false << u"share/filler/mine.txt"_s;
+        QTest::newRow("an empty folder") << false << u"projects/"_s;
+        QTest::newRow("a file put through the link") << true << u"notes.txt"_s;
+    }
+
+    void aBundleFolderThatHoldsOtherFilesIsNotUpdated()
+    {
+        QFETCH(bool, linked);
+        QFETCH(QString, other);
+        const Install install = freshInstall(20, linked);
+        const QString path = install.bundle + u'/' + other;
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (other.endsWith(u'/')) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mine\n") == 5);
+        }
+        const QStringList before = holderState(install.holder);
+        const auto tree = treeManifest(install.bundle);
+        m_double.clearRequests();
+        QCOMPARE(run(install), (QStringList{u"build 100"_s, u"other files"_s, u"phase failed"_s,
+                                            u"failure this copy cannot update itself"_s,
+                                            u"sheet Dodazu doesn't update itself in this folder: it holds other files "
+                                            u"besides Dodazu, and an update could affect them. Install Dodazu in a "
+                                            u"separate folder that holds nothing else, and updates will work."_s}));
+        QCOMPARE(m_double.requestedPaths(), QStringList());
+        QCOMPARE(holderState(install.holder), before);
+        QCOMPARE(treeManifest(install.bundle), tree);
+        QVERIFY(!QFileInfo::exists(install.folder + u"/data/com.velmorrant.wallet/UpdateBackups"_s));
+    }
+
+    // A bundle.json an earlier release wrote, without the list of its files:
+    // a folder that holds only what such a release installed is updated in
+    // place; anything more keeps it as it is.
+    void aBundleWithoutTheListOfItsFiles_data()
+    {
+        QTest::addColumn<bool>("more");
+        QTest::newRow("only what a release installed") << false;
+        QTest::newRow("a folder no release installed") << true;
+    }
+
+    void aBundleWithoutTheListOfItsFiles()
+    {
+        QFETCH(bool, more);
+        const Install install = freshInstall(0);
+        QVERIFY(more || QDir(install.bundle + u"/share"_s).removeRecursively());
+        QFile info(install.bundle + u"/bundle.json"_s);
+        QVERIFY(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        info.write(R"({"identifier":"com.velmorrant.wallet","version":"1.0.0","build":"100"})");
+        info.close();
+        const QStringList before = holderState(install.holder);
+        const auto tree = treeManifest(install.bundle);
+        const QStringList output = run(install);
+        if (more) {
+            QCOMPARE(output.mid(0, 2), (QStringList{u"build 100"_s, u"other files"_s}));
+            QCOMPARE(holderState(install.holder), before);
+            QCOMPARE(treeManifest(install.bundle), tree);
+        } else {
+            QCOMPARE(output, installing() + QStringList({u"build 101"_s, u"accepted"_s, u"phase checking"_s, u"phase current"_s}));
+            QCOMPARE(treeManifest(install.bundle), m_newTree);
+            QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+        }
+    }
+
     // The application itself as the new build 101 on trial, under the
     // supervision of the application at the bundle's path (build 100), with
     // no service at all: its launch waits for the keyring's unlock prompt

@@ -258,9 +258,29 @@ QByteArray feedXml(const QList<FeedRelease> &releases)
     return xml + "</updates>\n";
 }
 
-FeedRelease publishRelease(const QString &updates, const QString &origin, const QString &version,
-                           const QString &build, const QList<ArchiveEntry> &entries)
+QList<ArchiveEntry> listFiles(QList<ArchiveEntry> entries)
 {
+    QJsonArray files;
+    for (const ArchiveEntry &entry : std::as_const(entries)) {
+        const QByteArray name = entry.name.startsWith("./") ? entry.name.mid(2) : entry.name;
+        if (!name.isEmpty() && name != "bundle.json")
+            files.append(QString::fromUtf8(name));
+    }
+    for (ArchiveEntry &entry : entries) {
+        QJsonObject info = QJsonDocument::fromJson(entry.data).object();
+        if (entry.name == "bundle.json" && !info.isEmpty() && !info.contains(u"files"_s)) {
+            info.insert(u"files"_s, files);
+            entry.data = QJsonDocument(info).toJson(QJsonDocument::Compact);
+        }
+    }
+    return entries;
+}
+
+FeedRelease publishRelease(const QString &updates, const QString &origin, const QString &version,
+                           const QString &build, const QList<ArchiveEntry> &given)
+{
+    // As a release is made: bundle.json lists what it installs.
+    const QList<ArchiveEntry> entries = listFiles(given);
     const QString name = u"VELMORRANT-Dodazu-"_s + version + u"-x86_64.tar.zst"_s;
     QDir().mkpath(updates + u"/downloads"_s);
     const QString path = updates + u"/downloads/"_s + name;
@@ -289,9 +309,13 @@ bool makeBundle(const QString &path, const QString &version, const QString &buil
     QFile::remove(program);
     if (!QFile::copy(QStringLiteral(WALLET_UPDATE_DRIVER), program) || ::chmod(QFile::encodeName(program).constData(), 0755) != 0)
         return false;
+    QJsonArray files{u"bin/velmorrant-wallet"_s, u"share/filler/"_s};
+    for (int i = 0; i < fillers; ++i)
+        files.append(u"share/filler/%1.txt"_s.arg(i));
     const QByteArray info = QJsonDocument(QJsonObject{{u"identifier"_s, u"com.velmorrant.wallet"_s},
                                                       {u"version"_s, version},
-                                                      {u"build"_s, build}})
+                                                      {u"build"_s, build},
+                                                      {u"files"_s, files}})
                                 .toJson(QJsonDocument::Compact);
     if (!writeFile(path + u"/bundle.json"_s, info))
         return false;

@@ -79,14 +79,18 @@ struct FeedRelease {
 };
 QByteArray feedXml(const QList<FeedRelease> &releases);
 
-// Writes the archive of entries to <updates>/downloads/VELMORRANT-Dodazu-<version>-x86_64.tar.zst,
-// signs it and returns its feed entry with the address on origin.
+// The entries with the list of their files and folders in bundle.json, as a
+// release is made (unless it has a list already).
+QList<ArchiveEntry> listFiles(QList<ArchiveEntry> entries);
+// Writes the archive of entries (listFiles()) to
+// <updates>/downloads/VELMORRANT-Dodazu-<version>-x86_64.tar.zst, signs it
+// and returns its feed entry with the address on origin.
 FeedRelease publishRelease(const QString &updates, const QString &origin, const QString &version,
                            const QString &build, const QList<ArchiveEntry> &entries);
 bool writeFeed(const QString &updates, const QList<FeedRelease> &releases);
 
 // A bundle at path of version and build, with the update driver as its
-// program and fillers extra small files.
+// program and fillers extra small files, all listed in its bundle.json.
 bool makeBundle(const QString &path, const QString &version, const QString &build, int fillers = 0);
 // The same as a bundle that has updated itself before: path a link to a tree
 // beside it. Returns the tree's path ("" when it cannot).

@@ -14,7 +14,10 @@
 //     phase current
 //     accepted           <- its trial is over: the bundle's path names it
 // A failure is followed by "failure <why>", and by "relaunch failed" when the
-// build installed failed its trial.
+// build installed failed its trial. A copy that cannot update itself says
+// why ("shared folder", "other files", "no engine"); for "other files" it
+// checks as the customer would, and says what its update sheet explains
+// ("sheet <text>").
 // The test's settings come from the environment, which survives the exec:
 //   WALLET_TEST_UPDATE_FEED    feed address
 //   WALLET_TEST_UPDATE_ORIGIN  origin releases may come from ("https://127.0.0.1:<port>")
@@ -73,6 +76,7 @@
 #include "update/BundleUpdateEngine.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateRelaunch.h"
+#include "update/UpdateViewModel.h"
 #include "update/WalletUpdater.h"
 
 #include "platform/PromptWait.h"
@@ -296,7 +300,14 @@ int main(int argc, char **argv)
     // trial.
     updater.start();
     if (!updater.hasEngine()) {
-        say(updater.sharedFolder() ? u"shared folder"_s : u"no engine"_s);
+        say(updater.sharedFolder() ? u"shared folder"_s : updater.otherFiles() ? u"other files"_s : u"no engine"_s);
+        if (updater.otherFiles()) {
+            // The customer checks by hand: the sheet says why not.
+            updater.check(true);
+            UpdateViewModel sheet;
+            sheet.setUpdater(&updater);
+            say(u"sheet "_s + sheet.explanation());
+        }
         code = 3;
         if (accepted)
             QTimer::singleShot(0, &app, &QCoreApplication::quit);

@@ -135,7 +135,7 @@ private Q_SLOTS:
                     {"lib/current", ArchiveEntry::link, {}, "v1", 0777},
                     {"lib/chained", ArchiveEntry::link, {}, "current/data.txt", 0777},
                     {"lib/v1/same.txt", ArchiveEntry::hardlink, {}, "lib/v1/data.txt", 0644}};
-        QVERIFY(writeArchive(archive, entries));
+        QVERIFY(writeArchive(archive, listFiles(entries)));
         const QString staging = folder + u"/staging"_s;
         QList<double> progress;
         QString error;
@@ -153,6 +153,40 @@ private Q_SLOTS:
         QVERIFY(!ReleaseArchive::matches(staging, item, u"101"_s, &error)); // not newer
         item.version = u"1.0.2"_s;
         QVERIFY(!ReleaseArchive::matches(staging, item, u"100"_s, &error)); // not the one announced
+    }
+
+    // A release says what it installs, and holds nothing else: an update
+    // later moves and removes only that.
+    void aReleaseHoldsOnlyTheFilesItLists_data()
+    {
+        QTest::addColumn<Entries>("entries");
+        QTest::addColumn<QString>("refusal");
+        const Entries release = bundleEntries(u"1.0.1"_s, u"101"_s)
+            + Entries{{"share/", ArchiveEntry::folder, {}, {}, 0755}, {"share/a.txt", ArchiveEntry::file, "a", {}, 0644}};
+        QTest::newRow("every file listed") << listFiles(release) << QString();
+        QTest::newRow("no list") << release << u"does not list its files"_s;
+        QTest::newRow("a file it does not list")
+            << listFiles(release) + Entries{{"share/b.txt", ArchiveEntry::file, "b", {}, 0644}} << u"share/b.txt"_s;
+        QTest::newRow("a folder it does not list")
+            << listFiles(release) + Entries{{"opt/", ArchiveEntry::folder, {}, {}, 0755}} << u"opt"_s;
+    }
+
+    void aReleaseHoldsOnlyTheFilesItLists()
+    {
+        QFETCH(Entries, entries);
+        QFETCH(QString, refusal);
+        const QString folder = freshCase();
+        const QString archive = folder + u"/release.tar.zst"_s;
+        QVERIFY(writeArchive(archive, entries));
+        const QString staging = folder + u"/staging"_s;
+        QString error;
+        QVERIFY2(ReleaseArchive::unpack(ReleaseArchive::Archive(archive), staging, {}, {}, &error), qPrintable(error));
+        UpdateItem item;
+        item.version = u"1.0.1"_s;
+        item.build = u"101"_s;
+        QCOMPARE(ReleaseArchive::matches(staging, item, u"100"_s, &error), refusal.isEmpty());
+        if (!refusal.isEmpty())
+            QVERIFY2(error.contains(refusal), qPrintable(error));
     }
 
     void modesLoseGroupAndOtherWrite()

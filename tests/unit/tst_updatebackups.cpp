@@ -96,6 +96,22 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(m_root + u"/build-14/bin/velmorrant-wallet"_s));
     }
 
+    // The release's files only: what else lies in the bundle's folder
+    // (another program's, the customer's) is not the backup's.
+    void aBackupHoldsOnlyTheReleasesFiles()
+    {
+        const QString bundle = bundleOf(u"30"_s);
+        QVERIFY(QDir().mkpath(bundle + u"/other/bin"_s));
+        QVERIFY(writeBundleFile(bundle + u"/other/bin/tool"_s, "tool"));
+        QVERIFY(writeBundleFile(bundle + u"/bin/notes.txt"_s, "notes"));
+        const QString made = UpdateBackups::backup(bundle, u"30"_s, m_home);
+        QCOMPARE(UpdateBundle::otherEntry(made), std::nullopt);
+        QVERIFY(QFile::exists(made + u"/bin/velmorrant-wallet"_s));
+        QCOMPARE(QDir(made).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+                 (QStringList{u"bin"_s, u"bundle.json"_s}));
+        QVERIFY(QFile::exists(bundle + u"/other/bin/tool"_s));
+    }
+
     void aSecondBackupOfOneBuildTakesAUuidName()
     {
         const QString first = UpdateBackups::backup(bundleOf(u"20"_s), u"20"_s, m_home);
@@ -153,6 +169,9 @@ private Q_SLOTS:
             if (build == u"60"_s) {
                 QVERIFY(QDir().mkpath(bundle + u"/share/locked"_s));
                 QVERIFY(writeBundleFile(bundle + u"/share/locked/x.txt"_s, "x"));
+                // Of the release: its bundle.json lists it.
+                QVERIFY(writeBundleFile(bundle + u"/bundle.json"_s,
+                                        R"({"identifier":"com.velmorrant.wallet","build":"60","files":["bin/velmorrant-wallet","share/locked/x.txt"]})"));
                 QCOMPARE(::chmod(QFile::encodeName(bundle + u"/share/locked"_s).constData(), 0555), 0);
             }
             const QString made = UpdateBackups::backup(bundle, build, m_home);

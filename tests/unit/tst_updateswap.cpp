@@ -334,8 +334,8 @@ private Q_SLOTS:
         QTest::newRow("the previous tree, once the new one is in place")
             << QStringList{u"T100"_s, u"T101"_s, u"Wallet -> T101"_s} << QStringList{u"T101"_s, u"Wallet -> T101"_s};
         QTest::newRow("leftovers, and what is not the bundle's")
-            << QStringList{u"T98"_s, u"T100"_s, u"T101"_s, u"Wallet -> T101"_s, u".Wallet.staging-1=102"_s,
-                           u".Wallet.discard-2=99"_s, u".Wallet.old-3=97"_s, u".Wallet.link-4 -> T101"_s,
+            << QStringList{u"T98"_s, u"T100"_s, u"T101"_s, u"Wallet -> T101"_s, u".Wallet.staging-0b7f1f4e-0000-4000-8000-000000000001=102"_s,
+                           u".Wallet.discard-0b7f1f4e-0000-4000-8000-000000000002=99"_s, u".Wallet.old-3=97"_s, u".Wallet.link-0b7f1f4e-0000-4000-8000-000000000004 -> T101"_s,
                            u".Other.swap=90"_s, u"Other=90"_s}
             << QStringList{u".Other.swap=90"_s, u"Other=90"_s, u"T101"_s, u"Wallet -> T101"_s};
         QTest::newRow("an earlier scheme's previous link")
@@ -345,8 +345,12 @@ private Q_SLOTS:
             << QStringList{u"Wallet=101"_s, u".Wallet.swap=100"_s, u".Wallet.previous -> nothing"_s}
             << QStringList{u"Wallet=101"_s};
         QTest::newRow("no bundle: nothing is touched")
-            << QStringList{u"T100"_s, u".Wallet.staging-1=101"_s}
-            << QStringList{u".Wallet.staging-1=101"_s, u"T100"_s};
+            << QStringList{u"T100"_s, u".Wallet.staging-0b7f1f4e-0000-4000-8000-000000000001=101"_s}
+            << QStringList{u".Wallet.staging-0b7f1f4e-0000-4000-8000-000000000001=101"_s, u"T100"_s};
+        // Named alike, but not as an install names them: the customer's.
+        const QStringList alike{u"T101"_s, u"Wallet -> T101"_s, u".Wallet.previous="_s, u".Wallet.old-mine="_s,
+                                u".Wallet.discard-x="_s, u".Wallet.staging-mine="_s, u".Wallet.link-0b7f1f4e-0000-4000-8000-000000000005="_s};
+        QTest::newRow("folders named like leftovers that are not") << alike << alike;
     }
 
     void theNextStartRemovesWhatAnEarlierRunLeft()
@@ -454,17 +458,17 @@ private Q_SLOTS:
         const uid_t stranger = 54321;
         const QString holder = freshHolder();
         const QString bundle = holder + u"/Wallet"_s;
-        QVERIFY(plantHolder(holder, {u"T100"_s, u"T102"_s, u"T103"_s, u"Wallet -> T100"_s, u".Wallet.link-1 -> T103"_s}));
+        QVERIFY(plantHolder(holder, {u"T100"_s, u"T102"_s, u"T103"_s, u"Wallet -> T100"_s, u".Wallet.link-0b7f1f4e-0000-4000-8000-000000000001 -> T103"_s}));
         const QString planted = treeOf(holder, u"103"_s);
         QCOMPARE(::lchown(QFile::encodeName(planted).constData(), stranger, stranger), 0);
-        QCOMPARE(::lchown(QFile::encodeName(holder + u"/.Wallet.link-1"_s).constData(), stranger, stranger), 0);
+        QCOMPARE(::lchown(QFile::encodeName(holder + u"/.Wallet.link-0b7f1f4e-0000-4000-8000-000000000001"_s).constData(), stranger, stranger), 0);
         // The highest build of this user's is the one to try again.
         QCOMPARE(BundleSwap::cutTrial(bundle, {}), treeOf(holder, u"102"_s));
         QString error;
         QVERIFY(!BundleSwap::triable(planted, bundle, &error));
         BundleSwap::repair(bundle);
         UpdateFiles::waitForRemovals();
-        QCOMPARE(describeHolder(holder), (QStringList{u".Wallet.link-1 -> T103"_s, u"T100"_s, u"T103="_s, u"Wallet -> T100"_s}));
+        QCOMPARE(describeHolder(holder), (QStringList{u".Wallet.link-0b7f1f4e-0000-4000-8000-000000000001 -> T103"_s, u"T100"_s, u"T103="_s, u"Wallet -> T100"_s}));
 
         // A link of another user's at the bundle's path names no bundle.
         QCOMPARE(::lchown(QFile::encodeName(bundle).constData(), stranger, stranger), 0);
@@ -670,7 +674,7 @@ private Q_SLOTS:
     {
         // A release may ship folders nobody may write, or even read.
         const QString holder = freshHolder();
-        QVERIFY(plantHolder(holder, {u"T101"_s, u"Wallet -> T101"_s, u".Wallet.discard-1="_s, u"T100"_s}));
+        QVERIFY(plantHolder(holder, {u"T101"_s, u"Wallet -> T101"_s, u".Wallet.discard-0b7f1f4e-0000-4000-8000-000000000001="_s, u"T100"_s}));
         for (const QString &tree : QDir(holder).entryList({u".Wallet.discard-*"_s, u".Wallet.build-100-*"_s}, QDir::Dirs | QDir::Hidden)) {
             const QString root = holder + u'/' + tree;
             QVERIFY(QDir().mkpath(root + u"/share/locked/inner"_s));
@@ -678,9 +682,17 @@ private Q_SLOTS:
             QFile file(root + u"/share/locked/inner/x.txt"_s);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.close();
+            // The tree's release lists them; a folder nobody may read goes
+            // only once set aside: what a tree holds that cannot be read
+            // could be anyone's.
+            QFile info(root + u"/bundle.json"_s);
+            QVERIFY(!tree.contains(u"build"_s)
+                    || (info.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                        && info.write(R"({"identifier":"com.velmorrant.wallet","build":"100","files":["bin/","share/locked/inner/x.txt","share/closed/"]})") > 0));
+            info.close();
             QCOMPARE(::chmod(QFile::encodeName(root + u"/share/locked/inner"_s).constData(), 0555), 0);
             QCOMPARE(::chmod(QFile::encodeName(root + u"/share/locked"_s).constData(), 0555), 0);
-            QCOMPARE(::chmod(QFile::encodeName(root + u"/share/closed"_s).constData(), 0), 0);
+            QCOMPARE(::chmod(QFile::encodeName(root + u"/share/closed"_s).constData(), tree.contains(u"build"_s) ? 0555 : 0), 0);
             QCOMPARE(::chmod(QFile::encodeName(root + u"/share"_s).constData(), 0555), 0);
             QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0555), 0);
         }
@@ -702,6 +714,135 @@ private Q_SLOTS:
         QVERIFY(UpdateFiles::removeTree(holder + u"/stuck"_s, &error));
         QVERIFY(!QFileInfo::exists(holder + u"/stuck"_s));
         QVERIFY(UpdateFiles::removeTree(holder + u"/stuck"_s, &error)); // nothing there: done
+    }
+
+    // What a folder holds beyond what its release installed: the list in its
+    // bundle.json (the folders on the way count as listed), or, for a
+    // bundle.json an earlier release wrote without one, what such a release
+    // installed.
+    void whatAReleaseInstalled_data()
+    {
+        QTest::addColumn<QByteArray>("files"); // bundle.json's "files", none when empty
+        QTest::addColumn<QStringList>("held");  // "x/" for a folder
+        QTest::addColumn<std::optional<QString>>("other");
+        const QByteArray listed = R"(["bin/velmorrant-wallet","lib/","share/doc/a.txt"])";
+        const QStringList release{u"bin/velmorrant-wallet"_s, u"lib/"_s, u"share/doc/a.txt"_s};
+        QTest::newRow("just the release") << listed << release << std::optional<QString>();
+        QTest::newRow("less than the release") << listed << QStringList{u"bin/"_s} << std::optional<QString>();
+        QTest::newRow("a file beside") << listed << release + QStringList{u"notes.txt"_s} << std::optional(u"notes.txt"_s);
+        QTest::newRow("a file in a folder on the way")
+            << listed << release + QStringList{u"share/mine.txt"_s} << std::optional(u"share/mine.txt"_s);
+        QTest::newRow("a file in a listed folder") << listed << release + QStringList{u"lib/x.so"_s} << std::optional(u"lib/x.so"_s);
+        QTest::newRow("an empty folder") << listed << release + QStringList{u"opt/"_s} << std::optional(u"opt"_s);
+        QTest::newRow("a hidden file") << listed << release + QStringList{u".cache"_s} << std::optional(u".cache"_s);
+        QTest::newRow("a list out of the folder: no identity")
+            << QByteArray(R"(["../elsewhere"])") << QStringList() << std::optional(QString());
+        const QStringList earlier{u"bin/velmorrant-wallet"_s, u"share/applications/com.velmorrant.wallet.desktop"_s,
+                                  u"share/icons/hicolor/48x48/apps/com.velmorrant.wallet.png"_s,
+                                  u"share/icons/hicolor/scalable/apps/com.velmorrant.wallet.svg"_s};
+        QTest::newRow("no list, what a release installed") << QByteArray() << earlier << std::optional<QString>();
+        QTest::newRow("no list, another program's entry")
+            << QByteArray() << earlier + QStringList{u"share/applications/other.desktop"_s}
+            << std::optional(u"share/applications/other.desktop"_s);
+        QTest::newRow("no list, another program") << QByteArray() << QStringList{u"bin/tool"_s} << std::optional(u"bin/tool"_s);
+    }
+
+    void whatAReleaseInstalled()
+    {
+        QFETCH(QByteArray, files);
+        QFETCH(QStringList, held);
+        QFETCH(std::optional<QString>, other);
+        const QString folder = freshHolder() + u"/Wallet"_s;
+        QVERIFY(QDir().mkpath(folder));
+        QFile info(folder + u"/bundle.json"_s);
+        QVERIFY(info.open(QIODevice::WriteOnly));
+        info.write(R"({"identifier":"com.velmorrant.wallet","version":"1.0.0","build":"100")"
+                   + (files.isEmpty() ? QByteArray() : ",\"files\":" + files) + '}');
+        info.close();
+        for (const QString &path : held) {
+            QVERIFY(QDir().mkpath(QFileInfo(folder + u'/' + path).absolutePath()));
+            if (path.endsWith(u'/'))
+                QVERIFY(QDir().mkpath(folder + u'/' + path));
+            else
+                QVERIFY(QFile(folder + u'/' + path).open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(UpdateBundle::otherEntry(folder), other);
+    }
+
+    // A bundle whose folder holds anything its release did not install is not
+    // updated in place: no new tree goes beside it, one already there is
+    // neither tried nor put in place, and nothing is moved.
+    void aBundleFolderThatHoldsOtherFilesStaysAsItIs_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::newRow("a folder as installed") << QStringList{u"Wallet=100"_s};
+        QTest::newRow("a link to a tree") << QStringList{u"T100"_s, u"Wallet -> T100"_s};
+    }
+
+    void aBundleFolderThatHoldsOtherFilesStaysAsItIs()
+    {
+        QFETCH(QStringList, before);
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, before));
+        QString error;
+        const auto tree = BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error);
+        QVERIFY2(tree, qPrintable(error));
+        // Another program's files arrive while the new build waits.
+        QVERIFY(QDir().mkpath(bundle + u"/other/bin"_s));
+        QVERIFY(QFile(bundle + u"/other/bin/tool"_s).open(QIODevice::WriteOnly));
+        const QStringList placed = describeHolder(holder);
+        QVERIFY(!BundleSwap::triable(*tree, bundle, &error));
+        QVERIFY2(error.contains(u"other"_s), qPrintable(error));
+        QCOMPARE(BundleSwap::cutTrial(bundle, {}), std::nullopt);
+        QVERIFY(!BundleSwap::commit(*tree, bundle, &error));
+        const QString staging = staged(holder, u"103"_s);
+        QVERIFY(!BundleSwap::placeBeside(staging, bundle, &error));
+        QVERIFY(QFileInfo(staging).isDir());
+        UpdateFiles::removeTree(staging);
+        QCOMPARE(describeHolder(holder), placed);
+        QCOMPARE(UpdateBundle::readInstalled(bundle)->build, u"100"_s);
+        QVERIFY(QFileInfo::exists(bundle + u"/other/bin/tool"_s));
+    }
+
+    // A tree (or an earlier scheme's bundle set aside) that holds anything
+    // its release did not install is never discarded nor removed: the files
+    // stay where they are, tree and all.
+    void treesThatHoldOtherFilesAreNotRemoved_data()
+    {
+        QTest::addColumn<QString>("pattern"); // of the folder given a file of the customer's
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("the previous tree")
+            << u".Wallet.build-100-*"_s << QStringList{u"T100"_s, u"T101"_s, u"T99="_s, u"Wallet -> T101"_s};
+        QTest::newRow("an earlier scheme's previous bundle")
+            << u".Wallet.previous"_s << QStringList{u".Wallet.previous=98"_s, u"T101"_s, u"T99="_s, u"Wallet -> T101"_s};
+        // Whatever it holds cannot be told.
+        QTest::newRow("only a tree without an identity") << QString() << QStringList{u"T101"_s, u"T99="_s, u"Wallet -> T101"_s};
+        QTest::newRow("a bundle folder an earlier version set aside")
+            << u".Wallet.discard-*"_s << QStringList{u".Wallet.discard-0b7f1f4e-0000-4000-8000-000000000009=97"_s,
+                                                   u"T101"_s, u"T99="_s, u"Wallet -> T101"_s};
+    }
+
+    void treesThatHoldOtherFilesAreNotRemoved()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, after);
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, {u"T100"_s, u"T101"_s, u"Wallet -> T101"_s, u".Wallet.previous=98"_s,
+                                     UpdateBundle::newTreeName(u"Wallet"_s, u"99"_s) + u'=',
+                                     u".Wallet.discard-0b7f1f4e-0000-4000-8000-000000000009=97"_s}));
+        const QString unnamed = holder + u'/' + QDir(holder).entryList({u".Wallet.build-99-*"_s}, QDir::Dirs | QDir::Hidden).value(0);
+        const QString kept = pattern.isEmpty() ? unnamed : holder + u'/' + QDir(holder).entryList({pattern}, QDir::Dirs | QDir::Hidden).value(0);
+        if (!pattern.isEmpty())
+            QVERIFY(QFile(kept + u"/notes.txt"_s).open(QIODevice::WriteOnly));
+        QVERIFY(!BundleSwap::discard(unnamed));
+        QVERIFY(!BundleSwap::discard(kept));
+        BundleSwap::removeOthers(bundle);
+        BundleSwap::repair(bundle);
+        UpdateFiles::waitForRemovals();
+        QCOMPARE(describeHolder(holder), after);
+        QVERIFY(pattern.isEmpty() || QFileInfo::exists(kept + u"/notes.txt"_s));
     }
 
     void theBundleOfAProgramInATree()

@@ -7,7 +7,10 @@
 #include "update/UpdateViewRules.h"
 #include "update/WalletUpdater.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -319,29 +322,87 @@ private Q_SLOTS:
         QCOMPARE(sheet.actionText(), u"Проверить обновления"_s);
     }
 
-    // A copy in a folder other users may write is never updated there: no
-    // engine and no check; the sheet says why and how to mend it.
-    void aCopyInAFolderOthersMayWriteSaysSo()
+    // A copy in a folder other users may write, or in one that holds other
+    // files too, is never updated there: no engine and no check; the sheet
+    // says why and how to mend it.
+    void aCopyThatIsNotUpdatedInItsFolderSaysWhy_data()
     {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("others may write the folder")
+            << true
+            << L("Dodazu не обновляется в этой папке: в неё могут записывать другие пользователи этого "
+                 "компьютера. Перенесите Dodazu в свою папку, и обновления заработают.");
+        QTest::newRow("the folder holds other files")
+            << false
+            << L("Dodazu не обновляется в этой папке: кроме Dodazu, в ней лежат другие файлы, и обновление могло бы их "
+                 "задеть. Установите Dodazu в отдельную папку, где больше ничего нет, и обновления заработают.");
+    }
+
+    void aCopyThatIsNotUpdatedInItsFolderSaysWhy()
+    {
+        QFETCH(bool, shared);
+        QFETCH(QString, why);
         FakeClock clock;
         FakeUpdateEngine::Control engine;
         WalletUpdater::Setup setup = fakeUpdaterSetup(engine);
-        setup.sharedFolder = true;
+        setup.sharedFolder = shared;
+        setup.otherFiles = !shared;
         WalletUpdater updater(setup);
         UpdateViewModel sheet;
         sheet.setUpdater(&updater);
         updater.start();
         QVERIFY(!engine.made);
-        QVERIFY(updater.sharedFolder());
+        QCOMPARE(updater.sharedFolder(), shared);
+        QCOMPARE(updater.otherFiles(), !shared);
         QVERIFY(!updater.selfUpdating());
         sheet.checkNow();
         QVERIFY(sheet.presented());
         QVERIFY(engine.checks.isEmpty());
         QCOMPARE(sheet.title(), L("Обновления Dodazu"));
-        QCOMPARE(sheet.explanation(), L("Dodazu не обновляется в этой папке: в неё могут записывать другие пользователи этого "
-                                        "компьютера. Перенесите Dodazu в свою папку, и обновления заработают."));
+        QCOMPARE(sheet.explanation(), why);
         QVERIFY(!sheet.hasAction());
         QVERIFY(sheet.closable());
+    }
+
+    // Files that arrive in the bundle's folder after the start: the install
+    // is refused there (nothing moved), and from then on the sheet says why
+    // and no check runs.
+    void filesThatArriveLaterStopTheUpdateAndTheSheetSaysWhy()
+    {
+        FakeClock clock;
+        QTemporaryDir folder;
+        const QString bundle = folder.filePath(u"Wallet"_s);
+        QVERIFY(QDir().mkpath(bundle + u"/bin"_s));
+        QFile program(bundle + u"/bin/velmorrant-wallet"_s);
+        QFile info(bundle + u"/bundle.json"_s);
+        QVERIFY(program.open(QIODevice::WriteOnly) && info.open(QIODevice::WriteOnly));
+        info.write(R"({"identifier":"com.velmorrant.wallet","version":"1.2.2","build":"122","files":["bin/velmorrant-wallet"]})");
+        info.close();
+        FakeUpdateEngine::Control engine;
+        WalletUpdater::Setup setup = fakeUpdaterSetup(engine);
+        setup.bundle = bundle;
+        WalletUpdater updater(setup);
+        UpdateViewModel sheet;
+        sheet.setUpdater(&updater);
+        updater.start();
+        QVERIFY(engine.made);
+        QVERIFY(updater.selfUpdating());
+        QVERIFY(QDir().mkpath(bundle + u"/other-program"_s));
+        engine.driver->updaterError(u"install: the bundle's folder holds files no release installed"_s,
+                                    engine.recordAcknowledgement());
+        QVERIFY(updater.otherFiles());
+        QCOMPARE(updater.phase(), Phase::failed);
+        QCOMPARE(sheet.explanation(),
+                 L("Dodazu не обновляется в этой папке: кроме Dodazu, в ней лежат другие файлы, и обновление могло бы их "
+                   "задеть. Установите Dodazu в отдельную папку, где больше ничего нет, и обновления заработают."));
+        QVERIFY(!sheet.hasAction());
+        const qsizetype checks = engine.checks.size();
+        updater.check(true);
+        QCOMPARE(engine.checks.size(), checks);
+        QCOMPARE(sheet.explanation(), L("Dodazu не обновляется в этой папке: кроме Dodazu, в ней лежат другие файлы, и "
+                                        "обновление могло бы их задеть. Установите Dodazu в отдельную папку, где больше "
+                                        "ничего нет, и обновления заработают."));
     }
 
     // Started again after the build it installed could not start: the sheet
