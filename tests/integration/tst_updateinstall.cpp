@@ -1285,7 +1285,7 @@ private Q_SLOTS:
             QCOMPARE(holderState(install.holder), before);
             QCOMPARE(treeManifest(install.bundle), tree);
         } else {
-            QCOMPARE(output, installing() + QStringList({u"build 101"_s, u"accepted"_s, u"phase checking"_s, u"phase current"_s}));
+            QCOMPARE(output, installing() + QStringList({u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
             QCOMPARE(treeManifest(install.bundle), m_newTree);
             QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
@@ -259,6 +260,17 @@ private Q_SLOTS:
             for (int file = 0; file < 50; ++file)
                 QVERIFY(writeBundleFile(path + u"/%1.txt"_s.arg(file), "filler"));
         }
+        // All of it the release's own, as its bundle.json lists.
+        QJsonArray listed{u"bin/velmorrant-wallet"_s};
+        for (int folder = 0; folder < 10; ++folder)
+            for (int file = 0; file < 50; ++file)
+                listed.append(u"share/%1/%2.txt"_s.arg(folder).arg(file));
+        QVERIFY(writeBundleFile(bundle + u"/bundle.json"_s,
+                                QJsonDocument(QJsonObject{{u"identifier"_s, u"com.velmorrant.wallet"_s},
+                                                          {u"version"_s, u"1.0.90"_s},
+                                                          {u"build"_s, u"90"_s},
+                                                          {u"files"_s, listed}})
+                                    .toJson()));
         const auto files = [](const QString &root) {
             QStringList found;
             QDirIterator walk(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
