@@ -38,9 +38,9 @@ class MoneySheetsTest : public QObject
 
     WalletStore &store() { return rig.store(); }
 
-    void startDemo(const QJsonObject &wallet = {})
+    void startDemo(const QJsonObject &wallet = {}, const QJsonObject &account = {})
     {
-        rig.signedInAccount();
+        rig.signedInAccount(account);
         QJsonObject seed = wallet;
         seed.insert(u"preset"_s, u"demo"_s);
         rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, seed}}}});
@@ -721,6 +721,52 @@ private Q_SLOTS:
         QCOMPARE(sheet.keys(), QStringList{kept[0].key});
         sheet.done();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+    }
+
+    // A return settled in place is told, after the refresh that follows,
+    // by a notice. Until that notice is up nothing told a return not made:
+    // its sheet closed meanwhile leaves it kept. No notice shows over a lock
+    // that fell meanwhile; after the PIN the outcomes sheet tells it.
+    void returnSettledInPlaceWhileItsRefreshRuns_data()
+    {
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<bool>("closed"); // the customer closes the sheet, then the lock falls
+        QTest::newRow("not made, the sheet closed") << false << true;
+        QTest::newRow("not made, the lock") << false << false;
+        QTest::newRow("made, the lock") << true << false;
+    }
+    void returnSettledInPlaceWhileItsRefreshRuns()
+    {
+        QFETCH(bool, made);
+        QFETCH(bool, closed);
+        startDemo({}, QJsonObject{{u"pin"_s, u"1234"_s}});
+        new SubmissionsInDoubt(&store());
+        store().setShowReturn(true);
+        BalanceReturnSheetModel vm;
+        submitAndLoseTheAnswer(vm, u"1000"_s, made);
+        const QString key = vm.requestKey();
+        if (!made)
+            program(u"/v1/returns"_s, 409, R"({"error":"Расчёт устарел. Рассчитайте сумму снова.","code":"quote_expired_before_init"})");
+        store().setError(QString());
+        rig.service.clearRequests();
+        rig.service.holdNext(u"/v1/state"_s, u"state"_s, u"GET"_s);
+        Pending<bool> settled(BalanceReturnSubmission::settle(&store()));
+        QTRY_VERIFY(!rig.requestsTo(u"/v1/state"_s).isEmpty());
+        if (closed)
+            store().setShowReturn(false);
+        StoreWriter(store()).setAppLocked(true);
+        rig.service.openGate(u"state"_s);
+        QVERIFY(settled.wait());
+        QVERIFY(intents().isEmpty());
+        QVERIFY(store().toast().isEmpty());
+
+        StoreWriter(store()).setAppLocked(false);
+        rig.drive(1000);
+        finish();
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        DoubtOutcomesModel sheet(&store());
+        QCOMPARE(sheet.keys(), QStringList{key});
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s)[0].result, QString::fromLatin1(made ? DoubtOutcome::placed : DoubtOutcome::notMade));
     }
 
     // Lost before the double did anything, and its quote expired by the

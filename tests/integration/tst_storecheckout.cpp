@@ -1527,12 +1527,66 @@ private Q_SLOTS:
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
         DoubtOutcomesModel sheet(&store());
+        const QStringList keys = sheet.keys();
+        QCOMPARE(keys.size(), 1);
         sheet.dismissed();
+        store().navigation()->close(WalletNavigation::Sheet::outcomes);
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
-        // Seen, then dismissed: read.
+        // The window now in front: told again soon.
         store().setApplicationActive(true);
+        rig.drive(3000);
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(sheet.keys(), keys);
+        // Seen, then dismissed: read.
         sheet.dismissed();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+    }
+
+    // An outcome told in place, covered by the outcomes sheet of an earlier
+    // one, is not read when a row of that sheet puts another operation on
+    // the payment sheet: it stays kept, holds a press of its purchase, and
+    // is told again in the outcomes sheet.
+    void outcomeShownInPlaceIsNotReadWhenAnotherOperationReplacesIt_data()
+    {
+        QTest::addColumn<bool>("active"); // else the window comes to the front over the outcomes sheet
+        QTest::newRow("active window") << true;
+        QTest::newRow("background window") << false;
+    }
+    void outcomeShownInPlaceIsNotReadWhenAnotherOperationReplacesIt()
+    {
+        QFETCH(bool, active);
+        startWithBalance();
+        QCOMPARE(runTask(Checkout::run(&store(), u"/v1/subscriptions"_s, planFields(), planPurchase())).value(), Checkout::Result::Placed);
+        QVERIFY(store().payment());
+        const QString plan = store().payment()->id;
+        store().setPayment(std::nullopt);
+        rig.service.clearRequests();
+        // The plan's outcome, left unread earlier.
+        DoubtOutcome earlier = DoubtOutcome::make(u"6B1C9E52-0000-4000-8000-00000000B2B2"_s, u"u1"_s, DoubtOutcome::order,
+                                                  DoubtOutcome::placed, PurchaseAbout::plan(u"lite"_s, 9900), rig.clock.wallSeconds());
+        earlier.operation = plan;
+        DoubtOutcomes::add(earlier);
+
+        const QString placed = topUpShownInPlaceByTheRound(active);
+        QVERIFY(!placed.isEmpty());
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(DoubtOutcomesModel(&store()).keys(), QStringList{earlier.key});
+        store().setApplicationActive(true);
+        DoubtOutcomesModel(&store()).act(earlier.key);
+        rig.drive(500);
+        QVERIFY(store().payment());
+        QCOMPARE(store().payment()->id, plan);
+
+        const QList<DoubtOutcome> kept = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].operation, std::optional(placed));
+        rig.drive(3000);
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(DoubtOutcomesModel(&store()).keys(), QStringList{kept[0].key});
+        store().navigation()->close(WalletNavigation::Sheet::outcomes);
+        store().setPayment(std::nullopt);
+        pressShowsThePlacedTopUp(placed);
+        QCOMPARE(balance(), 400000 - 9900 - 100000);
     }
 
     // A balance order made whose 2xx does not read is told in the outcomes

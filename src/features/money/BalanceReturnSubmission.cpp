@@ -202,8 +202,12 @@ QCoro::Task<bool> settle(WalletStore *store)
         // Told in place, and kept until the customer has seen it there and
         // closed the sheet (SubmissionsInDoubt::toldInPlace): a lock, a
         // quit or a window in the background leaves it to be told again.
+        // A made return shows in the sheet now; one not made only starts
+        // the form over, and is told by the notice below.
+        const bool made = answer.proof == WalletFailure::Proof::Made;
         keepOutcome(sentOwner, sent, result);
-        SubmissionsInDoubt::toldInPlace(self, sentOwner, sent.key, WalletNavigation::Sheet::balanceReturn);
+        if (made)
+            SubmissionsInDoubt::toldInPlace(self, sentOwner, sent.key, WalletNavigation::Sheet::balanceReturn);
         try {
             forget(sentOwner, sent.key);
         } catch (...) {
@@ -219,7 +223,14 @@ QCoro::Task<bool> settle(WalletStore *store)
         // The sheet's in-doubt text, while it is still shown.
         if (self->error().startsWith(BalanceReturnRules::inDoubtText()))
             self->setError(QString());
-        self->setToast(answer.proof == WalletFailure::Proof::Made ? madeText() : notMadeText());
+        // Locked meanwhile (or a run to confirm), or the sheet of a return
+        // not made closed before anything told it: kept for the outcomes
+        // sheet.
+        if (!SubmissionsInDoubt::mayTell(self) || (!made && !self->navigation()->isOpen(WalletNavigation::Sheet::balanceReturn)))
+            co_return false;
+        self->setToast(made ? madeText() : notMadeText());
+        if (!made)
+            SubmissionsInDoubt::toldInPlace(self, sentOwner, sent.key, WalletNavigation::Sheet::balanceReturn);
         co_return false;
     } catch (...) {
         logFailure(lcWalletMoney, "balance return: settling the submission in doubt failed", std::current_exception());

@@ -195,9 +195,12 @@ void DoubtOutcomesModel::done()
 void DoubtOutcomesModel::dismissed()
 {
     // Closed by the lock (or a run found unconfirmed, another account), or
-    // never seen in an active window: told again later.
-    if (!m_seen || !customerSees())
+    // never seen in an active window: told again, soon or after the PIN.
+    if (!m_seen || !customerSees()) {
+        if (!m_outcomes.isEmpty())
+            SubmissionsInDoubt::tellAgain(m_store);
         return;
+    }
     letGo();
 }
 

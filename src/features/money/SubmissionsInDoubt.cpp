@@ -183,30 +183,38 @@ void SubmissionsInDoubt::followInPlace()
         return;
     const std::optional<WalletOperation> showing = m_store->payment();
     const std::optional<WalletUser> user = m_store->user();
+    const QList<WalletNavigation::Entry> &sheets = m_store->navigation()->stack();
     const bool sees = customerSees();
     QList<InPlace> read;
     QList<InPlace> followed;
+    bool keptUnread = false;
     for (InPlace shown : std::as_const(m_inPlace)) {
         // Another account (or none): kept for the one it belongs to.
         if (!user || user->id != shown.owner || m_store->browsingAsGuest() || m_quitting)
             continue;
-        const bool shows = shown.sheet == WalletNavigation::Sheet::payment ? showing && showing->id == shown.operation
-                                                                           : m_store->navigation()->isOpen(shown.sheet);
+        const bool onPayment = shown.sheet == WalletNavigation::Sheet::payment;
+        const bool shows = onPayment ? showing && showing->id == shown.operation : m_store->navigation()->isOpen(shown.sheet);
         if (shows) {
             shown.opened = true;
-            shown.seen = shown.seen || sees;
+            // A sheet over it (the outcomes sheet) hides it.
+            shown.seen = shown.seen || (sees && !sheets.isEmpty() && sheets.constLast().sheet == shown.sheet);
             followed.append(shown);
         } else if (!shown.opened) {
             followed.append(shown);
-        } else if (shown.seen && sees) {
-            // Closed (or another operation over it) where the customer saw
-            // it go: by the customer.
+        } else if (shown.seen && sees && !(onPayment && showing)) {
+            // Closed where the customer saw it go: by the customer.
             read.append(shown);
+        } else {
+            // Closed unseen or by the lock, or another operation put on its
+            // sheet (not the customer's close): kept, and told again.
+            keptUnread = true;
         }
     }
     m_inPlace = followed;
     for (const InPlace &shown : read)
         forgetOutcome(shown.owner, shown.key);
+    if (keptUnread)
+        trigger();
 }
 
 void SubmissionsInDoubt::actedIn(WalletStore *store, const QString &operation)
@@ -239,6 +247,12 @@ QList<DoubtOutcome> SubmissionsInDoubt::untold(const WalletStore *store, const Q
         });
     }
     return outcomes;
+}
+
+void SubmissionsInDoubt::tellAgain(WalletStore *store)
+{
+    if (SubmissionsInDoubt *settler = of(store))
+        settler->trigger();
 }
 
 bool SubmissionsInDoubt::mayTell(const WalletStore *store)

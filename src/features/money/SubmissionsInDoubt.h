@@ -87,12 +87,13 @@ public:
     static QCoro::Task<void> tellOutcomes(WalletStore *store, bool nothingSent);
 
     // An outcome told in place (its order's payment sheet) is read, and
-    // goes, only once that sheet was on screen in an active, unlocked window
+    // goes, only once that sheet was on top in an active, unlocked window
     // of its account and the customer then closed it or acted in it
     // (actedIn). Closed by the lock, a run to confirm, an account change or
-    // a quit, or never seen, it stays kept: a press of its purchase finds it
-    // (DoubtOutcomes::placedOrder), and it is told again (tellOutcomes)
-    // after the PIN, at the next start, at that account's next sign-in.
+    // a quit, its sheet given another operation, or never seen, it stays
+    // kept: a press of its purchase finds it (DoubtOutcomes::placedOrder),
+    // and it is told again (tellOutcomes) by a round soon, after the PIN, at
+    // the next start, at that account's next sign-in.
     // While its sheet shows it, the outcomes sheet leaves it out.
     // The customer acted in the payment sheet of this operation.
     static void actedIn(WalletStore *store, const QString &operation);
@@ -102,6 +103,13 @@ public:
     // owner's kept outcomes that are not being told in place now: what the
     // outcomes sheet lists.
     static QList<DoubtOutcome> untold(const WalletStore *store, const QString &owner);
+    // A sheet that told kept outcomes closed before the customer read them
+    // there: a round soon tells them again (tellOutcomes), once the session
+    // allows.
+    static void tellAgain(WalletStore *store);
+    // The signed-in account's customer may be told something now: a
+    // confirmed, unlocked session, the launch over.
+    static bool mayTell(const WalletStore *store);
 
     // The wait before the round after `rounds` rounds that left something in
     // doubt (ms): 3 s, 10 s, 30 s, 1 min, 2 min, then every 5 min.
@@ -139,13 +147,14 @@ private:
         QString operation;
         // The sheet showed it (else it has yet to open).
         bool opened = false;
-        // ... in an active, unlocked window of its account.
+        // ... as the top sheet of an active, unlocked window of its account.
         bool seen = false;
     };
     void showInPlace(InPlace shown);
-    // Follows the payment sheet: marks what the customer sees, lets go what
-    // the customer closed after seeing it, and stops following what closed
-    // otherwise (kept).
+    // Follows the sheets that tell in place: marks what the customer sees
+    // (in an active window, on top), lets go what the customer closed after
+    // seeing it, and stops following what closed otherwise or whose payment
+    // sheet was given another operation (kept, and told again).
     void followInPlace();
     // What is on screen can be seen by the signed-in account's customer.
     bool customerSees() const;
@@ -153,7 +162,6 @@ private:
     // A round soon, counting from the first delay again.
     void trigger(qint64 delayMs = 1000);
     void schedule(qint64 delayMs);
-    static bool mayTell(const WalletStore *store);
     bool mayRun() const;
     void remember(const std::optional<QString> &purchase);
     // The purchase of the last press made on the screen the customer is on.
