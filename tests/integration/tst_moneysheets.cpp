@@ -754,13 +754,20 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.requestsTo(u"/v1/state"_s).isEmpty());
         if (closed)
             store().setShowReturn(false);
-        StoreWriter(store()).setAppLocked(true);
+        // The lock falls, and the service hears it: the status read after it
+        // keeps the window locked.
+        Pending<void> locked(StoreWriter(store()).lockRun());
+        QVERIFY(locked.wait());
+        QVERIFY(store().appLocked());
         rig.service.openGate(u"state"_s);
         QVERIFY(settled.wait());
         QVERIFY(intents().isEmpty());
+        QVERIFY(store().appLocked());
         QVERIFY(store().toast().isEmpty());
 
-        StoreWriter(store()).setAppLocked(false);
+        Pending<WalletSessionPin::Outcome> opened(StoreWriter(store()).unlockSession(u"1234"_s));
+        QVERIFY(opened.wait());
+        QVERIFY(!store().appLocked());
         rig.drive(1000);
         finish();
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));

@@ -22,6 +22,9 @@ public:
     void setAppLocked(bool on) { m_store.setAppLocked(on); }
     void setVerification(const std::optional<ContactStatus> &status) { m_store.setVerification(status); }
     void setRunConfirmed(bool on) { m_store.setRunConfirmed(on); }
+    // The lock as it falls (sent to the service), and the PIN that opens it.
+    QCoro::Task<void> lockRun() { return m_store.lockRun(); }
+    QCoro::Task<WalletSessionPin::Outcome> unlockSession(const QString &pin) { return m_store.unlockSession(pin); }
 
 private:
     WalletStore &m_store;
