@@ -1289,10 +1289,18 @@ private Q_SLOTS:
 
     // The state stays out of reach while the service still confirms runs
     // (its ledger down, its sign-in up): the run's status is read all the
-    // same, the PIN is asked for (no card above it), and the PIN opens the
-    // window, which shows the account without its state.
+    // same, the PIN is asked for (no card above it), and the PIN, or a
+    // one-time code after "Забыли код?", opens the window, which shows the
+    // account without its state.
+    void aStateOutOfReachLeavesThePinToOpen_data()
+    {
+        QTest::addColumn<bool>("byCode");
+        QTest::newRow("PIN") << false;
+        QTest::newRow("one-time code") << true;
+    }
     void aStateOutOfReachLeavesThePinToOpen()
     {
+        QFETCH(bool, byCode);
         pinAccount(false);
         ServiceDouble::Answer overloaded;
         overloaded.path = u"/v1/state"_s;
@@ -1310,12 +1318,28 @@ private Q_SLOTS:
         root.setStore(&store());
         root.appear();
 
-        screen.setPin(u"1234"_s);
-        QVERIFY(idle());
+        QStringList shown; // the gate's looks, one after another
+        connect(&screen, &SessionConfirmationModel::changed, this, [&] {
+            if (shown.isEmpty() || shown.last() != screen.visual())
+                shown.append(screen.visual());
+        });
+        if (byCode) {
+            screen.forget();
+            QVERIFY(idle());
+            QVERIFY(screen.showCode());
+            QVERIFY(store().needsRunConfirmation());
+            confirmByCode();
+        } else {
+            screen.setPin(u"1234"_s);
+            QVERIFY(idle());
+        }
         rig.drive(600);
         QVERIFY(!store().needsRunConfirmation());
         QVERIFY(!root.showSessionConfirmation());
         QVERIFY(!store().pinCelebrating());
+        // The success shows, then the failure of the state read after it.
+        QCOMPARE(shown.contains(u"success"_s), !byCode);
+        QVERIFY(!store().error().isEmpty());
         QVERIFY(!store().connected());
         QCOMPARE(store().customerMoney(100), u"—"_s);
         QVERIFY(store().customerTransactions().isEmpty());
