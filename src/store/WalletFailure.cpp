@@ -98,6 +98,19 @@ WalletFailure WalletFailure::of(std::exception_ptr failure)
     return out;
 }
 
+bool WalletFailure::isOutOfReach() const
+{
+    switch (kind) {
+    case Kind::Transport:
+    case Kind::Other:
+        return true;
+    case Kind::Client:
+        return status >= 500 || status == 408 || status == 429;
+    default:
+        return false;
+    }
+}
+
 const QStringList &WalletFailure::businessRefusals()
 {
     static const QStringList codes{QStringLiteral("plan_active")};

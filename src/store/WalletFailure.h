@@ -49,6 +49,11 @@ struct WalletFailure
     bool isCancellation() const { return kind == Kind::Cancelled; }
     bool isReauthRequired() const { return kind == Kind::Client && clientKind == WalletClientError::Kind::ReauthRequired; }
     bool isQuoteRejected() const { return kind == Kind::Client && clientKind == WalletClientError::Kind::QuoteRejected; }
+    // The service did not answer, or not in a way that says anything (a
+    // transport failure, an answer that does not read, 5xx, 408, 429): it
+    // is tried again by itself. A refusal or a 401 says something to the
+    // customer.
+    bool isOutOfReach() const;
 
     // What the answer to a submission sent under an idempotency key (an
     // order, a deposit, a subscription, a balance return) proves about what

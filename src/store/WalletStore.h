@@ -504,6 +504,13 @@ private:
 
     QCoro::Task<void> runAction(Action action);
     void handleActionFailure(std::exception_ptr failure);
+    // Whether a failure goes to the log only: the service is out of reach
+    // while the window keeps the account closed on a screen that already
+    // says so or asks for the confirmation (no card above it).
+    bool failureStaysOffScreen(std::exception_ptr failure) const;
+    // refresh() as the retry of the screen that waits for the run's
+    // status: a failure that screen speaks for is only logged.
+    QCoro::Task<void> refreshForAction();
     QCoro::Task<void> pollLoop(CancelToken cancel, qint64 intervalMs);
     QCoro::Task<void> startupRevocationPass();
     QCoro::Task<void> lockRun();
@@ -576,6 +583,9 @@ private:
     std::optional<ContactStatus> m_verification;
     bool m_runConfirmed = false;
     bool m_keptPinOn = false;
+    // The token the service answered 401 to when asked who it belongs to:
+    // a dead token, not an out-of-reach service (nothing to wait for).
+    QString m_refusedToken;
     QString m_email;
     // The id accountChanged() last announced.
     std::optional<QString> m_accountId;

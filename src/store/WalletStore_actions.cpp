@@ -3,6 +3,7 @@
 
 #include "platform/Cancellation.h"
 #include "store/WalletFailure.h"
+#include "store/WalletStoreLog.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>
@@ -57,6 +58,11 @@ void WalletStore::handleActionFailure(std::exception_ptr failure)
         return;
     }
     setError(what.shownText());
+}
+
+bool WalletStore::failureStaysOffScreen(std::exception_ptr failure) const
+{
+    return failure && needsRunConfirmation() && WalletFailure::of(failure).isOutOfReach();
 }
 
 WalletStore::CustomerWait::CustomerWait(WalletStore *store, Kind kind)

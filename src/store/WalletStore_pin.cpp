@@ -73,7 +73,7 @@ QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
     }
     const WalletSessionPin::Outcome outcome = result->unlockOutcome();
     switch (outcome.kind) {
-    case WalletSessionPin::Outcome::Kind::Unlocked:
+    case WalletSessionPin::Outcome::Kind::Unlocked: {
         setPinCelebrating(true);
         // A PIN the service confirms is a way in, also while a one-time
         // code was awaited (a PIN set again elsewhere after "Забыли код?").
@@ -81,14 +81,25 @@ QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
         setAppLocked(false);
         // A status load started before the unlock must not undo it.
         ++m_verificationGeneration;
+        std::exception_ptr after;
         try {
             co_await refresh();
         } catch (...) {
-            if (self)
+            after = std::current_exception();
+        }
+        if (after) {
+            if (!self)
+                std::rethrow_exception(after);
+            if (needsRunConfirmation() || WalletFailure::of(after).isCancellation()) {
                 setPinCelebrating(false);
-            throw;
+                std::rethrow_exception(after);
+            }
+            // The run is open (its status read, though the state did not):
+            // the PIN's success shows, and the refresh's failure after it.
+            handleActionFailure(after);
         }
         break;
+    }
     case WalletSessionPin::Outcome::Kind::Wrong:
         break;
     case WalletSessionPin::Outcome::Kind::Exhausted:

@@ -94,7 +94,26 @@ QCoro::Task<void> WalletStore::pollLoop(CancelToken cancel, qint64 intervalMs)
 
 void WalletStore::refreshAction()
 {
-    perform([this] { return refresh(); });
+    perform([this] { return refreshForAction(); });
+}
+
+QCoro::Task<void> WalletStore::refreshForAction()
+{
+    QPointer<WalletStore> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await refresh();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !self)
+        co_return;
+    // Pressed again and again on the screen that says the service cannot
+    // be reached, a failure tells nothing new: no card above that screen.
+    if (!failureStaysOffScreen(failure))
+        std::rethrow_exception(failure);
+    WalletFailure::of(failure).log(lcWalletStore, "the run's status was asked for again in vain");
+    setConnected(false);
 }
 
 QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
@@ -112,15 +131,32 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
     const bool onService = this->endpoint() == WalletService::base();
 
     if (onService && !user()) {
-        const WalletIdentityResponse identity = co_await request<WalletIdentityResponse>(
-            u"/auth/me"_s, u"GET"_s, std::nullopt, std::nullopt, true, std::nullopt, cancel);
+        std::optional<WalletIdentityResponse> identity;
+        std::exception_ptr identityFailure;
+        try {
+            identity = co_await request<WalletIdentityResponse>(u"/auth/me"_s, u"GET"_s, std::nullopt, std::nullopt,
+                                                               true, std::nullopt, cancel);
+        } catch (...) {
+            identityFailure = std::current_exception();
+        }
+        if (identityFailure) {
+            // A token the service no longer takes: nothing is to be waited
+            // for, the window goes the way of any signed-out account.
+            const WalletFailure what = WalletFailure::of(identityFailure);
+            if (self && !sessionChangedSince(endpoint, token) && what.kind == WalletFailure::Kind::Client
+                && what.status == 401 && m_refusedToken != token) {
+                m_refusedToken = token;
+                Q_EMIT sessionStateChanged();
+            }
+            std::rethrow_exception(identityFailure);
+        }
         if (changed())
             co_return;
-        setUser(identity.user);
+        setUser(identity->user);
         // A restored session without a receipt address takes the account's
         // own, as a sign-in does, so the payment forms start filled in.
-        if (m_email.isEmpty() && !WalletUser::isPlaceholderEmail(identity.user.email))
-            setEmail(identity.user.email);
+        if (m_email.isEmpty() && !WalletUser::isPlaceholderEmail(identity->user.email))
+            setEmail(identity->user.email);
     }
 
     std::optional<WalletSnapshot> state;
@@ -134,8 +170,25 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
     if (failure) {
         if (!self)
             co_return;
-        if (!WalletFailure::of(failure).isReauthRequired() || this->endpoint() != WalletService::base() || !user())
+        if (this->endpoint() != WalletService::base() || !user())
             std::rethrow_exception(failure);
+        if (!WalletFailure::of(failure).isReauthRequired()) {
+            // The state is out of reach, but the service may still confirm
+            // runs: a run whose status is not known, not confirmed or locked
+            // reads it, so the PIN or a code is asked for and a confirmed
+            // status opens the window.
+            if ((!m_verification || !m_runConfirmed || m_appLocked) && !changed()) {
+                try {
+                    co_await loadVerification(cancel);
+                } catch (...) {
+                    logFailure(lcWalletStore, "the run's status after the state failed", std::current_exception());
+                }
+                if (!self)
+                    co_return;
+                cancel.check();
+            }
+            std::rethrow_exception(failure);
+        }
         if (changed())
             co_return;
         co_await loadVerification(cancel);

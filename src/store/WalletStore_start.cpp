@@ -43,21 +43,6 @@ QCoro::Task<void> sleepIgnoringCancel(qint64 ms, QObject *owner)
     }
 }
 
-// The service did not answer, or not in a way that says anything: it is
-// tried again by itself. (A refusal, a 401 say something to the customer.)
-bool isOutOfReach(const WalletFailure &what)
-{
-    switch (what.kind) {
-    case WalletFailure::Kind::Transport:
-    case WalletFailure::Kind::Other:
-        return true;
-    case WalletFailure::Kind::Client:
-        return what.status >= 500 || what.status == 408 || what.status == 429;
-    default:
-        return false;
-    }
-}
-
 TokenRead readToken()
 {
     try {
@@ -147,9 +132,9 @@ QCoro::Task<void> WalletStore::start()
             const WalletFailure what = WalletFailure::of(failure);
             if (failure && !what.isCancellation()) {
                 // The account stays closed on the screen that says the service
-                // cannot be reached and that it tries again: no card says so
-                // a second time above it.
-                if (awaitingRunStatus() && isOutOfReach(what))
+                // cannot be reached and that it tries again, or on the
+                // confirmation: no card says so a second time above it.
+                if (failureStaysOffScreen(failure))
                     what.log(lcWalletStore, "the launch could not read the run's status");
                 else
                     setError(what.shownText());

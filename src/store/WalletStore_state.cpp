@@ -372,9 +372,10 @@ bool WalletStore::awaitingRunStatus() const
         return false;
     if (user())
         return !m_verification;
-    // Who signed in is not known yet (the identity did not read): an account
-    // whose PIN was on stays closed all the same.
-    return m_keptPinOn && !clientToken().isEmpty();
+    // Who signed in is not known yet (the identity did not read): the
+    // account stays closed all the same, unless the service refused its
+    // token (a signed-out account, nothing to wait for).
+    return !clientToken().isEmpty() && clientToken() != m_refusedToken;
 }
 
 QList<WalletOperation> WalletStore::customerTransactions() const

@@ -23,6 +23,7 @@
 
 #include <QAccessible>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -165,6 +166,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        QLoggingCategory::setFilterRules(QString());
         Motion::instance().setReduceMotion(false);
         ui.close();
         if (store)
@@ -377,6 +379,42 @@ private Q_SLOTS:
         QVERIFY(!shown(columns));
         disconnect(confirmation, nullptr, this, nullptr);
         disconnect(store.get(), nullptr, this, nullptr);
+        ui.checkWarnings();
+    }
+
+    // The state stays out of reach while the service still confirms runs:
+    // the PIN is asked for and opens the window, whose dashboard shows the
+    // account without its state.
+    void aPinOpensTheDashboardWithoutItsState()
+    {
+        clock = std::make_unique<FakeClock>();
+        Motion::instance().setReduceMotion(true);
+        // The store logs the failing state reads; any other warning fails.
+        QLoggingCategory::setFilterRules(u"wallet.store.warning=false"_s);
+        ui.watch();
+        SeededCustomer anna;
+        anna.pin = u"2580"_s;
+        anna.confirmRun = false;
+        seedSignedInCustomer(service, secrets, anna);
+        UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
+        ServiceDouble::Answer overloaded;
+        overloaded.path = u"/v1/state"_s;
+        overloaded.status = 503;
+        overloaded.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
+        service.program(overloaded);
+        store = std::make_unique<WalletStore>();
+        openWindow();
+        QVERIFY(ui.activate());
+        store->startInBackground();
+        QVERIFY(driveUntil([this] { return !store->isStarting() && !find(u"launchScreen"_s); }));
+        QQuickItem *gate = nullptr;
+        QTRY_VERIFY((gate = find(u"pinGateField"_s)) && shown(gate));
+        QVERIFY(unlockWithPin(gate));
+        clock->advance(1000);
+        QTRY_VERIFY(shown(find(u"columns"_s)));
+        QTRY_VERIFY(ui.shown(u"overviewPage"_s));
+        QVERIFY(ui.waitForStill());
+        QVERIFY(ui.shot(u"dashboard-without-state"_s));
         ui.checkWarnings();
     }
 

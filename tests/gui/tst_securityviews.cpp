@@ -218,11 +218,13 @@ private Q_SLOTS:
         rig.signedInAccount(QJsonObject{{u"pin"_s, u"1234"_s}});
         UserDefaults::standard().setValue(u"wallet.appLock.pinOn"_s, true);
         rig.relaunch();
-        ServiceDouble::Answer overloaded;
-        overloaded.path = u"/v1/state"_s;
-        overloaded.status = 503;
-        overloaded.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
-        rig.service.program(overloaded);
+        for (const QString &path : {u"/v1/state"_s, u"/v1/verification"_s}) {
+            ServiceDouble::Answer overloaded;
+            overloaded.path = path;
+            overloaded.status = 503;
+            overloaded.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
+            rig.service.program(overloaded);
+        }
         QVERIFY(started());
         QVERIFY(open(kConfirmation));
         QTRY_VERIFY(on(u"awaitingService"_s));

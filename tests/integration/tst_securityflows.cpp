@@ -1172,22 +1172,25 @@ private Q_SLOTS:
         QCOMPARE(sentLocks(), locksBefore);
     }
 
-    // A relaunch whose state read fails: the store knows who signed in, but
-    // not whether this run is confirmed. Nothing of the account shows (its
-    // pages and sheets, its kept outcomes, an error card); the window says
-    // the service cannot be reached and tries again. Once the service
-    // answers, the PIN is asked for, and it opens the window.
+    // A relaunch whose state and status reads fail: the store knows who
+    // signed in, but not whether this run is confirmed. Nothing of the
+    // account shows (its pages and sheets, its kept outcomes, an error card,
+    // also after a press of the retry); the window says the service cannot
+    // be reached and tries again. Once the service answers, the PIN is asked
+    // for, and it opens the window.
     void aLaunchWithoutTheRunsStatusShowsNothingOfTheAccount()
     {
         pinAccount(false);
         new SubmissionsInDoubt(&store());
         DoubtOutcomes::add(DoubtOutcome::make(u"key-1"_s, u"u1"_s, DoubtOutcome::order, DoubtOutcome::placed,
                                               QJsonObject{}, rig.clock.wallSeconds()));
-        ServiceDouble::Answer overloaded;
-        overloaded.path = u"/v1/state"_s;
-        overloaded.status = 503;
-        overloaded.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
-        rig.service.program(overloaded);
+        for (const QString &path : {u"/v1/state"_s, u"/v1/verification"_s}) {
+            ServiceDouble::Answer overloaded;
+            overloaded.path = path;
+            overloaded.status = 503;
+            overloaded.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
+            rig.service.program(overloaded);
+        }
         QVERIFY(started());
         QCOMPARE(store().user()->id, u"u1"_s);
         QVERIFY(store().awaitingRunStatus());
@@ -1206,6 +1209,10 @@ private Q_SLOTS:
         QVERIFY(!screen.showCode());
         store().setShowDeposit(true);
         QVERIFY(!store().showDeposit());
+        screen.retry();
+        QVERIFY(idle());
+        QCOMPARE(store().error(), QString());
+        QVERIFY(screen.awaiting());
 
         // It keeps trying; the kept outcomes wait.
         const qsizetype reads = rig.requestsTo(u"/v1/state"_s).size();
@@ -1235,40 +1242,109 @@ private Q_SLOTS:
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
     }
 
-    // A PIN account whose identity cannot be read at the launch (who signed
-    // in is not known yet) stays closed too; one without a PIN kept here
-    // shows the account-less window with the failure.
-    void aPinAccountWhoseIdentityDoesNotReadStaysClosed_data()
+    // An account whose identity cannot be read at the launch (who signed in
+    // is not known yet) stays closed too, with its PIN kept here or not. A
+    // token the service refuses (revoked, or its account deleted elsewhere)
+    // is nothing to wait for: the window is a signed-out account's, with the
+    // failure shown. Once the service answers, the PIN is asked for.
+    void anAccountWhoseIdentityDoesNotReadStaysClosed_data()
     {
         QTest::addColumn<bool>("pinKept");
-        QTest::newRow("PIN on when last seen") << true;
-        QTest::newRow("no PIN kept") << false;
+        QTest::addColumn<int>("status");
+        QTest::newRow("PIN on when last seen") << true << 503;
+        QTest::newRow("no PIN kept") << false << 503;
+        QTest::newRow("token refused") << true << 401;
     }
-    void aPinAccountWhoseIdentityDoesNotReadStaysClosed()
+    void anAccountWhoseIdentityDoesNotReadStaysClosed()
     {
         QFETCH(bool, pinKept);
+        QFETCH(int, status);
+        const bool refused = status == 401;
         pinAccount(false);
         UserDefaults::standard().setValue(u"wallet.appLock.pinOn"_s, pinKept);
         rig.relaunch();
         installDriver();
-        ServiceDouble::Answer overloaded;
-        overloaded.path = u"/auth/me"_s;
-        overloaded.status = 503;
-        overloaded.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
-        rig.service.program(overloaded);
+        ServiceDouble::Answer failing;
+        failing.path = u"/auth/me"_s;
+        failing.status = status;
+        failing.body = refused ? R"({"error":"Войдите снова","code":"unauthorized"})"
+                               : R"({"error":"Сервис перегружен","code":"unavailable"})";
+        rig.service.program(failing);
         QVERIFY(started());
         QVERIFY(!store().user());
-        QCOMPARE(store().needsRunConfirmation(), pinKept);
-        QCOMPARE(store().error().isEmpty(), pinKept);
+        QCOMPARE(store().needsRunConfirmation(), !refused);
+        QCOMPARE(store().error().isEmpty(), !refused);
         SessionConfirmationModel screen(&store());
-        QCOMPARE(screen.awaiting(), pinKept);
-        QCOMPARE(screen.pinExpected(), pinKept);
+        QCOMPARE(screen.awaiting(), !refused);
+        QCOMPARE(screen.pinExpected(), pinKept && !refused);
+        rig.drive(15000); // asked again, answered the same
+        QCOMPARE(screen.awaiting(), !refused);
 
         rig.service.clearAnswers();
         for (int i = 0; i < 20 && !store().hasVerification(); ++i)
             rig.drive(500);
         QCOMPARE(store().user()->id, u"u1"_s);
         QVERIFY(screen.showGate());
+    }
+
+    // The state stays out of reach while the service still confirms runs
+    // (its ledger down, its sign-in up): the run's status is read all the
+    // same, the PIN is asked for (no card above it), and the PIN, or a
+    // one-time code after "Забыли код?", opens the window, which shows the
+    // account without its state.
+    void aStateOutOfReachLeavesThePinToOpen_data()
+    {
+        QTest::addColumn<bool>("byCode");
+        QTest::newRow("PIN") << false;
+        QTest::newRow("one-time code") << true;
+    }
+    void aStateOutOfReachLeavesThePinToOpen()
+    {
+        QFETCH(bool, byCode);
+        pinAccount(false);
+        ServiceDouble::Answer overloaded;
+        overloaded.path = u"/v1/state"_s;
+        overloaded.status = 503;
+        overloaded.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
+        rig.service.program(overloaded);
+        QVERIFY(started());
+        rig.drive(15000);
+        QVERIFY(store().needsRunConfirmation());
+        SessionConfirmationModel screen(&store());
+        QVERIFY(!screen.awaiting());
+        QVERIFY(screen.showGate());
+        QCOMPARE(store().error(), QString());
+        RootViewModel root;
+        root.setStore(&store());
+        root.appear();
+
+        QStringList shown; // the gate's looks, one after another
+        connect(&screen, &SessionConfirmationModel::changed, this, [&] {
+            if (shown.isEmpty() || shown.last() != screen.visual())
+                shown.append(screen.visual());
+        });
+        if (byCode) {
+            screen.forget();
+            QVERIFY(idle());
+            QVERIFY(screen.showCode());
+            QVERIFY(store().needsRunConfirmation());
+            confirmByCode();
+        } else {
+            screen.setPin(u"1234"_s);
+            QVERIFY(idle());
+        }
+        rig.drive(600);
+        QVERIFY(!store().needsRunConfirmation());
+        QVERIFY(!root.showSessionConfirmation());
+        QVERIFY(!store().pinCelebrating());
+        // The success shows, then the failure of the state read after it.
+        QCOMPARE(shown.contains(u"success"_s), !byCode);
+        QVERIFY(!store().error().isEmpty());
+        QVERIFY(!store().connected());
+        QCOMPARE(store().customerMoney(100), u"—"_s);
+        QVERIFY(store().customerTransactions().isEmpty());
+        rig.drive(15000); // the polls still fail: the run stays open
+        QVERIFY(!store().needsRunConfirmation());
     }
 
     // An error card may name a purchase ("Пополнение Steam для «login» ·

@@ -166,8 +166,9 @@ private Q_SLOTS:
         QVERIFY(derived.count() > 0);
     }
 
-    // Before the identity reads, a token held for an account whose PIN was
-    // on when last seen here keeps the window closed; a guest never waits.
+    // Before the identity reads, a token held for an account keeps the
+    // window closed, its PIN on when last seen here or not; a guest never
+    // waits.
     void awaitingRunStatusWithoutAUser_data()
     {
         QTest::addColumn<bool>("token");
@@ -175,7 +176,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("guest");
         QTest::addColumn<bool>("awaiting");
         QTest::newRow("token, PIN kept on") << true << true << false << true;
-        QTest::newRow("token, no PIN kept") << true << false << false << false;
+        QTest::newRow("token, no PIN kept") << true << false << false << true;
         QTest::newRow("no token") << false << true << false << false;
         QTest::newRow("guest") << true << true << true << false;
     }
