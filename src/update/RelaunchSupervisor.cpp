@@ -130,9 +130,10 @@ constexpr qint64 gapMs = 2000;
 // caller asks whether it was stopped itself before judging the end. The
 // words already there are read before the deadline is looked at: a
 // supervisor that did not run for a while (a loaded computer) finds them.
-// After a gap in this loop, the program gets answerMs afresh before it is
-// judged: it was frozen along with its supervisor, or its words are on
-// their way.
+// After a gap in this loop, the program gets back the time the gap took
+// (it was frozen along with its supervisor: its launch did not go on
+// either), and answerMs at least before it is judged (its words are on their
+// way).
 Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*done)(const Watched &))
 {
     TrialWords::Heard &heard = watched.heard;
@@ -148,7 +149,7 @@ Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*do
             return Event::stopped;
         const qint64 now = monotonicMs();
         if (now - lastPass > gapMs) {
-            deadline = qMax(deadline, now + answerMs - TrialWords::waitedSoFar(heard));
+            deadline = qMax(deadline + (now - lastPass), now + answerMs - TrialWords::waitedSoFar(heard));
             heard.lastHeard = qMax(heard.lastHeard, now);
         }
         lastPass = now;

@@ -29,7 +29,7 @@ class QObject;
 // not count against its limits; while it waits for the service, its event
 // loop says every second that it runs, and a silence of silenceLimitMs is a
 // hang. A gap in the supervisor's own watch (the session
-// was frozen) gives the program that long afresh before it is judged.
+// was frozen) gives the program the time it lost back before it is judged.
 //
 // A build that cannot be put in place once accepted (the bundle's path
 // cannot be changed) is ended, its tree goes, it is kept as a failed build,

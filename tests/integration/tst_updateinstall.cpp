@@ -891,6 +891,34 @@ private Q_SLOTS:
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
     }
 
+    // The session is frozen early in a launch that is work, not a wait (the
+    // build goes on with it once woken): the supervisor gives back all the
+    // time the freeze took, not merely the few seconds an answer takes.
+    void aLaunchFrozenOnItsWayGetsItsTimeBack()
+    {
+        const Install install = freshInstall(20);
+        QProcess process;
+        // Its launch works 6 s of the 10 s it may take; a frozen build past
+        // it would need 3 s more than an answer's time.
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                 {u"WALLET_TEST_UPDATE_LAUNCH_WORK_MS"_s, u"6000"_s},
+                 {u"WALLET_RELAUNCH_LIMIT_MS"_s, u"10000"_s},
+                 {u"WALLET_RELAUNCH_ANSWER_MS"_s, u"3000"_s}});
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+        const auto supervisor = pid_t(process.processId());
+        QVERIFY(supervisor > 0);
+        QCOMPARE(::kill(-supervisor, SIGSTOP), 0);
+        QTest::qWait(6000);
+        QCOMPARE(::kill(-supervisor, SIGCONT), 0);
+        QVERIFY2(readUntil(process, "accepted\n", seen), seen.constData());
+        QVERIFY2(seen.endsWith("build 101\nphase checking\nphase current\naccepted\n"), seen.constData());
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+    }
+
     // The display is forwarded as ssh does it: a connection that does not
     // show the session's cookie is closed without a byte. The supervisor
     // checks the display as a client of the session, with its cookie: the

@@ -56,6 +56,9 @@
 //                                        updater's first check has ended
 //                                fail    exits with 1 when its updater's
 //                                        first check has ended
+//   WALLET_TEST_UPDATE_LAUNCH_WORK_MS  a build on trial works that long (in
+//                              steps of 100 ms, which a frozen process does not
+//                              take) before its launch ends
 //   WALLET_TEST_UPDATE_LAUNCH_AFTER_CHECK  "1": a build on trial ends its
 //                              launch only once its updater's first check has
 //                              ended (as the application's store waits for
@@ -187,6 +190,10 @@ int main(int argc, char **argv)
             customer.emplace();
         int signal = 0;
         ::sigwait(&usr1, &signal);
+    }
+    if (trial) {
+        for (int left = qEnvironmentVariableIntValue("WALLET_TEST_UPDATE_LAUNCH_WORK_MS"); left > 0; left -= 100)
+            ::usleep(100'000);
     }
     if (trial && qEnvironmentVariable("WALLET_TEST_UPDATE_KEYRING") == u"1"_s) {
         const QString secret = QtConcurrent::run([] {
