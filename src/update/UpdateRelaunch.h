@@ -57,7 +57,8 @@ class QObject;
 // at a start (too many stops) fails whatever the display check says: the
 // customer has just started the program from that display. Every trial counts as
 // stopped until the build is accepted or fails (in the user defaults, so a
-// kill counts too, before its launch ended or after); a build stopped in
+// kill counts too, before its launch ended or after), but for one that the
+// customer quit (the program said so and exited normally); a build stopped in
 // stopsBeforeFailure trials in a row fails at the next start.
 //
 // The supervisor holds the lock of the bundle's holding folder for the whole
