@@ -31,9 +31,15 @@ class QObject;
 // hang. A gap in the supervisor's own watch (the session
 // was frozen) gives the program the time it lost back before it is judged.
 //
-// A build that cannot be put in place once accepted (the bundle's path
-// cannot be changed) is ended, its tree goes, it is kept as a failed build,
-// and the previous build runs again, told so (failedPlacement()).
+// A build that cannot be put in place once accepted is ended. Where the
+// bundle's path can never take it (it cannot be changed, or the file system
+// cannot exchange it), its tree goes, it is kept as a failed build, and the
+// previous build runs again, told so (failedPlacement()). Where another copy
+// has put a build as new or newer in place meanwhile, its tree goes and
+// nothing is kept. Where the reason may pass (a full disk, an I/O error,
+// files put in the bundle's folder), its tree and the count of stopped
+// trials stay, and the trial is left for a later start. Then the build at
+// the bundle's path runs (unless the customer had quit the new build).
 //
 // Only the new build's own fault fails the trial (judge(), TrialVerdict.h): a crash signal
 // or another signal that no session sends to stop a program, a non-zero exit
