@@ -114,6 +114,15 @@ bool flushHolder(const Place &place, QString *error = nullptr)
     return UpdateFiles::flushFolder(place.holder, error);
 }
 
+// Whether a rename (or an exchange) that failed so would fail again at every
+// try: the file system, or the mount, cannot do it at that path. Anything
+// else (a full disk, an I/O error) may pass.
+bool lasting(int error)
+{
+    return error == EXDEV || error == EBUSY || error == EPERM || error == EINVAL || error == ENOSYS
+        || error == EOPNOTSUPP;
+}
+
 // A link at `at` naming targetName, made and written to the disk with the
 // folder before a rename puts it in place; nothing is left on failure.
 bool makeFlushedLink(const Place &place, const QString &targetName, const QString &at, QString *error)
@@ -134,66 +143,91 @@ QString setAside(const Place &place, const QString &path)
     return renamePath(path, discard) ? discard : path;
 }
 
+Commit failed(QString *error, const QString &why, Commit how = Commit::notNow)
+{
+    fail(error, why);
+    return how;
+}
+
 // The link at bundle replaced by one naming tree: the steady state.
-bool swapLink(const Place &place, const QString &bundle, const QString &treeName, QString *error)
+Commit swapLink(const Place &place, const QString &bundle, const QString &treeName, QString *error)
 {
     const QString link = place.sibling(u"link"_s);
     if (!makeFlushedLink(place, treeName, link, error))
-        return false;
+        return Commit::notNow;
     reach("swap");
     if (!renamePath(link, bundle)) {
+        const int code = errno;
         const QString why = lastError("rename");
         unlinkPath(link);
-        return fail(error, why);
+        return failed(error, why, lasting(code) ? Commit::never : Commit::notNow);
     }
     reach("swapped");
-    return true;
+    return Commit::done;
 }
 
 // Whether the file system exchanges two names in one step here: tried on
 // two links of its own beside the bundle (named as links about to go in, so
-// that a cut leaves nothing the next start does not remove).
-bool exchangesHere(const Place &place)
+// that a cut leaves nothing the next start does not remove). None when the
+// try says nothing (the links cannot be made: a full disk, say).
+std::optional<bool> exchangesHere(const Place &place)
 {
     if (g_hooks.noExchange)
         return false;
     const QString first = place.sibling(u"link"_s);
     const QString second = place.sibling(u"link"_s);
-    bool exchanged = false;
-    if (makeLink(u"1"_s, first) && makeLink(u"2"_s, second))
-        exchanged = ::renameat2(AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD,
-                                QFile::encodeName(second).constData(), RENAME_EXCHANGE)
-            == 0;
+    std::optional<bool> exchanged;
+    if (makeLink(u"1"_s, first) && makeLink(u"2"_s, second)) {
+        if (::renameat2(AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD, QFile::encodeName(second).constData(),
+                        RENAME_EXCHANGE)
+            == 0)
+            exchanged = true;
+        else if (lasting(errno))
+            exchanged = false;
+    }
     unlinkPath(first);
     unlinkPath(second);
     return exchanged;
+}
+
+// Whether a new tree can be put in place at bundle (canPutInPlace()); none
+// when that cannot be told now.
+std::optional<bool> putsInPlace(const QString &bundle)
+{
+    const auto type = typeAt(bundle);
+    if (type == S_IFLNK)
+        return true;
+    if (type != S_IFDIR)
+        return false;
+    return exchangesHere(Place(bundle));
 }
 
 // A bundle still a folder: it becomes a tree itself, exchanged in one step
 // with a link naming the new tree. Never in two renames: cut between them,
 // nothing would be at the bundle's path, and nothing could start to put it
 // back.
-bool migrate(const Place &place, const QString &bundle, const QString &treeName, QString *error)
+Commit migrate(const Place &place, const QString &bundle, const QString &treeName, QString *error)
 {
     const auto info = UpdateBundle::read(bundle);
     if (!info)
-        return fail(error, u"the bundle has no identity"_s);
+        return failed(error, u"the bundle has no identity"_s);
     const QString oldTree = place.path(UpdateBundle::newTreeName(place.name, info->build));
     if (g_hooks.noExchange)
-        return fail(error, u"the file system cannot exchange the bundle with a link in one step"_s);
+        return failed(error, u"the file system cannot exchange the bundle with a link in one step"_s, Commit::never);
     // The link made where the folder goes, exchanged with it.
     if (!makeFlushedLink(place, treeName, oldTree, error))
-        return false;
+        return Commit::notNow;
     reach("swap");
     if (::renameat2(AT_FDCWD, QFile::encodeName(oldTree).constData(), AT_FDCWD, QFile::encodeName(bundle).constData(),
                     RENAME_EXCHANGE)
         != 0) {
+        const int code = errno;
         const QString why = lastError("exchange");
         unlinkPath(oldTree);
-        return fail(error, why);
+        return failed(error, why, lasting(code) ? Commit::never : Commit::notNow);
     }
     reach("swapped");
-    return true;
+    return Commit::done;
 }
 
 // Whether path is the tree the bundle's path names now.
@@ -278,44 +312,57 @@ std::optional<QString> placeBeside(const QString &staging, const QString &bundle
     return tree;
 }
 
-bool triable(const QString &tree, const QString &bundle, QString *error)
+namespace {
+
+// Why tree may not be tried or put in place now, and whether that may pass;
+// none when it may.
+std::optional<Commit> refusal(const QString &tree, const QString &bundle, QString *error)
 {
     if (refuseShared(bundle, error))
-        return false;
+        return Commit::notNow;
     const Place place(bundle);
     const QFileInfo info(tree);
     if (info.absolutePath() != place.holder || !UpdateBundle::isTreeName(place.name, info.fileName()))
-        return fail(error, u"not a tree of the bundle"_s);
+        return failed(error, u"not a tree of the bundle"_s);
     // read() takes only a folder of this user's.
     const auto identity = UpdateBundle::read(tree);
     if (!identity)
-        return fail(error, u"the tree has no identity"_s);
+        return failed(error, u"the tree has no identity"_s);
     const auto current = UpdateBundle::contents(bundle);
     if (!current)
-        return fail(error, u"no bundle at its path"_s);
+        return failed(error, u"no bundle at its path"_s);
     // Never back over a build the bundle's path names now (another copy may
     // have put a newer one in place since this tree was made).
     const auto installed = UpdateBundle::readInstalled(bundle);
-    if (!installed || UpdateFeed::compareBuilds(identity->build, installed->build) <= 0)
-        return fail(error, u"the tree's build is not above the bundle's"_s);
+    if (!installed)
+        return failed(error, u"the bundle has no identity"_s);
+    if (UpdateFeed::compareBuilds(identity->build, installed->build) <= 0)
+        return failed(error, u"the tree's build is not above the bundle's"_s, Commit::superseded);
     if (*current == info.absoluteFilePath())
-        return fail(error, u"the tree is the bundle's own"_s);
+        return failed(error, u"the tree is the bundle's own"_s, Commit::superseded);
     // Only what releases installed is moved, on either side.
     if (const auto other = UpdateBundle::otherEntry(tree))
-        return fail(error, u"the tree holds files its release did not install ("_s + *other + u')');
+        return failed(error, u"the tree holds files its release did not install ("_s + *other + u')');
     if (refuseOthers(bundle, error))
-        return false;
-    if (!canPutInPlace(bundle))
-        return fail(error, u"the file system cannot exchange the bundle with a link in one step"_s);
-    return true;
+        return Commit::notNow;
+    const auto puts = putsInPlace(bundle);
+    if (!puts)
+        return failed(error, u"cannot tell now whether the file system exchanges the bundle with a link"_s);
+    if (!*puts)
+        return failed(error, u"the file system cannot exchange the bundle with a link in one step"_s, Commit::never);
+    return std::nullopt;
+}
+
+} // namespace
+
+bool triable(const QString &tree, const QString &bundle, QString *error)
+{
+    return !refusal(tree, bundle, error);
 }
 
 bool canPutInPlace(const QString &bundle)
 {
-    const auto type = typeAt(bundle);
-    if (type == S_IFLNK)
-        return true;
-    return type == S_IFDIR && exchangesHere(Place(bundle));
+    return putsInPlace(bundle).value_or(false);
 }
 
 std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuild)
@@ -339,25 +386,26 @@ std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuil
     return best;
 }
 
-bool commit(const QString &tree, const QString &bundle, QString *error)
+Commit commit(const QString &tree, const QString &bundle, QString *error)
 {
-    if (!triable(tree, bundle, error))
-        return false;
+    reach("commit");
+    if (const auto refused = refusal(tree, bundle, error))
+        return *refused;
     const auto type = typeAt(bundle);
     const Place place(bundle);
     const QString treeName = QFileInfo(tree).fileName();
     if (!flushHolder(place, error))
-        return false;
+        return Commit::notNow;
     if (g_commitsFail)
-        return fail(error, u"the bundle's path cannot be changed here (test)"_s);
-    const bool done = type == S_IFLNK ? swapLink(place, bundle, treeName, error)
-                                      : migrate(place, bundle, treeName, error);
-    if (!done)
-        return false;
+        return failed(error, u"the bundle's path cannot be changed here (test)"_s, Commit::never);
+    const Commit done = type == S_IFLNK ? swapLink(place, bundle, treeName, error)
+                                        : migrate(place, bundle, treeName, error);
+    if (done != Commit::done)
+        return done;
     // In place; a failed flush now only means the system writes it later.
     flushHolder(place);
     qCInfo(lcBundleSwap) << "the new build is in place";
-    return true;
+    return Commit::done;
 }
 
 bool discard(const QString &tree)

@@ -59,11 +59,22 @@ bool canPutInPlace(const QString &bundle);
 // tried, skipping a build that failed here. None when there is none.
 std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuild);
 
+// How commit() ended.
+enum class Commit {
+    done,       // the bundle's path names the tree
+    notNow,     // not now, for a reason that may pass (a full disk, an I/O
+                // error, files put in the bundle's folder meanwhile)
+    never,      // the bundle's path cannot take it here, at any try (a mount
+                // point, a file system that cannot exchange the two)
+    superseded, // the bundle's path names a build as new or newer now
+};
+
 // Puts the accepted tree in place: the link at bundle is replaced by one
 // naming it (a bundle still a folder is exchanged with that link), and the
-// holding folder is written to the disk before and after. False with error
-// when the bundle is unchanged. The caller holds the holder's lock.
-bool commit(const QString &tree, const QString &bundle, QString *error);
+// holding folder is written to the disk before and after. Anything but done
+// (with error) leaves the bundle unchanged. The caller holds the holder's
+// lock.
+Commit commit(const QString &tree, const QString &bundle, QString *error);
 
 // Renames the tree out of the way to be removed (repair() or removeOthers()
 // finish it); false when it cannot be renamed, holds anything its release
@@ -103,8 +114,8 @@ int lockHolder(const QString &bundle, int waitMs = 0);
 bool holdsHolderLock(int descriptor, const QString &bundle);
 
 // For tests: the one-step exchange taken as unsupported, and a call at each
-// point of a commit: "swap" just before the link is replaced (or exchanged
-// with the folder), "swapped" just after.
+// point of a commit: "commit" as it begins, "swap" just before the link is
+// replaced (or exchanged with the folder), "swapped" just after.
 struct TestHooks {
     bool noExchange = false;
     std::function<void(const char *point)> at;

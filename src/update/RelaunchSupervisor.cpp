@@ -130,9 +130,10 @@ constexpr qint64 gapMs = 2000;
 // caller asks whether it was stopped itself before judging the end. The
 // words already there are read before the deadline is looked at: a
 // supervisor that did not run for a while (a loaded computer) finds them.
-// After a gap in this loop, the program gets answerMs afresh before it is
-// judged: it was frozen along with its supervisor, or its words are on
-// their way.
+// After a gap in this loop, the program gets back the time the gap took
+// (it was frozen along with its supervisor: its launch did not go on
+// either), and answerMs at least before it is judged (its words are on their
+// way).
 Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*done)(const Watched &))
 {
     TrialWords::Heard &heard = watched.heard;
@@ -148,7 +149,7 @@ Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*do
             return Event::stopped;
         const qint64 now = monotonicMs();
         if (now - lastPass > gapMs) {
-            deadline = qMax(deadline, now + answerMs - TrialWords::waitedSoFar(heard));
+            deadline = qMax(deadline + (now - lastPass), now + answerMs - TrialWords::waitedSoFar(heard));
             heard.lastHeard = qMax(heard.lastHeard, now);
         }
         lastPass = now;
@@ -250,28 +251,54 @@ enum class Failure { trial, placement };
 }
 
 // The new build is accepted: it takes the bundle's path and the previous
-// tree goes; then the holder's lock is released. When the path cannot be
-// changed (the bundle's folder is a mount point, say), the previous build
-// keeps its place: the new build's program (running, 0 once it has ended)
-// is ended, its tree goes, the build is kept as one not to offer again (it
-// would fail the same way at every start), and the previous build runs
-// again, told why.
+// tree goes; then the holder's lock is released. Otherwise the new build's
+// program (running, 0 once it has ended) is ended, and:
+// - when the path can never take it (the bundle's folder is a mount point,
+//   say), the previous build keeps its place: the tree goes, the build is
+//   kept as one not to offer again (it would fail the same way at every
+//   start), and the previous build runs again, told why;
+// - when the bundle's path names a build as new or newer now (another copy
+//   put it in place), the tree goes, and nothing is recorded;
+// - when it may pass (a full disk, an I/O error, files put in the bundle's
+//   folder meanwhile), the tree and the count of stopped trials stay: a later
+//   start tries it again, as many times as the count allows.
+// Then the build at the path runs, the trial put off; unless the program
+// had ended (the customer quit it): then nothing starts by itself.
 void accept(const QString &bundle, const QString &tree, const QString &build, pid_t running)
 {
-    recordStops(build, 0);
+    using BundleSwap::Commit;
     QString error;
-    if (BundleSwap::commit(tree, bundle, &error)) {
+    const Commit commit = BundleSwap::commit(tree, bundle, &error);
+    if (commit == Commit::done) {
+        recordStops(build, 0);
         BundleSwap::removeOthers(bundle);
         releaseHolder();
         return;
     }
-    say(u"build "_s + build + u" cannot be put in place: "_s + error + u"; the previous build runs again"_s);
     if (running > 0)
         endSilent(running);
-    if (!BundleSwap::discard(tree))
-        say(u"the new tree stays for the next start to remove: "_s + tree);
-    UserDefaults::standard().setValue(QLatin1StringView(UpdateRelaunch::failedBuildKey), build);
-    runPrevious(bundle, build, Failure::placement);
+    switch (commit) {
+    case Commit::done:
+    case Commit::never:
+        say(u"build "_s + build + u" cannot be put in place: "_s + error + u"; the previous build runs again"_s);
+        if (!BundleSwap::discard(tree))
+            say(u"the new tree stays for the next start to remove: "_s + tree);
+        UserDefaults::standard().setValue(QLatin1StringView(UpdateRelaunch::failedBuildKey), build);
+        recordStops(build, 0);
+        runPrevious(bundle, build, Failure::placement);
+    case Commit::superseded:
+        say(u"build "_s + build + u" is not put in place: "_s + error + u"; the build at the bundle's path runs"_s);
+        if (!BundleSwap::discard(tree))
+            say(u"the new tree stays for the next start to remove: "_s + tree);
+        recordStops(build, 0);
+        break;
+    case Commit::notNow:
+        say(u"build "_s + build + u" cannot be put in place now: "_s + error + u"; it is tried again at a later start"_s);
+        break;
+    }
+    if (running == 0)
+        ::_exit(0);
+    runPrevious(bundle, std::nullopt);
 }
 
 // The trial's program ended before its event loop's word came.
@@ -295,7 +322,13 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
         recordStops(build, stopsBefore);
         ::_exit(UpdateRelaunch::handedOverStatus);
     case Verdict::stopped:
-        // Counted among the stops in a row (from the trial's start on).
+        // Counted among the stops in a row (from the trial's start on),
+        // unless the customer quit it: a quit it heard and ended on
+        // normally says nothing against the build, however early it came.
+        if (end.quitAsked && WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == 0) {
+            recordStops(build, stopsBefore);
+            leaveUndecided(build, u"was quit"_s, watched.status);
+        }
         if (end.displayGone)
             leaveUndecided(build, describe(watched.status) + u" as its display went away"_s, watched.status);
         leaveUndecided(build, u"was stopped"_s, watched.status);
@@ -359,7 +392,8 @@ bool lockHolderFor(const QString &bundle)
     const QString build = UpdateBundle::read(tree)->build;
     // Stopped in trial after trial, before its launch ended or after (a
     // build that hangs and is force-quit): its own fault as likely as not,
-    // and the customer is kept without a program that runs.
+    // and the customer is kept without a program that runs. A trial the
+    // customer quit is not counted.
     const int stopsBefore = stopsOnRecord(build);
     if (stopsBefore >= UpdateRelaunch::stopsBeforeFailure)
         fail(*bundle, tree, build, u"was stopped in %1 trials in a row"_s.arg(stopsBefore), false);

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -155,18 +156,27 @@ QStringList leftoverCopies(const QString &dataHome)
 // The lock of the backups folder: flock() on the folder itself, held while
 // a backup is made (its copy, its move into place and the prune), so that
 // no copy of the program, whatever its session, takes a copy in progress for
-// one an earlier run left. Waits for it, or not.
+// one an earlier run left. Waits for it up to waitMs: another copy stopped
+// while it makes its backup (Ctrl+Z, a frozen session) holds it for as long
+// as it stays stopped.
 class FolderLock
 {
 public:
-    FolderLock(const QString &folder, bool wait)
+    FolderLock(const QString &folder, int waitMs)
         : m_descriptor(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        int locked = -1;
-        while (m_descriptor >= 0 && (locked = ::flock(m_descriptor, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+        QElapsedTimer waited;
+        waited.start();
+        while (m_descriptor >= 0 && ::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK || waited.elapsed() >= waitMs) {
+                m_busy = errno == EWOULDBLOCK;
+                ::close(std::exchange(m_descriptor, -1));
+                break;
+            }
+            ::usleep(50'000);
         }
-        if (m_descriptor >= 0 && locked != 0)
-            ::close(std::exchange(m_descriptor, -1));
     }
     ~FolderLock()
     {
@@ -176,10 +186,15 @@ public:
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
     bool held() const { return m_descriptor >= 0; }
+    // Not held as another process held it past the wait.
+    bool busy() const { return m_busy; }
 
 private:
     int m_descriptor = -1;
+    bool m_busy = false;
 };
+
+int g_lockWaitMs = lockWaitMs;
 
 // Removes the copies earlier runs left; the caller holds the folder's lock.
 void removeCopies(const QString &dataHome)
@@ -220,7 +235,9 @@ QString backup(const QString &bundle, const QString &build, const QString &dataH
         }
     }
 
-    const FolderLock lock(root, true);
+    const FolderLock lock(root, g_lockWaitMs);
+    if (lock.busy())
+        fail(Code::platform, u"another copy of the program is making a backup"_s);
     if (!lock.held())
         failErrno(u"lock"_s);
 
@@ -345,7 +362,7 @@ void prune(const QString &root, const QString &preserving)
 void removeLeftovers(const QString &dataHome)
 {
     // Not while a backup is made: its copy in progress is no leftover.
-    const FolderLock lock(backupsIn(standardised(dataHome)), false);
+    const FolderLock lock(backupsIn(standardised(dataHome)), 0);
     if (lock.held())
         removeCopies(dataHome);
 }
@@ -357,7 +374,7 @@ void removeLeftoversInBackground()
     // makes a copy of another name.
     if (dataHome.isEmpty())
         return;
-    const FolderLock lock(backupsIn(standardised(dataHome)), false);
+    const FolderLock lock(backupsIn(standardised(dataHome)), 0);
     if (lock.held())
         UpdateFiles::removeInBackground(leftoverCopies(dataHome));
 }
@@ -384,6 +401,11 @@ QCoro::Task<void> makeBackup(QString bundle, QString build)
     const std::optional<UpdateBackupError> failure = co_await job;
     if (failure)
         throw *failure;
+}
+
+void setLockWaitForTests(int waitMs)
+{
+    g_lockWaitMs = waitMs;
 }
 
 } // namespace UpdateBackups

@@ -41,11 +41,17 @@ namespace UpdateBackups {
 inline constexpr const char *applicationFolder = "com.velmorrant.wallet";
 inline constexpr const char *backupFolder = "UpdateBackups";
 
+// How long a backup waits for another copy of the program that makes one.
+inline constexpr int lockWaitMs = 30'000;
+
 // Makes one backup of bundle (whose identity must say build; a bundle that is
 // a link is copied from the tree it names) under dataHome and prunes the
-// others. Returns the backup's path; throws UpdateBackupError. Blocking file
-// work: call it off the main thread.
+// others. Returns the backup's path; throws UpdateBackupError (also when
+// another copy of the program has made a backup there for lockWaitMs).
+// Blocking file work: call it off the main thread.
 QString backup(const QString &bundle, const QString &build, const QString &dataHome);
+// For tests: the wait for another copy's backup.
+void setLockWaitForTests(int waitMs);
 
 // Removes the copies ("<backups>/.copy-<uuid>") that earlier runs left under
 // dataHome. Blocking; removeLeftoversInBackground() runs it on a worker

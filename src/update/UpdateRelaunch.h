@@ -29,11 +29,17 @@ class QObject;
 // not count against its limits; while it waits for the service, its event
 // loop says every second that it runs, and a silence of silenceLimitMs is a
 // hang. A gap in the supervisor's own watch (the session
-// was frozen) gives the program that long afresh before it is judged.
+// was frozen) gives the program the time it lost back before it is judged.
 //
-// A build that cannot be put in place once accepted (the bundle's path
-// cannot be changed) is ended, its tree goes, it is kept as a failed build,
-// and the previous build runs again, told so (failedPlacement()).
+// A build that cannot be put in place once accepted is ended. Where the
+// bundle's path can never take it (it cannot be changed, or the file system
+// cannot exchange it), its tree goes, it is kept as a failed build, and the
+// previous build runs again, told so (failedPlacement()). Where another copy
+// has put a build as new or newer in place meanwhile, its tree goes and
+// nothing is kept. Where the reason may pass (a full disk, an I/O error,
+// files put in the bundle's folder), its tree and the count of stopped
+// trials stay, and the trial is left for a later start. Then the build at
+// the bundle's path runs (unless the customer had quit the new build).
 //
 // Only the new build's own fault fails the trial (judge(), TrialVerdict.h): a crash signal
 // or another signal that no session sends to stop a program, a non-zero exit
@@ -57,7 +63,8 @@ class QObject;
 // at a start (too many stops) fails whatever the display check says: the
 // customer has just started the program from that display. Every trial counts as
 // stopped until the build is accepted or fails (in the user defaults, so a
-// kill counts too, before its launch ended or after); a build stopped in
+// kill counts too, before its launch ended or after), but for one that the
+// customer quit (the program said so and exited normally); a build stopped in
 // stopsBeforeFailure trials in a row fails at the next start.
 //
 // The supervisor holds the lock of the bundle's holding folder for the whole

@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -704,17 +706,32 @@ private Q_SLOTS:
 
     // A build stopped before its launch ended in three trials in a row fails
     // at the next start, so that no loop of trials keeps the customer
-    // without a program.
+    // without a program. Trials the customer quit are not counted: the
+    // fourth start tries the build again, and accepts it.
+    void threeTrialsStoppedBeforeTheirLaunchEndedFailTheBuild_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("ended by SIGTERM") << u"killed"_s;
+        QTest::newRow("quit as the customer asked") << u"asked"_s;
+    }
+
     void threeTrialsStoppedBeforeTheirLaunchEndedFailTheBuild()
     {
+        QFETCH(QString, stop);
         publishBroken();
         const Install install = freshInstall(20);
         const QStringList before = holderState(install.holder);
-        const Environment quits{{u"WALLET_TEST_UPDATE_QUIT"_s, u"asked"_s}, {u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}};
+        const Environment quits{{u"WALLET_TEST_UPDATE_QUIT"_s, stop}, {u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}};
         QCOMPARE(run(install, quits), installing() + QStringList{u"build 102"_s});
         for (int again = 0; again < 2; ++again)
             QCOMPARE(run(install, quits), QStringList{u"build 102"_s});
         QCOMPARE(holderState(install.holder), withTree(before, u"102"_s));
+        if (stop == u"asked"_s) {
+            QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                     (QStringList{u"build 102"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
+            QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+            return;
+        }
         // The fourth start does not try it: build 100 runs and says why.
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}), backAfter102());
         QCOMPARE(holderState(install.holder), before);
@@ -891,6 +908,34 @@ private Q_SLOTS:
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
     }
 
+    // The session is frozen early in a launch that is work, not a wait (the
+    // build goes on with it once woken): the supervisor gives back all the
+    // time the freeze took, not merely the few seconds an answer takes.
+    void aLaunchFrozenOnItsWayGetsItsTimeBack()
+    {
+        const Install install = freshInstall(20);
+        QProcess process;
+        // Its launch works 6 s of the 10 s it may take; a frozen build past
+        // it would need 3 s more than an answer's time.
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                 {u"WALLET_TEST_UPDATE_LAUNCH_WORK_MS"_s, u"6000"_s},
+                 {u"WALLET_RELAUNCH_LIMIT_MS"_s, u"10000"_s},
+                 {u"WALLET_RELAUNCH_ANSWER_MS"_s, u"3000"_s}});
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+        const auto supervisor = pid_t(process.processId());
+        QVERIFY(supervisor > 0);
+        QCOMPARE(::kill(-supervisor, SIGSTOP), 0);
+        QTest::qWait(6000);
+        QCOMPARE(::kill(-supervisor, SIGCONT), 0);
+        QVERIFY2(readUntil(process, "accepted\n", seen), seen.constData());
+        QVERIFY2(seen.endsWith("build 101\nphase checking\nphase current\naccepted\n"), seen.constData());
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+    }
+
     // The display is forwarded as ssh does it: a connection that does not
     // show the session's cookie is closed without a byte. The supervisor
     // checks the display as a client of the session, with its cookie: the
@@ -935,7 +980,7 @@ private Q_SLOTS:
         publishBroken();
         const Install install = freshInstall(20);
         const QStringList before = holderState(install.holder);
-        const Environment quits{{u"WALLET_TEST_UPDATE_QUIT"_s, u"asked"_s}, {u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}};
+        const Environment quits{{u"WALLET_TEST_UPDATE_QUIT"_s, u"killed"_s}, {u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}};
         QCOMPARE(run(install, quits), installing() + QStringList{u"build 102"_s});
         for (int again = 0; again < 2; ++again)
             QCOMPARE(run(install, quits), QStringList{u"build 102"_s});
@@ -983,6 +1028,59 @@ private Q_SLOTS:
         QCOMPARE(holderState(install.holder), before);
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
                  (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
+    }
+
+    // Putting the accepted build in place fails for a reason that passes:
+    // nothing is recorded against the build. A file put in the bundle's
+    // folder meanwhile: build 100 runs again and its sheet says why it
+    // cannot update; the tree and the count of trials stay, and once the
+    // file is gone the next start tries 101 again and puts it in place.
+    // Another copy put a newer build in place meanwhile: 101 goes, and the
+    // newer build runs as ever.
+    void aBuildThatCannotBePutInPlaceForNowIsNotFailed_data()
+    {
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("a file lands in the bundle's folder") << false;
+        QTest::newRow("a newer build is put in place") << true;
+    }
+
+    void aBuildThatCannotBePutInPlaceForNowIsNotFailed()
+    {
+        QFETCH(bool, newer);
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        const QString written = install.bundle + (newer ? u"/bundle.json"_s : u"/notes.txt"_s);
+        QByteArray text = "mine\n";
+        if (newer) {
+            QJsonObject info = QJsonDocument::fromJson(contentsOf(written)).object();
+            info[u"build"_s] = u"105"_s;
+            text = QJsonDocument(info).toJson();
+        }
+        const Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                                   {u"WALLET_TEST_UPDATE_COMMIT_WRITE"_s, written},
+                                   {u"WALLET_TEST_UPDATE_COMMIT_TEXT"_s, QString::fromUtf8(text)}};
+        const QStringList trial{u"build 101"_s, u"phase checking"_s, u"phase current"_s};
+        const QStringList output = run(install, settings);
+        QCOMPARE(runningFrom(install.holder), QList<int>());
+        QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+        if (newer) {
+            QCOMPARE(output, installing() + trial + QStringList({u"build 105"_s, u"phase checking"_s, u"phase current"_s}));
+            QCOMPARE(treeIn(install.holder, u"101"_s), QString());
+            QVERIFY(!defaultsOf(install).contains("stoppedTrials"));
+            return;
+        }
+        QCOMPARE(output, installing() + trial
+                     + QStringList({u"build 100"_s, u"other files"_s, u"phase failed"_s,
+                                    u"failure this copy cannot update itself"_s,
+                                    u"sheet Dodazu doesn't update itself in this folder: it holds other files "
+                                    u"besides Dodazu, and an update could affect them. Install Dodazu in a "
+                                    u"separate folder that holds nothing else, and updates will work."_s}));
+        QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+        QVERIFY(defaultsOf(install).contains("stoppedTrials=101:1"));
+        QVERIFY(QFile::remove(written));
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}), trial + QStringList{u"accepted"_s});
+        QCOMPARE(treeManifest(install.bundle), m_newTree);
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
     }
 
     // A build that hangs after its launch ended, and that the customer

@@ -38,7 +38,9 @@
 //   WALLET_TEST_UPDATE_QUIT    "1": a build on trial quits (normally) as
 //                              soon as its updater's first check has ended; "asked": it says
 //                              its build and quits as the customer asked
-//                              before its launch ended
+//                              before its launch ended; "killed": it says its
+//                              build and is ended by SIGTERM before its launch
+//                              ended (a task manager, the session's end)
 //   WALLET_TEST_UPDATE_HOLD    "1": stays running once the check has ended
 //   WALLET_TEST_UPDATE_BREAK   a build that breaks, as WALLET_TEST_UPDATE_BREAK_AT says:
 //                                start   exits with 1 at once, saying nothing (the default)
@@ -56,6 +58,9 @@
 //                                        updater's first check has ended
 //                                fail    exits with 1 when its updater's
 //                                        first check has ended
+//   WALLET_TEST_UPDATE_LAUNCH_WORK_MS  a build on trial works that long (in
+//                              steps of 100 ms, which a frozen process does not
+//                              take) before its launch ends
 //   WALLET_TEST_UPDATE_LAUNCH_AFTER_CHECK  "1": a build on trial ends its
 //                              launch only once its updater's first check has
 //                              ended (as the application's store waits for
@@ -68,6 +73,8 @@
 //                              cannot exchange two names in one step
 //   WALLET_TEST_UPDATE_KILL_AT a point of putting a build in place ("swap",
 //                              "swapped") at which the process kills itself
+//   WALLET_TEST_UPDATE_COMMIT_WRITE  a file written, as putting a build in place
+//                              begins, with WALLET_TEST_UPDATE_COMMIT_TEXT
 // Like the application, it holds the instance lock ($XDG_RUNTIME_DIR) and
 // hands it down a relaunch; a build on trial that finds it held elsewhere
 // exits with 75.
@@ -84,6 +91,7 @@
 #include "store/SecureStore.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMetaEnum>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -134,10 +142,17 @@ int main(int argc, char **argv)
     const QByteArray killAt = qgetenv("WALLET_TEST_UPDATE_KILL_AT");
     BundleSwap::TestHooks hooks;
     hooks.noExchange = qgetenv("WALLET_TEST_UPDATE_NO_EXCHANGE") == "1";
-    if (!killAt.isEmpty())
-        hooks.at = [killAt](const char *point) {
+    const QString commitWrite = qEnvironmentVariable("WALLET_TEST_UPDATE_COMMIT_WRITE");
+    const QByteArray commitText = qgetenv("WALLET_TEST_UPDATE_COMMIT_TEXT");
+    if (!killAt.isEmpty() || !commitWrite.isEmpty())
+        hooks.at = [killAt, commitWrite, commitText](const char *point) {
             if (killAt == point)
                 ::raise(SIGKILL);
+            if (!commitWrite.isEmpty() && qstrcmp(point, "commit") == 0) {
+                QFile file(commitWrite);
+                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    file.write(commitText);
+            }
         };
     BundleSwap::setTestHooks(hooks);
     BundleSwap::setCommitsFailForTests(qgetenv("WALLET_TEST_UPDATE_UNPLACED") == "1");
@@ -181,12 +196,18 @@ int main(int argc, char **argv)
         UpdateRelaunch::quitAsked();
         return 0;
     }
+    if (quit == u"killed"_s)
+        ::raise(SIGTERM);
     if (trial && launchOnSignal) {
         std::optional<PromptWait::Scope> customer;
         if (qgetenv("WALLET_TEST_UPDATE_LAUNCH") == "prompt")
             customer.emplace();
         int signal = 0;
         ::sigwait(&usr1, &signal);
+    }
+    if (trial) {
+        for (int left = qEnvironmentVariableIntValue("WALLET_TEST_UPDATE_LAUNCH_WORK_MS"); left > 0; left -= 100)
+            ::usleep(100'000);
     }
     if (trial && qEnvironmentVariable("WALLET_TEST_UPDATE_KEYRING") == u"1"_s) {
         const QString secret = QtConcurrent::run([] {

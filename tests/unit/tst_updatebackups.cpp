@@ -17,8 +17,11 @@
 #include <atomic>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Code = UpdateBackupError::Code;
@@ -301,6 +304,39 @@ private Q_SLOTS:
             QCOMPARE(files(backup), whole);
         }
         QVERIFY(made > 0);
+    }
+
+    // Another copy of the program is stopped (Ctrl+Z, a frozen session)
+    // while it makes its backup, and holds the backups' lock: this copy's
+    // backup gives up after its wait instead of waiting with it for ever,
+    // and nothing is made.
+    void aBackupGivesUpOnAnotherCopysLock()
+    {
+        const QString bundle = bundleOf(u"70"_s);
+        QVERIFY(QDir().mkpath(m_root));
+        int held = ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const auto release = [&held] {
+            if (held >= 0)
+                ::close(std::exchange(held, -1));
+        };
+        const auto released = qScopeGuard(release);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
+        UpdateBackups::setLockWaitForTests(300);
+        const auto restore = qScopeGuard([] { UpdateBackups::setLockWaitForTests(UpdateBackups::lockWaitMs); });
+        std::atomic_bool done = false;
+        std::optional<Code> code;
+        std::thread making([&] {
+            code = failure([&] { UpdateBackups::backup(bundle, u"70"_s, m_home); });
+            done = true;
+        });
+        const bool gaveUp = QTest::qWaitFor([&] { return done.load(); }, 60000);
+        release();
+        making.join();
+        QVERIFY(gaveUp);
+        QCOMPARE(code, Code::platform);
+        QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        // Free again: the next backup is made.
+        QCOMPARE(UpdateBackups::backup(bundle, u"70"_s, m_home), m_root + u"/build-70"_s);
     }
 
     void thePruningGuards()

@@ -217,7 +217,7 @@ private Q_SLOTS:
         QVERIFY2(BundleSwap::triable(*tree, bundle, &error), qPrintable(error));
         QCOMPARE(BundleSwap::cutTrial(bundle, {}), *tree);
         QCOMPARE(BundleSwap::cutTrial(bundle, u"102"_s), std::nullopt);
-        QVERIFY2(BundleSwap::commit(*tree, bundle, &error), qPrintable(error));
+        QCOMPARE(BundleSwap::commit(*tree, bundle, &error), BundleSwap::Commit::done);
         QCOMPARE(describeHolder(holder), committed);
         QCOMPARE(UpdateBundle::readInstalled(bundle)->build, u"102"_s);
         // Nothing left to try: the bundle's own tree is none, the older one neither.
@@ -262,8 +262,8 @@ private Q_SLOTS:
         QVERIFY(!BundleSwap::canPutInPlace(bundle));
         QVERIFY(!BundleSwap::triable(*tree, bundle, &error));
         QCOMPARE(BundleSwap::cutTrial(bundle, {}), std::nullopt);
-        QVERIFY(!BundleSwap::commit(*tree, bundle, &error));
-        QCOMPARE(reached, QStringList());
+        QCOMPARE(BundleSwap::commit(*tree, bundle, &error), BundleSwap::Commit::never);
+        QCOMPARE(reached, QStringList{u"commit"_s});
         QCOMPARE(describeHolder(holder), (QStringList{u"T102"_s, u"Wallet=100"_s}));
         // A link is replaced in one rename everywhere.
         const QString linked = freshHolder();
@@ -322,7 +322,8 @@ private Q_SLOTS:
                                   }});
         QString error;
         const auto tree = BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error);
-        QVERIFY2(tree && BundleSwap::commit(*tree, bundle, &error), qPrintable(error));
+        QVERIFY2(tree, qPrintable(error));
+        QCOMPARE(BundleSwap::commit(*tree, bundle, &error), BundleSwap::Commit::done);
         QCOMPARE(found.value_or(u"not reached"_s), build);
         QVERIFY(QFileInfo(bundle + u"/bin"_s).isDir());
     }
@@ -443,7 +444,7 @@ private Q_SLOTS:
         QVERIFY(plantHolder(holder, {u"T101"_s, u"T102"_s, u"Wallet -> T102"_s}));
         QString error;
         QVERIFY(!BundleSwap::triable(treeOf(holder, u"101"_s), bundle, &error));
-        QVERIFY(!BundleSwap::commit(treeOf(holder, u"101"_s), bundle, &error));
+        QCOMPARE(BundleSwap::commit(treeOf(holder, u"101"_s), bundle, &error), BundleSwap::Commit::superseded);
         QCOMPARE(UpdateBundle::readInstalled(bundle).value_or(UpdateBundle::Info{}).build, u"102"_s);
         QCOMPARE(BundleSwap::cutTrial(bundle, {}), std::nullopt);
     }
@@ -516,7 +517,7 @@ private Q_SLOTS:
             QVERIFY2(error.contains(u"other users"_s), qPrintable(error));
             QVERIFY(QFileInfo::exists(staging));
         } else {
-            QVERIFY2(BundleSwap::commit(*tree, bundle, &error), qPrintable(error));
+            QCOMPARE(BundleSwap::commit(*tree, bundle, &error), BundleSwap::Commit::done);
         }
         ::chmod(path.constData(), 0755);
         ::chown(path.constData(), ::getuid(), ::getgid());
@@ -795,7 +796,7 @@ private Q_SLOTS:
         QVERIFY(!BundleSwap::triable(*tree, bundle, &error));
         QVERIFY2(error.contains(u"other"_s), qPrintable(error));
         QCOMPARE(BundleSwap::cutTrial(bundle, {}), std::nullopt);
-        QVERIFY(!BundleSwap::commit(*tree, bundle, &error));
+        QCOMPARE(BundleSwap::commit(*tree, bundle, &error), BundleSwap::Commit::notNow);
         const QString staging = staged(holder, u"103"_s);
         QVERIFY(!BundleSwap::placeBeside(staging, bundle, &error));
         QVERIFY(QFileInfo(staging).isDir());
