@@ -102,7 +102,11 @@ std::unique_ptr<UpdateEngine> BundleUpdateEngine::forRunningBundle(UpdateDriver 
 
 std::unique_ptr<UpdateEngine> BundleUpdateEngine::forBundle(UpdateDriver &driver, Settings settings)
 {
-    if (!BundleSwap::canPutInPlace(settings.bundle))
+    // A build on trial ends it with its bundle's path a link to its tree,
+    // where nothing has to be tried; its bundle's folder belongs to its
+    // supervisor until then, and a trial ended meanwhile leaves nothing of
+    // a try there.
+    if (!UpdateRelaunch::onTrial() && !BundleSwap::canPutInPlace(settings.bundle))
         return nullptr;
     return std::make_unique<BundleUpdateEngine>(driver, std::move(settings));
 }
