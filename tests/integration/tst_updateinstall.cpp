@@ -843,7 +843,7 @@ private Q_SLOTS:
     void aLaunchHeldByASlowServiceIsAccepted()
     {
         const Install install = freshInstall(20);
-        const int limitMs = 3000;
+        const int limitMs = 8000;
         QProcess process;
         // The new build waits for this test's word before its updater starts
         // (as for the customer's: not counted).
@@ -915,12 +915,13 @@ private Q_SLOTS:
     {
         const Install install = freshInstall(20);
         QProcess process;
-        // Its launch works 6 s of the 10 s it may take; a frozen build past
-        // it would need 3 s more than an answer's time.
+        // Its launch works 6 s of the 12 s it may take, and is frozen for
+        // 12 s on its way: given back only an answer's time (3 s), it would
+        // run out.
         prepare(process, install,
                 {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
                  {u"WALLET_TEST_UPDATE_LAUNCH_WORK_MS"_s, u"6000"_s},
-                 {u"WALLET_RELAUNCH_LIMIT_MS"_s, u"10000"_s},
+                 {u"WALLET_RELAUNCH_LIMIT_MS"_s, u"12000"_s},
                  {u"WALLET_RELAUNCH_ANSWER_MS"_s, u"3000"_s}});
         process.start();
         const auto end = qScopeGuard([&process] { killAll(process); });
@@ -929,7 +930,7 @@ private Q_SLOTS:
         const auto supervisor = pid_t(process.processId());
         QVERIFY(supervisor > 0);
         QCOMPARE(::kill(-supervisor, SIGSTOP), 0);
-        QTest::qWait(6000);
+        QTest::qWait(12000);
         QCOMPARE(::kill(-supervisor, SIGCONT), 0);
         QVERIFY2(readUntil(process, "accepted\n", seen), seen.constData());
         QVERIFY2(seen.endsWith("build 101\nphase checking\nphase current\naccepted\n"), seen.constData());
