@@ -97,8 +97,8 @@ void DoubtOutcomesModel::reload()
 
 bool DoubtOutcomesModel::customerSees() const
 {
-    return m_store && !m_owner.isEmpty() && m_store->user() && m_store->user()->id == m_owner && !m_store->browsingAsGuest()
-        && m_store->applicationActive() && !m_store->appLocked() && !m_store->needsRunConfirmation() && !m_store->isStarting();
+    return m_store && !m_owner.isEmpty() && m_store->applicationActive() && SubmissionsInDoubt::mayTell(m_store)
+        && m_store->user()->id == m_owner;
 }
 
 void DoubtOutcomesModel::follow()
