@@ -1,3 +1,4 @@
+// Design: docs/session-lock.md
 // The session PIN, the app lock after an absence, and the lock run.
 #include "store/WalletStore.h"
 
