@@ -1,3 +1,4 @@
+// Design: docs/money-in-doubt.md
 #pragma once
 
 #include "features/money/DoubtOutcomes.h"
