@@ -1,3 +1,4 @@
+// Design: docs/update-trial.md
 #pragma once
 
 #include "update/TrialVerdict.h"
