@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include <xcb/xcb.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -94,6 +96,10 @@ QProcessEnvironment applicationEnvironment(const QString &folder)
     environment.insert(u"XDG_RUNTIME_DIR"_s, folder + u"/runtime"_s);
     // Nothing listens there.
     environment.insert(u"WALLET_DEVELOPMENT_SERVICE_BASE"_s, u"http://127.0.0.1:9"_s);
+    // Tried as a release: the releases' key, and a feed out of reach (a
+    // build on trial is then proved by its key alone).
+    environment.insert(u"WALLET_DEVELOPMENT_UPDATE_KEY"_s, testPublicKey());
+    environment.insert(u"WALLET_DEVELOPMENT_UPDATE_FEED"_s, u"https://127.0.0.1:9/updates.xml"_s);
     return environment;
 }
 
@@ -103,9 +109,9 @@ QByteArray contentsOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// What a program said without the phases of the first check of build's
-// updater on trial: whether a build that fails or is stopped got as far as
-// that check depends on how fast the computer is.
+// What a program said without the phases (and the failures) of the first
+// check of build's updater on trial: whether a build that fails or is stopped
+// got as far as that check, or through it, depends on how fast the computer is.
 QStringList withoutChecksOf(const QString &build, const QStringList &lines)
 {
     QStringList kept;
@@ -113,7 +119,7 @@ QStringList withoutChecksOf(const QString &build, const QStringList &lines)
     for (const QString &line : lines) {
         if (line.startsWith(u"build "_s))
             trial = line == u"build "_s + build;
-        if (!(trial && line.startsWith(u"phase "_s)))
+        if (!(trial && (line.startsWith(u"phase "_s) || line.startsWith(u"failure "_s))))
             kept.append(line);
     }
     return kept;
@@ -422,10 +428,25 @@ class UpdateInstallTest : public QObject
     // it shows why instead of checking.
     static const QStringList &backAfter102()
     {
-        static const QStringList lines{u"build 100"_s, u"phase failed"_s,
-                                       u"failure build 102 did not start; the previous build is back"_s,
-                                       u"relaunch failed"_s};
+        static const QStringList lines = backAfter(u"102"_s, u"did not start"_s);
         return lines;
+    }
+
+    static QStringList backAfter(const QString &build, const QString &why)
+    {
+        return {u"build 100"_s, u"phase failed"_s, u"failure build "_s + build + u' ' + why + u"; the previous build is back"_s,
+                u"relaunch failed"_s};
+    }
+
+    // The public key of a pair other than the one releases are signed with.
+    QString otherPublicKey()
+    {
+        const QString secret = m_dir.path() + u"/other-key.secret"_s;
+        const QString key = m_dir.path() + u"/other-key.public"_s;
+        if (!QFileInfo::exists(key)
+            && QProcess::execute(QStringLiteral(WALLET_UPDATE_SIGN), {u"keygen"_s, secret, key}) != 0)
+            return {};
+        return QString::fromLatin1(contentsOf(key).trimmed());
     }
 
     // The application itself as build 100 at the bundle's path (a link) and
@@ -706,8 +727,8 @@ private Q_SLOTS:
 
     // A build stopped before its launch ended in three trials in a row fails
     // at the next start, so that no loop of trials keeps the customer
-    // without a program. Trials the customer quit are not counted: the
-    // fourth start tries the build again, and accepts it.
+    // without a program: a quit before its launch ended counts too, whoever
+    // asked for it (nothing usable ran).
     void threeTrialsStoppedBeforeTheirLaunchEndedFailTheBuild_data()
     {
         QTest::addColumn<QString>("stop");
@@ -726,12 +747,6 @@ private Q_SLOTS:
         for (int again = 0; again < 2; ++again)
             QCOMPARE(run(install, quits), QStringList{u"build 102"_s});
         QCOMPARE(holderState(install.holder), withTree(before, u"102"_s));
-        if (stop == u"asked"_s) {
-            QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
-                     (QStringList{u"build 102"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
-            QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
-            return;
-        }
         // The fourth start does not try it: build 100 runs and says why.
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}), backAfter102());
         QCOMPARE(holderState(install.holder), before);
@@ -794,6 +809,128 @@ private Q_SLOTS:
         QCOMPARE(holderState(install.holder), before);
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
                  (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
+    }
+
+    // The trial proves the new build's update path before it accepts it:
+    // its updater reads the feed the previous build read, and its own key
+    // verifies the archive it was installed from. A build without a key,
+    // with another key, or that cannot read the feed fails, build 100 runs
+    // again, and its sheet says the new build could not have updated itself.
+    // A feed out of reach (refused here) is tried again and then excused:
+    // the key alone proves the path, and the build is accepted; not so a
+    // build whose key does not verify it.
+    void aBuildThatCouldNotUpdateItselfFailsItsTrial_data()
+    {
+        QTest::addColumn<QString>("key");  // "none", "other", or the releases' own
+        QTest::addColumn<QString>("feed"); // "unreadable", "refused", or the double's
+        QTest::addColumn<QString>("why");  // of the failure; "" for accepted
+        const QString keyFault = u"cannot verify releases with its key"_s;
+        QTest::newRow("no release key") << u"none"_s << QString() << keyFault;
+        QTest::newRow("another release key") << u"other"_s << QString() << keyFault;
+        QTest::newRow("a feed it cannot read") << QString() << u"unreadable"_s << u"cannot read the update feed"_s;
+        QTest::newRow("a feed out of reach") << QString() << u"refused"_s << QString();
+        QTest::newRow("a feed out of reach and another key") << u"other"_s << u"refused"_s << keyFault;
+    }
+
+    void aBuildThatCouldNotUpdateItselfFailsItsTrial()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, feed);
+        QFETCH(QString, why);
+        publishBroken();
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                             {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
+                             {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"path"_s}};
+        if (!key.isEmpty())
+            settings.append({u"WALLET_TEST_UPDATE_BREAK_KEY"_s, key == u"none"_s ? QString() : otherPublicKey()});
+        // An answer that is no feed (the release's archive); nothing listens on port 9.
+        if (feed == u"unreadable"_s)
+            settings.append({u"WALLET_TEST_UPDATE_BREAK_FEED"_s,
+                             m_double.origin() + u"/downloads/VELMORRANT-Dodazu-1.0.2-x86_64.tar.zst"_s});
+        else if (feed == u"refused"_s)
+            settings.append({u"WALLET_TEST_UPDATE_BREAK_FEED"_s, u"https://127.0.0.1:9/updates.xml"_s});
+        int code = 0;
+        const QStringList output = withoutChecksOf(u"102"_s, run(install, settings, &code));
+        if (why.isEmpty()) {
+            QCOMPARE(output, installing() + QStringList({u"build 102"_s, u"accepted"_s}));
+            QCOMPARE(holderState(install.holder), installedAt(u"102"_s));
+            QVERIFY(!QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s));
+            return;
+        }
+        QCOMPARE(output, installing() + QStringList{u"build 102"_s} + backAfter(u"102"_s, why));
+        QCOMPARE(code, 1);
+        QCOMPARE(runningFrom(install.holder), QList<int>());
+        QCOMPARE(holderState(install.holder), before);
+        QVERIFY(defaultsOf(install).contains("failedBuild=102"));
+        // What was kept for the trial went with its verdict.
+        QVERIFY(!QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s));
+    }
+
+    // A quit before the launch ended counts as a stop, whoever asked for it:
+    // a build stuck on its launch screen that the customer closes three
+    // times fails at the next start, and build 100 runs. A quit while the
+    // launch waits for the service (here, the feed), or after the launch
+    // during the updater's first check, is not counted: after three such
+    // quits the build is tried again, and accepted.
+    void aQuitBeforeTheLaunchEndedIsAStop_data()
+    {
+        QTest::addColumn<QString>("launch");
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("stuck on its launch screen") << u"stuck"_s << true;
+        QTest::newRow("its launch waits for a slow service") << u"slow service"_s << false;
+        QTest::newRow("its first check is slow after its launch") << u"slow check"_s << false;
+    }
+
+    void aQuitBeforeTheLaunchEndedIsAStop()
+    {
+        QFETCH(QString, launch);
+        QFETCH(bool, counted);
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        const bool stuck = launch == u"stuck"_s;
+        for (int round = 0; round < UpdateRelaunch::stopsBeforeFailure; ++round) {
+            QProcess process;
+            // A slow build waits for this test's word before its updater
+            // starts; the stuck one never ends its launch.
+            prepare(process, install,
+                    {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                     {u"WALLET_TEST_UPDATE_QUIT"_s, u"signal"_s},
+                     {u"WALLET_TEST_UPDATE_LAUNCH"_s, stuck ? u"0"_s : u"prompt"_s},
+                     {u"WALLET_TEST_UPDATE_LAUNCH_AFTER_CHECK"_s, launch == u"slow service"_s ? u"1"_s : QString()}});
+            process.start();
+            const auto end = qScopeGuard([&process] { killAll(process); });
+            QByteArray seen;
+            QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+            const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
+            QVERIFY(build > 0);
+            const QString gate = launch + u", quit %1"_s.arg(round);
+            const auto open = qScopeGuard([this, gate] { m_double.openGate(gate); });
+            if (stuck) {
+                // Its check has ended: it waits for nothing but itself.
+                QVERIFY2(readUntil(process, "phase current\n", seen), seen.constData());
+            } else {
+                m_double.holdNext(u"/updates.xml"_s, gate);
+                m_double.clearRequests();
+                QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+                QVERIFY(QTest::qWaitFor([&] { return m_double.requestedPaths().contains(u"/updates.xml"_s); }, 60000));
+            }
+            QCOMPARE(::kill(pid_t(build), SIGUSR2), 0);
+            QVERIFY(process.waitForFinished(60000));
+            seen += process.readAllStandardOutput();
+            QCOMPARE(process.exitCode(), 0);
+            QVERIFY2(withoutChecksOf(u"101"_s, seen).endsWith(u"build 101\n"_s), seen.constData());
+            QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+        }
+        const QStringList next = run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}});
+        if (counted) {
+            QCOMPARE(next, backAfter(u"101"_s, u"did not start"_s));
+            QCOMPARE(holderState(install.holder), before);
+        } else {
+            QCOMPARE(next, (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
+            QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+        }
     }
 
     // The new build on trial starts with the environment a start of its own
@@ -1480,6 +1617,69 @@ private Q_SLOTS:
         const auto stopNext = qScopeGuard([&next] { killAll(next); });
         const bool accepted = QTest::qWaitFor([&] { return holderState(application.holder) == installedAt(u"101"_s); }, 60000);
         QVERIFY2(accepted, qPrintable(holderState(application.holder).join(u'|') + u'\n' + QString::fromLocal8Bit(next.readAll())));
+    }
+
+    // A window manager's kill-client (xkill) closes the application's
+    // display connection while the display runs on: Qt ends it with 1. That
+    // is a force quit, not a fault: the trial is left undecided and counted
+    // as a stop, nothing starts, and build 100 does not come back.
+    void aDisplayConnectionClosedByTheDisplayIsAStop()
+    {
+        const ApplicationBundle application = applicationBundle();
+        QVERIFY(!application.tree.isEmpty());
+        PrivateDisplay display;
+        QVERIFY(display.start(800, 600));
+        QProcessEnvironment environment = applicationEnvironment(application.folder);
+        environment.insert(u"DISPLAY"_s, display.name());
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        // Not accepted before the kill, however slow the computer.
+        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"600000"_s);
+        QProcess supervisor;
+        QVERIFY(startSupervisor(supervisor, application, environment));
+        const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
+        QByteArray said;
+        QVERIFY2(saw(supervisor, said, "hears further launches"), said.constData());
+        const int build = runningFrom(application.tree).value(0);
+        QVERIFY(build > 0);
+        // The client of a window of the build's, killed as xkill does.
+        xcb_connection_t *x11 = xcb_connect(display.name().toLatin1().constData(), nullptr);
+        const auto disconnect = qScopeGuard([x11] { xcb_disconnect(x11); });
+        QVERIFY(!xcb_connection_has_error(x11));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x11)).data->root;
+        const QByteArray pidName("_NET_WM_PID");
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            x11, xcb_intern_atom(x11, 1, quint16(pidName.size()), pidName.constData()), nullptr);
+        QVERIFY(atom && atom->atom != XCB_NONE);
+        const xcb_atom_t pidAtom = atom->atom;
+        std::free(atom);
+        xcb_window_t window = XCB_NONE;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                xcb_query_tree_reply_t *tree = xcb_query_tree_reply(x11, xcb_query_tree(x11, root), nullptr);
+                if (!tree)
+                    return false;
+                const xcb_window_t *children = xcb_query_tree_children(tree);
+                for (int i = 0; i < xcb_query_tree_children_length(tree) && window == XCB_NONE; ++i) {
+                    xcb_get_property_reply_t *pid = xcb_get_property_reply(
+                        x11, xcb_get_property(x11, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+                    if (pid && xcb_get_property_value_length(pid) == 4
+                        && *static_cast<const quint32 *>(xcb_get_property_value(pid)) == quint32(build))
+                        window = children[i];
+                    std::free(pid);
+                }
+                std::free(tree);
+                return window != XCB_NONE;
+            },
+            60000));
+        xcb_generic_error_t *refused = xcb_request_check(x11, xcb_kill_client_checked(x11, window));
+        QVERIFY(!refused);
+        QVERIFY(supervisor.waitForFinished(60000));
+        said += supervisor.readAll();
+        QVERIFY2(said.contains("lost its display connection") && !said.contains("runs again"), said.constData());
+        QVERIFY(QTest::qWaitFor([&] { return runningFrom(application.holder).isEmpty(); }, 30000));
+        QCOMPARE(holderState(application.holder), onTrialAt100());
+        const QByteArray defaults = contentsOf(application.folder + u"/config/com.velmorrant.wallet/defaults.conf"_s);
+        QVERIFY2(!defaults.contains("failedBuild") && defaults.contains("stoppedTrials"), defaults.constData());
     }
 
     // A build whose window never becomes visible draws nothing and cannot be
