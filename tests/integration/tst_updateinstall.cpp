@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "UpdateTestSupport.h"
 
+#include "update/BundleUpdateEngine.h"
 #include "update/ReleaseArchive.h"
 
 #include "app/WalletInstanceChannel.h"
@@ -291,6 +292,57 @@ private:
     std::atomic_bool m_stop = false;
     std::thread m_accepting;
     std::vector<std::thread> m_relays;
+};
+
+// A feed out of reach that counts its tries: a port on this computer that
+// takes each connection and closes it at once, before a byte of TLS.
+class ClosingPort
+{
+public:
+    ~ClosingPort()
+    {
+        m_stop = true;
+        if (m_accepting.joinable())
+            m_accepting.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+
+    bool start()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(m_listener, 16) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return false;
+        m_port = ntohs(address.sin_port);
+        m_accepting = std::thread([this] {
+            while (!m_stop) {
+                pollfd waiting {m_listener, POLLIN, 0};
+                if (::poll(&waiting, 1, 100) != 1)
+                    continue;
+                const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0) {
+                    ++m_tries;
+                    ::close(client);
+                }
+            }
+        });
+        return true;
+    }
+
+    QString feed() const { return u"https://127.0.0.1:%1/updates.xml"_s.arg(m_port); }
+    int tries() const { return m_tries; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic_int m_tries = 0;
+    std::atomic_bool m_stop = false;
+    std::thread m_accepting;
 };
 
 } // namespace
@@ -816,20 +868,20 @@ private Q_SLOTS:
     // verifies the archive it was installed from. A build without a key,
     // with another key, or that cannot read the feed fails, build 100 runs
     // again, and its sheet says the new build could not have updated itself.
-    // A feed out of reach (refused here) is tried again and then excused:
-    // the key alone proves the path, and the build is accepted; not so a
-    // build whose key does not verify it.
+    // A feed out of reach (its connection closed at once here) is tried
+    // again and then excused: the key alone proves the path, and the build
+    // is accepted; not so a build whose key does not verify it.
     void aBuildThatCouldNotUpdateItselfFailsItsTrial_data()
     {
         QTest::addColumn<QString>("key");  // "none", "other", or the releases' own
-        QTest::addColumn<QString>("feed"); // "unreadable", "refused", or the double's
+        QTest::addColumn<QString>("feed"); // "unreadable", "away" (out of reach), or the double's
         QTest::addColumn<QString>("why");  // of the failure; "" for accepted
         const QString keyFault = u"cannot verify releases with its key"_s;
         QTest::newRow("no release key") << u"none"_s << QString() << keyFault;
         QTest::newRow("another release key") << u"other"_s << QString() << keyFault;
         QTest::newRow("a feed it cannot read") << QString() << u"unreadable"_s << u"cannot read the update feed"_s;
-        QTest::newRow("a feed out of reach") << QString() << u"refused"_s << QString();
-        QTest::newRow("a feed out of reach and another key") << u"other"_s << u"refused"_s << keyFault;
+        QTest::newRow("a feed out of reach") << QString() << u"away"_s << QString();
+        QTest::newRow("a feed out of reach and another key") << u"other"_s << u"away"_s << keyFault;
     }
 
     void aBuildThatCouldNotUpdateItselfFailsItsTrial()
@@ -845,16 +897,22 @@ private Q_SLOTS:
                              {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"path"_s}};
         if (!key.isEmpty())
             settings.append({u"WALLET_TEST_UPDATE_BREAK_KEY"_s, key == u"none"_s ? QString() : otherPublicKey()});
-        // An answer that is no feed (the release's archive); nothing listens on port 9.
-        if (feed == u"unreadable"_s)
+        // An answer that is no feed (the release's archive), or a port that
+        // closes every connection at once.
+        ClosingPort away;
+        if (feed == u"unreadable"_s) {
             settings.append({u"WALLET_TEST_UPDATE_BREAK_FEED"_s,
                              m_double.origin() + u"/downloads/VELMORRANT-Dodazu-1.0.2-x86_64.tar.zst"_s});
-        else if (feed == u"refused"_s)
-            settings.append({u"WALLET_TEST_UPDATE_BREAK_FEED"_s, u"https://127.0.0.1:9/updates.xml"_s});
+        } else if (feed == u"away"_s) {
+            QVERIFY(away.start());
+            settings.append({u"WALLET_TEST_UPDATE_BREAK_FEED"_s, away.feed()});
+        }
         int code = 0;
         const QStringList output = withoutChecksOf(u"102"_s, run(install, settings, &code));
         if (why.isEmpty()) {
             QCOMPARE(output, installing() + QStringList({u"build 102"_s, u"accepted"_s}));
+            // Tried again before the key alone proved it.
+            QCOMPARE(away.tries(), BundleUpdateEngine::feedTries);
             QCOMPARE(holderState(install.holder), installedAt(u"102"_s));
             QVERIFY(!QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s));
             return;
