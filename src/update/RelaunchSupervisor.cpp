@@ -360,7 +360,7 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
         if (end.quitAsked && WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == 0) {
             if (heard.quitExcused) {
                 recordStops(build, stopsBefore);
-                leaveUndecided(build, u"was quit while it waited for the service"_s, watched.status);
+                leaveUndecided(build, u"was quit while it waited for the service or its first check"_s, watched.status);
             }
             leaveUndecided(build, u"was quit before its launch ended"_s, watched.status);
         }
