@@ -27,6 +27,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -146,6 +147,69 @@ QStringList withTree(QStringList state, const QString &build)
     return state;
 }
 
+// A TCP port on this computer whose connections a thread of its own hands
+// on, one by one, until it goes.
+class LoopbackPort
+{
+public:
+    ~LoopbackPort()
+    {
+        stop();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+
+    // Listens on port, or on any free one for 0; false when it cannot.
+    bool listen(quint16 port)
+    {
+        if (m_listener < 0)
+            m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(m_listener, 16) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return false;
+        m_port = ntohs(address.sin_port);
+        return true;
+    }
+
+    quint16 port() const { return m_port; }
+
+    // Each connection goes to take (which owns it) on the port's thread.
+    void accept(std::function<void(int client)> take)
+    {
+        m_accepting = std::thread([this, take = std::move(take)] {
+            while (!m_stop) {
+                pollfd waiting {m_listener, POLLIN, 0};
+                if (::poll(&waiting, 1, 100) != 1)
+                    continue;
+                const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0)
+                    take(client);
+            }
+        });
+    }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_accepting.joinable())
+            m_accepting.join();
+    }
+    bool stopping() const { return m_stop; }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic_bool m_stop = false;
+    std::thread m_accepting;
+};
+
 // An X display reached the way ssh's X11 forwarding offers one: a TCP port
 // at 127.0.0.1:6000+n that passes a client on to the real server (a private
 // Xvfb that itself asks for the cookie) only when the client shows the
@@ -155,13 +219,9 @@ class ForwardedDisplay
 public:
     ~ForwardedDisplay()
     {
-        m_stop = true;
-        if (m_accepting.joinable())
-            m_accepting.join();
+        m_port.stop();
         for (std::thread &relay : m_relays)
             relay.join();
-        if (m_listener >= 0)
-            ::close(m_listener);
     }
 
     // The cookie file is written into folder; false when anything fails.
@@ -187,20 +247,13 @@ public:
         file.close();
         if (!m_server.start(640, 480, m_authority))
             return false;
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         for (int number = 40; number < 100 && m_name.isEmpty(); ++number) {
-            sockaddr_in address {};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(quint16(6000 + number));
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(m_listener, 16) == 0)
+            if (m_port.listen(quint16(6000 + number)))
                 m_name = u"127.0.0.1:%1"_s.arg(number);
         }
         if (m_name.isEmpty())
             return false;
-        m_accepting = std::thread([this] { accept(); });
+        m_port.accept([this](int client) { m_relays.emplace_back([this, client] { relay(client); }); });
         return true;
     }
 
@@ -219,18 +272,6 @@ private:
             got += size_t(now);
         }
         return true;
-    }
-
-    void accept()
-    {
-        while (!m_stop) {
-            pollfd waiting {m_listener, POLLIN, 0};
-            if (::poll(&waiting, 1, 100) != 1)
-                continue;
-            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0)
-                m_relays.emplace_back([this, client] { relay(client); });
-        }
     }
 
     void relay(int client)
@@ -264,7 +305,7 @@ private:
             }
         }
         // Without the cookie: closed, not a byte said.
-        while (server >= 0 && !m_stop) {
+        while (server >= 0 && !m_port.stopping()) {
             pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
             if (::poll(ends, 2, 100) <= 0)
                 continue;
@@ -288,9 +329,7 @@ private:
     QByteArray m_cookie;
     QString m_authority;
     QString m_name;
-    int m_listener = -1;
-    std::atomic_bool m_stop = false;
-    std::thread m_accepting;
+    LoopbackPort m_port;
     std::vector<std::thread> m_relays;
 };
 
@@ -299,50 +338,23 @@ private:
 class ClosingPort
 {
 public:
-    ~ClosingPort()
-    {
-        m_stop = true;
-        if (m_accepting.joinable())
-            m_accepting.join();
-        if (m_listener >= 0)
-            ::close(m_listener);
-    }
-
     bool start()
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(m_listener, 16) != 0
-            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        if (!m_port.listen(0))
             return false;
-        m_port = ntohs(address.sin_port);
-        m_accepting = std::thread([this] {
-            while (!m_stop) {
-                pollfd waiting {m_listener, POLLIN, 0};
-                if (::poll(&waiting, 1, 100) != 1)
-                    continue;
-                const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client >= 0) {
-                    ++m_tries;
-                    ::close(client);
-                }
-            }
+        m_port.accept([this](int client) {
+            ++m_tries;
+            ::close(client);
         });
         return true;
     }
 
-    QString feed() const { return u"https://127.0.0.1:%1/updates.xml"_s.arg(m_port); }
+    QString feed() const { return u"https://127.0.0.1:%1/updates.xml"_s.arg(m_port.port()); }
     int tries() const { return m_tries; }
 
 private:
-    int m_listener = -1;
-    int m_port = 0;
     std::atomic_int m_tries = 0;
-    std::atomic_bool m_stop = false;
-    std::thread m_accepting;
+    LoopbackPort m_port;
 };
 
 } // namespace
