@@ -632,6 +632,9 @@ void BundleUpdateEngine::dismiss()
 {
     if (!m_session)
         return;
+    // The first check called off before the feed came (the customer's
+    // cancel): nothing of the build's own.
+    feedProved(UpdateRelaunch::FeedProof::outOfReach);
     const bool userInitiated = m_userInitiated;
     clearWork();
     m_driver.dismissInstallation();

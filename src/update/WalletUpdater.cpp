@@ -96,6 +96,13 @@ void WalletUpdater::start()
         else
             UpdateRelaunch::updaterChecked();
     });
+    // A folder that keeps this copy from updating there is none of a new
+    // build's doing: on trial, nothing of its update path is proved or
+    // failed, and the folder keeps it from being put in place.
+    if (m_setup.sharedFolder || m_setup.otherFiles) {
+        UpdateRelaunch::keyChecked(UpdateRelaunch::KeyProof::notKept);
+        UpdateRelaunch::feedChecked(UpdateRelaunch::FeedProof::outOfReach);
+    }
     if (m_setup.sharedFolder) {
         // Refused before anything is read: no engine, no check.
         m_sharedFolder = true;
