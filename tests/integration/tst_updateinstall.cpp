@@ -553,6 +553,20 @@ class UpdateInstallTest : public QObject
         return supervisor.waitForStarted(30000);
     }
 
+    // The application as the supervisor of build 101's trial on display (an
+    // X11 one), its trial not over before the test acts, however slow the
+    // computer; false when it did not start or did not get as far as
+    // listening for further launches.
+    static bool superviseOn(QProcess &supervisor, const ApplicationBundle &application, const QString &display,
+                            QByteArray &said)
+    {
+        QProcessEnvironment environment = applicationEnvironment(application.folder);
+        environment.insert(u"DISPLAY"_s, display);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"600000"_s);
+        return startSupervisor(supervisor, application, environment) && saw(supervisor, said, "hears further launches");
+    }
+
     // Reads what process says until it has said text.
     static bool saw(QProcess &process, QByteArray &said, const QByteArray &text)
     {
@@ -1658,15 +1672,10 @@ private Q_SLOTS:
         QVERIFY(!application.tree.isEmpty());
         auto display = std::make_unique<PrivateDisplay>();
         QVERIFY(display->start(800, 600));
-        QProcessEnvironment environment = applicationEnvironment(application.folder);
-        environment.insert(u"DISPLAY"_s, display->name());
-        // Not accepted before the display goes, however slow the computer.
-        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"600000"_s);
         QProcess supervisor;
-        QVERIFY(startSupervisor(supervisor, application, environment));
         const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
         QByteArray said;
-        QVERIFY2(saw(supervisor, said, "hears further launches"), said.constData());
+        QVERIFY2(superviseOn(supervisor, application, display->name(), said), said.constData());
         display.reset();
         QVERIFY(supervisor.waitForFinished(60000));
         said += supervisor.readAll();
@@ -1699,16 +1708,10 @@ private Q_SLOTS:
         QVERIFY(!application.tree.isEmpty());
         PrivateDisplay display;
         QVERIFY(display.start(800, 600));
-        QProcessEnvironment environment = applicationEnvironment(application.folder);
-        environment.insert(u"DISPLAY"_s, display.name());
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        // Not accepted before the kill, however slow the computer.
-        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"600000"_s);
         QProcess supervisor;
-        QVERIFY(startSupervisor(supervisor, application, environment));
         const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
         QByteArray said;
-        QVERIFY2(saw(supervisor, said, "hears further launches"), said.constData());
+        QVERIFY2(superviseOn(supervisor, application, display.name(), said), said.constData());
         const int build = runningFrom(application.tree).value(0);
         QVERIFY(build > 0);
         // The client of a window of the build's, killed as xkill does.
