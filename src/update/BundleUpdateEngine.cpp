@@ -59,13 +59,14 @@ QString refusal(QNetworkReply *reply)
 }
 
 // A finished answer that did not come because the feed was out of reach: no
-// connection, refused, timed out (or given up), or a 5xx from the service.
-// Any other answer, and a TLS failure, is the reader's to understand.
+// connection, refused, timed out (or given up), a time-out or a refusal for
+// too many requests (408, 429), or a 5xx from the service. Any other answer,
+// and a TLS failure, is the reader's to understand.
 bool outOfReach(QNetworkReply *reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0)
-        return status >= 500 && status < 600;
+        return status == 408 || status == 429 || (status >= 500 && status < 600);
     switch (reply->error()) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
@@ -189,10 +190,14 @@ void BundleUpdateEngine::proveKey()
                                                                 QByteArray::AbortOnBase64DecodingErrors))
             signature = decoded.decoded;
     }
+    QFile feedFile(Process::keptFeed(folder, m_settings.build));
+    if (feedFile.open(QIODevice::ReadOnly))
+        m_keptFeed = QString::fromUtf8(feedFile.readAll());
     ReleaseArchive::Archive archive(path);
     // Nothing kept (the cache was cleared): nothing proved, nothing failed.
-    if (!archive.isOpen() || signature.isEmpty()) {
-        UpdateRelaunch::keyChecked(KeyProof::notKept);
+    if (!archive.isOpen() || signature.isEmpty() || m_keptFeed.isEmpty()) {
+        m_keptFeed.clear();
+        UpdateRelaunch::keyChecked(KeyProof::missing);
         return;
     }
     auto *proving = new QFutureWatcher<bool>(this);
@@ -308,7 +313,11 @@ void BundleUpdateEngine::feedArrived(quint64 session)
     m_reply = nullptr;
     reply->deleteLater();
     if (const QString why = refusal(reply); !why.isEmpty()) {
-        const bool away = outOfReach(reply);
+        // On trial, out of reach only where the previous build read the
+        // feed (or where nothing kept says where: nothing is proved then);
+        // elsewhere the address is the build's own fault.
+        const bool away = outOfReach(reply)
+            && (!m_provingFeed || m_keptFeed.isEmpty() || m_keptFeed == m_driver.feedAddress());
         // On trial, a feed out of reach is tried again; the wait between
         // tries is the service's, like the tries.
         if (away && m_provingFeed && ++m_feedTries < feedTries) {
@@ -583,7 +592,14 @@ void BundleUpdateEngine::installAnswered(quint64 session, UpdateChoice choice)
         fail(u"install: "_s + error);
         return;
     }
-    keepForTrial();
+    // A trial without it could prove nothing: no install.
+    if (!keepForTrial()) {
+        m_staging.clear();
+        BundleSwap::discard(*tree);
+        ::close(held);
+        fail(u"install: cannot keep the release for the new build's trial"_s);
+        return;
+    }
     // Beside the bundle, whose path names this build still: the new one is
     // tried once the event loop is over, and takes the path only once it is
     // accepted (UpdateRelaunch). The cycle stays open while the application
@@ -593,22 +609,30 @@ void BundleUpdateEngine::installAnswered(quint64 session, UpdateChoice choice)
     QCoreApplication::quit();
 }
 
-void BundleUpdateEngine::keepForTrial()
+bool BundleUpdateEngine::keepForTrial()
 {
     namespace Process = UpdateRelaunch::Process;
     const QString folder = Process::keptReleaseFolder(m_settings.cacheFolder);
     const QString path = std::exchange(m_filePath, QString());
-    // What an earlier install kept goes: one trial at a time.
-    QDir(folder).removeRecursively();
-    QSaveFile signature(Process::keptSignature(folder, m_item->build));
+    const QString build = m_item->build;
+    // What an earlier install kept for this build goes; another bundle's
+    // trial may keep its own beside it.
+    Process::forgetKeptRelease(folder, build);
+    const auto save = [](const QString &to, const QByteArray &bytes) {
+        QSaveFile file(to);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    };
+    // On the disk, names included, before the new build is tried.
     const bool kept = QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder).constData(), 0700) == 0
-        && QFile::rename(path, Process::keptArchive(folder, m_item->build))
-        && signature.open(QIODevice::WriteOnly) && signature.write(m_item->signature.toBase64()) > 0 && signature.commit();
-    // Without it the trial proves no key (and fails none): the install goes on.
+        && QFile::rename(path, Process::keptArchive(folder, build))
+        && save(Process::keptSignature(folder, build), m_item->signature.toBase64())
+        && save(Process::keptFeed(folder, build), m_driver.feedAddress().toUtf8())
+        && UpdateFiles::flushFolder(folder) && UpdateFiles::flushFolder(QFileInfo(folder).path());
     if (!kept) {
         QFile::remove(path);
-        QDir(folder).removeRecursively();
+        Process::forgetKeptRelease(folder, build);
     }
+    return kept;
 }
 
 void BundleUpdateEngine::cancel(quint64 session)

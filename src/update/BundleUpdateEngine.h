@@ -77,7 +77,7 @@ private:
     // On trial, the first check's reading of the feed (once).
     void feedProved(UpdateRelaunch::FeedProof proof);
     // Keeps the download, the archive of the build installed, for its trial.
-    void keepForTrial();
+    bool keepForTrial();
     void answered(quint64 session, UpdateChoice choice);
     void download(quint64 session);
     void downloadHead(quint64 session);
@@ -108,6 +108,7 @@ private:
     QByteArray m_feed;
     // On trial: the first check still proves the feed; the tries it has made.
     bool m_provingFeed = false;
+    QString m_keptFeed; // on trial: the feed address the previous build read
     int m_feedTries = 0;
     // Held while a try waits for the next (the time is the service's).
     std::shared_ptr<void> m_retryWait;

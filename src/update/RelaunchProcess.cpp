@@ -166,9 +166,21 @@ QString keptSignature(const QString &folder, const QString &build)
     return folder + QStringLiteral("/build-") + build + QStringLiteral(".signature");
 }
 
-void forgetKeptRelease()
+QString keptFeed(const QString &folder, const QString &build)
 {
-    QDir(keptReleaseFolder()).removeRecursively();
+    return folder + QStringLiteral("/build-") + build + QStringLiteral(".feed");
+}
+
+void forgetKeptRelease(const QString &folder, const QString &build)
+{
+    for (const QString &path : {keptArchive(folder, build), keptSignature(folder, build), keptFeed(folder, build)})
+        QFile::remove(path);
+    QDir().rmdir(folder);
+}
+
+void forgetKeptRelease(const QString &build)
+{
+    forgetKeptRelease(keptReleaseFolder(), build);
 }
 
 } // namespace UpdateRelaunch::Process

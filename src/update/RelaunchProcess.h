@@ -55,15 +55,20 @@ void say(const QString &line);
 // Lets the other copies beside the bundle clear what is left there.
 void releaseHolder();
 // The folder where the installer keeps the release archive a build on trial
-// was installed from, with its signature, until the trial's verdict
+// was installed from, with its signature and the feed address it was read
+// from, until the trial's verdict
 // ($XDG_CACHE_HOME/com.velmorrant.wallet/Trial); cacheFolder is the
 // updater's download folder beside it.
 QString keptReleaseFolder(const QString &cacheFolder);
 QString keptReleaseFolder();
-// The archive and the signature kept there for build.
+// The archive, the signature and the feed address kept there for build.
 QString keptArchive(const QString &folder, const QString &build);
 QString keptSignature(const QString &folder, const QString &build);
-// Removes what is kept there (once the trial has a verdict).
-void forgetKeptRelease();
+QString keptFeed(const QString &folder, const QString &build);
+// Removes what is kept in folder for build (the folder too once it is
+// empty): another bundle's trial may keep its own there.
+void forgetKeptRelease(const QString &folder, const QString &build);
+// ...in this user's folder, once build's trial has a verdict.
+void forgetKeptRelease(const QString &build);
 
 } // namespace UpdateRelaunch::Process

@@ -115,7 +115,7 @@ struct Watched {
     int status = 0; // once it has ended
 };
 
-enum class Event { word, ended, stopped, timedOut, silent, unproven };
+enum class Event { word, ended, stopped, timedOut, silent, unproven, unkept };
 
 // A pass of the loop below that came this much later than the one before
 // means that the supervisor itself did not run (the session was frozen:
@@ -130,7 +130,8 @@ constexpr qint64 gapMs = 2000;
 // caller asks whether it was stopped itself before judging the end. The
 // words already there are read before the deadline is looked at: a
 // supervisor that did not run for a while (a loaded computer) finds them. A
-// fault of its update path that it said (unproven) ends the wait at once.
+// fault of its update path that it said (unproven), or that nothing could be
+// proved (unkept), ends the wait at once.
 // After a gap in this loop, the program gets back the time the gap took
 // (it was frozen along with its supervisor: its launch did not go on
 // either), and answerMs at least before it is judged (its words are on their
@@ -157,6 +158,8 @@ Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*do
         TrialWords::read(watched.channel, heard);
         if (heard.fault)
             return Event::unproven;
+        if (heard.nothingKept)
+            return Event::unkept;
         if (done(watched))
             return Event::word;
         if (heard.serviceWaiting && !heard.waiting && now - heard.lastHeard > silenceMs)
@@ -251,7 +254,7 @@ enum class Failure { trial, placement, key, feed };
     say(u"build "_s + build + u' ' + why + u"; the previous build runs again"_s);
     if (!BundleSwap::discard(tree))
         say(u"the new tree stays for the next start to remove: "_s + tree);
-    forgetKeptRelease();
+    forgetKeptRelease(build);
     UserDefaults::standard().setValue(QLatin1StringView(UpdateRelaunch::failedBuildKey), build);
     recordStops(build, 0);
     runPrevious(bundle, build, how);
@@ -271,6 +274,20 @@ enum class Failure { trial, placement, key, feed };
     default:
         fail(bundle, tree, build, u"cannot read the update feed"_s, stopping, Failure::feed);
     }
+}
+
+// The build could prove nothing of its update path: the release it was
+// installed from is no longer kept (its cache was cleared). None of its
+// fault, and no ground to accept it: the new tree goes, nothing is recorded,
+// and the previous build runs again, which is offered the release again.
+[[noreturn]] void leaveUnproved(const QString &bundle, const QString &tree, const QString &build)
+{
+    say(u"build "_s + build + u" proved nothing: the release it was installed from is no longer kept; the previous build runs again"_s);
+    if (!BundleSwap::discard(tree))
+        say(u"the new tree stays for the next start to remove: "_s + tree);
+    forgetKeptRelease(build);
+    recordStops(build, 0);
+    runPrevious(bundle, std::nullopt);
 }
 
 // The new build is accepted: it takes the bundle's path and the previous
@@ -294,7 +311,7 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
     const Commit commit = BundleSwap::commit(tree, bundle, &error);
     if (commit == Commit::done) {
         recordStops(build, 0);
-        forgetKeptRelease();
+        forgetKeptRelease(build);
         BundleSwap::removeOthers(bundle);
         releaseHolder();
         return;
@@ -307,7 +324,7 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
         say(u"build "_s + build + u" cannot be put in place: "_s + error + u"; the previous build runs again"_s);
         if (!BundleSwap::discard(tree))
             say(u"the new tree stays for the next start to remove: "_s + tree);
-        forgetKeptRelease();
+        forgetKeptRelease(build);
         UserDefaults::standard().setValue(QLatin1StringView(UpdateRelaunch::failedBuildKey), build);
         recordStops(build, 0);
         runPrevious(bundle, build, Failure::placement);
@@ -315,7 +332,7 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
         say(u"build "_s + build + u" is not put in place: "_s + error + u"; the build at the bundle's path runs"_s);
         if (!BundleSwap::discard(tree))
             say(u"the new tree stays for the next start to remove: "_s + tree);
-        forgetKeptRelease();
+        forgetKeptRelease(build);
         recordStops(build, 0);
         break;
     case Commit::notNow:
@@ -335,6 +352,9 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
     // Its update path cannot work, however it ended.
     if (heard.fault)
         failUnproven(bundle, tree, build, heard.fault, bool(g_stopAsked));
+    // Ended normally with nothing proved; a crash after that is its own.
+    if (heard.nothingKept && WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == 0)
+        leaveUnproved(bundle, tree, build);
     TrialEnd end{watched.status, heard.launched, heard.quitAsked, bool(g_stopAsked), holdsLock, false,
                  heard.checked, heard.proved, heard.displayClosed};
     // A program whose display went away (X11 and Wayland end it with 1) was
@@ -355,12 +375,13 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
         // Counted among the stops in a row (from the trial's start on), a
         // quit too, whoever asked for it: nothing usable ran before its
         // launch ended. Not counted: a quit it heard and ended on normally
-        // while it waited for the service (or the feed), or after its launch
+        // while it waited for the service (or the feed) or the customer (a
+        // keyring's prompt), or after its launch
         // during its updater's first check.
         if (end.quitAsked && WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == 0) {
             if (heard.quitExcused) {
                 recordStops(build, stopsBefore);
-                leaveUndecided(build, u"was quit while it waited for the service or its first check"_s, watched.status);
+                leaveUndecided(build, u"was quit while it waited for the service, the customer or its first check"_s, watched.status);
             }
             leaveUndecided(build, u"was quit before its launch ended"_s, watched.status);
         }
@@ -501,6 +522,9 @@ bool lockHolderFor(const QString &bundle)
     case Event::unproven:
         endSilent(child);
         failUnproven(*bundle, tree, build, watched.heard.fault, true);
+    case Event::unkept:
+        endSilent(child);
+        leaveUnproved(*bundle, tree, build);
     }
 
     // Then its event loop's word that it still runs, some time after its
@@ -522,6 +546,9 @@ bool lockHolderFor(const QString &bundle)
     case Event::unproven:
         endSilent(child);
         failUnproven(*bundle, tree, build, watched.heard.fault, true);
+    case Event::unkept:
+        endSilent(child);
+        leaveUnproved(*bundle, tree, build);
     }
     accept(*bundle, tree, build, child);
     TrialWords::send(channel[0], TrialWords::acceptedWord);

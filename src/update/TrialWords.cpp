@@ -44,9 +44,10 @@ void read(int socket, Heard &heard)
             else if (words[i] == quitWord && !heard.quitAsked) {
                 heard.quitAsked = true;
                 // Nothing usable ran before its launch ended, unless it
-                // waited for the service; after its launch, the wait for
-                // its first check is the service's too.
-                heard.quitExcused = heard.serviceWaiting || (heard.launched && !heard.checked);
+                // waited for the service or the customer (a keyring's
+                // prompt cancelled); after its launch, the wait for its
+                // first check is the service's too.
+                heard.quitExcused = heard.serviceWaiting || heard.waiting || (heard.launched && !heard.checked);
             } else if (words[i] == provedWord || words[i] == keyOnlyWord) {
                 heard.proved = !heard.fault;
                 heard.feedOutOfReach = words[i] == keyOnlyWord;
@@ -54,7 +55,9 @@ void read(int socket, Heard &heard)
                 if (!heard.fault)
                     heard.fault = words[i];
                 heard.proved = false;
-            } else if (words[i] == displayClosedWord)
+            } else if (words[i] == nothingKeptWord)
+                heard.nothingKept = true;
+            else if (words[i] == displayClosedWord)
                 heard.displayClosed = true;
             else if (words[i] == waitingWord || words[i] == waitedWord)
                 heard.waiting = words[i] == waitingWord;

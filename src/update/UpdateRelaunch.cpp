@@ -117,11 +117,20 @@ void whenLaunchedAndChecked()
     });
 }
 
+// A fault of the update path was said.
+bool faultSaid()
+{
+    return (g_keyProof && (*g_keyProof == KeyProof::noKey || *g_keyProof == KeyProof::refused))
+        || (g_feedProof && *g_feedProof == FeedProof::unreadable);
+}
+
 // The end of the updater's first check goes to the supervisor once the
-// proof of the update path has gone before it.
+// proof of the update path has gone before it; never after a fault, so that
+// a supervisor that does not know the fault's word does not accept the
+// build either.
 void tellChecked()
 {
-    if (g_checked || !g_checkEnded || !g_keyProof || !g_feedProof || g_word < 0)
+    if (g_checked || !g_checkEnded || !g_keyProof || !g_feedProof || g_word < 0 || faultSaid())
         return;
     g_checked = true;
     sendWord(TrialWords::checkedWord);
@@ -131,10 +140,11 @@ void tellChecked()
 // The proof once both its parts are known; a fault goes at once.
 void tellProof()
 {
-    if (!g_keyProof || !g_feedProof)
+    if (!g_keyProof || !g_feedProof || faultSaid())
         return;
-    const bool keyHolds = *g_keyProof == KeyProof::verified || *g_keyProof == KeyProof::notKept;
-    if (keyHolds && *g_feedProof != FeedProof::unreadable)
+    if (*g_keyProof == KeyProof::missing)
+        sendWord(TrialWords::nothingKeptWord);
+    else
         sendWord(*g_feedProof == FeedProof::read ? TrialWords::provedWord : TrialWords::keyOnlyWord);
     tellChecked();
 }

@@ -173,11 +173,16 @@ void updaterChecked();
 // key against the archive it was installed from (kept by the installer
 // until the trial's verdict), and its reading of the feed the previous build
 // read. A fault of either fails the trial at once, and the previous build
-// runs again, told why (failedUpdatePath()). A kept archive that is not there
-// (its cache was cleared) proves nothing and fails nothing; a feed out of
-// reach (no connection, refused, timed out, 5xx) after its tries leaves the
-// key alone to prove the path. Only the first call of each counts.
-enum class KeyProof { verified, notKept, noKey, refused };
+// runs again, told why (failedUpdatePath()); the end of the first check is
+// never said after a fault. A kept archive that is not there (its cache was
+// cleared) proves nothing and fails nothing: the trial ends, the new build
+// goes unrecorded, and the previous build runs again (missing). A bundle's
+// folder that keeps the copy from updating there proves nothing either, and
+// keeps the build from being put in place (untried). A feed out of reach (no
+// connection, refused, timed out, 408, 429, 5xx) at the address the previous
+// build read, after its tries, leaves the key alone to prove the path. Only
+// the first call of each counts.
+enum class KeyProof { verified, missing, untried, noKey, refused };
 enum class FeedProof { read, outOfReach, unreadable };
 void keyChecked(KeyProof proof);
 void feedChecked(FeedProof proof);

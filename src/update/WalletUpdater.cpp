@@ -100,7 +100,7 @@ void WalletUpdater::start()
     // build's doing: on trial, nothing of its update path is proved or
     // failed, and the folder keeps it from being put in place.
     if (m_setup.sharedFolder || m_setup.otherFiles) {
-        UpdateRelaunch::keyChecked(UpdateRelaunch::KeyProof::notKept);
+        UpdateRelaunch::keyChecked(UpdateRelaunch::KeyProof::untried);
         UpdateRelaunch::feedChecked(UpdateRelaunch::FeedProof::outOfReach);
     }
     if (m_setup.sharedFolder) {

@@ -894,20 +894,28 @@ private Q_SLOTS:
     // verifies the archive it was installed from. A build without a key,
     // with another key, or that cannot read the feed fails, build 100 runs
     // again, and its sheet says the new build could not have updated itself.
-    // A feed out of reach (its connection closed at once here) is tried
-    // again and then excused: the key alone proves the path, and the build
-    // is accepted; not so a build whose key does not verify it.
+    // A feed out of reach where build 100 read it (5xx, 429) is tried again
+    // and then excused: the key alone proves the path, and the build is
+    // accepted; not so a build whose key does not verify it, nor one whose
+    // own feed address is out of reach (its connection closed at once
+    // here). With the kept release gone nothing is proved: build 100 runs
+    // again, nothing recorded, and 102 is offered again.
     void aBuildThatCouldNotUpdateItselfFailsItsTrial_data()
     {
         QTest::addColumn<QString>("key");  // "none", "other", or the releases' own
-        QTest::addColumn<QString>("feed"); // "unreadable", "away" (out of reach), or the double's
-        QTest::addColumn<QString>("why");  // of the failure; "" for accepted
+        QTest::addColumn<QString>("feed"); // "unreadable", "another address" (out of reach), a status the double
+                                           // answers where build 100 read it, "gone" (the kept release), or as it was
+        QTest::addColumn<QString>("why");  // of the failure; "" for accepted, "nothing" for nothing proved
         const QString keyFault = u"cannot verify releases with its key"_s;
+        const QString feedFault = u"cannot read the update feed"_s;
         QTest::newRow("no release key") << u"none"_s << QString() << keyFault;
         QTest::newRow("another release key") << u"other"_s << QString() << keyFault;
-        QTest::newRow("a feed it cannot read") << QString() << u"unreadable"_s << u"cannot read the update feed"_s;
-        QTest::newRow("a feed out of reach") << QString() << u"away"_s << QString();
-        QTest::newRow("a feed out of reach and another key") << u"other"_s << u"away"_s << keyFault;
+        QTest::newRow("a feed it cannot read") << QString() << u"unreadable"_s << feedFault;
+        QTest::newRow("a feed out of reach") << QString() << u"503"_s << QString();
+        QTest::newRow("a feed answering too many requests") << QString() << u"429"_s << QString();
+        QTest::newRow("a feed out of reach at another address") << QString() << u"another address"_s << feedFault;
+        QTest::newRow("a feed out of reach and another key") << u"other"_s << u"503"_s << keyFault;
+        QTest::newRow("its kept release gone, another key") << u"other"_s << u"gone"_s << u"nothing"_s;
     }
 
     void aBuildThatCouldNotUpdateItselfFailsItsTrial()
@@ -918,7 +926,9 @@ private Q_SLOTS:
         publishBroken();
         const Install install = freshInstall(20);
         const QStringList before = holderState(install.holder);
+        // Its updater starts on this test's word, once build 100's check is over.
         Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                             {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"prompt"_s},
                              {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
                              {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"path"_s}};
         if (!key.isEmpty())
@@ -929,27 +939,76 @@ private Q_SLOTS:
         if (feed == u"unreadable"_s) {
             settings.append({u"WALLET_TEST_UPDATE_BREAK_FEED"_s,
                              m_double.origin() + u"/downloads/VELMORRANT-Dodazu-1.0.2-x86_64.tar.zst"_s});
-        } else if (feed == u"away"_s) {
+        } else if (feed == u"another address"_s) {
             QVERIFY(away.start());
             settings.append({u"WALLET_TEST_UPDATE_BREAK_FEED"_s, away.feed()});
         }
-        int code = 0;
-        const QStringList output = withoutChecksOf(u"102"_s, run(install, settings, &code));
+        QProcess process;
+        prepare(process, install, settings);
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 102\n", seen), seen.constData());
+        const int status = feed.toInt();
+        if (status)
+            m_double.answerWith(u"/updates.xml"_s, status);
+        const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
+        m_double.clearRequests();
+        if (feed == u"gone"_s)
+            QVERIFY(QDir(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s).removeRecursively());
+        const int build = runningFrom(treeIn(install.holder, u"102"_s)).value(0);
+        QVERIFY(build > 0);
+        QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
+        seen += process.readAllStandardOutput();
+        const QStringList output = withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts));
         if (why.isEmpty()) {
             QCOMPARE(output, installing() + QStringList({u"build 102"_s, u"accepted"_s}));
             // Tried again before the key alone proved it.
-            QCOMPARE(away.tries(), BundleUpdateEngine::feedTries);
+            QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), BundleUpdateEngine::feedTries);
             QCOMPARE(holderState(install.holder), installedAt(u"102"_s));
             QVERIFY(!QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s));
             return;
         }
+        if (why == u"nothing"_s) {
+            // Build 100 runs again, and 102 is offered to it again.
+            const QStringList offered{u"build 100"_s, u"phase checking"_s, u"phase available"_s};
+            QCOMPARE(output, installing() + QStringList{u"build 102"_s} + offered);
+            QCOMPARE(holderState(install.holder), before);
+            QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+            QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}), offered);
+            return;
+        }
         QCOMPARE(output, installing() + QStringList{u"build 102"_s} + backAfter(u"102"_s, why));
-        QCOMPARE(code, 1);
+        QCOMPARE(process.exitCode(), 1);
+        // A build whose own feed address is out of reach is not tried again.
+        if (feed == u"another address"_s)
+            QCOMPARE(away.tries(), 1);
         QCOMPARE(runningFrom(install.holder), QList<int>());
         QCOMPARE(holderState(install.holder), before);
         QVERIFY(defaultsOf(install).contains("failedBuild=102"));
         // What was kept for the trial went with its verdict.
         QVERIFY(!QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s));
+    }
+
+    // The release a new build is tried with is kept for its trial before it
+    // is installed: when it cannot be kept, the install fails, and build 100
+    // stays as it was.
+    void aReleaseThatCannotBeKeptForItsTrialIsNotInstalled()
+    {
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        QDir().mkpath(install.folder + u"/cache/com.velmorrant.wallet"_s);
+        QFile blocking(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s);
+        QVERIFY(blocking.open(QIODevice::WriteOnly));
+        blocking.close();
+        const QStringList output = run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}});
+        const QStringList failed{u"phase failed"_s, u"failure install: cannot keep the release for the new build's trial"_s};
+        QCOMPARE(output, installing().mid(0, installing().size() - 1) + failed);
+        // Its tree was set aside; the next start removes it.
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 100"_s, u"phase checking"_s, u"phase available"_s}));
+        QCOMPARE(holderState(install.holder), before);
     }
 
     // A quit before the launch ended counts as a stop, whoever asked for it:

@@ -3,6 +3,7 @@
 
 #include "update/BundleSwap.h"
 #include "update/DisplayCheck.h"
+#include "update/TrialWords.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateFiles.h"
 #include "update/UpdateRelaunch.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 
 #include <grp.h>
+#include <sys/socket.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -684,6 +686,98 @@ private Q_SLOTS:
         QFETCH(UpdateRelaunch::Verdict, verdict);
         QFETCH(bool, proved);
         QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, false, true, false, checked, proved}), verdict);
+    }
+
+    // What the supervisor makes of the words it heard: a quit excused while
+    // the program waits for the service or the customer (a keyring's prompt
+    // cancelled) or during its first check after its launch; the proof of
+    // its update path, a fault, or nothing proved.
+    void theWordsOfAProgramOnTrial_data()
+    {
+        QTest::addColumn<QByteArray>("words");
+        QTest::addColumn<bool>("quitExcused");
+        QTest::addColumn<bool>("proved");
+        QTest::addColumn<bool>("nothingKept");
+        QTest::newRow("a quit on its launch screen") << QByteArray("Q") << false << false << false;
+        QTest::newRow("a quit while it waits for the service") << QByteArray("SQ") << true << false << false;
+        QTest::newRow("a quit at the keyring's prompt") << QByteArray("WQ") << true << false << false;
+        QTest::newRow("a quit after the prompt was answered") << QByteArray("WwQ") << false << false << false;
+        QTest::newRow("a quit during its first check after its launch") << QByteArray("LQ") << true << false << false;
+        QTest::newRow("a quit after its first check") << QByteArray("LPCQ") << false << true << false;
+        QTest::newRow("its kept release gone") << QByteArray("LMC") << false << false << true;
+    }
+
+    void theWordsOfAProgramOnTrial()
+    {
+        QFETCH(QByteArray, words);
+        QFETCH(bool, quitExcused);
+        QFETCH(bool, proved);
+        QFETCH(bool, nothingKept);
+        int ends[2] = {-1, -1};
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        QCOMPARE(::send(ends[1], words.constData(), size_t(words.size()), 0), ssize_t(words.size()));
+        ::close(ends[1]);
+        TrialWords::Heard heard;
+        TrialWords::read(ends[0], heard);
+        ::close(ends[0]);
+        QCOMPARE(heard.quitExcused, quitExcused);
+        QCOMPARE(heard.proved, proved);
+        QCOMPARE(heard.nothingKept, nothingKept);
+    }
+
+    // What a program on trial says once its updater's first check has ended:
+    // the proof of its update path, then the check's end; after a fault, the
+    // fault alone, so that a supervisor that does not know the fault's word
+    // never accepts it either.
+    void whatAProgramOnTrialSaysOfItsUpdatePath_data()
+    {
+        using UpdateRelaunch::FeedProof;
+        using UpdateRelaunch::KeyProof;
+        QTest::addColumn<KeyProof>("key");
+        QTest::addColumn<FeedProof>("feed");
+        QTest::addColumn<QByteArray>("words");
+        QTest::newRow("proved") << KeyProof::verified << FeedProof::read << QByteArray("PC");
+        QTest::newRow("the key alone, the feed out of reach") << KeyProof::verified << FeedProof::outOfReach << QByteArray("EC");
+        QTest::newRow("a folder that keeps it from updating") << KeyProof::untried << FeedProof::outOfReach << QByteArray("EC");
+        QTest::newRow("a feed it cannot read") << KeyProof::verified << FeedProof::unreadable << QByteArray("F");
+        QTest::newRow("a key that does not verify") << KeyProof::refused << FeedProof::read << QByteArray("K");
+        QTest::newRow("no key") << KeyProof::noKey << FeedProof::read << QByteArray("N");
+        QTest::newRow("its kept release gone") << KeyProof::missing << FeedProof::read << QByteArray("MC");
+        QTest::newRow("its kept release gone, a feed it cannot read") << KeyProof::missing << FeedProof::unreadable << QByteArray("F");
+    }
+
+    void whatAProgramOnTrialSaysOfItsUpdatePath()
+    {
+        QFETCH(UpdateRelaunch::KeyProof, key);
+        QFETCH(UpdateRelaunch::FeedProof, feed);
+        QFETCH(QByteArray, words);
+        int ends[2] = {-1, -1};
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        // A child on trial, the socket its supervisor's.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ends[0]);
+            ::setenv("WALLET_RELAUNCH_WORD", QByteArray::number(ends[1]).constData(), 1);
+            UpdateRelaunch::atProgramStart(0, nullptr);
+            UpdateRelaunch::keyChecked(key);
+            UpdateRelaunch::feedChecked(feed);
+            UpdateRelaunch::updaterChecked();
+            ::_exit(0);
+        }
+        QVERIFY(child > 0);
+        ::close(ends[1]);
+        QByteArray said;
+        char bytes[16];
+        for (ssize_t got; (got = ::recv(ends[0], bytes, sizeof bytes, 0)) != 0;) {
+            if (got > 0)
+                said.append(bytes, got);
+            else if (errno != EINTR)
+                break;
+        }
+        ::close(ends[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QCOMPARE(said, words);
     }
 
     void readOnlyTreesAreRemovedToo()
