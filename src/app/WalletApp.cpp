@@ -262,8 +262,10 @@ void WalletApp::reportLaunchEnd()
         disconnect(*once);
         whenDrawnOrUnseen(shown, this, [] { UpdateRelaunch::launchEnded(); });
     });
-    // A quit before that (the window closed on the launch screen, the menu's
-    // Quit) is the customer's: a build on trial is not failed for it.
+    // A quit before acceptance (the window closed, the menu's Quit) goes to
+    // the supervisor of a build on trial: a stop, not a failure, counted
+    // among the stops in a row unless it came while the build waited for the
+    // service, or after its launch during its updater's first check.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] { UpdateRelaunch::quitAsked(); });
 }
 

@@ -1,12 +1,14 @@
 #include "update/BundleUpdateEngine.h"
 
 #include "update/BundleSwap.h"
+#include "update/RelaunchProcess.h"
 #include "update/ReleaseArchive.h"
 #include "update/UpdateBackups.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateFeed.h"
 #include "update/UpdateFiles.h"
 #include "update/UpdateRelaunch.h"
+#include "update/WalletUpdatePolicy.h"
 
 #include "platform/NoCookieJar.h"
 #include "platform/ServiceWait.h"
@@ -19,6 +21,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -53,6 +56,34 @@ QString refusal(QNetworkReply *reply)
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         return u"HTTP status "_s + reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString();
     return {};
+}
+
+// A finished answer that did not come because the feed was out of reach: no
+// connection, refused, timed out (or given up), a time-out or a refusal for
+// too many requests (408, 429), or a 5xx from the service. Any other answer,
+// and a TLS failure, is the reader's to understand.
+bool outOfReach(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0)
+        return status == 408 || status == 429 || (status >= 500 && status < 600);
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -93,7 +124,7 @@ std::unique_ptr<UpdateEngine> BundleUpdateEngine::forRunningBundle(UpdateDriver 
     Settings settings;
     settings.bundle = *bundle;
     settings.build = info->build;
-    settings.publicKey = QString::fromLatin1(WALLET_UPDATE_PUBLIC_KEY);
+    settings.publicKey = WalletUpdatePolicy::buildPublicKey();
     settings.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
         + u"/com.velmorrant.wallet/Updates"_s;
     settings.skippedBuild = UpdateRelaunch::failedBuildOnRecord();
@@ -133,11 +164,59 @@ bool BundleUpdateEngine::start(QString *error)
     if (key && key.decoded.size() == 32)
         m_key = key.decoded;
     if (m_key.isEmpty()) {
+        if (UpdateRelaunch::onTrial())
+            UpdateRelaunch::keyChecked(UpdateRelaunch::KeyProof::noKey);
         if (error)
             *error = u"no release key in this build"_s;
         return false;
     }
+    if (UpdateRelaunch::onTrial()) {
+        m_provingFeed = true;
+        proveKey();
+    }
     return true;
+}
+
+void BundleUpdateEngine::proveKey()
+{
+    using UpdateRelaunch::KeyProof;
+    namespace Process = UpdateRelaunch::Process;
+    const QString folder = Process::keptReleaseFolder(m_settings.cacheFolder);
+    const QString path = Process::keptArchive(folder, m_settings.build);
+    QFile signatureFile(Process::keptSignature(folder, m_settings.build));
+    QByteArray signature;
+    if (signatureFile.open(QIODevice::ReadOnly)) {
+        if (const auto decoded = QByteArray::fromBase64Encoding(signatureFile.readAll().trimmed(),
+                                                                QByteArray::AbortOnBase64DecodingErrors))
+            signature = decoded.decoded;
+    }
+    QFile feedFile(Process::keptFeed(folder, m_settings.build));
+    if (feedFile.open(QIODevice::ReadOnly))
+        m_keptFeed = QString::fromUtf8(feedFile.readAll());
+    ReleaseArchive::Archive archive(path);
+    // Nothing kept (the cache was cleared): nothing proved, nothing failed.
+    if (!archive.isOpen() || signature.isEmpty() || m_keptFeed.isEmpty()) {
+        m_keptFeed.clear();
+        UpdateRelaunch::keyChecked(KeyProof::missing);
+        return;
+    }
+    auto *proving = new QFutureWatcher<bool>(this);
+    connect(proving, &QFutureWatcher<bool>::finished, this, [proving] {
+        UpdateRelaunch::keyChecked(proving->result() ? KeyProof::verified : KeyProof::refused);
+        proving->deleteLater();
+    });
+    proving->setFuture(QtConcurrent::run([archive = std::make_shared<ReleaseArchive::Archive>(std::move(archive)), signature, key = m_key] {
+        QString error;
+        return ReleaseArchive::verify(*archive, signature, key, &error);
+    }));
+}
+
+void BundleUpdateEngine::feedProved(UpdateRelaunch::FeedProof proof)
+{
+    if (!std::exchange(m_provingFeed, false))
+        return;
+    m_retryWait.reset();
+    UpdateRelaunch::feedChecked(proof);
 }
 
 void BundleUpdateEngine::begin(bool userInitiated)
@@ -159,26 +238,37 @@ void BundleUpdateEngine::begin(bool userInitiated)
         return;
     }
     // Nothing is read, let alone installed, where others could swap the
-    // bundle's trees.
+    // bundle's trees. Neither is the build's fault: on trial, its feed is
+    // taken as out of reach.
     if (UpdateBundle::holderSharedWithOthers(m_settings.bundle)) {
+        feedProved(UpdateRelaunch::FeedProof::outOfReach);
         fail(u"other users may write the folder holding the bundle"_s);
         return;
     }
     // Nor for a bundle whose folder holds files no release installed: an
     // update would move them.
     if (UpdateBundle::otherEntryOfBundle(m_settings.bundle)) {
+        feedProved(UpdateRelaunch::FeedProof::outOfReach);
         fail(u"the bundle's folder holds files no release installed"_s);
         return;
     }
+    m_feedTries = 0;
+    fetchFeed(session);
+}
+
+void BundleUpdateEngine::fetchFeed(quint64 session)
+{
     // The feed's address is fixed by the build: https only.
     const QString feed = m_driver.feedAddress();
     if (!feed.startsWith(u"https://"_s)) {
+        feedProved(UpdateRelaunch::FeedProof::unreadable);
         fail(u"the feed is not on https"_s);
         return;
     }
     m_feed.clear();
     m_reply = get(feed);
     if (!m_reply) {
+        feedProved(UpdateRelaunch::FeedProof::unreadable);
         fail(u"the feed address is not valid"_s);
         return;
     }
@@ -186,8 +276,10 @@ void BundleUpdateEngine::begin(bool userInitiated)
         if (m_session != session || !m_reply)
             return;
         m_feed += m_reply->readAll();
-        if (m_feed.size() > UpdateFeed::maxFeedSize)
+        if (m_feed.size() > UpdateFeed::maxFeedSize) {
+            feedProved(UpdateRelaunch::FeedProof::unreadable);
             fail(u"the feed is too long"_s);
+        }
     });
     connect(m_reply, &QNetworkReply::finished, this, [this, session] { feedArrived(session); });
 }
@@ -221,6 +313,23 @@ void BundleUpdateEngine::feedArrived(quint64 session)
     m_reply = nullptr;
     reply->deleteLater();
     if (const QString why = refusal(reply); !why.isEmpty()) {
+        // On trial, out of reach only where the previous build read the
+        // feed (or where nothing kept says where: nothing is proved then);
+        // elsewhere the address is the build's own fault.
+        const bool away = outOfReach(reply)
+            && (!m_provingFeed || m_keptFeed.isEmpty() || m_keptFeed == m_driver.feedAddress());
+        // On trial, a feed out of reach is tried again; the wait between
+        // tries is the service's, like the tries.
+        if (away && m_provingFeed && ++m_feedTries < feedTries) {
+            m_retryWait = std::make_shared<ServiceWait::Scope>();
+            QTimer::singleShot(feedRetryMs, this, [this, session] {
+                m_retryWait.reset();
+                if (m_session == session && !m_reply)
+                    fetchFeed(session);
+            });
+            return;
+        }
+        feedProved(away ? UpdateRelaunch::FeedProof::outOfReach : UpdateRelaunch::FeedProof::unreadable);
         fail(u"feed: "_s + why);
         return;
     }
@@ -229,9 +338,11 @@ void BundleUpdateEngine::feedArrived(quint64 session)
     const auto items = UpdateFeed::parse(m_feed, &error);
     m_feed.clear();
     if (!items) {
+        feedProved(UpdateRelaunch::FeedProof::unreadable);
         fail(u"feed: "_s + error);
         return;
     }
+    feedProved(UpdateRelaunch::FeedProof::read);
     m_item = UpdateFeed::newest(*items, m_settings.build);
     // A build that failed its trial here is not offered again.
     if (m_item && m_item->build == m_settings.skippedBuild)
@@ -443,7 +554,8 @@ void BundleUpdateEngine::prepared(quint64 session)
         UpdateFiles::removeInBackground({result.staging});
         return;
     }
-    QFile::remove(std::exchange(m_filePath, QString()));
+    // The download stays until the install: it is kept for the new
+    // build's trial (keepForTrial).
     if (!result.ok) {
         fail(result.error);
         return;
@@ -480,6 +592,14 @@ void BundleUpdateEngine::installAnswered(quint64 session, UpdateChoice choice)
         fail(u"install: "_s + error);
         return;
     }
+    // A trial without it could prove nothing: no install.
+    if (!keepForTrial()) {
+        m_staging.clear();
+        BundleSwap::discard(*tree);
+        ::close(held);
+        fail(u"install: cannot keep the release for the new build's trial"_s);
+        return;
+    }
     // Beside the bundle, whose path names this build still: the new one is
     // tried once the event loop is over, and takes the path only once it is
     // accepted (UpdateRelaunch). The cycle stays open while the application
@@ -487,6 +607,32 @@ void BundleUpdateEngine::installAnswered(quint64 session, UpdateChoice choice)
     m_staging.clear();
     UpdateRelaunch::request(m_settings.bundle, *tree, held);
     QCoreApplication::quit();
+}
+
+bool BundleUpdateEngine::keepForTrial()
+{
+    namespace Process = UpdateRelaunch::Process;
+    const QString folder = Process::keptReleaseFolder(m_settings.cacheFolder);
+    const QString path = std::exchange(m_filePath, QString());
+    const QString build = m_item->build;
+    // What an earlier install kept for this build goes; another bundle's
+    // trial may keep its own beside it.
+    Process::forgetKeptRelease(folder, build);
+    const auto save = [](const QString &to, const QByteArray &bytes) {
+        QSaveFile file(to);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    };
+    // On the disk, names included, before the new build is tried.
+    const bool kept = QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder).constData(), 0700) == 0
+        && QFile::rename(path, Process::keptArchive(folder, build))
+        && save(Process::keptSignature(folder, build), m_item->signature.toBase64())
+        && save(Process::keptFeed(folder, build), m_driver.feedAddress().toUtf8())
+        && UpdateFiles::flushFolder(folder) && UpdateFiles::flushFolder(QFileInfo(folder).path());
+    if (!kept) {
+        QFile::remove(path);
+        Process::forgetKeptRelease(folder, build);
+    }
+    return kept;
 }
 
 void BundleUpdateEngine::cancel(quint64 session)
@@ -510,6 +656,9 @@ void BundleUpdateEngine::dismiss()
 {
     if (!m_session)
         return;
+    // The first check called off before the feed came (the customer's
+    // cancel): nothing of the build's own.
+    feedProved(UpdateRelaunch::FeedProof::outOfReach);
     const bool userInitiated = m_userInitiated;
     clearWork();
     m_driver.dismissInstallation();

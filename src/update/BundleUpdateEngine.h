@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "update/UpdateRelaunch.h"
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -43,6 +45,10 @@ public:
 
     bool start(QString *error) override;
     bool sessionInProgress() const override { return m_session != 0; }
+    // On trial, a feed out of reach is tried this many times in all, this
+    // long apart, before the build is proved by its key alone.
+    static constexpr int feedTries = 3;
+    static constexpr int feedRetryMs = 2'000;
     void checkForUpdates() override { begin(true); }
     void checkInBackground() override { begin(false); }
 
@@ -63,8 +69,15 @@ private:
     };
 
     void begin(bool userInitiated);
+    void fetchFeed(quint64 session);
     QNetworkReply *get(const QString &address);
     void feedArrived(quint64 session);
+    // On trial: proves the key on the release archive kept for this build.
+    void proveKey();
+    // On trial, the first check's reading of the feed (once).
+    void feedProved(UpdateRelaunch::FeedProof proof);
+    // Keeps the download, the archive of the build installed, for its trial.
+    bool keepForTrial();
     void answered(quint64 session, UpdateChoice choice);
     void download(quint64 session);
     void downloadHead(quint64 session);
@@ -93,6 +106,12 @@ private:
     std::optional<UpdateItem> m_item;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_feed;
+    // On trial: the first check still proves the feed; the tries it has made.
+    bool m_provingFeed = false;
+    QString m_keptFeed; // on trial: the feed address the previous build read
+    int m_feedTries = 0;
+    // Held while a try waits for the next (the time is the service's).
+    std::shared_ptr<void> m_retryWait;
     QTimer *m_deadline = nullptr;
     int m_file = -1;
     QString m_filePath;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QGuiApplication>
 
 #include <cerrno>
 #include <chrono>
@@ -121,6 +122,15 @@ bool displayAnswers()
     // lives on while either answers (a DISPLAY left over in a Wayland session
     // without Xwayland says nothing of its end).
     return (!wayland.isEmpty() && waylandAnswers(wayland)) || (!x.isEmpty() && xAnswers(x));
+}
+
+bool ownConnectionClosed()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    return connection && xcb_connection_has_error(connection) == XCB_CONN_ERROR;
 }
 
 } // namespace DisplayCheck

@@ -11,4 +11,11 @@ namespace DisplayCheck {
 // none), nothing went away.
 bool displayAnswers();
 
+// Whether this program's own X11 connection (its QGuiApplication's) was
+// closed from the display's side while the program ran: xcb's socket error,
+// as a window manager's kill-client or xkill leaves it; not an error of the
+// program's own making (a request too long, a reply it could not parse).
+// False without a QGuiApplication on X11.
+bool ownConnectionClosed();
+
 } // namespace DisplayCheck

@@ -3,7 +3,10 @@
 #include "platform/RenderingSetup.h"
 #include "update/UpdateBundle.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <cstdio>
@@ -140,6 +143,44 @@ void releaseHolder()
 {
     if (holder >= 0)
         ::close(std::exchange(holder, -1));
+}
+
+QString keptReleaseFolder(const QString &cacheFolder)
+{
+    return QFileInfo(cacheFolder).path() + QStringLiteral("/Trial");
+}
+
+QString keptReleaseFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/com.velmorrant.wallet/Trial");
+}
+
+QString keptArchive(const QString &folder, const QString &build)
+{
+    return folder + QStringLiteral("/build-") + build + QStringLiteral(".tar.zst");
+}
+
+QString keptSignature(const QString &folder, const QString &build)
+{
+    return folder + QStringLiteral("/build-") + build + QStringLiteral(".signature");
+}
+
+QString keptFeed(const QString &folder, const QString &build)
+{
+    return folder + QStringLiteral("/build-") + build + QStringLiteral(".feed");
+}
+
+void forgetKeptRelease(const QString &folder, const QString &build)
+{
+    for (const QString &path : {keptArchive(folder, build), keptSignature(folder, build), keptFeed(folder, build)})
+        QFile::remove(path);
+    QDir().rmdir(folder);
+}
+
+void forgetKeptRelease(const QString &build)
+{
+    forgetKeptRelease(keptReleaseFolder(), build);
 }
 
 } // namespace UpdateRelaunch::Process

@@ -18,6 +18,7 @@ inline constexpr const char *lockVariable = "WALLET_RELAUNCH_LOCK";
 inline constexpr const char *holderVariable = "WALLET_RELAUNCH_HOLDER";
 inline constexpr const char *failedVariable = "WALLET_RELAUNCH_FAILED";
 inline constexpr const char *unplacedVariable = "WALLET_RELAUNCH_UNPLACED";
+inline constexpr const char *unprovenVariable = "WALLET_RELAUNCH_UNPROVEN";
 inline constexpr const char *putOffVariable = "WALLET_RELAUNCH_PUT_OFF";
 inline constexpr const char *limitVariable = "WALLET_RELAUNCH_LIMIT_MS";
 inline constexpr const char *trialTimeVariable = "WALLET_RELAUNCH_TRIAL_MS";
@@ -53,5 +54,21 @@ void execSupervisor(const QString &tree);
 void say(const QString &line);
 // Lets the other copies beside the bundle clear what is left there.
 void releaseHolder();
+// The folder where the installer keeps the release archive a build on trial
+// was installed from, with its signature and the feed address it was read
+// from, until the trial's verdict
+// ($XDG_CACHE_HOME/com.velmorrant.wallet/Trial); cacheFolder is the
+// updater's download folder beside it.
+QString keptReleaseFolder(const QString &cacheFolder);
+QString keptReleaseFolder();
+// The archive, the signature and the feed address kept there for build.
+QString keptArchive(const QString &folder, const QString &build);
+QString keptSignature(const QString &folder, const QString &build);
+QString keptFeed(const QString &folder, const QString &build);
+// Removes what is kept in folder for build (the folder too once it is
+// empty): another bundle's trial may keep its own there.
+void forgetKeptRelease(const QString &folder, const QString &build);
+// ...in this user's folder, once build's trial has a verdict.
+void forgetKeptRelease(const QString &build);
 
 } // namespace UpdateRelaunch::Process

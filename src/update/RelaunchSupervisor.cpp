@@ -115,7 +115,7 @@ struct Watched {
     int status = 0; // once it has ended
 };
 
-enum class Event { word, ended, stopped, timedOut, silent };
+enum class Event { word, ended, stopped, timedOut, silent, unproven, unkept };
 
 // A pass of the loop below that came this much later than the one before
 // means that the supervisor itself did not run (the session was frozen:
@@ -129,7 +129,9 @@ constexpr qint64 gapMs = 2000;
 // silenceMs is a hang (silent). The child's end is seen before a stop: the
 // caller asks whether it was stopped itself before judging the end. The
 // words already there are read before the deadline is looked at: a
-// supervisor that did not run for a while (a loaded computer) finds them.
+// supervisor that did not run for a while (a loaded computer) finds them. A
+// fault of its update path that it said (unproven), or that nothing could be
+// proved (unkept), ends the wait at once.
 // After a gap in this loop, the program gets back the time the gap took
 // (it was frozen along with its supervisor: its launch did not go on
 // either), and answerMs at least before it is judged (its words are on their
@@ -154,6 +156,10 @@ Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*do
         }
         lastPass = now;
         TrialWords::read(watched.channel, heard);
+        if (heard.fault)
+            return Event::unproven;
+        if (heard.nothingKept)
+            return Event::unkept;
         if (done(watched))
             return Event::word;
         if (heard.serviceWaiting && !heard.waiting && now - heard.lastHeard > silenceMs)
@@ -198,8 +204,9 @@ bool holdsInstanceLock()
     return lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
 }
 
-// How a build that is not kept failed.
-enum class Failure { trial, placement };
+// How a build that is not kept failed: in its trial, as it could not be put
+// in place, or as it could not have updated itself (its key, its feed).
+enum class Failure { trial, placement, key, feed };
 
 // The program at the bundle's path (the build that ran before) runs again in
 // this process, told which build failed, if any, and how, or that the trial
@@ -212,6 +219,8 @@ enum class Failure { trial, placement };
         ::setenv(failedVariable, failed->toLatin1().constData(), 1);
     if (failed && how == Failure::placement)
         ::setenv(unplacedVariable, "1", 1);
+    if (failed && (how == Failure::key || how == Failure::feed))
+        ::setenv(unprovenVariable, how == Failure::key ? "key" : "feed", 1);
     // Not tried (it could not be): the previous program does not resume it at
     // once, which would only come back here.
     if (!failed)
@@ -238,16 +247,47 @@ enum class Failure { trial, placement };
 // whatever the check would say (a forwarded display may refuse it), the
 // previous build runs.
 [[noreturn]] void fail(const QString &bundle, const QString &tree, const QString &build, const QString &why,
-                       bool checkDisplay)
+                       bool checkDisplay, Failure how = Failure::trial)
 {
     if (checkDisplay && !DisplayCheck::displayAnswers())
         leaveUndecided(build, why + u" as its display went away"_s, exitedWith(1));
     say(u"build "_s + build + u' ' + why + u"; the previous build runs again"_s);
     if (!BundleSwap::discard(tree))
         say(u"the new tree stays for the next start to remove: "_s + tree);
+    forgetKeptRelease(build);
     UserDefaults::standard().setValue(QLatin1StringView(UpdateRelaunch::failedBuildKey), build);
     recordStops(build, 0);
-    runPrevious(bundle, build);
+    runPrevious(bundle, build, how);
+}
+
+// The build said its update path cannot work (fault: the word it said): it
+// could never fetch its successor, and fails. The display is checked when
+// the session ends meanwhile (stopping): nothing starts on a display gone.
+[[noreturn]] void failUnproven(const QString &bundle, const QString &tree, const QString &build, char fault,
+                               bool stopping)
+{
+    switch (fault) {
+    case TrialWords::noKeyWord:
+        fail(bundle, tree, build, u"has no release key"_s, stopping, Failure::key);
+    case TrialWords::keyRefusedWord:
+        fail(bundle, tree, build, u"has a release key that does not verify its own release"_s, stopping, Failure::key);
+    default:
+        fail(bundle, tree, build, u"cannot read the update feed"_s, stopping, Failure::feed);
+    }
+}
+
+// The build could prove nothing of its update path: the release it was
+// installed from is no longer kept (its cache was cleared). None of its
+// fault, and no ground to accept it: the new tree goes, nothing is recorded,
+// and the previous build runs again, which is offered the release again.
+[[noreturn]] void leaveUnproved(const QString &bundle, const QString &tree, const QString &build)
+{
+    say(u"build "_s + build + u" proved nothing: the release it was installed from is no longer kept; the previous build runs again"_s);
+    if (!BundleSwap::discard(tree))
+        say(u"the new tree stays for the next start to remove: "_s + tree);
+    forgetKeptRelease(build);
+    recordStops(build, 0);
+    runPrevious(bundle, std::nullopt);
 }
 
 // The new build is accepted: it takes the bundle's path and the previous
@@ -271,6 +311,7 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
     const Commit commit = BundleSwap::commit(tree, bundle, &error);
     if (commit == Commit::done) {
         recordStops(build, 0);
+        forgetKeptRelease(build);
         BundleSwap::removeOthers(bundle);
         releaseHolder();
         return;
@@ -283,6 +324,7 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
         say(u"build "_s + build + u" cannot be put in place: "_s + error + u"; the previous build runs again"_s);
         if (!BundleSwap::discard(tree))
             say(u"the new tree stays for the next start to remove: "_s + tree);
+        forgetKeptRelease(build);
         UserDefaults::standard().setValue(QLatin1StringView(UpdateRelaunch::failedBuildKey), build);
         recordStops(build, 0);
         runPrevious(bundle, build, Failure::placement);
@@ -290,6 +332,7 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
         say(u"build "_s + build + u" is not put in place: "_s + error + u"; the build at the bundle's path runs"_s);
         if (!BundleSwap::discard(tree))
             say(u"the new tree stays for the next start to remove: "_s + tree);
+        forgetKeptRelease(build);
         recordStops(build, 0);
         break;
     case Commit::notNow:
@@ -305,8 +348,15 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
 [[noreturn]] void judgeEnd(const QString &bundle, const QString &tree, const QString &build, const Watched &watched,
                            int stopsBefore, bool holdsLock)
 {
-    TrialEnd end{watched.status, watched.heard.launched, watched.heard.quitAsked, bool(g_stopAsked), holdsLock, false,
-                 watched.heard.checked};
+    const TrialWords::Heard &heard = watched.heard;
+    // Its update path cannot work, however it ended.
+    if (heard.fault)
+        failUnproven(bundle, tree, build, heard.fault, bool(g_stopAsked));
+    // Ended normally with nothing proved; a crash after that is its own.
+    if (heard.nothingKept && WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == 0)
+        leaveUnproved(bundle, tree, build);
+    TrialEnd end{watched.status, heard.launched, heard.quitAsked, bool(g_stopAsked), holdsLock, false,
+                 heard.checked, heard.proved, heard.displayClosed};
     // A program whose display went away (X11 and Wayland end it with 1) was
     // not judged by the session's end: whether the display still answers
     // tells, however long the session's signals take to come, if they come.
@@ -322,13 +372,21 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
         recordStops(build, stopsBefore);
         ::_exit(UpdateRelaunch::handedOverStatus);
     case Verdict::stopped:
-        // Counted among the stops in a row (from the trial's start on),
-        // unless the customer quit it: a quit it heard and ended on
-        // normally says nothing against the build, however early it came.
+        // Counted among the stops in a row (from the trial's start on), a
+        // quit too, whoever asked for it: nothing usable ran before its
+        // launch ended. Not counted: a quit it heard and ended on normally
+        // while it waited for the service (or the feed) or the customer (a
+        // keyring's prompt), or after its launch
+        // during its updater's first check.
         if (end.quitAsked && WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == 0) {
-            recordStops(build, stopsBefore);
-            leaveUndecided(build, u"was quit"_s, watched.status);
+            if (heard.quitExcused) {
+                recordStops(build, stopsBefore);
+                leaveUndecided(build, u"was quit while it waited for the service, the customer or its first check"_s, watched.status);
+            }
+            leaveUndecided(build, u"was quit before its launch ended"_s, watched.status);
         }
+        if (end.displayClosed && !end.stopAsked)
+            leaveUndecided(build, u"lost its display connection, closed by its display"_s, watched.status);
         if (end.displayGone)
             leaveUndecided(build, describe(watched.status) + u" as its display went away"_s, watched.status);
         leaveUndecided(build, u"was stopped"_s, watched.status);
@@ -391,9 +449,10 @@ bool lockHolderFor(const QString &bundle)
     }
     const QString build = UpdateBundle::read(tree)->build;
     // Stopped in trial after trial, before its launch ended or after (a
-    // build that hangs and is force-quit): its own fault as likely as not,
-    // and the customer is kept without a program that runs. A trial the
-    // customer quit is not counted.
+    // build that hangs and is force-quit, one quit on its launch screen):
+    // its own fault as likely as not, and the customer is kept without a
+    // program that runs. A quit while it waited for the service, or during
+    // its first check after its launch, is not counted.
     const int stopsBefore = stopsOnRecord(build);
     if (stopsBefore >= UpdateRelaunch::stopsBeforeFailure)
         fail(*bundle, tree, build, u"was stopped in %1 trials in a row"_s.arg(stopsBefore), false);
@@ -460,6 +519,12 @@ bool lockHolderFor(const QString &bundle)
     case Event::silent:
         endHung(child);
         fail(*bundle, tree, build, u"did not answer while its launch waited for the service"_s, true);
+    case Event::unproven:
+        endSilent(child);
+        failUnproven(*bundle, tree, build, watched.heard.fault, true);
+    case Event::unkept:
+        endSilent(child);
+        leaveUnproved(*bundle, tree, build);
     }
 
     // Then its event loop's word that it still runs, some time after its
@@ -478,6 +543,12 @@ bool lockHolderFor(const QString &bundle)
     case Event::silent:
         endHung(child);
         fail(*bundle, tree, build, u"did not answer while its updater waited for the service"_s, true);
+    case Event::unproven:
+        endSilent(child);
+        failUnproven(*bundle, tree, build, watched.heard.fault, true);
+    case Event::unkept:
+        endSilent(child);
+        leaveUnproved(*bundle, tree, build);
     }
     accept(*bundle, tree, build, child);
     TrialWords::send(channel[0], TrialWords::acceptedWord);

@@ -32,12 +32,16 @@ Verdict judgeProgram(const TrialEnd &end)
     case 0:
         // Its updater ran too: a build that cannot fetch its successor is
         // no build to keep.
-        if (end.launched && end.checked)
+        if (end.launched && end.checked && end.proved)
             return Verdict::accepted;
         return end.quitAsked ? Verdict::stopped : Verdict::failed;
     case handedOverStatus:
         // No other copy can run while the supervisor holds the lock.
         return end.holdsLock ? Verdict::failed : Verdict::handedOver;
+    case 1:
+        // Its display connection was closed under it (a window manager's
+        // kill-client, xkill): Qt ends it with 1, a force quit.
+        return end.displayClosed ? Verdict::stopped : Verdict::failed;
     default:
         return Verdict::failed;
     }

@@ -16,9 +16,11 @@ struct TrialEnd {
     bool holdsLock = false;  // the supervisor holds the instance lock
     bool displayGone = false; // its display no longer answers
     bool checked = false;    // its updater's first check had ended
+    bool proved = false;     // ...and proved its update path (its key, and the feed unless out of reach)
+    bool displayClosed = false; // it said its display connection was closed under it
 };
 enum class Verdict {
-    accepted,   // a normal exit after its launch and its updater's first check ended
+    accepted,   // a normal exit after its launch ended and its updater's first check proved its update path
     failed,     // its own fault
     stopped,    // undecided: tried again at the next start
     handedOver, // it found another copy running: undecided, not a stop

@@ -39,10 +39,26 @@ void read(int socket, Heard &heard)
                 heard.launched = true;
             else if (words[i] == checkedWord)
                 heard.checked = true;
-            else if (words[i] == runningWord && heard.launched && heard.checked)
+            else if (words[i] == runningWord && heard.launched && heard.checked && heard.proved)
                 heard.running = true;
-            else if (words[i] == quitWord)
+            else if (words[i] == quitWord && !heard.quitAsked) {
                 heard.quitAsked = true;
+                // Nothing usable ran before its launch ended, unless it
+                // waited for the service or the customer (a keyring's
+                // prompt cancelled); after its launch, the wait for its
+                // first check is the service's too.
+                heard.quitExcused = heard.serviceWaiting || heard.waiting || (heard.launched && !heard.checked);
+            } else if (words[i] == provedWord || words[i] == keyOnlyWord) {
+                heard.proved = !heard.fault;
+                heard.feedOutOfReach = words[i] == keyOnlyWord;
+            } else if (words[i] == noKeyWord || words[i] == keyRefusedWord || words[i] == feedUnreadWord) {
+                if (!heard.fault)
+                    heard.fault = words[i];
+                heard.proved = false;
+            } else if (words[i] == nothingKeptWord)
+                heard.nothingKept = true;
+            else if (words[i] == displayClosedWord)
+                heard.displayClosed = true;
             else if (words[i] == waitingWord || words[i] == waitedWord)
                 heard.waiting = words[i] == waitingWord;
             else if (words[i] == serviceWord || words[i] == servedWord)

@@ -8,8 +8,14 @@
 // some time after both; the customer asked it to quit before it was
 // accepted; it waits for the customer (a keyring's prompt) and no longer
 // does; it waits for the service and no longer does; its event loop runs
-// (said every heartbeatMs while it waits for the service). From the
-// supervisor: it has accepted the program.
+// (said every heartbeatMs while it waits for the service); what its updater's
+// first check proved of its update path (said before that check's end): the
+// feed read and a release verified with its own key, or only the key as the
+// feed was out of reach, or a fault of its own (no release key, a key that
+// does not verify the release it was installed from, a feed it cannot read),
+// or nothing as the release it was installed from is no longer kept;
+// its display connection was closed under it. From the supervisor: it has
+// accepted the program.
 namespace TrialWords {
 
 inline constexpr char launchedWord = 'L';
@@ -22,6 +28,13 @@ inline constexpr char checkedWord = 'C';
 inline constexpr char serviceWord = 'S';
 inline constexpr char servedWord = 's';
 inline constexpr char heartbeatWord = 'H';
+inline constexpr char provedWord = 'P';
+inline constexpr char keyOnlyWord = 'E';
+inline constexpr char noKeyWord = 'N';
+inline constexpr char keyRefusedWord = 'K';
+inline constexpr char feedUnreadWord = 'F';
+inline constexpr char displayClosedWord = 'D';
+inline constexpr char nothingKeptWord = 'M';
 
 // How often the event loop of a program that waits for the service says it
 // runs.
@@ -37,6 +50,12 @@ struct Heard {
     bool checked = false;  // its updater's first check has ended
     bool running = false;  // its event loop said so after both
     bool quitAsked = false;
+    bool quitExcused = false; // it was quit while it waited for the service or the customer, or after its launch during its first check
+    char fault = 0;        // the fault of its update path it said (noKeyWord, keyRefusedWord, feedUnreadWord)
+    bool proved = false;   // its update path was proved (provedWord or keyOnlyWord)
+    bool feedOutOfReach = false; // ...by its key alone: the feed was out of reach
+    bool nothingKept = false; // nothing proved: the release it was installed from is no longer kept
+    bool displayClosed = false; // its display connection was closed under it
     bool waiting = false;  // it waits for the customer
     bool serviceWaiting = false; // it waits for the service
     qint64 excusedSince = 0; // since when it has waited for either

@@ -4,6 +4,7 @@
 #include "platform/ServiceWait.h"
 #include "platform/UserDefaults.h"
 #include "update/BundleSwap.h"
+#include "update/DisplayCheck.h"
 #include "update/RelaunchProcess.h"
 #include "update/RelaunchSupervisor.h"
 #include "update/TrialWords.h"
@@ -49,9 +50,13 @@ int g_word = -1;
 std::mutex g_wordMutex;
 bool g_trial = false; // started on trial and not yet accepted
 bool g_launchEnded = false;
-bool g_checked = false; // its updater's first check has ended
+bool g_checkEnded = false; // its updater's first check has ended
+bool g_checked = false;    // ...and the supervisor was told, with the proof of its update path
+std::optional<KeyProof> g_keyProof;
+std::optional<FeedProof> g_feedProof;
 std::optional<QString> g_failedBuild;
 bool g_failedPlacement = false;
+PathFault g_failedPath = PathFault::none;
 bool g_putOff = false; // the supervisor could not try the build: not resumed now
 
 struct Waiting {
@@ -112,6 +117,46 @@ void whenLaunchedAndChecked()
     });
 }
 
+// A fault of the update path was said.
+bool faultSaid()
+{
+    return (g_keyProof && (*g_keyProof == KeyProof::noKey || *g_keyProof == KeyProof::refused))
+        || (g_feedProof && *g_feedProof == FeedProof::unreadable);
+}
+
+// The end of the updater's first check goes to the supervisor once the
+// proof of the update path has gone before it; never after a fault, so that
+// a supervisor that does not know the fault's word does not accept the
+// build either.
+void tellChecked()
+{
+    if (g_checked || !g_checkEnded || !g_keyProof || !g_feedProof || g_word < 0 || faultSaid())
+        return;
+    g_checked = true;
+    sendWord(TrialWords::checkedWord);
+    whenLaunchedAndChecked();
+}
+
+// The proof once both its parts are known; a fault goes at once.
+void tellProof()
+{
+    if (!g_keyProof || !g_feedProof || faultSaid())
+        return;
+    if (*g_keyProof == KeyProof::missing)
+        sendWord(TrialWords::nothingKeptWord);
+    else
+        sendWord(*g_feedProof == FeedProof::read ? TrialWords::provedWord : TrialWords::keyOnlyWord);
+    tellChecked();
+}
+
+// At exit, on trial: Qt's X11 connection ends the program with 1 when its
+// display closed the connection; the supervisor hears that before the end.
+void atExitOnTrial()
+{
+    if (g_trial && DisplayCheck::ownConnectionClosed())
+        displayConnectionClosed();
+}
+
 void closeWord()
 {
     const std::lock_guard guard(g_wordMutex);
@@ -169,15 +214,19 @@ void atProgramStart(int argc, char **argv)
         UpdateBundle::setOnTrial(true);
         PromptWait::setListener(&customerWaiting);
         ServiceWait::setListener(&serviceWaiting);
+        std::atexit(&atExitOnTrial);
     }
     if (const char *failed = ::getenv(failedVariable)) {
         if (allDigits(failed)) {
             g_failedBuild = QString::fromLatin1(failed);
             g_failedPlacement = qgetenv(unplacedVariable) == "1";
+            const QByteArray unproven = qgetenv(unprovenVariable);
+            g_failedPath = unproven == "key" ? PathFault::key : unproven == "feed" ? PathFault::feed : PathFault::none;
         }
         ::unsetenv(failedVariable);
     }
     ::unsetenv(unplacedVariable);
+    ::unsetenv(unprovenVariable);
     g_putOff = qgetenv(putOffVariable) == "1";
     ::unsetenv(putOffVariable);
 }
@@ -267,10 +316,37 @@ void launchEnded()
 
 void updaterChecked()
 {
-    if (std::exchange(g_checked, true) || g_word < 0)
+    if (std::exchange(g_checkEnded, true))
         return;
-    sendWord(TrialWords::checkedWord);
-    whenLaunchedAndChecked();
+    tellChecked();
+}
+
+void keyChecked(KeyProof proof)
+{
+    if (g_keyProof)
+        return;
+    g_keyProof = proof;
+    if (proof == KeyProof::noKey)
+        sendWord(TrialWords::noKeyWord);
+    else if (proof == KeyProof::refused)
+        sendWord(TrialWords::keyRefusedWord);
+    tellProof();
+}
+
+void feedChecked(FeedProof proof)
+{
+    if (g_feedProof)
+        return;
+    g_feedProof = proof;
+    if (proof == FeedProof::unreadable)
+        sendWord(TrialWords::feedUnreadWord);
+    tellProof();
+}
+
+void displayConnectionClosed()
+{
+    if (g_trial)
+        sendWord(TrialWords::displayClosedWord);
 }
 
 void quitAsked()
@@ -296,6 +372,11 @@ std::optional<QString> failedBuild()
 bool failedPlacement()
 {
     return g_failedPlacement;
+}
+
+PathFault failedUpdatePath()
+{
+    return g_failedPath;
 }
 
 QString failedBuildOnRecord()

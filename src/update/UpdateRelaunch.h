@@ -53,19 +53,27 @@ class QObject;
 // which build failed (failedBuild()). The bundle's path never named the new
 // build, so going back needs nothing written but the record.
 //
+// Its updater's first check proves the update path end to end before the
+// build is accepted (keyChecked(), feedChecked()): a build without a release
+// key, with one that does not verify the release it was installed from, or
+// whose updater cannot read the feed fails its trial.
+//
 // A stop leaves the trial undecided: SIGTERM, SIGINT, SIGHUP or SIGKILL that
 // the supervisor did not send, to the program or to the supervisor (a
-// session that ends, a task manager, a desktop's force quit), a quit the
-// customer asked for before the launch ended (quitAsked()), or an end while
-// the program's display no longer answers (the session ended and took the
-// display first). Nothing is recorded, the new tree stays, nothing starts,
+// session that ends, a task manager, a desktop's force quit), a quit asked
+// for before the launch ended (quitAsked()), its display connection closed
+// under it while the display runs (displayConnectionClosed()), or an end
+// while the program's display no longer answers (the session ended and took
+// the display first). Nothing is recorded, the new tree stays, nothing starts,
 // and the next start that holds the instance lock tries it again
 // (resumeCutTrial), as after a kill or a power cut. A trial that must fail
 // at a start (too many stops) fails whatever the display check says: the
 // customer has just started the program from that display. Every trial counts as
 // stopped until the build is accepted or fails (in the user defaults, so a
-// kill counts too, before its launch ended or after), but for one that the
-// customer quit (the program said so and exited normally); a build stopped in
+// kill counts too, before its launch ended or after; a quit before its launch
+// ended too, whoever asked), but for a quit while the program waited for the
+// service or the feed, or after its launch during its updater's first check
+// (the program said so and exited normally); a build stopped in
 // stopsBeforeFailure trials in a row fails at the next start.
 //
 // The supervisor holds the lock of the bundle's holding folder for the whole
@@ -87,6 +95,7 @@ class QObject;
 //   WALLET_RELAUNCH_HOLDER     the descriptor of the holding folder's lock, held already
 //   WALLET_RELAUNCH_FAILED     the build that failed its trial
 //   WALLET_RELAUNCH_UNPLACED   "1": it failed as it could not be put in place
+//   WALLET_RELAUNCH_UNPROVEN   "key" or "feed": it could not have updated itself
 //   WALLET_RELAUNCH_PUT_OFF    "1": the supervisor could not start the trial;
 //                              it waits for the next start
 //   WALLET_RELAUNCH_LIMIT_MS   the wait for the end of the launch (tests)
@@ -156,8 +165,32 @@ bool onTrial();
 // WALLET_RELAUNCH_TRIAL_MS later that it runs.
 void launchEnded();
 // This program's updater has ended its first check (whatever it found), or
-// has none to make. Only the first call counts.
+// has none to make. Only the first call counts. On trial, the supervisor
+// hears it once the update path's proof has been said too (keyChecked(),
+// feedChecked()).
 void updaterChecked();
+
+// On trial, what the updater proved of this build's update path: its release
+// key against the archive it was installed from (kept by the installer
+// until the trial's verdict), and its reading of the feed the previous build
+// read. A fault of either fails the trial at once, and the previous build
+// runs again, told why (failedUpdatePath()); the end of the first check is
+// never said after a fault. A kept archive that is not there (its cache was
+// cleared) proves nothing and fails nothing: the trial ends, the new build
+// goes unrecorded, and the previous build runs again (missing). A bundle's
+// folder that keeps the copy from updating there proves nothing either, and
+// keeps the build from being put in place (untried). A feed out of reach (no
+// connection, refused, timed out, 408, 429, 5xx) at the address the previous
+// build read, after its tries, leaves the key alone to prove the path. Only
+// the first call of each counts.
+enum class KeyProof { verified, missing, untried, noKey, refused };
+enum class FeedProof { read, outOfReach, unreadable };
+void keyChecked(KeyProof proof);
+void feedChecked(FeedProof proof);
+// This program's display connection was closed under it while its display
+// still runs (a window manager's kill-client, xkill): on trial, its
+// supervisor hears it before the program ends, a force quit, not a fault.
+void displayConnectionClosed();
 // The customer asked this program to quit: on trial, its supervisor hears
 // that this is a stop, not a failure.
 void quitAsked();
@@ -170,6 +203,10 @@ void whenAccepted(QObject *context, std::function<void()> action);
 std::optional<QString> failedBuild();
 // failedBuild() failed as it could not be put in place at the bundle's path.
 bool failedPlacement();
+// Why failedBuild() could not have updated itself: its release key, its
+// reading of the feed; none when it failed otherwise.
+enum class PathFault { none, key, feed };
+PathFault failedUpdatePath();
 // The build that failed its trial here, kept in the user defaults; "" when
 // none. It is not offered again.
 QString failedBuildOnRecord();

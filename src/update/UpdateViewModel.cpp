@@ -78,6 +78,7 @@ UpdateViewRules::Inputs UpdateViewModel::inputs() const
     in.selfUpdating = m_updater->selfUpdating();
     in.relaunchFailed = m_updater->relaunchFailed();
     in.relaunchUnplaced = m_updater->relaunchUnplaced();
+    in.relaunchCannotUpdate = m_updater->relaunchCannotUpdate();
     in.sharedFolder = m_updater->sharedFolder();
     in.otherFiles = m_updater->otherFiles();
     return in;

@@ -74,6 +74,8 @@ QString explanation(const Inputs &in, const QString &host)
     if (in.phase == Phase::failed && in.relaunchFailed && in.relaunchUnplaced)
         return L("Новую версию не удалось поставить на место прежней в папке приложения, поэтому работает прежняя. "
                  "Ваши данные сохранены.");
+    if (in.phase == Phase::failed && in.relaunchFailed && in.relaunchCannotUpdate)
+        return L("Новая версия не смогла бы получать обновления, поэтому мы вернули прежнюю. Ваши данные сохранены.");
     if (in.phase == Phase::failed && in.relaunchFailed)
         return L("Новая версия не запустилась, поэтому мы вернули прежнюю. Ваши данные сохранены.");
     return explanation(in.phase, host);

@@ -20,6 +20,7 @@ struct Inputs
     bool selfUpdating = true; // this copy updates itself (WalletUpdater::selfUpdating)
     bool relaunchFailed = false; // the installed build did not start (WalletUpdater::relaunchFailed)
     bool relaunchUnplaced = false; // ...as it could not be put in place (WalletUpdater::relaunchUnplaced)
+    bool relaunchCannotUpdate = false; // ...as it could not have updated itself (WalletUpdater::relaunchCannotUpdate)
     bool sharedFolder = false; // others may write the folder holding this copy (WalletUpdater::sharedFolder)
     bool otherFiles = false; // this copy's folder holds other files too (WalletUpdater::otherFiles)
 };

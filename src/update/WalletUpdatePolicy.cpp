@@ -108,4 +108,32 @@ std::optional<Origin> buildOrigin()
     return Origin::parse(QString::fromUtf8(WALLET_SERVICE_BASE));
 }
 
+namespace {
+
+bool developmentBuild()
+{
+    static const QRegularExpression loopback(u"^http://(127\\.0\\.0\\.1|localhost|\\[::1\\])(:[0-9]+)?/"_s);
+    return QStringLiteral(WALLET_UPDATE_PUBLIC_KEY).isEmpty()
+        && loopback.match(QString::fromUtf8(WALLET_UPDATE_FEED)).hasMatch();
+}
+
+QString developmentOr(const char *variable, const char *built)
+{
+    if (developmentBuild() && qEnvironmentVariableIsSet(variable))
+        return qEnvironmentVariable(variable);
+    return QString::fromUtf8(built);
+}
+
+} // namespace
+
+QString buildFeed()
+{
+    return developmentOr("WALLET_DEVELOPMENT_UPDATE_FEED", WALLET_UPDATE_FEED);
+}
+
+QString buildPublicKey()
+{
+    return developmentOr("WALLET_DEVELOPMENT_UPDATE_KEY", WALLET_UPDATE_PUBLIC_KEY);
+}
+
 } // namespace WalletUpdatePolicy

@@ -29,4 +29,13 @@ bool permits(const std::optional<QString> &url, const Origin &origin);
 // The origin of this build: that of the service interface.
 std::optional<Origin> buildOrigin();
 
+// The feed address and the release key (base64) of this build. A build made
+// with the default settings (its feed plain http on this computer, no
+// release key: a development build) takes them from
+// WALLET_DEVELOPMENT_UPDATE_FEED and WALLET_DEVELOPMENT_UPDATE_KEY where set,
+// so that tests can try it as a release; any other build ignores them. A
+// release made with the default settings has no key: its trial fails.
+QString buildFeed();
+QString buildPublicKey();
+
 } // namespace WalletUpdatePolicy

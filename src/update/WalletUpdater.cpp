@@ -40,11 +40,12 @@ bool holdsOtherFiles(const std::optional<QString> &bundle)
 WalletUpdater::Setup::Setup()
     : makeBackup(UpdateBackups::makeBackup)
     , engine(BundleUpdateEngine::forRunningBundle)
-    , feed(QString::fromUtf8(WALLET_UPDATE_FEED))
+    , feed(WalletUpdatePolicy::buildFeed())
     , origin(WalletUpdatePolicy::buildOrigin())
     , bundle(UpdateBundle::running())
     , failedRelaunch(UpdateRelaunch::failedBuild())
     , failedPlacement(UpdateRelaunch::failedPlacement())
+    , failedPath(UpdateRelaunch::failedUpdatePath())
 {
     // The tree this program runs from: on trial, not yet the one the bundle names.
     const auto info = bundle ? UpdateBundle::runningInfo() : std::nullopt;
@@ -95,6 +96,13 @@ void WalletUpdater::start()
         else
             UpdateRelaunch::updaterChecked();
     });
+    // A folder that keeps this copy from updating there is none of a new
+    // build's doing: on trial, nothing of its update path is proved or
+    // failed, and the folder keeps it from being put in place.
+    if (m_setup.sharedFolder || m_setup.otherFiles) {
+        UpdateRelaunch::keyChecked(UpdateRelaunch::KeyProof::untried);
+        UpdateRelaunch::feedChecked(UpdateRelaunch::FeedProof::outOfReach);
+    }
     if (m_setup.sharedFolder) {
         // Refused before anything is read: no engine, no check.
         m_sharedFolder = true;
@@ -123,9 +131,12 @@ void WalletUpdater::start()
     } else if (m_setup.failedRelaunch) {
         // The build this program installed failed its trial, and this one
         // runs again: the sheet says so, and the periodic checks go on.
-        setFailure(u"build "_s + *m_setup.failedRelaunch
-                   + (m_setup.failedPlacement ? u" could not be put in place"_s : u" did not start"_s)
-                   + u"; the previous build is back"_s);
+        using UpdateRelaunch::PathFault;
+        const QString why = m_setup.failedPlacement           ? u" could not be put in place"_s
+            : m_setup.failedPath == PathFault::key ? u" cannot verify releases with its key"_s
+            : m_setup.failedPath == PathFault::feed ? u" cannot read the update feed"_s
+                                                    : u" did not start"_s;
+        setFailure(u"build "_s + *m_setup.failedRelaunch + why + u"; the previous build is back"_s);
         setRelaunchFailed(true);
         m_terminalMessage = true;
         setPhase(Phase::failed);

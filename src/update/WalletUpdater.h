@@ -2,6 +2,7 @@
 
 #include "platform/Cancellation.h"
 #include "update/UpdateEngine.h"
+#include "update/UpdateRelaunch.h"
 #include "update/WalletUpdatePolicy.h"
 
 #include <QCoro/QCoroTask>
@@ -35,6 +36,7 @@ class WalletUpdater : public QObject, private UpdateDriver
     Q_PROPERTY(bool selfUpdating READ selfUpdating NOTIFY selfUpdatingChanged)
     Q_PROPERTY(bool relaunchFailed READ relaunchFailed NOTIFY relaunchFailedChanged)
     Q_PROPERTY(bool relaunchUnplaced READ relaunchUnplaced NOTIFY relaunchFailedChanged)
+    Q_PROPERTY(bool relaunchCannotUpdate READ relaunchCannotUpdate NOTIFY relaunchFailedChanged)
     Q_PROPERTY(bool sharedFolder READ sharedFolder NOTIFY sharedFolderChanged)
     Q_PROPERTY(bool otherFiles READ otherFiles NOTIFY otherFilesChanged)
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
@@ -63,6 +65,9 @@ public:
         std::optional<QString> failedRelaunch;
         // It failed as it could not be put in place at the bundle's path.
         bool failedPlacement = false;
+        // It failed as it could not have updated itself (its release key,
+        // its reading of the feed).
+        UpdateRelaunch::PathFault failedPath = UpdateRelaunch::PathFault::none;
         // Other users may write the folder holding the bundle: it is never
         // updated there.
         bool sharedFolder = false;
@@ -135,6 +140,11 @@ public:
     bool relaunchFailed() const { return m_relaunchFailed; }
     // ...because it could not be put in place at the bundle's path.
     bool relaunchUnplaced() const { return m_relaunchFailed && m_setup.failedPlacement; }
+    // ...because it could not have updated itself.
+    bool relaunchCannotUpdate() const
+    {
+        return m_relaunchFailed && m_setup.failedPath != UpdateRelaunch::PathFault::none;
+    }
     // This copy does not update itself because other users may write the
     // folder holding it (selfUpdating() is false then too).
     bool sharedFolder() const { return m_sharedFolder; }

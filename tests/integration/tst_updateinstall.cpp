@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "UpdateTestSupport.h"
 
+#include "update/BundleUpdateEngine.h"
 #include "update/ReleaseArchive.h"
 
 #include "app/WalletInstanceChannel.h"
@@ -26,9 +27,12 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -94,6 +98,10 @@ QProcessEnvironment applicationEnvironment(const QString &folder)
     environment.insert(u"XDG_RUNTIME_DIR"_s, folder + u"/runtime"_s);
     // Nothing listens there.
     environment.insert(u"WALLET_DEVELOPMENT_SERVICE_BASE"_s, u"http://127.0.0.1:9"_s);
+    // Tried as a release: the releases' key, and a feed out of reach (a
+    // build on trial is then proved by its key alone).
+    environment.insert(u"WALLET_DEVELOPMENT_UPDATE_KEY"_s, testPublicKey());
+    environment.insert(u"WALLET_DEVELOPMENT_UPDATE_FEED"_s, u"https://127.0.0.1:9/updates.xml"_s);
     return environment;
 }
 
@@ -103,9 +111,9 @@ QByteArray contentsOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// What a program said without the phases of the first check of build's
-// updater on trial: whether a build that fails or is stopped got as far as
-// that check depends on how fast the computer is.
+// What a program said without the phases (and the failures) of the first
+// check of build's updater on trial: whether a build that fails or is stopped
+// got as far as that check, or through it, depends on how fast the computer is.
 QStringList withoutChecksOf(const QString &build, const QStringList &lines)
 {
     QStringList kept;
@@ -113,7 +121,7 @@ QStringList withoutChecksOf(const QString &build, const QStringList &lines)
     for (const QString &line : lines) {
         if (line.startsWith(u"build "_s))
             trial = line == u"build "_s + build;
-        if (!(trial && line.startsWith(u"phase "_s)))
+        if (!(trial && (line.startsWith(u"phase "_s) || line.startsWith(u"failure "_s))))
             kept.append(line);
     }
     return kept;
@@ -139,6 +147,69 @@ QStringList withTree(QStringList state, const QString &build)
     return state;
 }
 
+// A TCP port on this computer whose connections a thread of its own hands
+// on, one by one, until it goes.
+class LoopbackPort
+{
+public:
+    ~LoopbackPort()
+    {
+        stop();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+
+    // Listens on port, or on any free one for 0; false when it cannot.
+    bool listen(quint16 port)
+    {
+        if (m_listener < 0)
+            m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(m_listener, 16) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return false;
+        m_port = ntohs(address.sin_port);
+        return true;
+    }
+
+    quint16 port() const { return m_port; }
+
+    // Each connection goes to take (which owns it) on the port's thread.
+    void accept(std::function<void(int client)> take)
+    {
+        m_accepting = std::thread([this, take = std::move(take)] {
+            while (!m_stop) {
+                pollfd waiting {m_listener, POLLIN, 0};
+                if (::poll(&waiting, 1, 100) != 1)
+                    continue;
+                const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0)
+                    take(client);
+            }
+        });
+    }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_accepting.joinable())
+            m_accepting.join();
+    }
+    bool stopping() const { return m_stop; }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic_bool m_stop = false;
+    std::thread m_accepting;
+};
+
 // An X display reached the way ssh's X11 forwarding offers one: a TCP port
 // at 127.0.0.1:6000+n that passes a client on to the real server (a private
 // Xvfb that itself asks for the cookie) only when the client shows the
@@ -148,13 +219,9 @@ class ForwardedDisplay
 public:
     ~ForwardedDisplay()
     {
-        m_stop = true;
-        if (m_accepting.joinable())
-            m_accepting.join();
+        m_port.stop();
         for (std::thread &relay : m_relays)
             relay.join();
-        if (m_listener >= 0)
-            ::close(m_listener);
     }
 
     // The cookie file is written into folder; false when anything fails.
@@ -180,20 +247,13 @@ public:
         file.close();
         if (!m_server.start(640, 480, m_authority))
             return false;
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         for (int number = 40; number < 100 && m_name.isEmpty(); ++number) {
-            sockaddr_in address {};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(quint16(6000 + number));
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(m_listener, 16) == 0)
+            if (m_port.listen(quint16(6000 + number)))
                 m_name = u"127.0.0.1:%1"_s.arg(number);
         }
         if (m_name.isEmpty())
             return false;
-        m_accepting = std::thread([this] { accept(); });
+        m_port.accept([this](int client) { m_relays.emplace_back([this, client] { relay(client); }); });
         return true;
     }
 
@@ -212,18 +272,6 @@ private:
             got += size_t(now);
         }
         return true;
-    }
-
-    void accept()
-    {
-        while (!m_stop) {
-            pollfd waiting {m_listener, POLLIN, 0};
-            if (::poll(&waiting, 1, 100) != 1)
-                continue;
-            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0)
-                m_relays.emplace_back([this, client] { relay(client); });
-        }
     }
 
     void relay(int client)
@@ -257,7 +305,7 @@ private:
             }
         }
         // Without the cookie: closed, not a byte said.
-        while (server >= 0 && !m_stop) {
+        while (server >= 0 && !m_port.stopping()) {
             pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
             if (::poll(ends, 2, 100) <= 0)
                 continue;
@@ -281,10 +329,32 @@ private:
     QByteArray m_cookie;
     QString m_authority;
     QString m_name;
-    int m_listener = -1;
-    std::atomic_bool m_stop = false;
-    std::thread m_accepting;
+    LoopbackPort m_port;
     std::vector<std::thread> m_relays;
+};
+
+// A feed out of reach that counts its tries: a port on this computer that
+// takes each connection and closes it at once, before a byte of TLS.
+class ClosingPort
+{
+public:
+    bool start()
+    {
+        if (!m_port.listen(0))
+            return false;
+        m_port.accept([this](int client) {
+            ++m_tries;
+            ::close(client);
+        });
+        return true;
+    }
+
+    QString feed() const { return u"https://127.0.0.1:%1/updates.xml"_s.arg(m_port.port()); }
+    int tries() const { return m_tries; }
+
+private:
+    std::atomic_int m_tries = 0;
+    LoopbackPort m_port;
 };
 
 } // namespace
@@ -422,10 +492,25 @@ class UpdateInstallTest : public QObject
     // it shows why instead of checking.
     static const QStringList &backAfter102()
     {
-        static const QStringList lines{u"build 100"_s, u"phase failed"_s,
-                                       u"failure build 102 did not start; the previous build is back"_s,
-                                       u"relaunch failed"_s};
+        static const QStringList lines = backAfter(u"102"_s, u"did not start"_s);
         return lines;
+    }
+
+    static QStringList backAfter(const QString &build, const QString &why)
+    {
+        return {u"build 100"_s, u"phase failed"_s, u"failure build "_s + build + u' ' + why + u"; the previous build is back"_s,
+                u"relaunch failed"_s};
+    }
+
+    // The public key of a pair other than the one releases are signed with.
+    QString otherPublicKey()
+    {
+        const QString secret = m_dir.path() + u"/other-key.secret"_s;
+        const QString key = m_dir.path() + u"/other-key.public"_s;
+        if (!QFileInfo::exists(key)
+            && QProcess::execute(QStringLiteral(WALLET_UPDATE_SIGN), {u"keygen"_s, secret, key}) != 0)
+            return {};
+        return QString::fromLatin1(contentsOf(key).trimmed());
     }
 
     // The application itself as build 100 at the bundle's path (a link) and
@@ -466,6 +551,20 @@ class UpdateInstallTest : public QObject
         supervisor.setChildProcessModifier([] { ::setsid(); });
         supervisor.start(application.bundle + u"/bin/velmorrant-wallet"_s);
         return supervisor.waitForStarted(30000);
+    }
+
+    // The application as the supervisor of build 101's trial on display (an
+    // X11 one), its trial not over before the test acts, however slow the
+    // computer; false when it did not start or did not get as far as
+    // listening for further launches.
+    static bool superviseOn(QProcess &supervisor, const ApplicationBundle &application, const QString &display,
+                            QByteArray &said)
+    {
+        QProcessEnvironment environment = applicationEnvironment(application.folder);
+        environment.insert(u"DISPLAY"_s, display);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"600000"_s);
+        return startSupervisor(supervisor, application, environment) && saw(supervisor, said, "hears further launches");
     }
 
     // Reads what process says until it has said text.
@@ -706,8 +805,8 @@ private Q_SLOTS:
 
     // A build stopped before its launch ended in three trials in a row fails
     // at the next start, so that no loop of trials keeps the customer
-    // without a program. Trials the customer quit are not counted: the
-    // fourth start tries the build again, and accepts it.
+    // without a program: a quit before its launch ended counts too, whoever
+    // asked for it (nothing usable ran).
     void threeTrialsStoppedBeforeTheirLaunchEndedFailTheBuild_data()
     {
         QTest::addColumn<QString>("stop");
@@ -726,12 +825,6 @@ private Q_SLOTS:
         for (int again = 0; again < 2; ++again)
             QCOMPARE(run(install, quits), QStringList{u"build 102"_s});
         QCOMPARE(holderState(install.holder), withTree(before, u"102"_s));
-        if (stop == u"asked"_s) {
-            QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
-                     (QStringList{u"build 102"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
-            QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
-            return;
-        }
         // The fourth start does not try it: build 100 runs and says why.
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}), backAfter102());
         QCOMPARE(holderState(install.holder), before);
@@ -794,6 +887,193 @@ private Q_SLOTS:
         QCOMPARE(holderState(install.holder), before);
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
                  (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
+    }
+
+    // The trial proves the new build's update path before it accepts it:
+    // its updater reads the feed the previous build read, and its own key
+    // verifies the archive it was installed from. A build without a key,
+    // with another key, or that cannot read the feed fails, build 100 runs
+    // again, and its sheet says the new build could not have updated itself.
+    // A feed out of reach where build 100 read it (5xx, 429) is tried again
+    // and then excused: the key alone proves the path, and the build is
+    // accepted; not so a build whose key does not verify it, nor one whose
+    // own feed address is out of reach (its connection closed at once
+    // here). With the kept release gone nothing is proved: build 100 runs
+    // again, nothing recorded, and 102 is offered again.
+    void aBuildThatCouldNotUpdateItselfFailsItsTrial_data()
+    {
+        QTest::addColumn<QString>("key");  // "none", "other", or the releases' own
+        QTest::addColumn<QString>("feed"); // "unreadable", "another address" (out of reach), a status the double
+                                           // answers where build 100 read it, "gone" (the kept release), or as it was
+        QTest::addColumn<QString>("why");  // of the failure; "" for accepted, "nothing" for nothing proved
+        const QString keyFault = u"cannot verify releases with its key"_s;
+        const QString feedFault = u"cannot read the update feed"_s;
+        QTest::newRow("no release key") << u"none"_s << QString() << keyFault;
+        QTest::newRow("another release key") << u"other"_s << QString() << keyFault;
+        QTest::newRow("a feed it cannot read") << QString() << u"unreadable"_s << feedFault;
+        QTest::newRow("a feed out of reach") << QString() << u"503"_s << QString();
+        QTest::newRow("a feed answering too many requests") << QString() << u"429"_s << QString();
+        QTest::newRow("a feed out of reach at another address") << QString() << u"another address"_s << feedFault;
+        QTest::newRow("a feed out of reach and another key") << u"other"_s << u"503"_s << keyFault;
+        QTest::newRow("its kept release gone, another key") << u"other"_s << u"gone"_s << u"nothing"_s;
+    }
+
+    void aBuildThatCouldNotUpdateItselfFailsItsTrial()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, feed);
+        QFETCH(QString, why);
+        publishBroken();
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        // Its updater starts on this test's word, once build 100's check is over.
+        Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                             {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"prompt"_s},
+                             {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
+                             {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"path"_s}};
+        if (!key.isEmpty())
+            settings.append({u"WALLET_TEST_UPDATE_BREAK_KEY"_s, key == u"none"_s ? QString() : otherPublicKey()});
+        // An answer that is no feed (the release's archive), or a port that
+        // closes every connection at once.
+        ClosingPort away;
+        if (feed == u"unreadable"_s) {
+            settings.append({u"WALLET_TEST_UPDATE_BREAK_FEED"_s,
+                             m_double.origin() + u"/downloads/VELMORRANT-Dodazu-1.0.2-x86_64.tar.zst"_s});
+        } else if (feed == u"another address"_s) {
+            QVERIFY(away.start());
+            settings.append({u"WALLET_TEST_UPDATE_BREAK_FEED"_s, away.feed()});
+        }
+        QProcess process;
+        prepare(process, install, settings);
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 102\n", seen), seen.constData());
+        const int status = feed.toInt();
+        if (status)
+            m_double.answerWith(u"/updates.xml"_s, status);
+        const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
+        m_double.clearRequests();
+        if (feed == u"gone"_s)
+            QVERIFY(QDir(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s).removeRecursively());
+        const int build = runningFrom(treeIn(install.holder, u"102"_s)).value(0);
+        QVERIFY(build > 0);
+        QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
+        seen += process.readAllStandardOutput();
+        const QStringList output = withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts));
+        if (why.isEmpty()) {
+            QCOMPARE(output, installing() + QStringList({u"build 102"_s, u"accepted"_s}));
+            // Tried again before the key alone proved it.
+            QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), BundleUpdateEngine::feedTries);
+            QCOMPARE(holderState(install.holder), installedAt(u"102"_s));
+            QVERIFY(!QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s));
+            return;
+        }
+        if (why == u"nothing"_s) {
+            // Build 100 runs again, and 102 is offered to it again.
+            const QStringList offered{u"build 100"_s, u"phase checking"_s, u"phase available"_s};
+            QCOMPARE(output, installing() + QStringList{u"build 102"_s} + offered);
+            QCOMPARE(holderState(install.holder), before);
+            QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+            QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}), offered);
+            return;
+        }
+        QCOMPARE(output, installing() + QStringList{u"build 102"_s} + backAfter(u"102"_s, why));
+        QCOMPARE(process.exitCode(), 1);
+        // A build whose own feed address is out of reach is not tried again.
+        if (feed == u"another address"_s)
+            QCOMPARE(away.tries(), 1);
+        QCOMPARE(runningFrom(install.holder), QList<int>());
+        QCOMPARE(holderState(install.holder), before);
+        QVERIFY(defaultsOf(install).contains("failedBuild=102"));
+        // What was kept for the trial went with its verdict.
+        QVERIFY(!QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s));
+    }
+
+    // The release a new build is tried with is kept for its trial before it
+    // is installed: when it cannot be kept, the install fails, and build 100
+    // stays as it was.
+    void aReleaseThatCannotBeKeptForItsTrialIsNotInstalled()
+    {
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        QDir().mkpath(install.folder + u"/cache/com.velmorrant.wallet"_s);
+        QFile blocking(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s);
+        QVERIFY(blocking.open(QIODevice::WriteOnly));
+        blocking.close();
+        const QStringList output = run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}});
+        const QStringList failed{u"phase failed"_s, u"failure install: cannot keep the release for the new build's trial"_s};
+        QCOMPARE(output, installing().mid(0, installing().size() - 1) + failed);
+        // Its tree was set aside; the next start removes it.
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 100"_s, u"phase checking"_s, u"phase available"_s}));
+        QCOMPARE(holderState(install.holder), before);
+    }
+
+    // A quit before the launch ended counts as a stop, whoever asked for it:
+    // a build stuck on its launch screen that the customer closes three
+    // times fails at the next start, and build 100 runs. A quit while the
+    // launch waits for the service (here, the feed), or after the launch
+    // during the updater's first check, is not counted: after three such
+    // quits the build is tried again, and accepted.
+    void aQuitBeforeTheLaunchEndedIsAStop_data()
+    {
+        QTest::addColumn<QString>("launch");
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("stuck on its launch screen") << u"stuck"_s << true;
+        QTest::newRow("its launch waits for a slow service") << u"slow service"_s << false;
+        QTest::newRow("its first check is slow after its launch") << u"slow check"_s << false;
+    }
+
+    void aQuitBeforeTheLaunchEndedIsAStop()
+    {
+        QFETCH(QString, launch);
+        QFETCH(bool, counted);
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        const bool stuck = launch == u"stuck"_s;
+        for (int round = 0; round < UpdateRelaunch::stopsBeforeFailure; ++round) {
+            QProcess process;
+            // A slow build waits for this test's word before its updater
+            // starts; the stuck one never ends its launch.
+            prepare(process, install,
+                    {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                     {u"WALLET_TEST_UPDATE_QUIT"_s, u"signal"_s},
+                     {u"WALLET_TEST_UPDATE_LAUNCH"_s, stuck ? u"0"_s : u"prompt"_s},
+                     {u"WALLET_TEST_UPDATE_LAUNCH_AFTER_CHECK"_s, launch == u"slow service"_s ? u"1"_s : QString()}});
+            process.start();
+            const auto end = qScopeGuard([&process] { killAll(process); });
+            QByteArray seen;
+            QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+            const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
+            QVERIFY(build > 0);
+            const QString gate = launch + u", quit %1"_s.arg(round);
+            const auto open = qScopeGuard([this, gate] { m_double.openGate(gate); });
+            if (stuck) {
+                // Its check has ended: it waits for nothing but itself.
+                QVERIFY2(readUntil(process, "phase current\n", seen), seen.constData());
+            } else {
+                m_double.holdNext(u"/updates.xml"_s, gate);
+                m_double.clearRequests();
+                QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+                QVERIFY(QTest::qWaitFor([&] { return m_double.requestedPaths().contains(u"/updates.xml"_s); }, 60000));
+            }
+            QCOMPARE(::kill(pid_t(build), SIGUSR2), 0);
+            QVERIFY(process.waitForFinished(60000));
+            seen += process.readAllStandardOutput();
+            QCOMPARE(process.exitCode(), 0);
+            QVERIFY2(withoutChecksOf(u"101"_s, seen).endsWith(u"build 101\n"_s), seen.constData());
+            QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+        }
+        const QStringList next = run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}});
+        if (counted) {
+            QCOMPARE(next, backAfter(u"101"_s, u"did not start"_s));
+            QCOMPARE(holderState(install.holder), before);
+        } else {
+            QCOMPARE(next, (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
+            QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+        }
     }
 
     // The new build on trial starts with the environment a start of its own
@@ -1451,15 +1731,10 @@ private Q_SLOTS:
         QVERIFY(!application.tree.isEmpty());
         auto display = std::make_unique<PrivateDisplay>();
         QVERIFY(display->start(800, 600));
-        QProcessEnvironment environment = applicationEnvironment(application.folder);
-        environment.insert(u"DISPLAY"_s, display->name());
-        // Not accepted before the display goes, however slow the computer.
-        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"600000"_s);
         QProcess supervisor;
-        QVERIFY(startSupervisor(supervisor, application, environment));
         const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
         QByteArray said;
-        QVERIFY2(saw(supervisor, said, "hears further launches"), said.constData());
+        QVERIFY2(superviseOn(supervisor, application, display->name(), said), said.constData());
         display.reset();
         QVERIFY(supervisor.waitForFinished(60000));
         said += supervisor.readAll();
@@ -1480,6 +1755,63 @@ private Q_SLOTS:
         const auto stopNext = qScopeGuard([&next] { killAll(next); });
         const bool accepted = QTest::qWaitFor([&] { return holderState(application.holder) == installedAt(u"101"_s); }, 60000);
         QVERIFY2(accepted, qPrintable(holderState(application.holder).join(u'|') + u'\n' + QString::fromLocal8Bit(next.readAll())));
+    }
+
+    // A window manager's kill-client (xkill) closes the application's
+    // display connection while the display runs on: Qt ends it with 1. That
+    // is a force quit, not a fault: the trial is left undecided and counted
+    // as a stop, nothing starts, and build 100 does not come back.
+    void aDisplayConnectionClosedByTheDisplayIsAStop()
+    {
+        const ApplicationBundle application = applicationBundle();
+        QVERIFY(!application.tree.isEmpty());
+        PrivateDisplay display;
+        QVERIFY(display.start(800, 600));
+        QProcess supervisor;
+        const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
+        QByteArray said;
+        QVERIFY2(superviseOn(supervisor, application, display.name(), said), said.constData());
+        const int build = runningFrom(application.tree).value(0);
+        QVERIFY(build > 0);
+        // The client of a window of the build's, killed as xkill does.
+        xcb_connection_t *x11 = xcb_connect(display.name().toLatin1().constData(), nullptr);
+        const auto disconnect = qScopeGuard([x11] { xcb_disconnect(x11); });
+        QVERIFY(!xcb_connection_has_error(x11));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x11)).data->root;
+        const QByteArray pidName("_NET_WM_PID");
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            x11, xcb_intern_atom(x11, 1, quint16(pidName.size()), pidName.constData()), nullptr);
+        QVERIFY(atom && atom->atom != XCB_NONE);
+        const xcb_atom_t pidAtom = atom->atom;
+        std::free(atom);
+        xcb_window_t window = XCB_NONE;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                xcb_query_tree_reply_t *tree = xcb_query_tree_reply(x11, xcb_query_tree(x11, root), nullptr);
+                if (!tree)
+                    return false;
+                const xcb_window_t *children = xcb_query_tree_children(tree);
+                for (int i = 0; i < xcb_query_tree_children_length(tree) && window == XCB_NONE; ++i) {
+                    xcb_get_property_reply_t *pid = xcb_get_property_reply(
+                        x11, xcb_get_property(x11, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+                    if (pid && xcb_get_property_value_length(pid) == 4
+                        && *static_cast<const quint32 *>(xcb_get_property_value(pid)) == quint32(build))
+                        window = children[i];
+                    std::free(pid);
+                }
+                std::free(tree);
+                return window != XCB_NONE;
+            },
+            60000));
+        xcb_generic_error_t *refused = xcb_request_check(x11, xcb_kill_client_checked(x11, window));
+        QVERIFY(!refused);
+        QVERIFY(supervisor.waitForFinished(60000));
+        said += supervisor.readAll();
+        QVERIFY2(said.contains("lost its display connection") && !said.contains("runs again"), said.constData());
+        QVERIFY(QTest::qWaitFor([&] { return runningFrom(application.holder).isEmpty(); }, 30000));
+        QCOMPARE(holderState(application.holder), onTrialAt100());
+        const QByteArray defaults = contentsOf(application.folder + u"/config/com.velmorrant.wallet/defaults.conf"_s);
+        QVERIFY2(!defaults.contains("failedBuild") && defaults.contains("stoppedTrials"), defaults.constData());
     }
 
     // A build whose window never becomes visible draws nothing and cannot be

@@ -146,6 +146,17 @@ void UpdateDouble::holdNext(const QString &path, const QString &gate)
     control("POST", u"/__double/answers"_s, QJsonDocument(spec).toJson(QJsonDocument::Compact));
 }
 
+void UpdateDouble::answerWith(const QString &path, int status)
+{
+    const QJsonObject spec{{u"path"_s, path}, {u"method"_s, u"GET"_s}, {u"status"_s, status}};
+    control("POST", u"/__double/answers"_s, QJsonDocument(spec).toJson(QJsonDocument::Compact));
+}
+
+void UpdateDouble::clearAnswers()
+{
+    control("DELETE", u"/__double/answers"_s);
+}
+
 void UpdateDouble::openGate(const QString &gate)
 {
     control("POST", u"/__double/gates"_s, QJsonDocument(QJsonObject{{u"open"_s, gate}}).toJson(QJsonDocument::Compact));

@@ -39,6 +39,10 @@ public:
     // openGate(gate).
     void holdNext(const QString &path, const QString &gate);
     void openGate(const QString &gate);
+    // Every request for path is answered with status (and no body) until
+    // clearAnswers().
+    void answerWith(const QString &path, int status);
+    void clearAnswers();
 
 private:
     QByteArray control(const QByteArray &method, const QString &path, const QByteArray &sent = {});

@@ -40,7 +40,9 @@
 //                              its build and quits as the customer asked
 //                              before its launch ended; "killed": it says its
 //                              build and is ended by SIGTERM before its launch
-//                              ended (a task manager, the session's end)
+//                              ended (a task manager, the session's end);
+//                              "signal": a build on trial quits as the
+//                              customer asked on SIGUSR2, whenever it comes
 //   WALLET_TEST_UPDATE_HOLD    "1": stays running once the check has ended
 //   WALLET_TEST_UPDATE_BREAK   a build that breaks, as WALLET_TEST_UPDATE_BREAK_AT says:
 //                                start   exits with 1 at once, saying nothing (the default)
@@ -58,6 +60,9 @@
 //                                        updater's first check has ended
 //                                fail    exits with 1 when its updater's
 //                                        first check has ended
+//                                path    its release key is WALLET_TEST_UPDATE_BREAK_KEY
+//                                        and its feed address WALLET_TEST_UPDATE_BREAK_FEED,
+//                                        each where set
 //   WALLET_TEST_UPDATE_LAUNCH_WORK_MS  a build on trial works that long (in
 //                              steps of 100 ms, which a frozen process does not
 //                              take) before its launch ends
@@ -94,6 +99,7 @@
 #include <QFile>
 #include <QMetaEnum>
 #include <QSslCertificate>
+#include <QSocketNotifier>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTimer>
@@ -104,6 +110,7 @@
 #include <optional>
 
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 
 #include <unistd.h>
 
@@ -138,6 +145,13 @@ int main(int argc, char **argv)
     sigaddset(&usr1, SIGUSR1);
     if (launchOnSignal)
         ::sigprocmask(SIG_BLOCK, &usr1, nullptr);
+    // The customer's quit, as the test's SIGUSR2: read from a descriptor.
+    const bool quitOnSignal = qgetenv("WALLET_TEST_UPDATE_QUIT") == "signal";
+    sigset_t usr2;
+    sigemptyset(&usr2);
+    sigaddset(&usr2, SIGUSR2);
+    if (quitOnSignal)
+        ::sigprocmask(SIG_BLOCK, &usr2, nullptr);
     // Before the supervisor of a relaunch runs: it puts the new build in place.
     const QByteArray killAt = qgetenv("WALLET_TEST_UPDATE_KILL_AT");
     BundleSwap::TestHooks hooks;
@@ -198,6 +212,14 @@ int main(int argc, char **argv)
     }
     if (quit == u"killed"_s)
         ::raise(SIGTERM);
+    if (quit == u"signal"_s) {
+        const int quits = ::signalfd(-1, &usr2, SFD_CLOEXEC);
+        auto *asked = new QSocketNotifier(qintptr(quits), QSocketNotifier::Read, &app);
+        QObject::connect(asked, &QSocketNotifier::activated, &app, [] {
+            UpdateRelaunch::quitAsked();
+            QCoreApplication::quit();
+        });
+    }
     if (trial && launchOnSignal) {
         std::optional<PromptWait::Scope> customer;
         if (qgetenv("WALLET_TEST_UPDATE_LAUNCH") == "prompt")
@@ -238,17 +260,22 @@ int main(int argc, char **argv)
     }
     const bool hold = qEnvironmentVariable("WALLET_TEST_UPDATE_HOLD") == u"1"_s;
     const QByteArray installs = qgetenv("WALLET_TEST_UPDATE_INSTALLS");
-    setup.feed = qEnvironmentVariable("WALLET_TEST_UPDATE_FEED");
+    setup.feed = qEnvironmentVariable(breakAt == u"path"_s && qEnvironmentVariableIsSet("WALLET_TEST_UPDATE_BREAK_FEED")
+                                          ? "WALLET_TEST_UPDATE_BREAK_FEED"
+                                          : "WALLET_TEST_UPDATE_FEED");
     setup.origin = WalletUpdatePolicy::Origin::parse(qEnvironmentVariable("WALLET_TEST_UPDATE_ORIGIN"));
     const auto bundle = setup.bundle;
     const QString build = setup.build;
-    setup.engine = [bundle, build](UpdateDriver &driver) -> std::unique_ptr<UpdateEngine> {
+    const char *keyVariable = breakAt == u"path"_s && qEnvironmentVariableIsSet("WALLET_TEST_UPDATE_BREAK_KEY")
+        ? "WALLET_TEST_UPDATE_BREAK_KEY"
+        : "WALLET_TEST_UPDATE_KEY";
+    setup.engine = [bundle, build, keyVariable](UpdateDriver &driver) -> std::unique_ptr<UpdateEngine> {
         if (!bundle)
             return nullptr;
         BundleUpdateEngine::Settings settings;
         settings.bundle = *bundle;
         settings.build = build;
-        settings.publicKey = qEnvironmentVariable("WALLET_TEST_UPDATE_KEY");
+        settings.publicKey = qEnvironmentVariable(keyVariable);
         settings.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
             + u"/com.velmorrant.wallet/Updates"_s;
         settings.skippedBuild = UpdateRelaunch::failedBuildOnRecord();

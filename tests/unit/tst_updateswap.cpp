@@ -3,6 +3,7 @@
 
 #include "update/BundleSwap.h"
 #include "update/DisplayCheck.h"
+#include "update/TrialWords.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateFiles.h"
 #include "update/UpdateRelaunch.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 
 #include <grp.h>
+#include <sys/socket.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -599,31 +601,38 @@ private Q_SLOTS:
         QTest::addColumn<bool>("holdsLock");
         QTest::addColumn<Verdict>("verdict");
         QTest::addColumn<bool>("displayGone");
+        QTest::addColumn<bool>("displayClosed");
         const auto exited = [](int code) { return code << 8; };
         for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS, SIGPIPE, SIGUSR1})
-            QTest::addRow("ended by %s", sigabbrev_np(signal)) << signal << false << false << false << true << Verdict::failed << false;
+            QTest::addRow("ended by %s", sigabbrev_np(signal)) << signal << false << false << false << true << Verdict::failed << false << false;
         for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
-            QTest::addRow("%s before its launch ended", sigabbrev_np(signal)) << signal << false << false << false << true << Verdict::stopped << false;
-            QTest::addRow("%s after its launch", sigabbrev_np(signal)) << signal << true << false << false << true << Verdict::stopped << false;
+            QTest::addRow("%s before its launch ended", sigabbrev_np(signal)) << signal << false << false << false << true << Verdict::stopped << false << false;
+            QTest::addRow("%s after its launch", sigabbrev_np(signal)) << signal << true << false << false << true << Verdict::stopped << false << false;
         }
-        QTest::newRow("a crash while its supervisor is stopped") << SIGSEGV << false << false << true << true << Verdict::stopped << false;
-        QTest::newRow("exit 1 while its supervisor is stopped") << exited(1) << false << false << true << true << Verdict::stopped << false;
-        QTest::newRow("exit 0 after its launch") << exited(0) << true << false << false << true << Verdict::accepted << false;
-        QTest::newRow("exit 0 before its launch ended, asked") << exited(0) << false << true << false << true << Verdict::stopped << false;
-        QTest::newRow("exit 0 before its launch ended, unasked") << exited(0) << false << false << false << true << Verdict::failed << false;
-        QTest::newRow("a crash after a quit was asked") << SIGSEGV << false << true << false << true << Verdict::failed << false;
-        QTest::newRow("exit 1 after a quit was asked") << exited(1) << false << true << false << true << Verdict::failed << false;
-        QTest::newRow("exit 1 after its launch") << exited(1) << true << false << false << true << Verdict::failed << false;
-        QTest::newRow("the loader refuses it") << exited(127) << false << false << false << true << Verdict::failed << false;
-        QTest::newRow("exit 75, the lock held") << exited(75) << false << false << false << true << Verdict::failed << false;
-        QTest::newRow("exit 75, no lock") << exited(75) << false << false << false << false << Verdict::handedOver << false;
+        QTest::newRow("a crash while its supervisor is stopped") << SIGSEGV << false << false << true << true << Verdict::stopped << false << false;
+        QTest::newRow("exit 1 while its supervisor is stopped") << exited(1) << false << false << true << true << Verdict::stopped << false << false;
+        QTest::newRow("exit 0 after its launch") << exited(0) << true << false << false << true << Verdict::accepted << false << false;
+        QTest::newRow("exit 0 before its launch ended, asked") << exited(0) << false << true << false << true << Verdict::stopped << false << false;
+        QTest::newRow("exit 0 before its launch ended, unasked") << exited(0) << false << false << false << true << Verdict::failed << false << false;
+        QTest::newRow("a crash after a quit was asked") << SIGSEGV << false << true << false << true << Verdict::failed << false << false;
+        QTest::newRow("exit 1 after a quit was asked") << exited(1) << false << true << false << true << Verdict::failed << false << false;
+        QTest::newRow("exit 1 after its launch") << exited(1) << true << false << false << true << Verdict::failed << false << false;
+        QTest::newRow("the loader refuses it") << exited(127) << false << false << false << true << Verdict::failed << false << false;
+        QTest::newRow("exit 75, the lock held") << exited(75) << false << false << false << true << Verdict::failed << false << false;
+        QTest::newRow("exit 75, no lock") << exited(75) << false << false << false << false << Verdict::handedOver << false << false;
         // Its display went away (a session that ends takes it first): what
         // would fail it is nobody's fault.
-        QTest::newRow("exit 1, its display gone") << exited(1) << false << false << false << true << Verdict::stopped << true;
-        QTest::newRow("exit 1 after its launch, its display gone") << exited(1) << true << false << false << true << Verdict::stopped << true;
-        QTest::newRow("a crash, its display gone") << SIGABRT << true << false << false << true << Verdict::stopped << true;
-        QTest::newRow("exit 0 after its launch, its display gone") << exited(0) << true << false << false << true << Verdict::accepted << true;
-        QTest::newRow("exit 75, no lock, its display gone") << exited(75) << false << false << false << false << Verdict::handedOver << true;
+        QTest::newRow("exit 1, its display gone") << exited(1) << false << false << false << true << Verdict::stopped << true << false;
+        QTest::newRow("exit 1 after its launch, its display gone") << exited(1) << true << false << false << true << Verdict::stopped << true << false;
+        QTest::newRow("a crash, its display gone") << SIGABRT << true << false << false << true << Verdict::stopped << true << false;
+        QTest::newRow("exit 0 after its launch, its display gone") << exited(0) << true << false << false << true << Verdict::accepted << true << false;
+        QTest::newRow("exit 75, no lock, its display gone") << exited(75) << false << false << false << false << Verdict::handedOver << true << false;
+        // Its display connection was closed under it (xkill): Qt's exit with
+        // 1 then is a force quit; nothing else it does is excused by that.
+        QTest::newRow("exit 1, its connection closed by its display") << exited(1) << false << false << false << true << Verdict::stopped << false << true;
+        QTest::newRow("exit 1 after its launch, its connection closed") << exited(1) << true << false << false << true << Verdict::stopped << false << true;
+        QTest::newRow("exit 2, its connection closed") << exited(2) << true << false << false << true << Verdict::failed << false << true;
+        QTest::newRow("a crash, its connection closed") << SIGSEGV << true << false << false << true << Verdict::failed << false << true;
     }
 
     void trialVerdicts()
@@ -635,9 +644,12 @@ private Q_SLOTS:
         QFETCH(bool, holdsLock);
         QFETCH(UpdateRelaunch::Verdict, verdict);
         QFETCH(bool, displayGone);
-        // A build whose launch ended had its updater's first check ended too
-        // (the cases of that check follow).
-        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, stopAsked, holdsLock, displayGone, launched}), verdict);
+        QFETCH(bool, displayClosed);
+        // A build whose launch ended had its updater's first check ended too,
+        // its update path proved (the cases of that check follow).
+        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, stopAsked, holdsLock, displayGone, launched, launched,
+                                        displayClosed}),
+                 verdict);
     }
 
     // A normal exit counts as the build's acceptance only once its launch and
@@ -651,14 +663,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("checked");
         QTest::addColumn<bool>("quitAsked");
         QTest::addColumn<Verdict>("verdict");
+        QTest::addColumn<bool>("proved");
         const auto exited = [](int code) { return code << 8; };
-        QTest::newRow("exit 0 after both") << exited(0) << true << true << false << Verdict::accepted;
-        QTest::newRow("exit 0 after its launch, during the check") << exited(0) << true << false << false << Verdict::failed;
-        QTest::newRow("exit 0 after the check, before its launch ended") << exited(0) << false << true << false << Verdict::failed;
-        QTest::newRow("a quit asked after its launch, during the check") << exited(0) << true << false << true << Verdict::stopped;
-        QTest::newRow("exit 1 after both") << exited(1) << true << true << false << Verdict::failed;
-        QTest::newRow("a crash during the check") << SIGSEGV << true << false << false << Verdict::failed;
-        QTest::newRow("SIGTERM during the check") << SIGTERM << true << false << false << Verdict::stopped;
+        QTest::newRow("exit 0 after both") << exited(0) << true << true << false << Verdict::accepted << true;
+        // Its check ended without proving that it can update: no acceptance.
+        QTest::newRow("exit 0 after both, the path unproved") << exited(0) << true << true << false << Verdict::failed << false;
+        QTest::newRow("a quit asked after both, the path unproved") << exited(0) << true << true << true << Verdict::stopped << false;
+        QTest::newRow("exit 0 after its launch, during the check") << exited(0) << true << false << false << Verdict::failed << true;
+        QTest::newRow("exit 0 after the check, before its launch ended") << exited(0) << false << true << false << Verdict::failed << true;
+        QTest::newRow("a quit asked after its launch, during the check") << exited(0) << true << false << true << Verdict::stopped << true;
+        QTest::newRow("exit 1 after both") << exited(1) << true << true << false << Verdict::failed << true;
+        QTest::newRow("a crash during the check") << SIGSEGV << true << false << false << Verdict::failed << true;
+        QTest::newRow("SIGTERM during the check") << SIGTERM << true << false << false << Verdict::stopped << true;
     }
 
     void trialVerdictsAroundTheUpdatersFirstCheck()
@@ -668,7 +684,100 @@ private Q_SLOTS:
         QFETCH(bool, checked);
         QFETCH(bool, quitAsked);
         QFETCH(UpdateRelaunch::Verdict, verdict);
-        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, false, true, false, checked}), verdict);
+        QFETCH(bool, proved);
+        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, false, true, false, checked, proved}), verdict);
+    }
+
+    // What the supervisor makes of the words it heard: a quit excused while
+    // the program waits for the service or the customer (a keyring's prompt
+    // cancelled) or during its first check after its launch; the proof of
+    // its update path, a fault, or nothing proved.
+    void theWordsOfAProgramOnTrial_data()
+    {
+        QTest::addColumn<QByteArray>("words");
+        QTest::addColumn<bool>("quitExcused");
+        QTest::addColumn<bool>("proved");
+        QTest::addColumn<bool>("nothingKept");
+        QTest::newRow("a quit on its launch screen") << QByteArray("Q") << false << false << false;
+        QTest::newRow("a quit while it waits for the service") << QByteArray("SQ") << true << false << false;
+        QTest::newRow("a quit at the keyring's prompt") << QByteArray("WQ") << true << false << false;
+        QTest::newRow("a quit after the prompt was answered") << QByteArray("WwQ") << false << false << false;
+        QTest::newRow("a quit during its first check after its launch") << QByteArray("LQ") << true << false << false;
+        QTest::newRow("a quit after its first check") << QByteArray("LPCQ") << false << true << false;
+        QTest::newRow("its kept release gone") << QByteArray("LMC") << false << false << true;
+    }
+
+    void theWordsOfAProgramOnTrial()
+    {
+        QFETCH(QByteArray, words);
+        QFETCH(bool, quitExcused);
+        QFETCH(bool, proved);
+        QFETCH(bool, nothingKept);
+        int ends[2] = {-1, -1};
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        QCOMPARE(::send(ends[1], words.constData(), size_t(words.size()), 0), ssize_t(words.size()));
+        ::close(ends[1]);
+        TrialWords::Heard heard;
+        TrialWords::read(ends[0], heard);
+        ::close(ends[0]);
+        QCOMPARE(heard.quitExcused, quitExcused);
+        QCOMPARE(heard.proved, proved);
+        QCOMPARE(heard.nothingKept, nothingKept);
+    }
+
+    // What a program on trial says once its updater's first check has ended:
+    // the proof of its update path, then the check's end; after a fault, the
+    // fault alone, so that a supervisor that does not know the fault's word
+    // never accepts it either.
+    void whatAProgramOnTrialSaysOfItsUpdatePath_data()
+    {
+        using UpdateRelaunch::FeedProof;
+        using UpdateRelaunch::KeyProof;
+        QTest::addColumn<KeyProof>("key");
+        QTest::addColumn<FeedProof>("feed");
+        QTest::addColumn<QByteArray>("words");
+        QTest::newRow("proved") << KeyProof::verified << FeedProof::read << QByteArray("PC");
+        QTest::newRow("the key alone, the feed out of reach") << KeyProof::verified << FeedProof::outOfReach << QByteArray("EC");
+        QTest::newRow("a folder that keeps it from updating") << KeyProof::untried << FeedProof::outOfReach << QByteArray("EC");
+        QTest::newRow("a feed it cannot read") << KeyProof::verified << FeedProof::unreadable << QByteArray("F");
+        QTest::newRow("a key that does not verify") << KeyProof::refused << FeedProof::read << QByteArray("K");
+        QTest::newRow("no key") << KeyProof::noKey << FeedProof::read << QByteArray("N");
+        QTest::newRow("its kept release gone") << KeyProof::missing << FeedProof::read << QByteArray("MC");
+        QTest::newRow("its kept release gone, a feed it cannot read") << KeyProof::missing << FeedProof::unreadable << QByteArray("F");
+    }
+
+    void whatAProgramOnTrialSaysOfItsUpdatePath()
+    {
+        QFETCH(UpdateRelaunch::KeyProof, key);
+        QFETCH(UpdateRelaunch::FeedProof, feed);
+        QFETCH(QByteArray, words);
+        int ends[2] = {-1, -1};
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        // A child on trial, the socket its supervisor's.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ends[0]);
+            ::setenv("WALLET_RELAUNCH_WORD", QByteArray::number(ends[1]).constData(), 1);
+            UpdateRelaunch::atProgramStart(0, nullptr);
+            UpdateRelaunch::keyChecked(key);
+            UpdateRelaunch::feedChecked(feed);
+            UpdateRelaunch::updaterChecked();
+            ::_exit(0);
+        }
+        QVERIFY(child > 0);
+        ::close(ends[1]);
+        QByteArray said;
+        char bytes[16];
+        for (ssize_t got; (got = ::recv(ends[0], bytes, sizeof bytes, 0)) != 0;) {
+            if (got > 0)
+                said.append(bytes, got);
+            else if (errno != EINTR)
+                break;
+        }
+        ::close(ends[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QCOMPARE(said, words);
     }
 
     void readOnlyTreesAreRemovedToo()

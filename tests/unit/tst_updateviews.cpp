@@ -439,25 +439,50 @@ private Q_SLOTS:
     }
 
     // ...and after the build it installed could not be put in place at the
-    // bundle's path (the previous build kept its place): the sheet says that.
-    void anInstalledBuildThatCouldNotBePutInPlaceIsShownAtStart()
+    // bundle's path (the previous build kept its place), or could not have
+    // updated itself (its release key, its reading of the feed): the sheet
+    // says that.
+    void anInstalledBuildThatFailedForAReasonIsShownAtStart_data()
     {
+        QTest::addColumn<bool>("placement");
+        QTest::addColumn<int>("path"); // UpdateRelaunch::PathFault
+        QTest::addColumn<QString>("explanation");
+        QTest::addColumn<QString>("failure");
+        const QString unplaced = L("Новую версию не удалось поставить на место прежней в папке приложения, поэтому "
+                                   "работает прежняя. Ваши данные сохранены.");
+        const QString cannotUpdate = L("Новая версия не смогла бы получать обновления, поэтому мы вернули прежнюю. "
+                                       "Ваши данные сохранены.");
+        QTest::newRow("not put in place") << true << int(UpdateRelaunch::PathFault::none) << unplaced
+                                          << u"build 102 could not be put in place; the previous build is back"_s;
+        QTest::newRow("its release key") << false << int(UpdateRelaunch::PathFault::key) << cannotUpdate
+                                         << u"build 102 cannot verify releases with its key; the previous build is back"_s;
+        QTest::newRow("its reading of the feed") << false << int(UpdateRelaunch::PathFault::feed) << cannotUpdate
+                                                 << u"build 102 cannot read the update feed; the previous build is back"_s;
+    }
+
+    void anInstalledBuildThatFailedForAReasonIsShownAtStart()
+    {
+        QFETCH(bool, placement);
+        QFETCH(int, path);
+        QFETCH(QString, explanation);
+        QFETCH(QString, failure);
         QCoreApplication::processEvents();
         FakeClock clock;
         FakeUpdateEngine::Control engine;
         WalletUpdater::Setup setup = fakeUpdaterSetup(engine);
         setup.failedRelaunch = u"102"_s;
-        setup.failedPlacement = true;
+        setup.failedPlacement = placement;
+        setup.failedPath = UpdateRelaunch::PathFault(path);
         WalletUpdater updater(setup);
         UpdateViewModel sheet;
         sheet.setUpdater(&updater);
         updater.start();
-        QVERIFY(updater.relaunchUnplaced());
+        QCOMPARE(updater.relaunchUnplaced(), placement);
+        QCOMPARE(updater.relaunchCannotUpdate(), !placement);
         QVERIFY(sheet.presented());
         QCOMPARE(sheet.title(), L("Не удалось обновить Dodazu"));
-        QCOMPARE(sheet.explanation(), L("Новую версию не удалось поставить на место прежней в папке приложения, поэтому "
-                                        "работает прежняя. Ваши данные сохранены."));
-        QCOMPARE(updater.failure(), u"build 102 could not be put in place; the previous build is back"_s);
+        QCOMPARE(sheet.explanation(), explanation);
+        QCOMPARE(updater.failure(), failure);
     }
 
     void withoutAnUpdaterNothingShows()
