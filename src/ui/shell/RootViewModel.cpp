@@ -284,6 +284,7 @@ RootViewModel::Outputs RootViewModel::outputs() const
     out.columns = columnsEnabled();
     out.launch = showLaunchScreen();
     out.confirmation = showSessionConfirmation();
+    out.dashboard = showDashboard();
     out.corner = showCornerNotices();
     out.release = showReleaseNotes();
     out.sheets = openSheets();
@@ -313,7 +314,7 @@ void RootViewModel::publish()
                || before.pinOfferOpen != now.pinOfferOpen,
            [this] { Q_EMIT pinOfferChanged(); });
     notify(before.columns != now.columns || before.launch != now.launch || before.confirmation != now.confirmation
-               || before.corner != now.corner || before.release != now.release,
+               || before.dashboard != now.dashboard || before.corner != now.corner || before.release != now.release,
            [this] { Q_EMIT layersChanged(); });
     notify(before.sheets != now.sheets || before.lockedSheets != now.lockedSheets,
            [this] { Q_EMIT openSheetsChanged(); });
