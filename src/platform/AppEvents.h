@@ -13,11 +13,6 @@ class AppEvents : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // The account is held back: its session waits for confirmation. Set
-    // before anything of the account closes, so that what closes then
-    // leaves in the same frame, without an exit of its own (a sheet's exit
-    // would be drawn over the confirmation).
-    Q_PROPERTY(bool accountHeld READ accountHeld NOTIFY accountHeldChanged)
 public:
     static AppEvents &instance();
     static AppEvents *create(class QQmlEngine *, class QJSEngine *);
@@ -25,20 +20,9 @@ public:
     // Posts "wallet.appLocked". Main thread only.
     Q_INVOKABLE void postAppLocked() { Q_EMIT appLocked(); }
 
-    bool accountHeld() const { return m_accountHeld; }
-    void setAccountHeld(bool held)
-    {
-        if (held == m_accountHeld)
-            return;
-        m_accountHeld = held;
-        Q_EMIT accountHeldChanged();
-    }
-
 Q_SIGNALS:
     void appLocked();
-    void accountHeldChanged();
 
 private:
     AppEvents() = default;
-    bool m_accountHeld = false;
 };

@@ -1,6 +1,5 @@
 #include "store/WalletStore.h"
 
-#include "platform/AppEvents.h"
 #include "platform/Cancellation.h"
 #include "store/WalletFailure.h"
 
@@ -23,11 +22,8 @@ WalletStore::WalletStore(QObject *parent)
 
 WalletStore::~WalletStore()
 {
-    if (g_currentStore == this) {
+    if (g_currentStore == this)
         g_currentStore = nullptr;
-        // No account is left to hold back.
-        AppEvents::instance().setAccountHeld(false);
-    }
 }
 
 WalletStore *WalletStore::current()

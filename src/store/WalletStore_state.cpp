@@ -105,16 +105,8 @@ void WalletStore::initStoreState()
     // but the sign-in and the full confirmation, whoever asks; when it
     // begins, whatever the cause (the app lock, a status check that finds
     // the run unconfirmed), everything else over the dashboard closes.
-    // The account is held back before anything of it closes, and let go
-    // after the navigation opens again: what closes leaves at once.
-    connect(this, &WalletStore::sessionStateChanged, this, [this] {
-        const bool confirming = needsRunConfirmation();
-        if (confirming)
-            AppEvents::instance().setAccountHeld(true);
-        m_navigation->setConfirming(confirming);
-        if (!confirming)
-            AppEvents::instance().setAccountHeld(false);
-    });
+    connect(this, &WalletStore::sessionStateChanged, this,
+            [this] { m_navigation->setConfirming(needsRunConfirmation()); });
     connect(m_navigation, &WalletNavigation::confirmingChanged, this, [this] {
         if (m_navigation->confirming())
             closeForConfirmation();

@@ -25,11 +25,11 @@ Item {
     property bool closesOnLock: true
     // A sheet that confirms the run (the sign-in, the full confirmation)
     // shows over the session confirmation. Every other sheet is held back
-    // while the account is (AppEvents.accountHeld): it leaves the window in
-    // the frame the hold begins, without its exit, and shows nothing until
-    // the run is confirmed, whoever presents it meanwhile.
+    // while the window holds the account back (WalletSheets.held): it
+    // leaves the window in the frame the hold begins, without its exit, and
+    // shows nothing until the run is confirmed, whoever presents it.
     property bool confirmsRun: false
-    readonly property bool heldBack: AppEvents.accountHeld && !sheet.confirmsRun
+    readonly property bool heldBack: WalletSheets.held && !sheet.confirmsRun
     // Presented and not held back: on the screen.
     readonly property bool shown: presented && !heldBack
     default property alias content: body.flickableData

@@ -6,6 +6,7 @@
 #include "platform/Motion.h"
 #include "store/WalletService.h"
 #include "store/WalletStore.h"
+#include "ui/kit/WalletSheets.h"
 #include "ui/tour/WalletTour.h"
 
 using namespace Qt::StringLiterals;
@@ -19,6 +20,7 @@ RootViewModel::RootViewModel(QObject *parent)
 RootViewModel::~RootViewModel()
 {
     cancelDashboardJob();
+    WalletSheets::instance().setHeld(false);
 }
 
 void RootViewModel::setStore(WalletStore *store)
@@ -118,6 +120,9 @@ void RootViewModel::update(const RootInputs &in)
 {
     const RootInputs before = m_in;
     m_in = in;
+    // The sheets are held back with the account, before the navigation's
+    // sheets close (publish): none plays its exit over the confirmation.
+    WalletSheets::instance().setHeld(in.needsRunConfirmation);
     if (!m_appeared) {
         publish();
         return;
@@ -212,6 +217,10 @@ void RootViewModel::offerPinWhenDue()
 
 void RootViewModel::sessionLocked()
 {
+    // Heard before the pages' own sheets close ("wallet.appLocked"): the
+    // hold is in place when they do.
+    if (m_store)
+        pull();
     if (!m_state.pinOfferOpen)
         return;
     m_state.pinOfferOpen = false;
