@@ -507,20 +507,22 @@ private Q_SLOTS:
         QQuickItem *confirmation = find(u"sessionConfirmation"_s);
         int frames = 0;
         QList<int> drawn;
-        connect(ui.window(), &QQuickWindow::afterAnimating, this, [&] {
+        // The watch ends with the test, however it ends.
+        QObject watch;
+        connect(ui.window(), &QQuickWindow::afterAnimating, &watch, [&] {
             ++frames;
             if (shown(card))
                 drawn.append(frames);
         });
         stepAway();
         QVERIFY(store->appLocked());
-        QVERIFY(!shown(card));
+        const bool goneAtOnce = !shown(card);
         // Through the confirmation's fade-in, and a frame after it.
         QTRY_VERIFY(confirmation->opacity() >= 1.0);
         QVERIFY(ui.waitForFrame());
-        disconnect(ui.window(), &QQuickWindow::afterAnimating, this, nullptr);
         QVERIFY2(frames > 2, qPrintable(QString::number(frames)));
         QVERIFY2(drawn.isEmpty(), qPrintable(u"the sheet was drawn in frame %1 of %2 after the lock"_s.arg(drawn.value(0)).arg(frames)));
+        QVERIFY(goneAtOnce);
         QCOMPARE(WalletSheets::instance().top(), nullptr);
         QVERIFY(!store->showDeposit());
         ui.checkWarnings();
