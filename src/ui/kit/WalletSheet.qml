@@ -31,10 +31,10 @@ Item {
     property bool confirmsRun: false
     readonly property bool heldBack: WalletSheets.held && !sheet.confirmsRun
     // Presented and not held back: on the screen.
-    readonly property bool shown: presented && !heldBack
+    readonly property bool onScreen: presented && !heldBack
     default property alias content: body.flickableData
     readonly property Item card: card
-    readonly property bool onTop: shown && WalletSheets.top === card
+    readonly property bool onTop: onScreen && WalletSheets.top === card
     readonly property real heightLimit: WalletSheets.fittedHeightLimit
     signal dismissed()
 
@@ -68,13 +68,13 @@ Item {
         anchors.fill: parent
         // Presented before the stage reached the layer, the card takes the
         // focus once it is there (an item out of the window keeps none).
-        onVisibleChanged: if (visible && sheet.shown && WalletSheets.top === card) card.forceActiveFocus()
+        onVisibleChanged: if (visible && sheet.onScreen && WalletSheets.top === card) card.forceActiveFocus()
         z: {
             WalletSheets.depth
-            return sheet.shown ? WalletSheets.indexOf(card) + 1 : 1000
+            return sheet.onScreen ? WalletSheets.indexOf(card) + 1 : 1000
         }
 
-        property real reveal: sheet.shown ? 1 : 0
+        property real reveal: sheet.onScreen ? 1 : 0
         Behavior on reveal {
             enabled: !Motion.reduceMotion && !sheet.heldBack
             NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
@@ -89,7 +89,7 @@ Item {
         MouseArea {
             objectName: "sheetBackdrop"
             anchors.fill: parent
-            enabled: sheet.shown
+            enabled: sheet.onScreen
             acceptedButtons: Qt.AllButtons
             hoverEnabled: true
             onPressed: (mouse) => {
@@ -109,7 +109,7 @@ Item {
             x: Math.round((stage.width - width) / 2)
             y: Math.round((stage.height - height) / 2 + 14 * (1 - stage.reveal))
             opacity: stage.reveal
-            enabled: sheet.shown
+            enabled: sheet.onScreen
             // Tab goes round the sheet's own controls, never under the veil.
             KeyboardFocus.fence: true
 
@@ -177,12 +177,12 @@ Item {
         }
     }
 
-    onShownChanged: sync()
+    onOnScreenChanged: sync()
     Component.onCompleted: sync()
     Component.onDestruction: WalletSheets.dismissed(card)
 
     function sync() {
-        if (shown) {
+        if (onScreen) {
             // Shown again, it starts at its top.
             body.contentY = 0
             WalletSheets.present(card)
