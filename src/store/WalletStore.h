@@ -182,9 +182,13 @@ public:
     // The notices object; the store's values are its forwards.
     WalletNotices *notices() const { return m_notices; }
     QString error() const { return m_notices->error(); }
-    void setError(const QString &text) { m_notices->setError(text); }
+    // While the session confirmation shows, a card or a notice is raised
+    // only by what the confirmation itself began (the PIN, a code, a
+    // sign-in, a retry): what a page or an action of the account says then
+    // goes to the log (noticeHeldBack). Clearing always goes through.
+    void setError(const QString &text);
     QString toast() const { return m_notices->toast(); }
-    void setToast(const QString &text) { m_notices->setToast(text); }
+    void setToast(const QString &text);
     const std::optional<WalletConfirmation> &confirmation() const { return m_notices->confirmation(); }
     bool hasConfirmation() const { return m_notices->hasConfirmation(); }
     // Refused while the session waits for confirmation (only the
@@ -508,6 +512,9 @@ private:
     // while the window keeps the account closed on a screen that already
     // says so or asks for the confirmation (no card above it).
     bool failureStaysOffScreen(std::exception_ptr failure) const;
+    // A card or a notice raised now would lie over the session confirmation
+    // and does not come from it (after the launch; the launch says its own).
+    bool noticeHeldBack() const;
     // refresh() as the retry of the screen that waits for the run's
     // status: a failure that screen speaks for is only logged.
     QCoro::Task<void> refreshForAction();
@@ -520,6 +527,9 @@ private:
     // yet locked, the PIN on and "wallet.appLock.everyOpen" set (the absence
     // is the caller's to judge).
     bool lockDue() const;
+    // Whether the PIN is on as far as the lock is concerned: the held
+    // status's flag, or without one the state kept on this computer.
+    bool pinOnForLock() const;
     // The customer waits of a kind (all of them with none) end: their
     // tokens are cancelled.
     void endCustomerWaits(std::optional<CustomerWait::Kind> kind);
@@ -548,6 +558,9 @@ private:
     double m_displayRatesAttempt = -1e300;
     double m_displayRatesSuccess = -1e300;
     bool m_busy = false;
+    // The action running now began while the session waited for
+    // confirmation: one of the confirmation's own.
+    bool m_actionOfConfirmation = false;
     bool m_pinCelebrating = false;
     bool m_appLocked = false;
     std::optional<double> m_awaySince;

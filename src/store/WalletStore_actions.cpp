@@ -13,6 +13,7 @@ void WalletStore::perform(Action action)
     // Tested and set in one main-thread turn: a second tap leaves no trace.
     if (m_busy)
         return;
+    m_actionOfConfirmation = m_navigation->confirming();
     setBusy(true);
     runAction(std::move(action));
 }
@@ -47,6 +48,12 @@ void WalletStore::handleActionFailure(std::exception_ptr failure)
     const WalletFailure what = WalletFailure::of(failure);
     if (what.isCancellation())
         return;
+    // An action of the account that ends over the confirmation: no card;
+    // its page reloads once the run is confirmed.
+    if (noticeHeldBack()) {
+        what.log(lcWalletStore, "an action ended while the run waited for confirmation");
+        return;
+    }
     // After a PIN-only confirmation the service wants the full one: close the
     // money sheets and open it instead of showing the text.
     if (what.isReauthRequired() && m_runConfirmed && m_verification && m_verification->pinRun.value_or(false)) {
@@ -58,6 +65,29 @@ void WalletStore::handleActionFailure(std::exception_ptr failure)
         return;
     }
     setError(what.shownText());
+}
+
+bool WalletStore::noticeHeldBack() const
+{
+    return m_navigation->confirming() && !m_isStarting && !(m_busy && m_actionOfConfirmation);
+}
+
+void WalletStore::setError(const QString &text)
+{
+    if (!text.isEmpty() && noticeHeldBack()) {
+        qCInfo(lcWalletStore).noquote() << "not shown over the session confirmation:" << text;
+        return;
+    }
+    m_notices->setError(text);
+}
+
+void WalletStore::setToast(const QString &text)
+{
+    if (!text.isEmpty() && noticeHeldBack()) {
+        qCInfo(lcWalletStore).noquote() << "not shown over the session confirmation:" << text;
+        return;
+    }
+    m_notices->setToast(text);
 }
 
 bool WalletStore::failureStaysOffScreen(std::exception_ptr failure) const

@@ -231,8 +231,17 @@ QCoro::Task<void> WalletStore::deferredLockRun()
 
 bool WalletStore::lockDue() const
 {
-    return !m_appLocked && !browsingAsGuest() && user().has_value() && m_runConfirmed && pinEnabled()
+    return !m_appLocked && !browsingAsGuest() && user().has_value() && m_runConfirmed && pinOnForLock()
         && UserDefaults::standard().boolean(u"wallet.appLock.everyOpen"_s);
+}
+
+bool WalletStore::pinOnForLock() const
+{
+    // An absent flag is no "off": where the status does not say, the PIN
+    // state last known on this computer decides (on, once it was on).
+    if (m_verification && m_verification->pinEnabled)
+        return *m_verification->pinEnabled;
+    return m_keptPinOn;
 }
 
 QCoro::Task<void> WalletStore::lockRun()

@@ -79,8 +79,10 @@ QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials)
     setShowSignIn(false);
     QPointer<WalletStore> self(this);
     co_await start();
+    // A sign-in is one of the confirmation's own ways in: its notice shows
+    // even when the service asks this run to be confirmed once more.
     if (self && m_connected)
-        setToast(signedInToast());
+        m_notices->setToast(signedInToast());
 }
 
 QCoro::Task<void> WalletStore::signIn(QString provider)

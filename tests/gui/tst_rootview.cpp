@@ -29,6 +29,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -71,6 +72,44 @@ class RootViewGuiTest : public QObject
     }
 
     void openWindow() { QVERIFY(ui.load(QUrl(u"qrc:/qt/qml/Wallet/ui/shell/Main.qml"_s))); }
+
+    // What a screen reader reads: the name, description and value of every
+    // node of the window's tree that is not invisible.
+    QStringList showingTexts() const
+    {
+        QList<QAccessibleInterface *> nodes;
+        collectAccessible(QAccessible::queryAccessibleInterface(ui.window()), nodes);
+        QStringList out;
+        for (QAccessibleInterface *node : nodes) {
+            if (node->state().invisible)
+                continue;
+            for (QAccessible::Text role : {QAccessible::Name, QAccessible::Description, QAccessible::Value}) {
+                const QString text = node->text(role);
+                if (!text.isEmpty())
+                    out.append(text);
+            }
+        }
+        return out;
+    }
+    // The first of texts that holds one of needles, or none.
+    static QString firstHolding(const QStringList &texts, const QStringList &needles)
+    {
+        for (const QString &text : texts) {
+            for (const QString &needle : needles) {
+                if (text.contains(needle))
+                    return text;
+            }
+        }
+        return QString();
+    }
+
+    // Away for more than 30 s and back.
+    void stepAway()
+    {
+        store->setApplicationActive(false);
+        clock->setWall(clock->wallSeconds() + 31);
+        store->setApplicationActive(true);
+    }
 
     // The top sheet's own close button.
     QQuickItem *sheetCloseButton() const
@@ -128,15 +167,24 @@ class RootViewGuiTest : public QObject
         return QTest::qWaitFor([this] { return !shown(find(u"sessionConfirmation"_s)); });
     }
 
-    void startPinCustomerOnTheFakeClock(bool lockEveryOpen)
+    // A signed-in customer with a PIN and the tour done, whose run the
+    // double confirms or not, for a window on the fake clock without motion.
+    SeededCustomer seedPinCustomerOnTheFakeClock(bool confirmRun)
     {
         clock = std::make_unique<FakeClock>();
         Motion::instance().setReduceMotion(true);
         ui.watch();
         SeededCustomer anna;
         anna.pin = u"2580"_s;
+        anna.confirmRun = confirmRun;
         seedSignedInCustomer(service, secrets, anna);
         UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
+        return anna;
+    }
+
+    void startPinCustomerOnTheFakeClock(bool lockEveryOpen)
+    {
+        seedPinCustomerOnTheFakeClock(true);
         if (lockEveryOpen)
             UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
         store = std::make_unique<WalletStore>();
@@ -161,7 +209,7 @@ private Q_SLOTS:
         service.reset();
         secrets.items.clear();
         UserDefaults &defaults = UserDefaults::standard();
-        for (const QString &key : {u"cloudAccount"_s, u"serverURL"_s, u"wallet.language"_s})
+        for (const QString &key : {u"cloudAccount"_s, u"serverURL"_s, u"wallet.language"_s, u"wallet.appLock.pinOn"_s})
             defaults.remove(key);
     }
     void cleanup()
@@ -348,14 +396,7 @@ private Q_SLOTS:
     // while the launch screen fades out and the confirmation fades in.
     void unconfirmedLaunchNeverDrawsTheDashboard()
     {
-        clock = std::make_unique<FakeClock>();
-        Motion::instance().setReduceMotion(true);
-        ui.watch();
-        SeededCustomer anna;
-        anna.pin = u"2580"_s;
-        anna.confirmRun = false;
-        seedSignedInCustomer(service, secrets, anna);
-        UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
+        seedPinCustomerOnTheFakeClock(false);
         store = std::make_unique<WalletStore>();
         openWindow();
         QVERIFY(ui.activate());
@@ -382,21 +423,147 @@ private Q_SLOTS:
         ui.checkWarnings();
     }
 
+    // A relaunch whose run status comes late: until it comes, the launch
+    // screen alone is in the window, and no showing node of the
+    // accessibility tree names the account, its e-mail or its balance
+    // (the identity and the state are read long before). Once the status
+    // confirms the run, the same walk of the tree finds them.
+    void slowRunStatusKeepsTheAccountOutOfTheTree()
+    {
+        const SeededCustomer anna = seedPinCustomerOnTheFakeClock(true);
+        service.control("POST", u"/__double/seed"_s,
+                        {{u"wallet"_s, QJsonObject{{u"u1"_s, QJsonObject{{u"balance"_s, 4321000}, {u"balanceAvailable"_s, 4321000}}}}}});
+        service.holdNext(u"/v1/verification"_s, u"status"_s, u"GET"_s);
+        store = std::make_unique<WalletStore>();
+        openWindow();
+        QVERIFY(ui.activate());
+        // The dashboard is made before the launch goes on.
+        QTRY_VERIFY_WITH_TIMEOUT(find(u"columns"_s), WalletTestMain::waitMs);
+        store->startInBackground();
+        const auto statusAsked = [this] {
+            const QList<ServiceDouble::Request> requests = service.requests();
+            return std::any_of(requests.begin(), requests.end(),
+                               [](const ServiceDouble::Request &r) { return r.path == u"/v1/verification"_s; });
+        };
+        QVERIFY(driveUntil([&] { return store->user() && store->snapshot().balance == 4321000 && statusAsked(); }));
+        // Well past the launch screen's minimum time, the status still waits.
+        for (int step = 0; step < 40; ++step) {
+            clock->advance(100);
+            QTest::qWait(5);
+        }
+        QVERIFY(store->isStarting());
+        QQuickItem *figure = find(u"balanceFigure"_s);
+        QVERIFY(figure);
+        const QString balance = figure->property("text").toString();
+        QVERIFY2(balance.contains(u"43"_s), qPrintable(balance));
+        const QStringList needles{anna.name, anna.email, balance};
+        QVERIFY(ui.waitForFrame());
+        const QString leak = firstHolding(showingTexts(), needles);
+        QVERIFY2(leak.isEmpty(), qPrintable(u"the tree reads \"%1\" before the run is known"_s.arg(leak)));
+        QVERIFY(!shown(find(u"columns"_s)));
+        QVERIFY(ui.shot(u"launch-waiting-for-status"_s));
+
+        service.openGate(u"status"_s);
+        QVERIFY(driveUntil([this] { return !store->isStarting(); }));
+        waitForDashboard();
+        QVERIFY(!store->needsRunConfirmation());
+        QVERIFY(!firstHolding(showingTexts(), {balance}).isEmpty());
+        ui.checkWarnings();
+    }
+
+    // The lock falls with a sheet open, motion on: the navigation's deposit
+    // sheet, or a sheet the overview opened itself (the display currency).
+    // Looked at before every frame from the lock on, neither is drawn over
+    // the confirmation, not even while it fades in.
+    void lockTakesTheSheetsAwayAtOnce_data()
+    {
+        QTest::addColumn<bool>("navigation");
+        QTest::newRow("deposit") << true;
+        QTest::newRow("page's own") << false;
+    }
+    void lockTakesTheSheetsAwayAtOnce()
+    {
+        QFETCH(bool, navigation);
+        startPinCustomerOnTheFakeClock(true);
+        waitForDashboard();
+        QVERIFY(driveUntil([this] { return store->paymentsAvailable(); }));
+        Motion::instance().setReduceMotion(false);
+
+        QQuickItem *card = nullptr;
+        if (navigation) {
+            store->setShowDeposit(true);
+            QTRY_VERIFY(find(u"sheet-deposit"_s) && shown(find(u"sheet-deposit"_s)));
+            card = WalletSheets::instance().top();
+        } else {
+            QVERIFY(ui.click(L("Валюта отображения")));
+            QQuickItem *sheet = find(u"displayCurrencySheet"_s);
+            QVERIFY(sheet);
+            card = sheet->property("card").value<QQuickItem *>();
+            QTRY_VERIFY(shown(card));
+        }
+        QVERIFY(card && WalletSheets::instance().top() == card);
+        QVERIFY(ui.waitForStill());
+
+        QQuickItem *confirmation = find(u"sessionConfirmation"_s);
+        int frames = 0;
+        QList<int> drawn;
+        // The watch ends with the test, however it ends.
+        QObject watch;
+        connect(ui.window(), &QQuickWindow::afterAnimating, &watch, [&] {
+            ++frames;
+            if (shown(card))
+                drawn.append(frames);
+        });
+        stepAway();
+        QVERIFY(store->appLocked());
+        const bool goneAtOnce = !shown(card);
+        // Through the confirmation's fade-in, and a frame after it.
+        QTRY_VERIFY(confirmation->opacity() >= 1.0);
+        QVERIFY(ui.waitForFrame());
+        QVERIFY2(frames > 2, qPrintable(QString::number(frames)));
+        QVERIFY2(drawn.isEmpty(), qPrintable(u"the sheet was drawn in frame %1 of %2 after the lock"_s.arg(drawn.value(0)).arg(frames)));
+        QVERIFY(goneAtOnce);
+        QCOMPARE(WalletSheets::instance().top(), nullptr);
+        QVERIFY(!store->showDeposit());
+        ui.checkWarnings();
+    }
+
+    // A status that does not say whether the PIN is on: the state last
+    // known on this computer ("on") decides, and the window locks after an
+    // absence; the PIN opens it.
+    void absentPinFlagLocksByTheKeptState()
+    {
+        UserDefaults::standard().setValue(u"wallet.appLock.pinOn"_s, true);
+        ServiceDouble::Answer status;
+        status.path = u"/v1/verification"_s;
+        status.method = u"GET"_s;
+        status.body = R"({"contacts":[{"channel":"email","target":"anna@example.com","verified":1700000000}],)"
+                      R"("emailAvailable":true,"phoneAvailable":false,"confirmedForRun":true,"pinRun":false})";
+        status.times = 1;
+        service.program(status);
+        startPinCustomerOnTheFakeClock(true);
+        waitForDashboard();
+        QVERIFY(store->verification() && !store->verification()->pinEnabled);
+        QVERIFY(store->keptPinOn());
+
+        stepAway();
+        QVERIFY(store->appLocked());
+        QVERIFY(store->needsRunConfirmation());
+        QQuickItem *gate = nullptr;
+        QTRY_VERIFY((gate = find(u"pinGateField"_s)) && shown(gate));
+        QVERIFY(unlockWithPin(gate));
+        QVERIFY(!store->appLocked());
+        ui.checkWarnings();
+    }
+
     // The state stays out of reach while the service still confirms runs:
     // the PIN is asked for and opens the window, whose dashboard shows the
     // account without its state.
     void aPinOpensTheDashboardWithoutItsState()
     {
-        clock = std::make_unique<FakeClock>();
-        Motion::instance().setReduceMotion(true);
         // The store logs the failing state reads; any other warning fails.
         QLoggingCategory::setFilterRules(u"wallet.store.warning=false"_s);
-        ui.watch();
-        SeededCustomer anna;
-        anna.pin = u"2580"_s;
-        anna.confirmRun = false;
-        seedSignedInCustomer(service, secrets, anna);
-        UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
+        seedPinCustomerOnTheFakeClock(false);
         ServiceDouble::Answer overloaded;
         overloaded.path = u"/v1/state"_s;
         overloaded.status = 503;

@@ -42,6 +42,8 @@ class AccountPagesTest : public QObject
     void signIn(const QJsonObject &data = {})
     {
         rig.signedInAccount(data);
+        // A confirmed run: what the pages say is shown, not held back.
+        rig.confirmRun(false);
         QVERIFY(rig.startStore());
         store().stop();
         QVERIFY(store().user());

@@ -165,10 +165,16 @@ private Q_SLOTS:
     void opensTheSteamPage()
     {
         // A customer without a PIN is offered one once a session: not now.
-        Node close;
-        QVERIFY(appears(u"push button"_s, u"Закрыть"_s, &close));
-        QVERIFY(ui.press(close));
-        QVERIFY(QTest::qWaitFor([&] { return ui.find(u"push button"_s, u"Закрыть"_s).isNull(); }, appearsWithinMs));
+        // The offer comes once the run's status is read; it takes the press
+        // a moment after it shows, as the dashboard does: press until it goes.
+        QVERIFY(appears(u"heading"_s, u"Задайте код-пароль"_s));
+        QVERIFY(QTest::qWaitFor([&] {
+            const Node close = ui.find(u"push button"_s, u"Закрыть"_s);
+            if (close.isNull())
+                return true;
+            ui.press(close);
+            return false;
+        }, appearsWithinMs));
 
         Node steam;
         QVERIFY(appears(u"page tab"_s, u"Пополнить Steam"_s, &steam));

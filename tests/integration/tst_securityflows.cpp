@@ -1388,6 +1388,59 @@ private Q_SLOTS:
         QVERIFY(!store().noticeBlocking());
     }
 
+    // While the session confirmation shows, what the account's pages and
+    // actions say raises no card and no notice: an action begun before it
+    // that ends over it, a page load that fails, a toast. What the
+    // confirmation's own action says (a PIN the service could not take)
+    // still shows; once the run is confirmed, cards show again.
+    void noCardOverTheConfirmation()
+    {
+        pinAccount(true);
+        QVERIFY(started());
+        auto released = std::make_shared<bool>(false);
+        store().perform([released]() -> QCoro::Task<void> {
+            return [](std::shared_ptr<bool> released) -> QCoro::Task<void> {
+                while (!*released)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                throw WalletClientError::message(u"Не удалось загрузить историю"_s);
+            }(released);
+        });
+        rig.settle();
+        // The service stops counting the run as confirmed, and a status
+        // check finds it so.
+        DoubleClient client(rig.service);
+        const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
+        QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
+        StoreWriter(store()).setRunConfirmed(false);
+        QVERIFY(store().needsRunConfirmation());
+        *released = true;
+        QVERIFY(idle());
+        QCOMPARE(store().error(), QString());
+        store().setError(u"Не удалось загрузить историю"_s);
+        store().setToast(u"Логин сохранён"_s);
+        QCOMPARE(store().error(), QString());
+        QCOMPARE(store().toast(), QString());
+
+        ServiceDouble::Answer broken;
+        broken.path = u"/auth/pin/unlock"_s;
+        broken.status = 500;
+        broken.body = R"({"error":"Сбой сервиса","code":"x"})";
+        broken.times = 1;
+        rig.service.program(broken);
+        SessionConfirmationModel gate(&store());
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        QVERIFY(!store().error().isEmpty());
+        store().setError(QString());
+
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        rig.drive(1000);
+        QVERIFY(!store().needsRunConfirmation());
+        store().setToast(u"Логин сохранён"_s);
+        QCOMPARE(store().toast(), u"Логин сохранён"_s);
+    }
+
     // "Забыли код?" on the lock screen, then the service takes the one-time
     // code but its 2xx does not read: the run is confirmed all the same, and
     // the window opens (no status read may open a run held for a code).

@@ -146,6 +146,8 @@ private Q_SLOTS:
     void sandboxSendsNothing()
     {
         rig.signedInAccount();
+        // A confirmed run: the refusal's card is shown, not held back.
+        rig.confirmRun(false);
         rig.answerState({{u"mode"_s, u"sandbox"_s}});
         QVERIFY(rig.startStore());
         rig.service.clearRequests();

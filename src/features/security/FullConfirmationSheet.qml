@@ -7,6 +7,8 @@ import Wallet
 // the web sign-in once more. The refused action is not repeated.
 WalletSheet {
     id: sheet
+    // It confirms the run: it shows over the session confirmation.
+    confirmsRun: true
 
     FullConfirmationModel { id: model }
 

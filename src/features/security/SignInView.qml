@@ -8,6 +8,8 @@ import Wallet
 // closed.
 WalletSheet {
     id: sheet
+    // It confirms the run: it shows over the session confirmation.
+    confirmsRun: true
 
     SignInModel { id: model }
 

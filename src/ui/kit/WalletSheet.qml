@@ -23,9 +23,18 @@ Item {
     // Close when the session begins to wait for confirmation (the lock, or
     // a run found unconfirmed: "wallet.appLocked").
     property bool closesOnLock: true
+    // A sheet that confirms the run (the sign-in, the full confirmation)
+    // shows over the session confirmation. Every other sheet is held back
+    // while the window holds the account back (WalletSheets.held): it
+    // leaves the window in the frame the hold begins, without its exit, and
+    // shows nothing until the run is confirmed, whoever presents it.
+    property bool confirmsRun: false
+    readonly property bool heldBack: WalletSheets.held && !sheet.confirmsRun
+    // Presented and not held back: on the screen.
+    readonly property bool onScreen: presented && !heldBack
     default property alias content: body.flickableData
     readonly property Item card: card
-    readonly property bool onTop: presented && WalletSheets.top === card
+    readonly property bool onTop: onScreen && WalletSheets.top === card
     readonly property real heightLimit: WalletSheets.fittedHeightLimit
     signal dismissed()
 
@@ -51,23 +60,23 @@ Item {
 
     // The stage: a veil over what is behind, taking every click outside the
     // card, with the card centred on it. It stays in the layer until its
-    // exit has played.
+    // exit has played; a held-back sheet leaves it at once.
     Item {
         id: stage
-        parent: (sheet.presented || stage.reveal > 0) && WalletSheets.layer ? WalletSheets.layer : sheet
+        parent: !sheet.heldBack && (sheet.presented || stage.reveal > 0) && WalletSheets.layer ? WalletSheets.layer : sheet
         visible: parent === WalletSheets.layer
         anchors.fill: parent
         // Presented before the stage reached the layer, the card takes the
         // focus once it is there (an item out of the window keeps none).
-        onVisibleChanged: if (visible && sheet.presented && WalletSheets.top === card) card.forceActiveFocus()
+        onVisibleChanged: if (visible && sheet.onScreen && WalletSheets.top === card) card.forceActiveFocus()
         z: {
             WalletSheets.depth
-            return sheet.presented ? WalletSheets.indexOf(card) + 1 : 1000
+            return sheet.onScreen ? WalletSheets.indexOf(card) + 1 : 1000
         }
 
-        property real reveal: sheet.presented ? 1 : 0
+        property real reveal: sheet.onScreen ? 1 : 0
         Behavior on reveal {
-            enabled: !Motion.reduceMotion
+            enabled: !Motion.reduceMotion && !sheet.heldBack
             NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
         }
 
@@ -80,7 +89,7 @@ Item {
         MouseArea {
             objectName: "sheetBackdrop"
             anchors.fill: parent
-            enabled: sheet.presented
+            enabled: sheet.onScreen
             acceptedButtons: Qt.AllButtons
             hoverEnabled: true
             onPressed: (mouse) => {
@@ -100,7 +109,7 @@ Item {
             x: Math.round((stage.width - width) / 2)
             y: Math.round((stage.height - height) / 2 + 14 * (1 - stage.reveal))
             opacity: stage.reveal
-            enabled: sheet.presented
+            enabled: sheet.onScreen
             // Tab goes round the sheet's own controls, never under the veil.
             KeyboardFocus.fence: true
 
@@ -168,12 +177,12 @@ Item {
         }
     }
 
-    onPresentedChanged: sync()
+    onOnScreenChanged: sync()
     Component.onCompleted: sync()
     Component.onDestruction: WalletSheets.dismissed(card)
 
     function sync() {
-        if (presented) {
+        if (onScreen) {
             // Shown again, it starts at its top.
             body.contentY = 0
             WalletSheets.present(card)

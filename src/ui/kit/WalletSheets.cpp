@@ -198,3 +198,11 @@ bool WalletSheets::closesOnClick(QQuickItem *card, qreal sceneX, qreal sceneY, i
     const int target = outsideClickTarget(stack, {sceneX, sceneY}, Qt::MouseButton(button), blocking);
     return target >= 0 && target == cardIndex;
 }
+
+void WalletSheets::setHeld(bool held)
+{
+    if (held == m_held)
+        return;
+    m_held = held;
+    Q_EMIT heldChanged();
+}

@@ -29,6 +29,11 @@ class WalletSheets : public QObject
     // heightLimit, also kept inside the window with a margin on both edges
     // (the sheets are drawn inside the one window here).
     Q_PROPERTY(qreal fittedHeightLimit READ fittedHeightLimit NOTIFY heightLimitChanged)
+    // The window holds the account back (its run waits for confirmation):
+    // every sheet but one that confirms the run leaves the layer at once,
+    // without its exit, and shows nothing until the hold ends (WalletSheet).
+    // Set by the window's root view.
+    Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY heldChanged)
 public:
     static WalletSheets &instance();
     static WalletSheets *create(class QQmlEngine *, class QJSEngine *);
@@ -61,6 +66,8 @@ public:
     QRectF topRect() const;
     qreal heightLimit() const { return m_heightLimit; }
     qreal fittedHeightLimit() const;
+    bool held() const { return m_held; }
+    void setHeld(bool held);
 
     // A sheet card enters or leaves the stack (in presentation order).
     Q_INVOKABLE void present(QQuickItem *card);
@@ -76,6 +83,7 @@ Q_SIGNALS:
     void stackChanged();
     void topRectChanged();
     void heightLimitChanged();
+    void heldChanged();
 
 private:
     WalletSheets() = default;
@@ -86,5 +94,6 @@ private:
     QPointer<QQuickItem> m_layer;
     QList<QPointer<QQuickItem>> m_cards;
     qreal m_heightLimit = 760;
+    bool m_held = false;
     QList<QMetaObject::Connection> m_windowConnections;
 };

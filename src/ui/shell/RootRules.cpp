@@ -56,6 +56,11 @@ bool showSessionConfirmation(const RootInputs &in)
     return !in.starting && (in.needsRunConfirmation || in.pinCelebrating);
 }
 
+bool showDashboard(const RootInputs &in)
+{
+    return !in.starting && !in.needsRunConfirmation && !showSessionConfirmation(in);
+}
+
 bool showCornerNotices(const RootInputs &in)
 {
     return !in.starting && !in.needsRunConfirmation && !hasModal(in) && !in.whatsNewOpen;

@@ -65,6 +65,11 @@ bool tourReady(const RootInputs &in, const RootState &state);
 // The columns (sidebar and page) take the pointer.
 bool columnsEnabled(const RootInputs &in, const RootState &state);
 bool showLaunchScreen(const RootInputs &in);
+// The dashboard (the columns, the tour, the release notes, the update
+// plate) is visible at all: never while the store starts, nor while the run
+// is not known to be confirmed, nor under the session confirmation. Hidden,
+// not only covered: nothing of the account is left for a screen reader.
+bool showDashboard(const RootInputs &in);
 bool showSessionConfirmation(const RootInputs &in);
 bool showCornerNotices(const RootInputs &in);
 bool showReleaseNotes(const RootInputs &in);

@@ -84,10 +84,11 @@ Item {
         active: root.dashboardWanted
         sourceComponent: Item {
             readonly property alias page: page
-            // Nothing of the account is drawn while the session waits for
-            // confirmation, also while the confirmation fades in (over the
-            // launch screen fading out, the dashboard would show through).
-            visible: !root.confirmationCovers && !vm.showSessionConfirmation
+            // Nothing of the account is drawn, nor left in the accessibility
+            // tree, while the store starts or the run is not known to be
+            // confirmed (under the launch screen, a slow status would leave
+            // the account there), nor while the confirmation shows or fades.
+            visible: vm.showDashboard && !root.confirmationCovers
 
             // The header controls every page heading shows beside its title
             // (the overview places its own in its top row); made with the

@@ -6,6 +6,7 @@
 #include "platform/Motion.h"
 #include "store/WalletService.h"
 #include "store/WalletStore.h"
+#include "ui/kit/WalletSheets.h"
 #include "ui/tour/WalletTour.h"
 
 using namespace Qt::StringLiterals;
@@ -19,6 +20,7 @@ RootViewModel::RootViewModel(QObject *parent)
 RootViewModel::~RootViewModel()
 {
     cancelDashboardJob();
+    WalletSheets::instance().setHeld(false);
 }
 
 void RootViewModel::setStore(WalletStore *store)
@@ -118,6 +120,9 @@ void RootViewModel::update(const RootInputs &in)
 {
     const RootInputs before = m_in;
     m_in = in;
+    // The sheets are held back with the account, before the navigation's
+    // sheets close (publish): none plays its exit over the confirmation.
+    WalletSheets::instance().setHeld(in.needsRunConfirmation);
     if (!m_appeared) {
         publish();
         return;
@@ -212,6 +217,10 @@ void RootViewModel::offerPinWhenDue()
 
 void RootViewModel::sessionLocked()
 {
+    // Heard before the pages' own sheets close ("wallet.appLocked"): the
+    // hold is in place when they do.
+    if (m_store)
+        pull();
     if (!m_state.pinOfferOpen)
         return;
     m_state.pinOfferOpen = false;
@@ -284,6 +293,7 @@ RootViewModel::Outputs RootViewModel::outputs() const
     out.columns = columnsEnabled();
     out.launch = showLaunchScreen();
     out.confirmation = showSessionConfirmation();
+    out.dashboard = showDashboard();
     out.corner = showCornerNotices();
     out.release = showReleaseNotes();
     out.sheets = openSheets();
@@ -313,7 +323,7 @@ void RootViewModel::publish()
                || before.pinOfferOpen != now.pinOfferOpen,
            [this] { Q_EMIT pinOfferChanged(); });
     notify(before.columns != now.columns || before.launch != now.launch || before.confirmation != now.confirmation
-               || before.corner != now.corner || before.release != now.release,
+               || before.dashboard != now.dashboard || before.corner != now.corner || before.release != now.release,
            [this] { Q_EMIT layersChanged(); });
     notify(before.sheets != now.sheets || before.lockedSheets != now.lockedSheets,
            [this] { Q_EMIT openSheetsChanged(); });

@@ -42,6 +42,7 @@ class RootViewModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool columnsEnabled READ columnsEnabled NOTIFY layersChanged)
     Q_PROPERTY(bool showLaunchScreen READ showLaunchScreen NOTIFY layersChanged)
     Q_PROPERTY(bool showSessionConfirmation READ showSessionConfirmation NOTIFY layersChanged)
+    Q_PROPERTY(bool showDashboard READ showDashboard NOTIFY layersChanged)
     Q_PROPERTY(bool showCornerNotices READ showCornerNotices NOTIFY layersChanged)
     Q_PROPERTY(bool showReleaseNotes READ showReleaseNotes NOTIFY layersChanged)
     // The sheets presented, by name, bottom to top, and those of them that
@@ -84,6 +85,7 @@ public:
     bool columnsEnabled() const { return RootRules::columnsEnabled(m_in, m_state); }
     bool showLaunchScreen() const { return RootRules::showLaunchScreen(m_in); }
     bool showSessionConfirmation() const { return RootRules::showSessionConfirmation(m_in); }
+    bool showDashboard() const { return RootRules::showDashboard(m_in); }
     bool showCornerNotices() const { return RootRules::showCornerNotices(m_in); }
     bool showReleaseNotes() const { return RootRules::showReleaseNotes(m_in); }
     QStringList openSheets() const { return RootRules::openSheetNames(m_in, m_state); }
@@ -150,7 +152,7 @@ private:
         bool hasModal = false;
         bool tourReady = false;
         bool pinOfferDue = false, pinOfferFree = false, pinOfferOpen = false;
-        bool columns = false, launch = true, confirmation = false, corner = false, release = false;
+        bool columns = false, launch = true, confirmation = false, dashboard = false, corner = false, release = false;
         QStringList sheets;
         QStringList lockedSheets;
         QString userId;
