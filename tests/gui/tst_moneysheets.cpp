@@ -420,6 +420,10 @@ private Q_SLOTS:
         QTRY_VERIFY(isShown(find(u"sheet-outcomes"_s)));
         finish();
         QTRY_VERIFY(find(u"outcomesDone"_s)->hasActiveFocus());
+        // With its ring: the keyboard's answer is there.
+        QTRY_VERIFY2(find(u"outcomesDone"_s)->property("visualFocus").toBool(),
+                     qPrintable(find(u"outcomesDone"_s)->property("focusReason").toString()));
+        QVERIFY(m_ui.waitForFrame());
         QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(find(u"sheet-outcomes"_s));
         QVERIFY(alert);
         QCOMPARE(alert->role(), QAccessible::AlertMessage);

@@ -20,7 +20,8 @@ WalletSheet {
     DoubtOutcomesModel { id: vm }
 
     // The keyboard starts on the answer, its ring shown, as in an alert.
-    function focusAnswer() { acknowledge.forceActiveFocus(Qt.TabFocusReason) }
+    // (Once the sheet has taken the focus for its card.)
+    function focusAnswer() { Qt.callLater(() => { if (sheet.onTop) acknowledge.forceActiveFocus(Qt.TabFocusReason) }) }
     onPresentedChanged: {
         if (!presented)
             return
