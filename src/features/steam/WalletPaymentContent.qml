@@ -51,7 +51,6 @@ ColumnLayout {
         text: card.model.outcomeNotice
         font.pixelSize: 15
         font.weight: Font.DemiBold
-        color: Theme.ink
     }
 
     RowLayout {
