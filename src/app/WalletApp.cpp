@@ -94,11 +94,6 @@ bool WalletApp::load()
     m_sceneSeen = QGuiApplication::applicationState() == Qt::ApplicationActive;
     if (m_sceneSeen)
         m_store->setApplicationActive(true);
-    else
-        // A launch asks to come to the front; the window manager decides
-        // (a window that comes up behind another stays inactive), and the
-        // store follows what it decided.
-        window()->requestActivate();
     // The window is shown by now; the launch job starts on the next turn.
     QMetaObject::invokeMethod(
         this, [this] { launchJob(m_store.get(), m_updater.get(), m_delegate.get()); }, Qt::QueuedConnection);
