@@ -92,6 +92,8 @@ bool WalletApp::load()
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &WalletApp::applicationStateChanged);
     // Already active: that was the first value.
     m_sceneSeen = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (m_sceneSeen)
+        m_store->setApplicationActive(true);
     // The window is shown by now; the launch job starts on the next turn.
     QMetaObject::invokeMethod(
         this, [this] { launchJob(m_store.get(), m_updater.get(), m_delegate.get()); }, Qt::QueuedConnection);
@@ -291,8 +293,11 @@ void WalletApp::applicationStateChanged(Qt::ApplicationState state)
     const bool active = state == Qt::ApplicationActive;
     if (!m_sceneSeen) {
         // The application becoming active for the first time is where the
-        // scene phase starts, not a change of it.
+        // scene phase starts, not a change of it: the store, inactive until
+        // now, hears it and nothing else runs.
         m_sceneSeen = active;
+        if (active)
+            m_store->setApplicationActive(true);
         return;
     }
     scenePhaseJob(m_store.get(), m_updater.get(), active);

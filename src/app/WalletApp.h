@@ -89,8 +89,8 @@ public:
     static QIcon applicationIcon();
 
     // Relays QGuiApplication::applicationStateChanged: the first time the
-    // application is active is the scene phase's first value and runs no
-    // job; every later change runs scenePhaseJob.
+    // application is active is the scene phase's first value, makes the
+    // store active and runs no job; every later change runs scenePhaseJob.
     void applicationStateChanged(Qt::ApplicationState state);
 
 private:

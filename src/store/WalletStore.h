@@ -267,6 +267,7 @@ public:
     bool runConfirmed() const { return m_runConfirmed; }
     QString email() const { return m_email; }
     void setEmail(const QString &email);
+    // The window is the active one; false until it is first activated.
     bool applicationActive() const { return m_applicationActive; }
 
     // The snapshot the service answered with; feature jobs publish theirs.
@@ -607,7 +608,8 @@ private:
     CancellableJob m_polling;
     bool m_pollingRefreshInProgress = false;
     double m_lastRevocationAttempt = -1e300;
-    bool m_applicationActive = true;
+    // As the window is: inactive until it is first activated.
+    bool m_applicationActive = false;
     std::unique_ptr<WalletSignInDriver> m_authentication;
 
 };

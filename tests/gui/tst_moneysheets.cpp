@@ -7,9 +7,11 @@
 #include "WindowFixture.h"
 
 #include "features/money/BalanceReturnSheetModel.h"
+#include "features/money/Checkout.h"
 #include "features/money/DepositSheetModel.h"
 #include "features/money/DoubtOutcomes.h"
 #include "features/money/OrdersInDoubt.h"
+#include "features/money/PaymentIntent.h"
 #include "features/money/PurchaseAbout.h"
 #include "features/money/SubmissionsInDoubt.h"
 #include "model/WalletFormat.h"
@@ -21,6 +23,7 @@
 #include "ui/kit/KitClipboard.h"
 
 #include <QAccessible>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -74,6 +77,7 @@ Window {
         onDismissed: WalletNavigation.close(OUTCOMES_SHEET)
     }
     SheetHost {}
+    FocusRingLayer {}
 }
 )";
 
@@ -122,6 +126,43 @@ class MoneySheetsWindowTest : public QObject
         m_rig.store().setEmail(u"anna@example.com"_s);
         StoreWriter(m_rig.store()).setRunConfirmed(true);
         m_rig.service.clearRequests();
+    }
+
+    // A signed-in account with 4 000 ₽ on the balance and the quotes w-1
+    // and w-2 for a top-up of 1 000 ₽ to "gabe" paid from it.
+    void startWithBalance()
+    {
+        m_rig.signedInAccount();
+        const QJsonObject wallet{{u"preset"_s, u"new"_s}, {u"balance"_s, 400000}, {u"balanceAvailable"_s, 400000},
+                                 {u"firstEligible"_s, false},
+                                 {u"accounts"_s, QJsonArray{QJsonObject{{u"login"_s, u"gabe"_s}, {u"name"_s, u"Основной"_s},
+                                                                        {u"verified"_s, 1}, {u"created"_s, 0}}}}};
+        m_rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, wallet}}}});
+        m_rig.confirmRun(false);
+        QVERIFY(m_rig.startStore());
+        m_rig.store().stop();
+        m_rig.store().setEmail(u"anna@example.com"_s);
+        StoreWriter(m_rig.store()).setRunConfirmed(true);
+        QJsonArray quotes;
+        for (const QString &id : {u"w-1"_s, u"w-2"_s}) {
+            quotes.append(QJsonObject{{u"id"_s, id}, {u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"fee"_s, 0},
+                                      {u"method"_s, u"wallet"_s}, {u"lifetime"_s, 3600}});
+        }
+        m_rig.service.control("POST", u"/__double/quotes"_s, QJsonObject{{u"account"_s, u"u1"_s}, {u"quotes"_s, quotes}});
+        m_rig.service.clearRequests();
+    }
+
+    // A press of a balance top-up of 1 000 ₽ to "gabe" with quote.
+    Checkout::Result pressTopUp(const QString &quote)
+    {
+        const QJsonObject purchase{{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
+        Pending<Checkout::Result> press(Checkout::run(&m_rig.store(), u"/v1/orders"_s, {{u"quoteId"_s, quote}}, purchase,
+                                                      PurchaseAbout::steam(u"gabe"_s, 100000)));
+        if (!press.wait() || !press.succeeded()) {
+            qWarning() << "the press failed:" << press.outcome();
+            return Checkout::Result::NothingSent;
+        }
+        return press.value();
     }
 
     void finish()
@@ -303,51 +344,119 @@ private Q_SLOTS:
         m_ui.checkWarnings();
     }
 
-    // Closing the outcomes sheet by its close button or Esc lets go only
-    // what it listed: an outcome kept while it was on screen (by a round
-    // that has not given it to the sheet yet) stays, and is told next.
-    void closingLetsGoOnlyWhatWasListed_data()
+    // The outcomes sheet asks for an answer: Esc and a click on the veil
+    // take it away no more than time does, and what it lists stays kept.
+    void outcomesSheetStaysThroughEscAndTheVeil_data()
     {
-        QTest::addColumn<bool>("escape"); // else the close button
-        QTest::newRow("close button") << false;
+        QTest::addColumn<bool>("escape"); // else a click on the veil
         QTest::newRow("Esc") << true;
+        QTest::newRow("veil") << false;
     }
-    void closingLetsGoOnlyWhatWasListed()
+    void outcomesSheetStaysThroughEscAndTheVeil()
     {
         QFETCH(bool, escape);
         m_ui.watch();
         useLanguage(u"ru"_s);
         startDemo();
-        DoubtOutcome first = DoubtOutcome::make(u"K-1"_s, u"u1"_s, DoubtOutcome::order, DoubtOutcome::notMade,
-                                                PurchaseAbout::steam(u"gabe"_s, 100000), 1);
-        DoubtOutcomes::add(first);
+        DoubtOutcomes::add(DoubtOutcome::make(u"K-1"_s, u"u1"_s, DoubtOutcome::order, DoubtOutcome::notMade,
+                                              PurchaseAbout::steam(u"gabe"_s, 100000), 1));
         open();
         QVERIFY(m_ui.activate()); // Esc is a shortcut of the active window
         QVERIFY(m_rig.store().navigation()->open(WalletNavigation::Sheet::outcomes));
         QTRY_VERIFY(isShown(find(u"outcomeTitle_0"_s)));
         finish();
-        QVERIFY(!isShown(find(u"outcomeTitle_1"_s)));
-        DoubtOutcome later = first;
-        later.key = u"K-2"_s;
-        later.about = PurchaseAbout::plan(u"lite"_s, 9900);
-        later.at = 2;
-        DoubtOutcomes::add(later);
         if (escape)
             QTest::keyClick(m_ui.window(), Qt::Key_Escape);
         else
-            click(u"sheetCloseButton"_s);
+            QTest::mouseClick(m_ui.window(), Qt::LeftButton, {}, QPoint(8, 8));
         finish();
-        QVERIFY(!m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
-        const QList<DoubtOutcome> left = DoubtOutcomes::of(u"u1"_s);
-        QCOMPARE(left.size(), 1);
-        QCOMPARE(left[0].key, u"K-2"_s);
-        // Told next, alone.
+        QVERIFY(m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QVERIFY(isShown(find(u"outcomeTitle_0"_s)));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        m_ui.checkWarnings();
+    }
+
+    // A window that was never activated (it came up behind another one)
+    // after an order placed whose answer was lost: the outcome shows there,
+    // with the focus on "Понятно" and read out as an alert. The click on the
+    // veil that brings the window forward closes nothing and reads nothing;
+    // the same purchase pressed again sends nothing and tells it. Only the
+    // acknowledgement (Space on the focused button, or the press action of
+    // assistive technology) reads it, and the next press buys.
+    void outcomeInAWindowNeverActivated_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("keyboard"); // else the accessibility press action
+        QTest::newRow("ru") << u"ru"_s << true;
+        QTest::newRow("ar") << u"ar"_s << false;
+    }
+    void outcomeInAWindowNeverActivated()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, keyboard);
+        m_ui.watch();
+        useLanguage(language);
+        m_rig.windowInFront = false;
+        m_rig.relaunch();
+        startWithBalance();
+        new SubmissionsInDoubt(&m_rig.store());
+        QCOMPARE(pressTopUp(u"w-1"_s), Checkout::Result::Placed);
+        QVERIFY(m_rig.store().payment());
+        const QString operation = m_rig.store().payment()->id;
+        m_rig.store().setPayment(std::nullopt);
+        // What a launch round keeps when the order's answer was lost.
+        const QJsonObject purchase{{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
+        DoubtOutcome placed = DoubtOutcome::make(u"6B1C9E52-0000-4000-8000-00000000C3C3"_s, u"u1"_s, DoubtOutcome::order,
+                                                 DoubtOutcome::placed, PurchaseAbout::steam(u"gabe"_s, 100000), 1);
+        placed.operation = operation;
+        placed.purchase = PaymentIntent::purchaseMark(u"/v1/orders"_s, purchase, u"u1"_s);
+        DoubtOutcomes::add(placed);
+        m_rig.service.clearRequests();
+
+        open();
+        QVERIFY(!m_rig.store().applicationActive());
         Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store(), false));
         QVERIFY(told.wait());
-        QTRY_VERIFY(isShown(find(u"outcomeTitle_0"_s)));
+        QTRY_VERIFY(isShown(find(u"sheet-outcomes"_s)));
         finish();
-        QCOMPARE(m_ui.text(u"outcomeTitle_0"_s), L("Подписка {0}", u"Lite"_s) + u" · "_s + WalletFormat::money(9900));
-        QVERIFY(!isShown(find(u"outcomeTitle_1"_s)));
+        QTRY_VERIFY(find(u"outcomesDone"_s)->hasActiveFocus());
+        // With its ring: the keyboard's answer is there.
+        QTRY_VERIFY2(find(u"outcomesDone"_s)->property("visualFocus").toBool(),
+                     qPrintable(find(u"outcomesDone"_s)->property("focusReason").toString()));
+        QVERIFY(m_ui.waitForFrame());
+        QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(find(u"sheet-outcomes"_s));
+        QVERIFY(alert);
+        QCOMPARE(alert->role(), QAccessible::AlertMessage);
+        QCOMPARE(alert->text(QAccessible::Name), L("Чем закончилась прежняя операция"));
+        shoot(u"outcomes-focus-"_s + language);
+
+        // The click that brings the window forward lands on the veil.
+        QTest::mouseClick(m_ui.window(), Qt::LeftButton, {}, QPoint(8, 8));
+        finish();
+        QVERIFY(isShown(find(u"sheet-outcomes"_s)));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+
+        // The same top-up pressed again: nothing goes, the order shows.
+        QCOMPARE(pressTopUp(u"w-2"_s), Checkout::Result::EarlierShown);
+        QVERIFY(m_rig.requestsTo(u"/v1/orders"_s).isEmpty());
+        QVERIFY(m_rig.store().payment());
+        QCOMPARE(m_rig.store().payment()->id, operation);
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        m_rig.store().setPayment(std::nullopt);
+        finish();
+
+        // Acknowledged: read, and the next press buys.
+        QVERIFY(isShown(find(u"sheet-outcomes"_s)));
+        QTRY_VERIFY(find(u"outcomesDone"_s)->hasActiveFocus());
+        if (keyboard)
+            QTest::keyClick(m_ui.window(), Qt::Key_Space);
+        else
+            QVERIFY(m_ui.press(u"outcomesDone"_s));
+        finish();
+        QVERIFY(!m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        QCOMPARE(pressTopUp(u"w-2"_s), Checkout::Result::Placed);
+        QCOMPARE(m_rig.requestsTo(u"/v1/orders"_s).size(), 1);
         m_ui.checkWarnings();
     }
 

@@ -188,6 +188,7 @@ class RootViewGuiTest : public QObject
         if (lockEveryOpen)
             UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
         store = std::make_unique<WalletStore>();
+        store->setApplicationActive(true); // its window in front
         openWindow();
         QVERIFY(ui.activate());
         store->startInBackground();
@@ -242,6 +243,7 @@ private Q_SLOTS:
         UserDefaults::standard().setValue(WalletTour::key(u"u1"_s), true);
 
         store = std::make_unique<WalletStore>();
+        store->setApplicationActive(true); // its window in front
         openWindow();
         QCOMPARE(WalletLocalization::instance().isRTL(), language == u"ar");
 
@@ -319,6 +321,7 @@ private Q_SLOTS:
         ui.watch();
         seedSignedInCustomer(service, secrets, {u"u2"_s, u"Илья"_s, u"ilya@example.com"_s, u"token-2"_s});
         store = std::make_unique<WalletStore>();
+        store->setApplicationActive(true); // its window in front
         openWindow();
         store->startInBackground();
         waitForDashboard();
@@ -398,6 +401,7 @@ private Q_SLOTS:
     {
         seedPinCustomerOnTheFakeClock(false);
         store = std::make_unique<WalletStore>();
+        store->setApplicationActive(true); // its window in front
         openWindow();
         QVERIFY(ui.activate());
         // The dashboard is made under the launch screen before the launch ends.
@@ -570,6 +574,7 @@ private Q_SLOTS:
         overloaded.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
         service.program(overloaded);
         store = std::make_unique<WalletStore>();
+        store->setApplicationActive(true); // its window in front
         openWindow();
         QVERIFY(ui.activate());
         store->startInBackground();
@@ -666,6 +671,7 @@ private Q_SLOTS:
         clock = std::make_unique<FakeClock>();
         ui.watch();
         store = std::make_unique<WalletStore>();
+        store->setApplicationActive(true); // its window in front
         openWindow();
         service.clearRequests();
         const qint64 began = clock->monotonicMs();
@@ -705,6 +711,15 @@ private Q_SLOTS:
             navigation.open(row.sheet);
             QQuickItem *page = nullptr;
             QTRY_VERIFY2((page = find(u"sheet-"_s + row.name)) && shown(page), qPrintable(row.name));
+            // The outcomes sheet closes only by its acknowledgement.
+            if (row.sheet == WalletNavigation::Sheet::outcomes) {
+                QQuickItem *noClose = sheetCloseButton();
+                QVERIFY(!noClose || !noClose->isVisible());
+                QVERIFY(ui.click(u"outcomesDone"_s));
+                QTRY_VERIFY(!navigation.isOpen(row.sheet));
+                QTRY_VERIFY(!shown(page));
+                continue;
+            }
             QQuickItem *closeButton = nullptr;
             QTRY_VERIFY2((closeButton = sheetCloseButton()), qPrintable(row.name));
             QVERIFY2(ui.click(closeButton), qPrintable(row.name));

@@ -74,6 +74,14 @@ private Q_SLOTS:
             }
             return out;
         };
+        // Nothing brings a window forward here but a second launch (as the
+        // desktop's launcher does): the store polls only once its window has
+        // been activated.
+        QVERIFY(QTest::qWaitFor([&] { return !stateRequests().isEmpty(); }, 30000));
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(WALLET_APP_EXECUTABLE));
+        QVERIFY(second.waitForFinished(20000));
         const bool polledTwice = QTest::qWaitFor([&] { return stateRequests().size() >= 2; }, 30000);
         const QString output = QString::fromLocal8Bit(app.readAll());
         QVERIFY2(polledTwice, qPrintable(output));

@@ -9,6 +9,7 @@
 #include "features/catalogue/CatalogueViewModel.h"
 #include "features/money/Checkout.h"
 #include "features/money/DoubtOutcomes.h"
+#include "features/steam/PaymentSheetModel.h"
 #include "features/money/DoubtOutcomesModel.h"
 #include "features/money/OrdersInDoubt.h"
 #include "features/money/SubmissionsInDoubt.h"
@@ -774,10 +775,13 @@ private Q_SLOTS:
             QVERIFY(m_rig.store().payment());
             QCOMPARE(m_rig.store().payment()->kind, back ? u"steam"_s : u"catalog"_s);
             QCOMPARE(m_rig.store().toast(), Checkout::placedEarlierText());
-            // Told there only, and kept until the customer closes it.
+            // Told there only, and kept until the customer acknowledges it
+            // ("Готово").
             QVERIFY(!m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
             QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
-            m_rig.store().setPayment(std::nullopt);
+            PaymentSheetModel sheet(&m_rig.store());
+            sheet.setOperationID(m_rig.store().payment()->id);
+            sheet.done();
             QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
             QCOMPARE(balance(), 400000 - (back ? 100000 : card));
             return;

@@ -423,11 +423,16 @@ private Q_SLOTS:
         // What the customer read after the lost answer.
         QCOMPARE(told, u"Ответ о заказе не дошёл — проверяем его. Не оплачивайте повторно: если заказ создан, он появится в истории операций.\n\n"
                        u"Мы сами спросим о заказе ещё раз и сообщим, чем всё закончилось. Второй раз деньги не спишутся."_s);
+        // Read by the customer's acknowledgement on its payment sheet.
+        Node done;
+        QVERIFY(appears(u"push button"_s, u"Готово"_s, &done));
+        QVERIFY(ui.press(done));
     }
 
     // A balance return whose answer is lost after the service made it, and
     // nothing pressed after: the program asks about it again by itself,
-    // the in-doubt notice goes and the sheet shows the return, made once.
+    // the in-doubt notice goes, the outcomes sheet tells it until
+    // acknowledged, and the sheet shows the return, made once.
     void balanceReturnWithALostAnswerSettlesItself()
     {
         Node overview, returnButton, amount, quote, confirm;
@@ -452,13 +457,24 @@ private Q_SLOTS:
         QElapsedTimer since;
         since.start();
         QVERIFY(appears(u"push button"_s, u"Понятно"_s));
-        QVERIFY(readAfter(u"heading"_s, u"Обратите внимание"_s).startsWith(u"Ответ о заявке на возврат не дошёл — проверяем её."_s));
+        const QString notice = readAfter(u"heading"_s, u"Обратите внимание"_s);
+        QVERIFY2(notice.startsWith(u"Ответ о заявке на возврат не дошёл — проверяем её."_s), qPrintable(notice));
         QCOMPARE(returns(), before + 1);
 
         // Nothing pressed: within a minute the return is asked about again,
-        // the notice goes and the sheet, still open on it, shows it.
-        QVERIFY(QTest::qWaitFor([&] { return ui.find(u"push button"_s, u"Понятно"_s).isNull(); }, 60000));
+        // the notice goes, and the outcomes sheet tells what became of it
+        // until the customer acknowledges it; the return sheet, still open
+        // on it, shows it.
+        const auto toldMade = [&] {
+            return ui.find([&](const Node &node) { return plain(ui.name(node)).startsWith(u"Заявка на возврат создана"_s); });
+        };
+        QVERIFY(QTest::qWaitFor([&] { return !toldMade().isNull(); }, 60000));
         QVERIFY(since.elapsed() < 60000);
+        QVERIFY(QTest::qWaitFor([&] { return ui.find(u"heading"_s, u"Обратите внимание"_s).isNull(); }, appearsWithinMs));
+        Node understood;
+        QVERIFY(appears(u"push button"_s, u"Понятно"_s, &understood));
+        QVERIFY(ui.press(understood));
+        QVERIFY(QTest::qWaitFor([&] { return ui.find(u"push button"_s, u"Понятно"_s).isNull(); }, appearsWithinMs));
         QVERIFY(appears(u"push button"_s, u"Обновить статус"_s));
         const QList<ServiceDouble::Request> sentReturns = sent(u"POST"_s, u"/v1/returns"_s);
         QCOMPARE(sentReturns.size(), 2);

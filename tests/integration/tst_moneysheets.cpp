@@ -536,32 +536,36 @@ private Q_SLOTS:
         QTest::addColumn<bool>("drop");
         QTest::addColumn<bool>("kept");
         QTest::addColumn<QString>("text");
+        // What the outcomes sheet tells of it (none: it stays in doubt).
+        QTest::addColumn<QString>("outcome");
         const auto answer = [](const char *text, const char *code) {
             return QJsonDocument(QJsonObject{{u"error"_s, QString::fromUtf8(text)}, {u"code"_s, QString::fromLatin1(code)}}).toJson();
         };
         const auto checking = [](const char *own) { return lostText() + u"\n\n"_s + QString::fromUtf8(own); };
-        QTest::newRow("2xx") << 0 << QByteArray() << false << false << QString();
+        const QString placed = QString::fromLatin1(DoubtOutcome::placed);
+        const QString notMade = QString::fromLatin1(DoubtOutcome::notMade);
+        QTest::newRow("2xx") << 0 << QByteArray() << false << false << QString() << placed;
         QTest::newRow("quote code") << 409 << answer("Расчёт устарел. Рассчитайте сумму снова.", "quote_expired_before_init") << false << false
-                                    << u"Расчёт устарел. Рассчитайте сумму снова."_s;
+                                    << QString() << notMade;
         QTest::newRow("400") << 400 << answer("Сумма больше доступной к возврату.", "amount_exceeds_returnable") << false << false
-                             << u"Сумма больше доступной к возврату."_s;
+                             << QString() << notMade;
         // A 409 code the program does not know proves nothing on a resend.
         QTest::newRow("409 with an unknown code") << 409 << answer("Возвраты временно приостановлены.", "returns_paused") << false << true
-                                                  << checking("Возвраты временно приостановлены.");
-        QTest::newRow("401") << 401 << answer("Войдите в свой Dodazu", "unauthorized") << false << true << checking("Войдите в свой Dodazu");
+                                                  << checking("Возвраты временно приостановлены.") << QString();
+        QTest::newRow("401") << 401 << answer("Войдите в свой Dodazu", "unauthorized") << false << true << checking("Войдите в свой Dodazu") << QString();
         QTest::newRow("403 re-confirmation demand") << 403 << answer("Подтвердите вход кодом из письма.", "reauth_required") << false << true
-                                                    << checking("Подтвердите вход кодом из письма.");
-        QTest::newRow("403 of a gateway") << 403 << answer("Доступ запрещён.", "forbidden") << false << true << checking("Доступ запрещён.");
-        QTest::newRow("404") << 404 << answer("Не найдено", "not_found") << false << true << checking("Не найдено");
+                                                    << checking("Подтвердите вход кодом из письма.") << QString();
+        QTest::newRow("403 of a gateway") << 403 << answer("Доступ запрещён.", "forbidden") << false << true << checking("Доступ запрещён.") << QString();
+        QTest::newRow("404") << 404 << answer("Не найдено", "not_found") << false << true << checking("Не найдено") << QString();
         QTest::newRow("409 in progress") << 409 << answer("Этот запрос ещё выполняется. Повторите чуть позже.", "idempotency_in_progress") << false
-                                         << true << checking("Этот запрос ещё выполняется. Повторите чуть позже.");
+                                         << true << checking("Этот запрос ещё выполняется. Повторите чуть позже.") << QString();
         QTest::newRow("422 key used") << 422 << answer("Этот ключ уже использован для другого запроса.", "idempotency_key_reused") << false << true
-                                      << checking("Этот ключ уже использован для другого запроса.");
-        QTest::newRow("429") << 429 << answer("Слишком много запросов.", "rate_limited") << false << true << checking("Слишком много запросов.");
-        QTest::newRow("500") << 500 << answer("Сервис занят.", "busy") << false << true << checking("Сервис занят.");
-        QTest::newRow("transport") << 200 << QByteArray() << true << true << lostText();
+                                      << checking("Этот ключ уже использован для другого запроса.") << QString();
+        QTest::newRow("429") << 429 << answer("Слишком много запросов.", "rate_limited") << false << true << checking("Слишком много запросов.") << QString();
+        QTest::newRow("500") << 500 << answer("Сервис занят.", "busy") << false << true << checking("Сервис занят.") << QString();
+        QTest::newRow("transport") << 200 << QByteArray() << true << true << lostText() << QString();
         // A 2xx made it, whatever its body: told in the outcomes sheet.
-        QTest::newRow("2xx that does not decode") << 200 << QByteArray(R"({"id":7})") << false << false << QString();
+        QTest::newRow("2xx that does not decode") << 200 << QByteArray(R"({"id":7})") << false << false << QString() << placed;
     }
     void resendAnswersSettleOrKeepTheReturn()
     {
@@ -569,6 +573,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(bool, drop);
         QFETCH(bool, kept);
+        QFETCH(QString, outcome);
         startDemo();
         BalanceReturnSheetModel vm;
         submitAndLoseTheAnswer(vm, u"1000"_s);
@@ -597,10 +602,11 @@ private Q_SLOTS:
             QCOMPARE(vm.hasResult(), status == 0);
             QCOMPARE(vm.inputsEnabled(), status != 0);
         }
+        // What became of it is kept and told, whatever the sheet shows.
         const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
-        if (status == 200 && !drop) {
+        if (!outcome.isEmpty()) {
             QCOMPARE(told.size(), 1);
-            QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
+            QCOMPARE(told[0].result, outcome);
             QCOMPARE(told[0].key, key);
             QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         } else {
@@ -622,8 +628,9 @@ private Q_SLOTS:
 
     // Nothing pressed after the lost answer: the check in the background
     // sends the return again with its key, learns that it exists (the
-    // double replays it) and says so; the sheet still on that submission
-    // shows it, and the in-doubt text goes.
+    // double replays it) and keeps it to be told; the sheet still on that
+    // submission shows it, and the in-doubt text goes. Closing that sheet
+    // reads nothing.
     void settleLearnsOfAReturnWhoseAnswerWasLost()
     {
         startDemo();
@@ -643,10 +650,9 @@ private Q_SLOTS:
         QVERIFY(intents().isEmpty());
         QVERIFY(!BalanceReturnSubmission::inDoubt(&store()));
         QVERIFY(store().error().isEmpty());
-        QCOMPARE(store().toast(), BalanceReturnSubmission::madeText());
         QVERIFY(vm.hasResult());
+        QVERIFY(runTask(store().refresh()).succeeded());
         QCOMPARE(vm.resultId(), store().snapshot().balanceReturns->first().id);
-        // Shown in place, and kept until the customer closes the sheet.
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
 
         // Settled, there is nothing more to send.
@@ -655,7 +661,7 @@ private Q_SLOTS:
         QCOMPARE(again.value(), false);
         QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 2);
         store().setShowReturn(false);
-        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
     }
 
     // The keychain refuses the kept return for one round: the round asks
@@ -683,97 +689,116 @@ private Q_SLOTS:
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
     }
 
-    // A return settled in place while the window is in the background, or
-    // seen but closed by the lock, is not read: after the PIN the outcomes
-    // sheet tells it.
-    void returnToldInPlaceIsKeptUntilSeenAndClosed_data()
+    // A return retried from its sheet ("Повторить проверку"), the sheet
+    // closed while the retry waits: what the retry's answer proves is kept
+    // before the intent goes, told in the outcomes sheet, told again after
+    // a round and after a restart, and goes only once acknowledged.
+    void returnRetriedFromItsSheetIsToldUntilAcknowledged_data()
     {
-        QTest::addColumn<bool>("active");
-        QTest::newRow("background window") << false;
-        QTest::newRow("seen, closed by the lock") << true;
+        QTest::addColumn<bool>("made");
+        QTest::newRow("made") << true;
+        QTest::newRow("not made") << false;
     }
-    void returnToldInPlaceIsKeptUntilSeenAndClosed()
+    void returnRetriedFromItsSheetIsToldUntilAcknowledged()
     {
-        QFETCH(bool, active);
+        QFETCH(bool, made);
+        startDemo();
+        new SubmissionsInDoubt(&store());
+        store().setShowReturn(true);
+        const int before = returnsAtTheDouble();
+        QString key;
+        {
+            BalanceReturnSheetModel vm;
+            submitAndLoseTheAnswer(vm, u"1000"_s, made);
+            key = vm.requestKey();
+            store().setError(QString());
+            if (!made)
+                rig.service.advanceClock(301); // its quote ran out: the retry is refused
+            rig.service.holdNext(u"/v1/returns"_s, u"retry"_s, u"POST"_s);
+            vm.submit();
+            QTRY_COMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 2);
+            store().setShowReturn(false);
+            vm.close();
+            rig.service.openGate(u"retry"_s);
+            finish();
+        }
+        QVERIFY(intents().isEmpty());
+        const QString result = QString::fromLatin1(made ? DoubtOutcome::placed : DoubtOutcome::notMade);
+        const auto toldAgain = [&] {
+            QTRY_VERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+            const QList<DoubtOutcome> kept = DoubtOutcomes::of(u"u1"_s);
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(kept[0].key, key);
+            QCOMPARE(kept[0].result, result);
+            QCOMPARE(DoubtOutcomesModel(&store()).keys(), QStringList{key});
+        };
+        toldAgain();
+
+        // Taken away by the lock, unread: told again by a round after it.
+        StoreWriter(store()).setAppLocked(true);
+        store().navigation()->close(WalletNavigation::Sheet::outcomes);
+        DoubtOutcomesModel(&store()).dismissed();
+        StoreWriter(store()).setAppLocked(false);
+        rig.drive(1000);
+        finish();
+        toldAgain();
+
+        // The program ends unread: told at the next start.
+        rig.relaunch();
+        new SubmissionsInDoubt(&store());
+        QVERIFY(rig.startStore());
+        StoreWriter(store()).setRunConfirmed(true);
+        rig.drive(1000);
+        finish();
+        toldAgain();
+        QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 2);
+
+        DoubtOutcomesModel sheet(&store());
+        sheet.done();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        rig.drive(3000);
+        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(returnsAtTheDouble(), before + (made ? 1 : 0));
+    }
+
+    // A return found not made while its sheet is open in a window in the
+    // background: the form starts over, and the outcomes sheet tells it and
+    // stays, whatever time passes and whatever becomes of the return sheet,
+    // until the customer acknowledges it.
+    void returnNotMadeInABackgroundWindowIsToldUntilAcknowledged()
+    {
         startDemo();
         new SubmissionsInDoubt(&store());
         store().setShowReturn(true);
         BalanceReturnSheetModel vm;
-        submitAndLoseTheAnswer(vm, u"1000"_s, true);
-        store().setApplicationActive(active);
-        QVERIFY(settledByTheSameResend());
-        QVERIFY(vm.hasResult());
-        const QList<DoubtOutcome> kept = DoubtOutcomes::of(u"u1"_s);
-        QCOMPARE(kept.size(), 1);
-        QCOMPARE(kept[0].subject, QString::fromLatin1(DoubtOutcome::balanceReturn));
-        QCOMPARE(kept[0].result, QString::fromLatin1(DoubtOutcome::placed));
-        // Told there only.
-        QVERIFY(SubmissionsInDoubt::untold(&store(), u"u1"_s).isEmpty());
-
-        store().setApplicationActive(true);
-        StoreWriter(store()).setAppLocked(true);
-        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::balanceReturn));
-        StoreWriter(store()).setAppLocked(false);
-        rig.drive(1000);
-        finish();
-        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
-        DoubtOutcomesModel sheet(&store());
-        QCOMPARE(sheet.keys(), QStringList{kept[0].key});
-        sheet.done();
-        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
-    }
-
-    // A return settled in place is told, after the refresh that follows,
-    // by a notice. Until that notice is up nothing told a return not made:
-    // its sheet closed meanwhile leaves it kept. No notice shows over a lock
-    // that fell meanwhile; after the PIN the outcomes sheet tells it.
-    void returnSettledInPlaceWhileItsRefreshRuns_data()
-    {
-        QTest::addColumn<bool>("made");
-        QTest::addColumn<bool>("closed"); // the customer closes the sheet, then the lock falls
-        QTest::newRow("not made, the sheet closed") << false << true;
-        QTest::newRow("not made, the lock") << false << false;
-        QTest::newRow("made, the lock") << true << false;
-    }
-    void returnSettledInPlaceWhileItsRefreshRuns()
-    {
-        QFETCH(bool, made);
-        QFETCH(bool, closed);
-        startDemo({}, QJsonObject{{u"pin"_s, u"1234"_s}});
-        new SubmissionsInDoubt(&store());
-        store().setShowReturn(true);
-        BalanceReturnSheetModel vm;
-        submitAndLoseTheAnswer(vm, u"1000"_s, made);
+        submitAndLoseTheAnswer(vm, u"1000"_s);
         const QString key = vm.requestKey();
-        if (!made)
-            program(u"/v1/returns"_s, 409, R"({"error":"Расчёт устарел. Рассчитайте сумму снова.","code":"quote_expired_before_init"})");
         store().setError(QString());
-        rig.service.clearRequests();
-        rig.service.holdNext(u"/v1/state"_s, u"state"_s, u"GET"_s);
-        Pending<bool> settled(BalanceReturnSubmission::settle(&store()));
-        QTRY_VERIFY(!rig.requestsTo(u"/v1/state"_s).isEmpty());
-        if (closed)
-            store().setShowReturn(false);
-        // The lock falls, and the service hears it: the status read after it
-        // keeps the window locked.
-        Pending<void> locked(StoreWriter(store()).lockRun());
-        QVERIFY(locked.wait());
-        QVERIFY(store().appLocked());
-        rig.service.openGate(u"state"_s);
-        QVERIFY(settled.wait());
-        QVERIFY(intents().isEmpty());
-        QVERIFY(store().appLocked());
-        QVERIFY(store().toast().isEmpty());
-
-        Pending<WalletSessionPin::Outcome> opened(StoreWriter(store()).unlockSession(u"1234"_s));
-        QVERIFY(opened.wait());
-        QVERIFY(!store().appLocked());
-        rig.drive(1000);
+        rig.service.advanceClock(301); // its quote ran out: the resend is refused
+        store().setApplicationActive(false);
+        SubmissionsInDoubt::watch(&store());
+        rig.drive(3000);
         finish();
+        QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 2);
+        QVERIFY(intents().isEmpty());
+        QVERIFY(!vm.submitted());
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         DoubtOutcomesModel sheet(&store());
         QCOMPARE(sheet.keys(), QStringList{key});
-        QCOMPARE(DoubtOutcomes::of(u"u1"_s)[0].result, QString::fromLatin1(made ? DoubtOutcome::placed : DoubtOutcome::notMade));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s)[0].result, QString::fromLatin1(DoubtOutcome::notMade));
+
+        // Any toast has run out; the customer comes back and closes the
+        // blank return sheet: the outcomes sheet is still there.
+        rig.drive(60000);
+        store().setApplicationActive(true);
+        store().setShowReturn(false);
+        rig.drive(3000);
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        sheet.done();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
     }
 
     // Lost before the double did anything, and its quote expired by the
@@ -970,7 +995,8 @@ private Q_SLOTS:
         finish();
         QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 1);
         QVERIFY(vm.hasResult());
-        QVERIFY(store().toast() != BalanceReturnSubmission::madeText());
+        // Its own answer: nothing in doubt, nothing to tell.
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
 
         // The other way round: a press while the check's send waits.
         BalanceReturnSheetModel next;
@@ -988,7 +1014,7 @@ private Q_SLOTS:
         QVERIFY(settling.wait());
         QCOMPARE(settling.value(), false);
         QVERIFY(store().error().isEmpty());
-        QCOMPARE(store().toast(), BalanceReturnSubmission::madeText());
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
         QVERIFY(next.hasResult());
     }
 

@@ -669,10 +669,10 @@ private Q_SLOTS:
             QCOMPARE(sent.size(), 2);
             QCOMPARE(store().toast(), Checkout::placedEarlierText());
             // Shown in place, and told nowhere else; kept until the
-            // customer closes it there.
+            // customer acknowledges it there.
             QCOMPARE(told.size(), 1);
             QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
-            store().setPayment(std::nullopt);
+            acknowledgeInPlace();
             QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         } else {
             QCOMPARE(second.value(), Checkout::Result::Placed);
@@ -870,9 +870,9 @@ private Q_SLOTS:
         QCOMPARE(orders().size(), 2);
         QVERIFY(store().payment());
         QCOMPARE(balance(), 400000 - 100000);
-        // Read once the customer closes it.
+        // Read once the customer acknowledges it.
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
-        store().setPayment(std::nullopt);
+        acknowledgeInPlace();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
     }
 
@@ -1197,7 +1197,7 @@ private Q_SLOTS:
     }
 
     // The round shows a top-up placed in place and is still busy (its
-    // refresh) when the customer, having read and closed it, presses for a
+    // refresh) when the customer, having acknowledged it, presses for a
     // plan: the press acts on what is kept now, and buys the plan.
     void pressAfterTheRoundToldInPlaceBuys()
     {
@@ -1210,7 +1210,7 @@ private Q_SLOTS:
         rig.clock.advance(3000);
         QTRY_VERIFY(store().payment());
         QVERIFY(SubmissionsInDoubt::of(&store())->settling());
-        store().setPayment(std::nullopt);
+        acknowledgeInPlace();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         Pending<Checkout::Result> press(Checkout::run(&store(), u"/v1/subscriptions"_s, planFields(), planPurchase()));
         rig.service.openGate(u"refresh"_s);
@@ -1353,8 +1353,8 @@ private Q_SLOTS:
         QCOMPARE(store().toast(), Checkout::placedEarlierText());
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
 
-        // The customer closes it: read, and the next press buys.
-        store().setPayment(std::nullopt);
+        // The customer acknowledges it: read, and the next press buys.
+        acknowledgeInPlace();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         const auto again = press();
         QVERIFY2(again.succeeded(), again.outcome().constData());
@@ -1395,11 +1395,22 @@ private:
         QCOMPARE(store().payment()->id, placed);
     }
 
-    // The customer closes the payment sheet of the placed top-up; the next
-    // press buys a second one.
-    void closedThenThePressBuys()
+    // The customer presses "Готово" on the payment sheet that tells what
+    // became of an order in doubt.
+    void acknowledgeInPlace()
     {
-        store().setPayment(std::nullopt);
+        QVERIFY(store().payment());
+        PaymentSheetModel sheet(&store());
+        sheet.setOperationID(store().payment()->id);
+        sheet.done();
+        QVERIFY(!store().payment());
+    }
+
+    // The customer acknowledges the placed top-up on its payment sheet; the
+    // next press buys a second one.
+    void acknowledgedThenThePressBuys()
+    {
+        acknowledgeInPlace();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         rig.service.clearRequests();
         const auto again = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp()));
@@ -1410,24 +1421,24 @@ private:
     }
 
 private Q_SLOTS:
-    // What a round shows in place is read only once the customer has seen
-    // it in an active, unlocked window and closed it. Shown in a window in
-    // the background, or seen but closed by the lock or never closed before
-    // the program ends, it stays kept: told again after the PIN or at the
-    // next start, and a press of the same purchase shows it and sends
-    // nothing. A lock that falls over the press's own display (a lock held
-    // back for the press) keeps it just so.
-    void outcomeShownInPlaceStaysKeptUntilSeenAndClosed_data()
+    // What a round shows in place is read only by the customer's
+    // acknowledgement, whether the window was in front or not. Closed by
+    // the lock, by the program's end or by an account change, it stays
+    // kept: told again after the PIN or at the next start, and a press of
+    // the same purchase shows it and sends nothing. A lock that falls over
+    // the press's own display (a lock held back for the press) keeps it
+    // just so.
+    void outcomeShownInPlaceStaysKeptUntilAcknowledged_data()
     {
         QTest::addColumn<bool>("active");
         QTest::addColumn<QString>("then"); // lock: the lock falls and the PIN is entered
         QTest::newRow("background window, then the lock") << false << u"lock"_s;
         QTest::newRow("background window, then the program ends") << false << u"restart"_s;
-        QTest::newRow("seen, then the lock") << true << u"lock"_s;
-        QTest::newRow("seen, then the program ends") << true << u"restart"_s;
-        QTest::newRow("seen, then signed out and in again") << true << u"account"_s;
+        QTest::newRow("window in front, then the lock") << true << u"lock"_s;
+        QTest::newRow("window in front, then the program ends") << true << u"restart"_s;
+        QTest::newRow("window in front, then signed out and in again") << true << u"account"_s;
     }
-    void outcomeShownInPlaceStaysKeptUntilSeenAndClosed()
+    void outcomeShownInPlaceStaysKeptUntilAcknowledged()
     {
         QFETCH(bool, active);
         QFETCH(QString, then);
@@ -1478,51 +1489,56 @@ private Q_SLOTS:
         store().navigation()->close(WalletNavigation::Sheet::outcomes);
         pressShowsThePlacedTopUp(placed);
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
-        closedThenThePressBuys();
+        acknowledgedThenThePressBuys();
     }
 
-    // Seen in an active window, the outcome told in place is read when the
-    // customer closes its sheet or acts in it (here: asks for the order's
-    // state), and not before; the outcomes sheet never tells it twice.
-    void outcomeShownInPlaceIsReadOnceClosedOrActedIn_data()
+    // The outcome told in place is read by the payment sheet's "Готово",
+    // in front or in the background alike, and by nothing else: acting in
+    // the sheet (asking for the order's state) or closing it any other way
+    // keeps it, and it is told again in the outcomes sheet. Acknowledged,
+    // the next press buys.
+    void outcomeShownInPlaceIsReadOnlyWhenAcknowledged_data()
     {
-        QTest::addColumn<bool>("acted"); // else closed
-        QTest::newRow("closed by the customer") << false;
-        QTest::newRow("acted in, then the lock") << true;
+        QTest::addColumn<bool>("active");
+        QTest::newRow("window in front") << true;
+        QTest::newRow("window in the background") << false;
     }
-    void outcomeShownInPlaceIsReadOnceClosedOrActedIn()
+    void outcomeShownInPlaceIsReadOnlyWhenAcknowledged()
     {
-        QFETCH(bool, acted);
+        QFETCH(bool, active);
         startWithBalance();
-        const QString placed = topUpShownInPlaceByTheRound(true);
+        const QString placed = topUpShownInPlaceByTheRound(active);
         QVERIFY(!placed.isEmpty());
         rig.drive(60000);
         QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
-        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
-        if (acted) {
+        {
             PaymentSheetModel sheet(&store());
             sheet.setOperationID(placed);
             sheet.refresh();
             QVERIFY(rig.driveWhileBusy());
-            QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
-            StoreWriter(store()).setAppLocked(true);
-            StoreWriter(store()).setAppLocked(false);
-            rig.drive(1000);
-            QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         }
-        closedThenThePressBuys();
+        store().setPayment(std::nullopt);
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        rig.drive(1000);
+        QTRY_VERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        store().navigation()->close(WalletNavigation::Sheet::outcomes);
+        pressShowsThePlacedTopUp(placed);
+        acknowledgedThenThePressBuys();
+        rig.drive(3000);
+        QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
     }
 
-    // The outcomes sheet dismissed before it was seen in an active window
-    // (the click that brings the window to the front) keeps what it lists.
-    void outcomesSheetDismissedUnseenKeepsThem()
+    // The outcomes sheet closed without the customer's acknowledgement
+    // (the lock, an account change) keeps what it lists, in front or not:
+    // told again soon; only "Понятно" reads it.
+    void outcomesSheetClosedUnacknowledgedKeepsThem()
     {
         startWithBalance();
         new SubmissionsInDoubt(&store());
         loseNextAnswer(u"/v1/orders"_s, true);
         QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
         store().setSection(Section::history);
-        store().setApplicationActive(false);
+        store().setApplicationActive(true);
         rig.drive(3000);
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
@@ -1532,13 +1548,12 @@ private Q_SLOTS:
         sheet.dismissed();
         store().navigation()->close(WalletNavigation::Sheet::outcomes);
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
-        // The window now in front: told again soon.
-        store().setApplicationActive(true);
         rig.drive(3000);
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         QCOMPARE(sheet.keys(), keys);
-        // Seen, then dismissed: read.
         sheet.dismissed();
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        sheet.done();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
     }
 

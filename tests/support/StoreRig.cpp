@@ -59,14 +59,22 @@ void StoreRig::reset()
     for (const QString &key : {u"cloudAccount"_s, u"serverURL"_s, u"receiptEmail"_s, u"wallet.appLock.everyOpen"_s,
                                u"wallet.appLock.biometric"_s, u"wallet.language"_s})
         defaults.remove(key);
-    m_store = std::make_unique<WalletStore>();
+    windowInFront = true;
+    makeStore();
 }
 
 void StoreRig::relaunch()
 {
     m_store.reset();
     settle();
+    makeStore();
+}
+
+void StoreRig::makeStore()
+{
     m_store = std::make_unique<WalletStore>();
+    if (windowInFront)
+        m_store->setApplicationActive(true);
 }
 
 void StoreRig::signedInAccount(const QJsonObject &data)

@@ -28,11 +28,16 @@ public:
 
     // Starts the double and makes it the service base.
     bool open();
-    // A new store over empty defaults, secrets and double state.
+    // A new store over empty defaults, secrets and double state, its
+    // window in front (windowInFront back to true).
     void reset();
     // A new store in place of the old one, as after quitting and launching
     // again: the keychain, the defaults and the double keep what they hold.
     void relaunch();
+    // The stores made from now on have a window in front, as most tests
+    // want (WalletStore::setApplicationActive(true)); false: as the program
+    // starts, inactive until its window is first activated.
+    bool windowInFront = true;
 
     ServiceDouble service;
     FakeClock clock;
@@ -73,5 +78,7 @@ public:
     QList<ServiceDouble::Request> requestsTo(const QString &path);
 
 private:
+    void makeStore();
+
     std::unique_ptr<WalletStore> m_store;
 };

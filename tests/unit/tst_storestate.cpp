@@ -67,7 +67,8 @@ private Q_SLOTS:
         QCOMPARE(store.customerMoney(12345), u"—"_s);
         QVERIFY(!store.needsRunConfirmation());
         QCOMPARE(store.section(), Section::home);
-        QVERIFY(store.applicationActive());
+        // Inactive until its window is first activated.
+        QVERIFY(!store.applicationActive());
         // Construction reads "receiptEmail" only and writes nothing.
         QVERIFY(store.email().isEmpty());
         QVERIFY(!UserDefaults::standard().contains(u"receiptEmail"_s));

@@ -84,28 +84,19 @@ BalanceReturnSheetModel::BalanceReturnSheetModel(QObject *parent)
         });
     }
     connect(&WalletLocalization::instance(), &WalletLocalization::languageChanged, this, &BalanceReturnSheetModel::changed);
-    // The submission shown was settled in the background.
-    // Shown in place only while the sheet is open on that submission.
+    // The submission shown was settled in the background: shown here too
+    // while the sheet is open on it (the outcomes sheet tells it).
     connect(BalanceReturnSettlements::instance(), &BalanceReturnSettlements::made, this,
             [this](WalletStore *store, const QString &key, const BalanceReturn &created) {
-                if (!showsSubmission(store, key))
-                    return;
-                setResult(created, true);
-                BalanceReturnSettlements::instance()->shownInPlace();
-            });
-    connect(BalanceReturnSettlements::instance(), &BalanceReturnSettlements::notMade, this, [this](WalletStore *store, const QString &key) {
-        if (!showsSubmission(store, key))
-            return;
-        startOver(key);
-        BalanceReturnSettlements::instance()->shownInPlace();
-    });
-    // Created, but nothing to show: the form starts over, and the outcomes
-    // sheet says where it is.
-    connect(BalanceReturnSettlements::instance(), &BalanceReturnSettlements::createdUnread, this,
-            [this](WalletStore *store, const QString &key) {
                 if (showsSubmission(store, key))
-                    startOver(key);
+                    setResult(created, true);
             });
+    for (auto signal : {&BalanceReturnSettlements::notMade, &BalanceReturnSettlements::createdUnread}) {
+        connect(BalanceReturnSettlements::instance(), signal, this, [this](WalletStore *store, const QString &key) {
+            if (showsSubmission(store, key))
+                startOver(key);
+        });
+    }
 }
 
 BalanceReturnSheetModel::~BalanceReturnSheetModel() = default;
@@ -347,25 +338,10 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
     Q_EMIT self->changed();
 
     const BalanceReturnSubmission::Answer answer = co_await BalanceReturnSubmission::send(store, intent, sending);
-    switch (answer.proof) {
-    case WalletFailure::Proof::Made:
-        if (!answer.created) {
-            // Created, but its answer did not read: the outcomes sheet says
-            // so once the state is refreshed, and the form starts over. The
-            // intent goes once that is kept; a keychain failure keeps both,
-            // and the background check tries again.
-            try {
-                BalanceReturnSubmission::keepOutcome(owner, intent, DoubtOutcome::placed);
-            } catch (...) {
-                SubmissionsInDoubt::watch(store);
-                throw;
-            }
-            if (self)
-                self->startOver(intent.key);
-            BalanceReturnSubmission::forget(owner, intent.key);
-            co_await SubmissionsInDoubt::tellOutcomes(store, false);
-            co_return;
-        }
+    const bool made = answer.proof == WalletFailure::Proof::Made;
+    // A first send the service answered: its return, or its refusal; the
+    // customer sees it here, nothing was in doubt.
+    if (sending == WalletFailure::Sending::First && made && answer.created) {
         if (self)
             self->setResult(*answer.created, true);
         // The return is shown; a keychain failure keeps the intent for a
@@ -373,7 +349,8 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
         BalanceReturnSubmission::forget(owner, intent.key);
         co_await refreshAfterReturnAction(store, "the refresh after a balance return was created failed");
         co_return;
-    case WalletFailure::Proof::NotMade:
+    }
+    if (sending == WalletFailure::Sending::First && answer.proof == WalletFailure::Proof::NotMade) {
         // The service's own answer; the form is free for a new request.
         if (self)
             self->startOver(intent.key);
@@ -383,8 +360,29 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
             logFailure(lcWalletMoney, "balance return: the intent of a return not made stayed in the keychain", std::current_exception());
         }
         std::rethrow_exception(answer.failure);
-    case WalletFailure::Proof::InDoubt:
-        break;
+    }
+    if (answer.proof != WalletFailure::Proof::InDoubt) {
+        // What became of a submission in doubt (sent again), or a return
+        // created whose answer did not read: kept before the intent goes,
+        // and told in the outcomes sheet, whatever becomes of this sheet
+        // meanwhile. A keychain failure keeps the intent, and the
+        // background check tries again.
+        try {
+            BalanceReturnSubmission::learnt(owner, intent, made ? DoubtOutcome::placed : DoubtOutcome::notMade);
+        } catch (...) {
+            SubmissionsInDoubt::watch(store);
+            throw;
+        }
+        if (self) {
+            if (answer.created)
+                self->setResult(*answer.created, true);
+            else
+                self->startOver(intent.key);
+        }
+        if (store && store->error().startsWith(BalanceReturnRules::inDoubtText()))
+            store->setError(QString());
+        co_await SubmissionsInDoubt::tellOutcomes(store, false);
+        co_return;
     }
     const WalletFailure what = WalletFailure::of(answer.failure);
     if (what.isCancellation())

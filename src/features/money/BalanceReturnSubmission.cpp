@@ -66,16 +66,6 @@ std::optional<QString> signedInOwner(const WalletStore *store)
 
 namespace BalanceReturnSubmission {
 
-QString madeText()
-{
-    return Lraw("Заявка на возврат создана — она в «Последних возвратах». Повторно средства не списаны.");
-}
-
-QString notMadeText()
-{
-    return Lraw("Заявка на возврат не создана — средства остались на балансе Dodazu.");
-}
-
 bool sending(WalletStore *store)
 {
     return store && store->property(sendingProperty).toBool();
@@ -140,16 +130,15 @@ bool expire(const QString &owner)
         }
         return false;
     }
-    // Told before it goes: a failure to keep it keeps the intent too.
-    keepOutcome(owner, kept, DoubtOutcome::unknown);
-    forget(owner, kept.key);
+    learnt(owner, kept, DoubtOutcome::unknown);
     return true;
 }
 
-void keepOutcome(const QString &owner, const BalanceReturnIntent &intent, const char *result)
+void learnt(const QString &owner, const BalanceReturnIntent &intent, const char *result)
 {
     DoubtOutcomes::add(DoubtOutcome::make(intent.key, owner, DoubtOutcome::balanceReturn, result,
                                           PurchaseAbout::balanceReturn(intent.quote.amount), Clock::instance().wallSeconds()));
+    forget(owner, intent.key);
 }
 
 QCoro::Task<bool> settle(WalletStore *store)
@@ -182,55 +171,15 @@ QCoro::Task<bool> settle(WalletStore *store)
             co_return true;
         }
         const char *result = answer.proof == WalletFailure::Proof::Made ? DoubtOutcome::placed : DoubtOutcome::notMade;
-        // Another account (or none) by now: told when this one is back. The
-        // intent goes only once what became of it is kept; a keychain
-        // failure keeps both, and the next check tries again.
-        if (signedInOwner(self) != sentOwner || self->identityGeneration() != identity) {
-            keepOutcome(sentOwner, sent, result);
-            forget(sentOwner, sent.key);
+        // Kept before anything else: the outcomes sheet tells it, for this
+        // account now or for the one that sent it when it is back.
+        learnt(sentOwner, sent, result);
+        if (signedInOwner(self) != sentOwner || self->identityGeneration() != identity)
             co_return false;
-        }
-        if (!BalanceReturnSettlements::instance()->tell(self, sent.key, answer.proof, answer.created)) {
-            // Not on screen: the outcomes sheet tells it (the round that
-            // called this opens it after a refresh).
-            keepOutcome(sentOwner, sent, result);
-            forget(sentOwner, sent.key);
-            if (self->error().startsWith(BalanceReturnRules::inDoubtText()))
-                self->setError(QString());
-            co_return false;
-        }
-        // Told in place, and kept until the customer has seen it there and
-        // closed the sheet (SubmissionsInDoubt::toldInPlace): a lock, a
-        // quit or a window in the background leaves it to be told again.
-        // A made return shows in the sheet now; one not made only starts
-        // the form over, and is told by the notice below.
-        const bool made = answer.proof == WalletFailure::Proof::Made;
-        keepOutcome(sentOwner, sent, result);
-        if (made)
-            SubmissionsInDoubt::toldInPlace(self, sentOwner, sent.key, WalletNavigation::Sheet::balanceReturn);
-        try {
-            forget(sentOwner, sent.key);
-        } catch (...) {
-            logFailure(lcWalletMoney, "balance return: the intent of a settled return stayed in the keychain", std::current_exception());
-        }
-        try {
-            co_await self->refresh();
-        } catch (...) {
-            logFailure(lcWalletMoney, "balance return: the refresh after a submission settled failed", std::current_exception());
-        }
-        if (!self || signedInOwner(self) != sentOwner)
-            co_return false;
-        // The sheet's in-doubt text, while it is still shown.
+        BalanceReturnSettlements::instance()->tell(self, sent.key, answer.proof, answer.created);
+        // The outcomes sheet tells it after a refresh (tellOutcomes).
         if (self->error().startsWith(BalanceReturnRules::inDoubtText()))
             self->setError(QString());
-        // Locked meanwhile (or a run to confirm), or the sheet of a return
-        // not made closed before anything told it: kept for the outcomes
-        // sheet.
-        if (!SubmissionsInDoubt::mayTell(self) || (!made && !self->navigation()->isOpen(WalletNavigation::Sheet::balanceReturn)))
-            co_return false;
-        self->setToast(made ? madeText() : notMadeText());
-        if (!made)
-            SubmissionsInDoubt::toldInPlace(self, sentOwner, sent.key, WalletNavigation::Sheet::balanceReturn);
         co_return false;
     } catch (...) {
         logFailure(lcWalletMoney, "balance return: settling the submission in doubt failed", std::current_exception());
@@ -246,21 +195,13 @@ BalanceReturnSettlements *BalanceReturnSettlements::instance()
     return &settlements;
 }
 
-bool BalanceReturnSettlements::tell(WalletStore *store, const QString &key, WalletFailure::Proof proof,
+void BalanceReturnSettlements::tell(WalletStore *store, const QString &key, WalletFailure::Proof proof,
                                     const std::optional<BalanceReturn> &created)
 {
-    m_shown = false;
-    if (proof == WalletFailure::Proof::Made && created) {
+    if (proof == WalletFailure::Proof::Made && created)
         Q_EMIT made(store, key, *created);
-    } else if (proof == WalletFailure::Proof::Made) {
-        // Nothing to show in place: a sheet on it starts over, and the
-        // outcomes sheet tells it.
+    else if (proof == WalletFailure::Proof::Made)
         Q_EMIT createdUnread(store, key);
-        return false;
-    } else if (proof == WalletFailure::Proof::NotMade) {
+    else if (proof == WalletFailure::Proof::NotMade)
         Q_EMIT notMade(store, key);
-    }
-    const bool shown = m_shown;
-    m_shown = false;
-    return shown;
 }

@@ -27,21 +27,19 @@ namespace BalanceReturnSubmission {
 bool inDoubt(WalletStore *store);
 // Sends the kept intent again once, with its key, quote id and consent,
 // and settles it by WalletFailure::proof(Sending::Again): made or not made,
-// the customer is told, then the intent goes: in place when the return
-// sheet is still open on that submission (it shows the created return, or
-// the form again; the state is refreshed and a notice says which), else in
-// the outcomes sheet (DoubtOutcomes; SubmissionsInDoubt tells it), also for
+// what became of it is kept (learnt()) before the intent goes, and the
+// outcomes sheet tells it (the round that called this opens it), also for
 // an answer that came once another account (or none) was signed in, told
-// when the one that sent it is signed in again. A return created whose
-// answer does not read is told in the outcomes sheet, and a sheet open on
-// it starts over. The intent goes only once what became of it is kept: a
-// keychain failure keeps both, and it is sent again later. In doubt —
-// kept. A submission whose replay window closed is not sent (expire()).
-// Once settled, the sheet's in-doubt text (BalanceReturnRules::inDoubtText)
-// goes from the store's error while it is still shown. Returns true while
-// it stays in doubt. Nothing when no intent, no signed-in confirmed
-// session, or a submission of the sheet is in flight. Never throws
-// (failures are logged with logFailure).
+// when the one that sent it is signed in again. A return sheet still open
+// on that submission shows it as well (the created return, or the form
+// again), which reads nothing: only the outcomes sheet's acknowledgement
+// does. A keychain failure keeps the intent, and it is sent again later.
+// In doubt — kept. A submission whose replay window closed is not sent
+// (expire()). Once settled, the sheet's in-doubt text
+// (BalanceReturnRules::inDoubtText) goes from the store's error while it is
+// still shown. Returns true while it stays in doubt. Nothing when no
+// intent, no signed-in confirmed session, or a submission of the sheet is
+// in flight. Never throws (failures are logged with logFailure).
 QCoro::Task<bool> settle(WalletStore *store);
 
 // owner's kept intent, when the service's replay window for it has closed
@@ -49,12 +47,16 @@ QCoro::Task<bool> settle(WalletStore *store);
 // unknown to be told, then it goes; true then. Otherwise its seen time
 // moves on. Keychain failures pass on (and then nothing went).
 bool expire(const QString &owner);
-// Keeps what became of a submission with intent for owner until the
-// customer has read it (result: a DoubtOutcome result). Keychain failures
-// pass on.
-void keepOutcome(const QString &owner, const BalanceReturnIntent &intent, const char *result);
+// What became of owner's submission sent with intent was learnt (result: a
+// DoubtOutcome result): the one way in for every path that learns it (a
+// round, the sheet's retry, a replay window that closed). The outcome is
+// kept until the customer acknowledges it (DoubtOutcomes), then the intent
+// goes; the caller tells it (SubmissionsInDoubt::tellOutcomes). Keychain
+// failures pass on: an outcome not kept keeps the intent as it was.
+void learnt(const QString &owner, const BalanceReturnIntent &intent, const char *result);
 // Removes owner's intent when it is still the one sent with key: once what
-// became of it is told or kept. Keychain failures pass on.
+// became of it is kept, or the service refused its first send. Keychain
+// failures pass on.
 void forget(const QString &owner, const QString &key);
 
 // What one send of an intent proved.
@@ -72,31 +74,22 @@ struct Answer {
 QCoro::Task<Answer> send(WalletStore *store, BalanceReturnIntent intent, WalletFailure::Sending sending);
 // A send() of this store waits for its answer.
 bool sending(WalletStore *store);
-// The notices of settle().
-QString madeText();
-QString notMadeText();
 } // namespace BalanceReturnSubmission
 
-// Where settle() tells a return sheet still showing the submission sent
-// with key how it settled. A sheet that shows it calls shownInPlace() from
-// its handler (the signals are delivered at once).
+// Where settle() lets a return sheet still showing the submission sent with
+// key show how it settled (the outcomes sheet tells it all the same).
 class BalanceReturnSettlements : public QObject
 {
     Q_OBJECT
 public:
     static BalanceReturnSettlements *instance();
 
-    void shownInPlace() { m_shown = true; }
-    // Emits made (a return whose answer read), createdUnread or notMade;
-    // true when a sheet showed it (never for createdUnread).
-    bool tell(WalletStore *store, const QString &key, WalletFailure::Proof proof, const std::optional<BalanceReturn> &created);
+    // Emits made (a return whose answer read), createdUnread or notMade.
+    void tell(WalletStore *store, const QString &key, WalletFailure::Proof proof, const std::optional<BalanceReturn> &created);
 
 Q_SIGNALS:
     void made(WalletStore *store, const QString &key, const BalanceReturn &created);
     // Created, but its answer did not read: nothing to show in place.
     void createdUnread(WalletStore *store, const QString &key);
     void notMade(WalletStore *store, const QString &key);
-
-private:
-    bool m_shown = false;
 };

@@ -9,8 +9,8 @@
 
 // What became of a submission the customer was told is in doubt (an order
 // paid from the balance, a balance return), kept until the customer has read
-// it: the outcomes sheet lists the signed-in account's, and only closing it
-// lets them go. Kept in the keychain item "doubtOutcomes" (one JSON object:
+// it: the outcomes sheet lists the signed-in account's, and only the
+// customer's acknowledgement lets them go (SubmissionsInDoubt). Kept in the keychain item "doubtOutcomes" (one JSON object:
 // key → outcome), so that an outcome learnt at the next start, for an
 // account signed out meanwhile or while the window is locked is told all
 // the same, once.

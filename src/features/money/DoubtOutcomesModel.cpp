@@ -13,8 +13,6 @@
 #include "store/WalletPaths.h"
 #include "store/WalletStore.h"
 
-#include <utility>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -70,11 +68,6 @@ DoubtOutcomesModel::DoubtOutcomesModel(WalletStore *store, QObject *parent)
                 reload();
         });
         connect(m_store, &WalletStore::accountChanged, this, &DoubtOutcomesModel::reload);
-        // Seen: open in an active, unlocked window of its account.
-        for (auto signal : {&WalletStore::applicationActiveChanged, &WalletStore::appLockedChanged,
-                            &WalletStore::sessionStateChanged, &WalletStore::accountChanged})
-            connect(m_store, signal, this, &DoubtOutcomesModel::follow);
-        connect(m_store->navigation(), &WalletNavigation::sheetsChanged, this, &DoubtOutcomesModel::follow);
         // Names read off an operation follow the state.
         connect(m_store, &WalletStore::snapshotChanged, this, &DoubtOutcomesModel::changed);
     }
@@ -91,26 +84,7 @@ void DoubtOutcomesModel::reload()
         // What its payment sheet tells in place now is not listed twice.
         m_outcomes = SubmissionsInDoubt::untold(m_store, m_owner);
     }
-    follow();
     Q_EMIT changed();
-}
-
-bool DoubtOutcomesModel::customerSees() const
-{
-    return m_store && !m_owner.isEmpty() && m_store->applicationActive() && SubmissionsInDoubt::mayTell(m_store)
-        && m_store->user()->id == m_owner;
-}
-
-void DoubtOutcomesModel::follow()
-{
-    const bool open = m_store && m_store->navigation()->isOpen(WalletNavigation::Sheet::outcomes);
-    // Opened again: not seen yet. Closed: what it was stays, for the
-    // dismissal that follows the close.
-    if (open && !std::exchange(m_open, open))
-        m_seen = false;
-    m_open = open;
-    if (open && customerSees())
-        m_seen = true;
 }
 
 QStringList DoubtOutcomesModel::keys() const
@@ -194,14 +168,9 @@ void DoubtOutcomesModel::done()
 
 void DoubtOutcomesModel::dismissed()
 {
-    // Closed by the lock (or a run found unconfirmed, another account), or
-    // never seen in an active window: told again, soon or after the PIN.
-    if (!m_seen || !customerSees()) {
-        if (!m_outcomes.isEmpty())
-            SubmissionsInDoubt::tellAgain(m_store);
-        return;
-    }
-    letGo();
+    // Not acknowledged: told again, soon or after the PIN.
+    if (!m_outcomes.isEmpty())
+        SubmissionsInDoubt::tellAgain(m_store);
 }
 
 void DoubtOutcomesModel::act(const QString &key)

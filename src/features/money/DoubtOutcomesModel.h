@@ -15,11 +15,10 @@ class WalletStore;
 // The outcomes sheet (DoubtOutcomesSheet.qml): what became of the signed-in
 // account's submissions that were in doubt (DoubtOutcomes), one row each —
 // the purchase by name and amount, what happened and, where there is one, a
-// way to see it (the operation, the history). It stays until the customer
-// closes it: "Понятно", a row's action, the close button or Esc let the
-// listed outcomes go; a sheet closed by the lock or an account change, or
-// dismissed before it was seen in an active window, keeps them, to be told
-// again.
+// way to see it (the operation, the history). It asks for an answer: only
+// the customer's acknowledgement ("Понятно", or a row's action) lets the
+// listed outcomes go and closes it. Closed any other way (the lock, an
+// account change, the program's end) it keeps them, to be told again.
 class DoubtOutcomesModel : public QObject
 {
     Q_OBJECT
@@ -48,8 +47,8 @@ public:
     Q_INVOKABLE void reload();
     // "Понятно": the listed outcomes go, the sheet closes.
     Q_INVOKABLE void done();
-    // The sheet was dismissed (close button, Esc, a click beside it, the
-    // lock): the outcomes go unless the session now waits for confirmation.
+    // The sheet was closed without the customer's acknowledgement (the
+    // lock, an account change): what it listed stays kept, told again.
     Q_INVOKABLE void dismissed();
     // A row's action: the outcomes go, the sheet closes, and the operation
     // (read from the service when the state does not hold it) or the
@@ -61,16 +60,9 @@ Q_SIGNALS:
 
 private:
     void letGo();
-    // The customer of the account listed can see the window now.
-    bool customerSees() const;
-    // Notes whether the open sheet has been seen.
-    void follow();
     static QCoro::Task<void> openOperation(QPointer<WalletStore> store, QString id);
 
     QPointer<WalletStore> m_store;
     QString m_owner;
     QList<DoubtOutcome> m_outcomes;
-    // Open, it was on screen in an active, unlocked window of its account.
-    bool m_seen = false;
-    bool m_open = false;
 };

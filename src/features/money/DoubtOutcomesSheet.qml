@@ -3,17 +3,32 @@ import QtQuick.Layouts
 import Wallet
 
 // What became of the purchases and returns whose answer was lost: one card
-// each (what it was, what happened, a way to see it), and "Понятно". It
-// stays until the customer closes it; every rule lives in DoubtOutcomesModel.
+// each (what it was, what happened, a way to see it), and "Понятно". It asks
+// for an answer, as an alert does: the veil, Esc and a close button do not
+// close it, and the focus starts on "Понятно". Only the lock and an account
+// change take it away unanswered (what it lists stays kept). Every rule
+// lives in DoubtOutcomesModel.
 WalletSheet {
     id: sheet
 
     property string name: "outcomes"
     readonly property alias model: vm
+    // Held open until acknowledged (the root view reads it).
+    readonly property bool canClose: false
+    closable: false
 
     DoubtOutcomesModel { id: vm }
 
-    onPresentedChanged: if (presented) vm.reload()
+    // The keyboard starts on the answer, its ring shown, as in an alert.
+    // (Once the sheet has taken the focus for its card.)
+    function focusAnswer() { Qt.callLater(() => { if (sheet.onTop) acknowledge.forceActiveFocus(Qt.TabFocusReason) }) }
+    onPresentedChanged: {
+        if (!presented)
+            return
+        vm.reload()
+        focusAnswer()
+    }
+    onOnTopChanged: if (onTop) focusAnswer()
     // Beside whoever else listens (the root view closes the sheet).
     Component.onCompleted: sheet.dismissed.connect(vm.dismissed)
 
@@ -21,6 +36,9 @@ WalletSheet {
         objectName: "sheet-" + sheet.name
         width: 600
         spacing: 16
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: vm.title
+        Accessible.description: vm.subtitle
 
         SheetHeading {
             Layout.fillWidth: true
@@ -92,6 +110,7 @@ WalletSheet {
             Layout.bottomMargin: 32
             Item { Layout.fillWidth: true }
             PrimaryButton {
+                id: acknowledge
                 objectName: "outcomesDone"
                 text: L.t("Понятно")
                 onClicked: vm.done()

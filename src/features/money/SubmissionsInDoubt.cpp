@@ -16,18 +16,6 @@
 #include <algorithm>
 #include <array>
 
-namespace {
-// The outcome of key was read in place.
-void forgetOutcome(const QString &owner, const QString &key)
-{
-    try {
-        DoubtOutcomes::dismiss(owner, {key});
-    } catch (...) {
-        logFailure(lcWalletMoney, "an outcome read in place stayed kept", std::current_exception());
-    }
-}
-} // namespace
-
 SubmissionsInDoubt::SubmissionsInDoubt(WalletStore *store)
     : QObject(store)
     , m_store(store)
@@ -53,17 +41,10 @@ SubmissionsInDoubt::SubmissionsInDoubt(WalletStore *store)
         if (m_store->connected())
             trigger();
     });
-    // What is told in place is read only as the customer sees and closes it.
+    // What the payment sheet tells in place, while it does.
     for (auto signal : {&WalletStore::appLockedChanged, &WalletStore::sessionStateChanged, &WalletStore::accountChanged,
-                        &WalletStore::applicationActiveChanged, &WalletStore::paymentChanged, &WalletStore::isStartingChanged})
+                        &WalletStore::paymentChanged})
         connect(store, signal, this, &SubmissionsInDoubt::followInPlace);
-    connect(store->navigation(), &WalletNavigation::sheetsChanged, this, &SubmissionsInDoubt::followInPlace);
-    if (QCoreApplication *application = QCoreApplication::instance()) {
-        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
-            m_quitting = true;
-            m_inPlace.clear();
-        });
-    }
 }
 
 SubmissionsInDoubt::~SubmissionsInDoubt()
@@ -154,86 +135,59 @@ std::optional<QString> SubmissionsInDoubt::purchaseOnScreen() const
     return std::nullopt;
 }
 
-bool SubmissionsInDoubt::customerSees() const
-{
-    return !m_quitting && m_store->applicationActive() && mayTell(m_store);
-}
-
-void SubmissionsInDoubt::showInPlace(InPlace shown)
-{
-    m_inPlace.removeIf([&shown](const InPlace &other) { return other.key == shown.key; });
-    m_inPlace.append(shown);
-    followInPlace();
-}
-
-void SubmissionsInDoubt::toldInPlace(WalletStore *store, const QString &owner, const QString &key, WalletNavigation::Sheet sheet)
-{
-    if (SubmissionsInDoubt *settler = of(store)) {
-        InPlace shown;
-        shown.owner = owner;
-        shown.key = key;
-        shown.sheet = sheet;
-        settler->showInPlace(shown);
-    }
-}
-
 void SubmissionsInDoubt::followInPlace()
 {
     if (m_inPlace.isEmpty())
         return;
     const std::optional<WalletOperation> showing = m_store->payment();
     const std::optional<WalletUser> user = m_store->user();
-    const QList<WalletNavigation::Entry> &sheets = m_store->navigation()->stack();
-    const bool sees = customerSees();
-    QList<InPlace> read;
+    const bool mine = user && !m_store->browsingAsGuest() && !m_store->appLocked();
     QList<InPlace> followed;
-    bool keptUnread = false;
     for (InPlace shown : std::as_const(m_inPlace)) {
-        // Another account (or none): kept for the one it belongs to.
-        if (!user || user->id != shown.owner || m_store->browsingAsGuest() || m_quitting)
-            continue;
-        const bool onPayment = shown.sheet == WalletNavigation::Sheet::payment;
-        const bool shows = onPayment ? showing && showing->id == shown.operation : m_store->navigation()->isOpen(shown.sheet);
-        if (shows) {
-            shown.opened = true;
-            // A sheet over it (the outcomes sheet) hides it.
-            shown.seen = shown.seen || (sees && !sheets.isEmpty() && sheets.constLast().sheet == shown.sheet);
+        const bool shows = mine && user->id == shown.owner && showing && showing->id == shown.operation;
+        shown.opened = shown.opened || shows;
+        // Shown, or yet to open (the payment sheet follows at once).
+        if (shows || (!shown.opened && mine && user->id == shown.owner))
             followed.append(shown);
-        } else if (!shown.opened) {
-            followed.append(shown);
-        } else if (shown.seen && sees && !(onPayment && showing)) {
-            // Closed where the customer saw it go: by the customer.
-            read.append(shown);
-        } else {
-            // Closed unseen or by the lock, or another operation put on its
-            // sheet (not the customer's close): kept, and told again.
-            keptUnread = true;
-        }
     }
+    const bool gone = followed.size() != m_inPlace.size();
     m_inPlace = followed;
-    for (const InPlace &shown : read)
-        forgetOutcome(shown.owner, shown.key);
-    if (keptUnread)
-        trigger();
+    if (!gone)
+        return;
+    Q_EMIT inPlaceChanged();
+    // Not acknowledged there: kept, and told again.
+    trigger();
 }
 
-void SubmissionsInDoubt::actedIn(WalletStore *store, const QString &operation)
+bool SubmissionsInDoubt::tellsInPlace(const WalletStore *store, const QString &operation)
+{
+    const SubmissionsInDoubt *settler = of(const_cast<WalletStore *>(store));
+    return settler && !operation.isEmpty()
+        && std::any_of(settler->m_inPlace.cbegin(), settler->m_inPlace.cend(),
+                       [&operation](const InPlace &shown) { return shown.operation == operation; });
+}
+
+void SubmissionsInDoubt::acknowledged(WalletStore *store, const QString &operation)
 {
     SubmissionsInDoubt *settler = of(store);
-    if (!settler || operation.isEmpty())
+    if (!settler || operation.isEmpty() || !store->user())
         return;
-    settler->followInPlace();
-    if (!settler->customerSees())
-        return;
-    QList<InPlace> read;
+    const QString owner = store->user()->id;
+    QStringList read;
     settler->m_inPlace.removeIf([&](const InPlace &shown) {
-        if (shown.sheet != WalletNavigation::Sheet::payment || shown.operation != operation || !shown.seen)
+        if (shown.operation != operation || shown.owner != owner)
             return false;
-        read.append(shown);
+        read.append(shown.key);
         return true;
     });
-    for (const InPlace &shown : read)
-        forgetOutcome(shown.owner, shown.key);
+    if (read.isEmpty())
+        return;
+    try {
+        DoubtOutcomes::dismiss(owner, read);
+    } catch (...) {
+        logFailure(lcWalletMoney, "an outcome acknowledged in place stayed kept", std::current_exception());
+    }
+    Q_EMIT settler->inPlaceChanged();
 }
 
 QList<DoubtOutcome> SubmissionsInDoubt::untold(const WalletStore *store, const QString &owner)
@@ -415,10 +369,13 @@ QCoro::Task<SubmissionsInDoubt::Told> SubmissionsInDoubt::tell(WalletStore *stor
     const std::optional<WalletOperation> showing = store->payment();
     if (showing && showing->id != operation.id)
         co_return told;
-    // Kept until the customer has seen it there and closed it.
+    // Kept until the customer acknowledges it there.
     QPointer<SubmissionsInDoubt> settler = of(store);
-    if (settler)
-        settler->showInPlace(InPlace{settled.owner, same->intent.key, WalletNavigation::Sheet::payment, operation.id});
+    if (settler) {
+        settler->m_inPlace.removeIf([&same](const InPlace &other) { return other.key == same->intent.key; });
+        settler->m_inPlace.append(InPlace{settled.owner, same->intent.key, operation.id, showing.has_value()});
+        Q_EMIT settler->inPlaceChanged();
+    }
     if (showing)
         co_return told;
     // Over the purchase's own sheets, which close under it as after a
@@ -429,8 +386,8 @@ QCoro::Task<SubmissionsInDoubt::Told> SubmissionsInDoubt::tell(WalletStore *stor
             store->navigation()->close(entry.sheet);
     }
     co_await Checkout::show(store, operation, true, recordFailure);
-    // Never shown (the sheet could not open): nothing to follow.
+    // Never shown (the sheet could not open): told in the outcomes sheet.
     if (settler)
-        settler->m_inPlace.removeIf([&operation](const InPlace &shown) { return !shown.opened && shown.operation == operation.id; });
+        settler->followInPlace();
     co_return told;
 }

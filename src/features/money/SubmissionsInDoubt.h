@@ -26,8 +26,9 @@ class WalletStore;
 // never beside a checkout in flight (PurchaseGate).
 //
 // What became of a submission in doubt is told as the doubt was: in the
-// outcomes sheet, which stays until the customer closes it (DoubtOutcomes
-// keeps what it lists, across relaunches and sign-ins), after a refresh.
+// outcomes sheet, which stays until the customer acknowledges it
+// (DoubtOutcomes keeps what it lists, across relaunches and sign-ins),
+// after a refresh.
 // Where an order is told is decided in one place, tell(), for a press and a
 // round alike: a placed order opens in place only while the customer is on
 // its own purchase. A press is on the purchase it is for. Each press
@@ -75,8 +76,8 @@ public:
     // doubt (their outcomes are kept already): a placed order of the
     // purchase on screen (onScreen: its mark) opens in place, over that
     // purchase's own sheets, with the notice that it was placed, and its
-    // outcome stays kept until the customer has read it there (below); the
-    // rest stay for the outcomes sheet (tellOutcomes). Nothing is told once
+    // outcome stays kept until the customer acknowledges it there (below);
+    // the rest stay for the outcomes sheet (tellOutcomes). Nothing is told once
     // another account (or none) is signed in.
     static QCoro::Task<Told> tell(WalletStore *store, OrdersInDoubt::Settled settled, std::optional<QString> onScreen);
 
@@ -87,20 +88,22 @@ public:
     // unlocked session; otherwise the next round tells them.
     static QCoro::Task<void> tellOutcomes(WalletStore *store, bool nothingSent);
 
-    // An outcome told in place (its order's payment sheet) is read, and
-    // goes, only once that sheet was on top in an active, unlocked window
-    // of its account and the customer then closed it or acted in it
-    // (actedIn). Closed by the lock, a run to confirm, an account change or
-    // a quit, its sheet given another operation, or never seen, it stays
-    // kept: a press of its purchase finds it (DoubtOutcomes::placedOrder),
-    // and it is told again (tellOutcomes) by a round soon, after the PIN, at
-    // the next start, at that account's next sign-in.
-    // While its sheet shows it, the outcomes sheet leaves it out.
-    // The customer acted in the payment sheet of this operation.
-    static void actedIn(WalletStore *store, const QString &operation);
-    // owner's outcome of key, kept, was just told in place in sheet (open
-    // now): read as above once the customer closes that sheet.
-    static void toldInPlace(WalletStore *store, const QString &owner, const QString &key, WalletNavigation::Sheet sheet);
+    // An outcome is read only by the customer's acknowledgement: a press
+    // of the acknowledging button where it is told (the outcomes sheet's
+    // "Понятно" or a card's action; the payment sheet's "Готово" for an
+    // order told in place there). No other close reads it: not the veil,
+    // Esc, the lock, a run to confirm, an account change, another sheet,
+    // another operation put on the payment sheet, a quit, the window's
+    // focus or a toast running out. Until read it stays kept: a press of
+    // its purchase finds it (DoubtOutcomes::placedOrder), and it is told
+    // again (tellOutcomes) by a round soon, after the PIN, at the next
+    // start, at that account's next sign-in. While the payment sheet shows
+    // it, the outcomes sheet leaves it out.
+    // The customer pressed the payment sheet's acknowledging button on this
+    // operation: what it tells in place is read.
+    static void acknowledged(WalletStore *store, const QString &operation);
+    // The payment sheet tells a kept outcome of this operation in place now.
+    static bool tellsInPlace(const WalletStore *store, const QString &operation);
     // owner's kept outcomes that are not being told in place now: what the
     // outcomes sheet lists.
     static QList<DoubtOutcome> untold(const WalletStore *store, const QString &owner);
@@ -124,6 +127,8 @@ public:
 
 Q_SIGNALS:
     void roundFinished();
+    // What the payment sheet tells in place changed.
+    void inPlaceChanged();
 
 private:
     // A screen a press was made on, and the purchase it was for.
@@ -143,22 +148,14 @@ private:
     struct InPlace {
         QString owner;
         QString key;
-        // The sheet that tells it; on the payment sheet, this operation.
-        WalletNavigation::Sheet sheet = WalletNavigation::Sheet::payment;
         QString operation;
         // The sheet showed it (else it has yet to open).
         bool opened = false;
-        // ... as the top sheet of an active, unlocked window of its account.
-        bool seen = false;
     };
-    void showInPlace(InPlace shown);
-    // Follows the sheets that tell in place: marks what the customer sees
-    // (in an active window, on top), lets go what the customer closed after
-    // seeing it, and stops following what closed otherwise or whose payment
-    // sheet was given another operation (kept, and told again).
+    // Follows the payment sheet that tells in place: an outcome whose sheet
+    // closed or was given another operation, or whose account is no longer
+    // signed in, is no longer told there (kept, and told again).
     void followInPlace();
-    // What is on screen can be seen by the signed-in account's customer.
-    bool customerSees() const;
 
     // A round soon, counting from the first delay again.
     void trigger(qint64 delayMs = 1000);
@@ -179,6 +176,4 @@ private:
     // The latest few, one per screen.
     QList<Screen> m_screens;
     QList<InPlace> m_inPlace;
-    // The program is ending: nothing closed now was read.
-    bool m_quitting = false;
 };

@@ -1,5 +1,6 @@
 #include "features/steam/PaymentSheetModel.h"
 
+#include "features/money/Checkout.h"
 #include "features/money/SubmissionsInDoubt.h"
 #include "features/payment/TransactionSteps.h"
 #include "features/steam/PaymentRules.h"
@@ -34,6 +35,8 @@ PaymentSheetModel::PaymentSheetModel(WalletStore *store, QObject *parent)
         connect(m_store, &WalletStore::paymentChanged, this, &PaymentSheetModel::changed);
         connect(m_store, &WalletStore::busyChanged, this, &PaymentSheetModel::changed);
         connect(m_store, &WalletStore::sessionStateChanged, this, &PaymentSheetModel::changed);
+        if (SubmissionsInDoubt *settler = SubmissionsInDoubt::of(m_store))
+            connect(settler, &SubmissionsInDoubt::inPlaceChanged, this, &PaymentSheetModel::changed);
     }
     m_now = m_delayNow = Clock::instance().wallSeconds();
     m_tick = Clock::instance().schedule(1000, this, [this] { tick(); });
@@ -339,23 +342,25 @@ bool PaymentSheetModel::showDelivery() const
     return op && op->kind == u"catalog"_s && op->status == u"COMPLETED"_s;
 }
 
-// The customer acted in the sheet: an outcome told in it is read.
-void PaymentSheetModel::actedIn()
+QString PaymentSheetModel::outcomeNotice() const
+{
+    return m_store && SubmissionsInDoubt::tellsInPlace(m_store, m_operationID) ? L(Checkout::placedEarlierText()) : QString();
+}
+
+void PaymentSheetModel::acknowledge()
 {
     if (m_store)
-        SubmissionsInDoubt::actedIn(m_store, m_operationID);
+        SubmissionsInDoubt::acknowledged(m_store, m_operationID);
 }
 
 void PaymentSheetModel::open()
 {
-    actedIn();
     if (const auto op = operation(); op && m_store)
         m_store->openPayment(*op);
 }
 
 void PaymentSheetModel::refresh()
 {
-    actedIn();
     const auto op = operation();
     if (!op || !m_store)
         return;
@@ -366,7 +371,6 @@ void PaymentSheetModel::refresh()
 
 void PaymentSheetModel::cancel()
 {
-    actedIn();
     const auto op = operation();
     if (!op || !m_store)
         return;
@@ -391,13 +395,13 @@ void PaymentSheetModel::cancel()
 
 void PaymentSheetModel::done()
 {
+    acknowledge();
     if (m_store)
         m_store->setPayment(std::nullopt);
 }
 
 void PaymentSheetModel::copyAddress()
 {
-    actedIn();
     const QString address = cryptoAddress();
     if (address.isEmpty())
         return;
@@ -408,7 +412,6 @@ void PaymentSheetModel::copyAddress()
 
 void PaymentSheetModel::openSupport()
 {
-    actedIn();
     if (!m_operationID.isEmpty())
         QDesktopServices::openUrl(WalletSupport::transactionURL(m_operationID));
 }

@@ -23,6 +23,9 @@ class PaymentSheetModel : public QObject
 
     // The operation exists and is "live": the card; else the notice.
     Q_PROPERTY(bool available READ available NOTIFY changed)
+    // The order was in doubt and turned out placed: said here until the
+    // customer acknowledges it ("Готово"); empty otherwise.
+    Q_PROPERTY(QString outcomeNotice READ outcomeNotice NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
@@ -110,12 +113,15 @@ public:
     QString reference() const;
     QString dateText() const;
     bool showDelivery() const;
+    QString outcomeNotice() const;
 
     Q_INVOKABLE void open();
     Q_INVOKABLE void refresh();
     // Cancellable: the confirmation; otherwise the refused-cancel warning.
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void done();
+    // "Готово" pressed: an outcome told here is read.
+    Q_INVOKABLE void acknowledge();
     Q_INVOKABLE void copyAddress();
     Q_INVOKABLE void openSupport();
 
@@ -123,7 +129,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void actedIn();
     void tick();
     void delayTick();
 

@@ -40,6 +40,19 @@ ColumnLayout {
         font.weight: Font.DemiBold
     }
 
+    // An order that was in doubt, placed: said here until "Готово".
+    KitText {
+        objectName: "paymentOutcomeNotice"
+        visible: card.model.outcomeNotice !== ""
+        Layout.leftMargin: 24
+        Layout.rightMargin: 24
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        text: card.model.outcomeNotice
+        font.pixelSize: 15
+        font.weight: Font.DemiBold
+    }
+
     RowLayout {
         Layout.leftMargin: 24
         Layout.rightMargin: 24
@@ -335,7 +348,10 @@ ColumnLayout {
             objectName: "paymentDone"
             compact: true
             text: L.t("Готово")
-            onClicked: card.done()
+            onClicked: {
+                card.model.acknowledge()
+                card.done()
+            }
         }
     }
 
