@@ -16,6 +16,7 @@
 #include "buildsettings.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +40,16 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The SHA-256 of the file at path, in hex; empty when it cannot be read.
+QByteArray digestOf(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result().toHex();
+}
 
 // A whole request may take a minute; half that without data is a time-out.
 constexpr int requestLimitMs = 60'000;
@@ -193,21 +204,28 @@ void BundleUpdateEngine::proveKey()
     QFile feedFile(Process::keptFeed(folder, m_settings.build));
     if (feedFile.open(QIODevice::ReadOnly))
         m_keptFeed = QString::fromUtf8(feedFile.readAll());
+    QFile digestFile(Process::keptDigest(folder, m_settings.build));
+    const QByteArray digest = digestFile.open(QIODevice::ReadOnly) ? digestFile.readAll() : QByteArray();
     ReleaseArchive::Archive archive(path);
     // Nothing kept (the cache was cleared): nothing proved, nothing failed.
-    if (!archive.isOpen() || signature.isEmpty() || m_keptFeed.isEmpty()) {
+    if (!archive.isOpen() || signature.isEmpty() || m_keptFeed.isEmpty() || digest.isEmpty()) {
         m_keptFeed.clear();
         UpdateRelaunch::keyChecked(KeyProof::missing);
         return;
     }
-    auto *proving = new QFutureWatcher<bool>(this);
-    connect(proving, &QFutureWatcher<bool>::finished, this, [proving] {
-        UpdateRelaunch::keyChecked(proving->result() ? KeyProof::verified : KeyProof::refused);
+    auto *proving = new QFutureWatcher<KeyProof>(this);
+    connect(proving, &QFutureWatcher<KeyProof>::finished, this, [proving] {
+        UpdateRelaunch::keyChecked(proving->result());
         proving->deleteLater();
     });
-    proving->setFuture(QtConcurrent::run([archive = std::make_shared<ReleaseArchive::Archive>(std::move(archive)), signature, key = m_key] {
+    // An archive changed since it was kept is not the release the key is
+    // proved by: as good as gone.
+    proving->setFuture(QtConcurrent::run([archive = std::make_shared<ReleaseArchive::Archive>(std::move(archive)), path,
+                                          digest, signature, key = m_key] {
+        if (digestOf(path) != digest)
+            return KeyProof::missing;
         QString error;
-        return ReleaseArchive::verify(*archive, signature, key, &error);
+        return ReleaseArchive::verify(*archive, signature, key, &error) ? KeyProof::verified : KeyProof::refused;
     }));
 }
 
@@ -620,13 +638,14 @@ bool BundleUpdateEngine::keepForTrial()
     Process::forgetKeptRelease(folder, build);
     const auto save = [](const QString &to, const QByteArray &bytes) {
         QSaveFile file(to);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     };
     // On the disk, names included, before the new build is tried.
     const bool kept = QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder).constData(), 0700) == 0
         && QFile::rename(path, Process::keptArchive(folder, build))
         && save(Process::keptSignature(folder, build), m_item->signature.toBase64())
         && save(Process::keptFeed(folder, build), m_driver.feedAddress().toUtf8())
+        && save(Process::keptDigest(folder, build), digestOf(Process::keptArchive(folder, build)))
         && UpdateFiles::flushFolder(folder) && UpdateFiles::flushFolder(QFileInfo(folder).path());
     if (!kept) {
         QFile::remove(path);

@@ -171,9 +171,15 @@ QString keptFeed(const QString &folder, const QString &build)
     return folder + QStringLiteral("/build-") + build + QStringLiteral(".feed");
 }
 
+QString keptDigest(const QString &folder, const QString &build)
+{
+    return folder + QStringLiteral("/build-") + build + QStringLiteral(".sha256");
+}
+
 void forgetKeptRelease(const QString &folder, const QString &build)
 {
-    for (const QString &path : {keptArchive(folder, build), keptSignature(folder, build), keptFeed(folder, build)})
+    for (const QString &path :
+         {keptArchive(folder, build), keptSignature(folder, build), keptFeed(folder, build), keptDigest(folder, build)})
         QFile::remove(path);
     QDir().rmdir(folder);
 }

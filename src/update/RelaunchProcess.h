@@ -61,10 +61,12 @@ void releaseHolder();
 // updater's download folder beside it.
 QString keptReleaseFolder(const QString &cacheFolder);
 QString keptReleaseFolder();
-// The archive, the signature and the feed address kept there for build.
+// The archive, the signature, the feed address and the archive's SHA-256
+// kept there for build.
 QString keptArchive(const QString &folder, const QString &build);
 QString keptSignature(const QString &folder, const QString &build);
 QString keptFeed(const QString &folder, const QString &build);
+QString keptDigest(const QString &folder, const QString &build);
 // Removes what is kept in folder for build (the folder too once it is
 // empty): another bundle's trial may keep its own there.
 void forgetKeptRelease(const QString &folder, const QString &build);

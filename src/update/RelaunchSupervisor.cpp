@@ -352,8 +352,9 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
     // Its update path cannot work, however it ended.
     if (heard.fault)
         failUnproven(bundle, tree, build, heard.fault, bool(g_stopAsked));
-    // Ended normally with nothing proved; a crash after that is its own.
-    if (heard.nothingKept && WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == 0)
+    // Ended normally with nothing proved; a crash after that is its own, and
+    // a stop (the session ends) leaves the trial for the next start.
+    if (heard.nothingKept && !g_stopAsked && WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == 0)
         leaveUnproved(bundle, tree, build);
     TrialEnd end{watched.status, heard.launched, heard.quitAsked, bool(g_stopAsked), holdsLock, false,
                  heard.checked, heard.proved, heard.displayClosed};

@@ -11,6 +11,7 @@
 #include "update/UpdateBundle.h"
 #include "update/UpdateRelaunch.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -537,6 +538,18 @@ class UpdateInstallTest : public QObject
                 || !QFile::copy(QStringLiteral(WALLET_APP_EXECUTABLE), root + u"/bin/velmorrant-wallet"_s))
                 return {};
         }
+        // Kept for its trial as the installer keeps it: the release 101
+        // signed, read from the feed out of reach (applicationEnvironment).
+        const QString kept = made.folder + u"/cache/com.velmorrant.wallet/Trial/build-101"_s;
+        const QString archive = m_updates + u"/downloads/VELMORRANT-Dodazu-1.0.1-x86_64.tar.zst"_s;
+        QDir().mkpath(QFileInfo(kept).path());
+        QFile digest(kept + u".sha256"_s), signature(kept + u".signature"_s), feed(kept + u".feed"_s);
+        if (!QFile::copy(archive, kept + u".tar.zst"_s) || !digest.open(QIODevice::WriteOnly)
+            || !signature.open(QIODevice::WriteOnly) || !feed.open(QIODevice::WriteOnly))
+            return {};
+        digest.write(QCryptographicHash::hash(contentsOf(archive), QCryptographicHash::Sha256).toHex());
+        signature.write(m_release.signature.toLatin1());
+        feed.write(applicationEnvironment(made.folder).value(u"WALLET_DEVELOPMENT_UPDATE_FEED"_s).toUtf8());
         return made;
     }
 
@@ -898,13 +911,14 @@ private Q_SLOTS:
     // and then excused: the key alone proves the path, and the build is
     // accepted; not so a build whose key does not verify it, nor one whose
     // own feed address is out of reach (its connection closed at once
-    // here). With the kept release gone nothing is proved: build 100 runs
-    // again, nothing recorded, and 102 is offered again.
+    // here). With the kept release gone or changed nothing is proved: build
+    // 100 runs again, nothing recorded, and 102 is offered again.
     void aBuildThatCouldNotUpdateItselfFailsItsTrial_data()
     {
         QTest::addColumn<QString>("key");  // "none", "other", or the releases' own
         QTest::addColumn<QString>("feed"); // "unreadable", "another address" (out of reach), a status the double
-                                           // answers where build 100 read it, "gone" (the kept release), or as it was
+                                           // answers where build 100 read it, the kept release "gone" or "changed"
+                                           // (a byte of it), or as it was
         QTest::addColumn<QString>("why");  // of the failure; "" for accepted, "nothing" for nothing proved
         const QString keyFault = u"cannot verify releases with its key"_s;
         const QString feedFault = u"cannot read the update feed"_s;
@@ -916,6 +930,7 @@ private Q_SLOTS:
         QTest::newRow("a feed out of reach at another address") << QString() << u"another address"_s << feedFault;
         QTest::newRow("a feed out of reach and another key") << u"other"_s << u"503"_s << keyFault;
         QTest::newRow("its kept release gone, another key") << u"other"_s << u"gone"_s << u"nothing"_s;
+        QTest::newRow("its kept release changed") << QString() << u"changed"_s << u"nothing"_s;
     }
 
     void aBuildThatCouldNotUpdateItselfFailsItsTrial()
@@ -954,8 +969,17 @@ private Q_SLOTS:
             m_double.answerWith(u"/updates.xml"_s, status);
         const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
         m_double.clearRequests();
+        const QString kept = install.folder + u"/cache/com.velmorrant.wallet/Trial"_s;
         if (feed == u"gone"_s)
-            QVERIFY(QDir(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s).removeRecursively());
+            QVERIFY(QDir(kept).removeRecursively());
+        if (feed == u"changed"_s) {
+            QFile archive(kept + u"/build-102.tar.zst"_s);
+            QVERIFY(archive.open(QIODevice::ReadWrite));
+            QVERIFY(archive.seek(archive.size() / 2));
+            const char byte = archive.read(1).at(0);
+            QVERIFY(archive.seek(archive.size() / 2));
+            QCOMPARE(archive.write(QByteArray(1, char(byte ^ 0x55))), 1);
+        }
         const int build = runningFrom(treeIn(install.holder, u"102"_s)).value(0);
         QVERIFY(build > 0);
         QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
