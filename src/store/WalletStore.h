@@ -182,13 +182,18 @@ public:
     // The notices object; the store's values are its forwards.
     WalletNotices *notices() const { return m_notices; }
     QString error() const { return m_notices->error(); }
-    // While the session confirmation shows, a card or a notice is raised
-    // only by what the confirmation itself began (the PIN, a code, a
-    // sign-in, a retry): what a page or an action of the account says then
-    // goes to the log (noticeHeldBack). Clearing always goes through.
+    // While the session waits for confirmation (the launch's own wait for
+    // the run's status included), what a page or an action of the account
+    // says goes to the log, whatever runs meanwhile (noticeHeldBack); only
+    // the confirmation's own action (handleActionFailure), the launch's own
+    // failure and a way in (setConfirmationToast) raise a card or a notice
+    // then. Clearing always goes through.
     void setError(const QString &text);
     QString toast() const { return m_notices->toast(); }
     void setToast(const QString &text);
+    // A way in (a sign-in, a code) says it opened the run: shown over a run
+    // still to confirm, where setToast holds a notice back.
+    void setConfirmationToast(const QString &text);
     const std::optional<WalletConfirmation> &confirmation() const { return m_notices->confirmation(); }
     bool hasConfirmation() const { return m_notices->hasConfirmation(); }
     // Refused while the session waits for confirmation (only the
@@ -512,8 +517,8 @@ private:
     // while the window keeps the account closed on a screen that already
     // says so or asks for the confirmation (no card above it).
     bool failureStaysOffScreen(std::exception_ptr failure) const;
-    // A card or a notice raised now would lie over the session confirmation
-    // and does not come from it (after the launch; the launch says its own).
+    // A card or a notice of the account raised now would lie over the
+    // session confirmation (or over the launch that waits for the run).
     bool noticeHeldBack() const;
     // refresh() as the retry of the screen that waits for the run's
     // status: a failure that screen speaks for is only logged.

@@ -50,6 +50,9 @@ class RootViewGuiTest : public QObject
     WindowFixture ui;
     std::unique_ptr<FakeClock> clock;
 
+    // The sheet open when the lock falls.
+    enum class OpenSheet { deposit, pagesOwn, fullConfirmation };
+
     QQuickItem *find(const QString &name) const { return ui.find(name); }
     static bool shown(QQuickItem *item) { return item && isShown(item); }
     static bool inside(QObject *object, QQuickItem *ancestor)
@@ -472,34 +475,46 @@ private Q_SLOTS:
     }
 
     // The lock falls with a sheet open, motion on: the navigation's deposit
-    // sheet, or a sheet the overview opened itself (the display currency).
-    // Looked at before every frame from the lock on, neither is drawn over
+    // sheet, a sheet the overview opened itself (the display currency), or
+    // the full confirmation (which shows the account's confirmed contact,
+    // and which the lock closes although it may show over a confirmation).
+    // Looked at before every frame from the lock on, none is drawn over
     // the confirmation, not even while it fades in.
     void lockTakesTheSheetsAwayAtOnce_data()
     {
-        QTest::addColumn<bool>("navigation");
-        QTest::newRow("deposit") << true;
-        QTest::newRow("page's own") << false;
+        QTest::addColumn<OpenSheet>("open");
+        QTest::newRow("deposit") << OpenSheet::deposit;
+        QTest::newRow("page's own") << OpenSheet::pagesOwn;
+        QTest::newRow("full confirmation") << OpenSheet::fullConfirmation;
     }
     void lockTakesTheSheetsAwayAtOnce()
     {
-        QFETCH(bool, navigation);
+        QFETCH(OpenSheet, open);
         startPinCustomerOnTheFakeClock(true);
         waitForDashboard();
         QVERIFY(driveUntil([this] { return store->paymentsAvailable(); }));
         Motion::instance().setReduceMotion(false);
 
         QQuickItem *card = nullptr;
-        if (navigation) {
+        switch (open) {
+        case OpenSheet::deposit:
             store->setShowDeposit(true);
             QTRY_VERIFY(find(u"sheet-deposit"_s) && shown(find(u"sheet-deposit"_s)));
             card = WalletSheets::instance().top();
-        } else {
+            break;
+        case OpenSheet::pagesOwn: {
             QVERIFY(ui.click(L("Валюта отображения")));
             QQuickItem *sheet = find(u"displayCurrencySheet"_s);
             QVERIFY(sheet);
             card = sheet->property("card").value<QQuickItem *>();
             QTRY_VERIFY(shown(card));
+            break;
+        }
+        case OpenSheet::fullConfirmation:
+            store->setReauthRequested(true);
+            QTRY_VERIFY(find(u"sheet-reauth"_s) && shown(find(u"sheet-reauth"_s)));
+            card = WalletSheets::instance().top();
+            break;
         }
         QVERIFY(card && WalletSheets::instance().top() == card);
         QVERIFY(ui.waitForStill());
