@@ -285,7 +285,10 @@ public:
     // (awaitingRunStatus).
     bool needsRunConfirmation() const;
     bool awaitingRunStatus() const;
-    bool keptPinOn() const { return m_keptPinOn; }
+    bool keptPinOn() const { return m_keptPinOn.value_or(false); }
+    // Whether the PIN is on as far as this computer knows: the held
+    // status's flag, else the state kept here; nothing when neither says.
+    std::optional<bool> pinOnAsKnown() const;
     QList<WalletOperation> customerTransactions() const;
     QVariantList customerTransactionsValue() const;
     // Kopecks as money text in "live" mode, else "—".
@@ -532,8 +535,8 @@ private:
     // yet locked, the PIN on and "wallet.appLock.everyOpen" set (the absence
     // is the caller's to judge).
     bool lockDue() const;
-    // Whether the PIN is on as far as the lock is concerned: the held
-    // status's flag, or without one the state kept on this computer.
+    // Whether the PIN is on as far as the lock is concerned: as far as
+    // known (pinOnAsKnown), and on when nothing is known (fails closed).
     bool pinOnForLock() const;
     // The customer waits of a kind (all of them with none) end: their
     // tokens are cancelled.
@@ -600,7 +603,8 @@ private:
     WhatsNewMode m_whatsNew = WhatsNewMode::Closed;
     std::optional<ContactStatus> m_verification;
     bool m_runConfirmed = false;
-    bool m_keptPinOn = false;
+    // Nothing when this computer keeps no PIN state for the account.
+    std::optional<bool> m_keptPinOn;
     // The token the service answered 401 to when asked who it belongs to:
     // a dead token, not an out-of-reach service (nothing to wait for).
     QString m_refusedToken;

@@ -544,11 +544,20 @@ private Q_SLOTS:
     }
 
     // A status that does not say whether the PIN is on: the state last
-    // known on this computer ("on") decides, and the window locks after an
-    // absence; the PIN opens it.
+    // known on this computer ("on") decides, and where nothing is known
+    // (a fresh sign-in, an older install) the lock fails closed; either
+    // way the window locks after an absence and the PIN opens it.
+    void absentPinFlagLocksByTheKeptState_data()
+    {
+        QTest::addColumn<bool>("keptOn");
+        QTest::newRow("kept on") << true;
+        QTest::newRow("nothing kept") << false;
+    }
     void absentPinFlagLocksByTheKeptState()
     {
-        UserDefaults::standard().setValue(u"wallet.appLock.pinOn"_s, true);
+        QFETCH(bool, keptOn);
+        if (keptOn)
+            UserDefaults::standard().setValue(u"wallet.appLock.pinOn"_s, true);
         ServiceDouble::Answer status;
         status.path = u"/v1/verification"_s;
         status.method = u"GET"_s;
@@ -559,7 +568,7 @@ private Q_SLOTS:
         startPinCustomerOnTheFakeClock(true);
         waitForDashboard();
         QVERIFY(store->verification() && !store->verification()->pinEnabled);
-        QVERIFY(store->keptPinOn());
+        QCOMPARE(store->pinOnAsKnown(), keptOn ? std::optional(true) : std::nullopt);
 
         stepAway();
         QVERIFY(store->appLocked());
