@@ -406,6 +406,10 @@ Q_SIGNALS:
     // the forms and lists of the last one clear. Not for a change of the
     // same account's details.
     void accountChanged();
+    // The run is confirmed after the session waited for confirmation (a
+    // launch, the lock, a run found unconfirmed): the pages on show load
+    // again, what they said meanwhile having gone to the log.
+    void runConfirmedAgain();
     void showSignInChanged();
     void endpointChanged();
 

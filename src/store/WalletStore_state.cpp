@@ -111,6 +111,8 @@ void WalletStore::initStoreState()
     connect(m_navigation, &WalletNavigation::confirmingChanged, this, [this] {
         if (m_navigation->confirming())
             closeForConfirmation();
+        else
+            Q_EMIT runConfirmedAgain();
     });
     // An opened corner card shows its target.
     connect(this, &WalletStore::cornerNoticeOpened, this, [this](WalletCornerNotice::Target target) {

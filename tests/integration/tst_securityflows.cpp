@@ -1479,10 +1479,24 @@ private Q_SLOTS:
         QVERIFY(idle());
         QCOMPARE(store().error(), u"Неверный код"_s);
         store().setError(QString());
+
+        // The PIN opens the run: the page on show loads again by itself
+        // (the service answers now).
+        rig.service.clearAnswers();
+        const qsizetype loads = rig.requestsTo(u"/v1/notifications"_s).size();
+        SessionConfirmationModel gate(&store());
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        rig.settle();
+        QVERIFY(!store().needsRunConfirmation());
+        QVERIFY(rig.requestsTo(u"/v1/notifications"_s).size() > loads);
         page.disappear();
 
         // The next launch, its run not confirmed: the launch screen shows
         // until its minimum time is over, the confirmation after it.
+        DoubleClient client(rig.service);
+        const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
+        QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
         rig.relaunch();
         store().startInBackground();
         for (int step = 0; step < 100 && !(store().user() && store().hasVerification()); ++step)
