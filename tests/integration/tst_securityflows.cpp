@@ -122,6 +122,19 @@ class SecurityFlowsTest : public QObject
         store().setApplicationActive(true);
         rig.settle();
     }
+    // An action that runs until *released is set, then fails with text.
+    std::shared_ptr<bool> performFailingOnRelease(const QString &text)
+    {
+        auto released = std::make_shared<bool>(false);
+        store().perform([released, text]() -> QCoro::Task<void> {
+            return [](std::shared_ptr<bool> released, QString text) -> QCoro::Task<void> {
+                while (!*released)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                throw WalletClientError::message(text);
+            }(released, text);
+        });
+        return released;
+    }
     qsizetype sentLocks() { return rig.requestsTo(u"/auth/pin/lock"_s).size(); }
     // The position of the first request to path in the double's log, or -1.
     qsizetype firstSent(const QString &path)
@@ -1400,14 +1413,7 @@ private Q_SLOTS:
     {
         pinAccount(true);
         QVERIFY(started());
-        auto released = std::make_shared<bool>(false);
-        store().perform([released]() -> QCoro::Task<void> {
-            return [](std::shared_ptr<bool> released) -> QCoro::Task<void> {
-                while (!*released)
-                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-                throw WalletClientError::message(u"Не удалось загрузить историю"_s);
-            }(released);
-        });
+        const auto released = performFailingOnRelease(u"Не удалось загрузить историю"_s);
         rig.settle();
         // The service stops counting the run as confirmed, and a status
         // check finds it so.
@@ -1460,14 +1466,7 @@ private Q_SLOTS:
         rig.service.program(broken);
         lockByAbsence();
         QVERIFY(store().needsRunConfirmation());
-        auto released = std::make_shared<bool>(false);
-        store().perform([released]() -> QCoro::Task<void> {
-            return [](std::shared_ptr<bool> released) -> QCoro::Task<void> {
-                while (!*released)
-                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-                throw WalletClientError::message(u"Неверный код"_s);
-            }(released);
-        });
+        const auto released = performFailingOnRelease(u"Неверный код"_s);
         rig.settle();
         QVERIFY(store().busy());
         NotificationsViewModel page;
