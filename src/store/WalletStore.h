@@ -182,13 +182,18 @@ public:
     // The notices object; the store's values are its forwards.
     WalletNotices *notices() const { return m_notices; }
     QString error() const { return m_notices->error(); }
-    // While the session confirmation shows, a card or a notice is raised
-    // only by what the confirmation itself began (the PIN, a code, a
-    // sign-in, a retry): what a page or an action of the account says then
-    // goes to the log (noticeHeldBack). Clearing always goes through.
+    // While the session waits for confirmation (the launch's own wait for
+    // the run's status included), what a page or an action of the account
+    // says goes to the log, whatever runs meanwhile (noticeHeldBack); only
+    // the confirmation's own action (handleActionFailure), the launch's own
+    // failure and a way in (setConfirmationToast) raise a card or a notice
+    // then. Clearing always goes through.
     void setError(const QString &text);
     QString toast() const { return m_notices->toast(); }
     void setToast(const QString &text);
+    // A way in (a sign-in, a code) says it opened the run: shown over a run
+    // still to confirm, where setToast holds a notice back.
+    void setConfirmationToast(const QString &text);
     const std::optional<WalletConfirmation> &confirmation() const { return m_notices->confirmation(); }
     bool hasConfirmation() const { return m_notices->hasConfirmation(); }
     // Refused while the session waits for confirmation (only the
@@ -281,7 +286,10 @@ public:
     // (awaitingRunStatus).
     bool needsRunConfirmation() const;
     bool awaitingRunStatus() const;
-    bool keptPinOn() const { return m_keptPinOn; }
+    bool keptPinOn() const { return m_keptPinOn.value_or(false); }
+    // Whether the PIN is on as far as this computer knows: the held
+    // status's flag, else the state kept here; nothing when neither says.
+    std::optional<bool> pinOnAsKnown() const;
     QList<WalletOperation> customerTransactions() const;
     QVariantList customerTransactionsValue() const;
     // Kopecks as money text in "live" mode, else "—".
@@ -399,6 +407,10 @@ Q_SIGNALS:
     // the forms and lists of the last one clear. Not for a change of the
     // same account's details.
     void accountChanged();
+    // The run is confirmed after the session waited for confirmation (a
+    // launch, the lock, a run found unconfirmed): the pages on show load
+    // again, what they said meanwhile having gone to the log.
+    void runConfirmedAgain();
     void showSignInChanged();
     void endpointChanged();
 
@@ -513,8 +525,8 @@ private:
     // while the window keeps the account closed on a screen that already
     // says so or asks for the confirmation (no card above it).
     bool failureStaysOffScreen(std::exception_ptr failure) const;
-    // A card or a notice raised now would lie over the session confirmation
-    // and does not come from it (after the launch; the launch says its own).
+    // A card or a notice of the account raised now would lie over the
+    // session confirmation (or over the launch that waits for the run).
     bool noticeHeldBack() const;
     // refresh() as the retry of the screen that waits for the run's
     // status: a failure that screen speaks for is only logged.
@@ -528,8 +540,8 @@ private:
     // yet locked, the PIN on and "wallet.appLock.everyOpen" set (the absence
     // is the caller's to judge).
     bool lockDue() const;
-    // Whether the PIN is on as far as the lock is concerned: the held
-    // status's flag, or without one the state kept on this computer.
+    // Whether the PIN is on as far as the lock is concerned: as far as
+    // known (pinOnAsKnown), and on when nothing is known (fails closed).
     bool pinOnForLock() const;
     // The customer waits of a kind (all of them with none) end: their
     // tokens are cancelled.
@@ -596,7 +608,8 @@ private:
     WhatsNewMode m_whatsNew = WhatsNewMode::Closed;
     std::optional<ContactStatus> m_verification;
     bool m_runConfirmed = false;
-    bool m_keptPinOn = false;
+    // Nothing when this computer keeps no PIN state for the account.
+    std::optional<bool> m_keptPinOn;
     // The token the service answered 401 to when asked who it belongs to:
     // a dead token, not an out-of-reach service (nothing to wait for).
     QString m_refusedToken;

@@ -49,8 +49,10 @@ void WalletStore::handleActionFailure(std::exception_ptr failure)
     if (what.isCancellation())
         return;
     // An action of the account that ends over the confirmation: no card;
-    // its page reloads once the run is confirmed.
-    if (noticeHeldBack()) {
+    // its page reloads once the run is confirmed. The confirmation's own
+    // action (the PIN, a code, a sign-in, a retry) says how it ended.
+    const bool ownOfConfirmation = m_busy && m_actionOfConfirmation;
+    if (noticeHeldBack() && !ownOfConfirmation) {
         what.log(lcWalletStore, "an action ended while the run waited for confirmation");
         return;
     }
@@ -64,12 +66,22 @@ void WalletStore::handleActionFailure(std::exception_ptr failure)
         QTimer::singleShot(0, this, [this] { setReauthRequested(true); });
         return;
     }
-    setError(what.shownText());
+    if (ownOfConfirmation)
+        m_notices->setError(what.shownText());
+    else
+        setError(what.shownText());
 }
 
 bool WalletStore::noticeHeldBack() const
 {
-    return m_navigation->confirming() && !m_isStarting && !(m_busy && m_actionOfConfirmation);
+    // Whoever speaks: a page's reload may fail while the confirmation's own
+    // action runs, or while the launch still reads the run's status.
+    return m_navigation->confirming();
+}
+
+void WalletStore::setConfirmationToast(const QString &text)
+{
+    m_notices->setToast(text);
 }
 
 void WalletStore::setError(const QString &text)

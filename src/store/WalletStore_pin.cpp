@@ -235,13 +235,19 @@ bool WalletStore::lockDue() const
         && UserDefaults::standard().boolean(u"wallet.appLock.everyOpen"_s);
 }
 
-bool WalletStore::pinOnForLock() const
+std::optional<bool> WalletStore::pinOnAsKnown() const
 {
-    // An absent flag is no "off": where the status does not say, the PIN
-    // state last known on this computer decides (on, once it was on).
     if (m_verification && m_verification->pinEnabled)
         return *m_verification->pinEnabled;
     return m_keptPinOn;
+}
+
+bool WalletStore::pinOnForLock() const
+{
+    // An absent flag is no "off": where the status does not say, the PIN
+    // state last known on this computer decides, and where nothing is
+    // known the lock falls (the confirmation still offers a way in).
+    return pinOnAsKnown().value_or(true);
 }
 
 QCoro::Task<void> WalletStore::lockRun()

@@ -82,7 +82,7 @@ QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials)
     // A sign-in is one of the confirmation's own ways in: its notice shows
     // even when the service asks this run to be confirmed once more.
     if (self && m_connected)
-        m_notices->setToast(signedInToast());
+        setConfirmationToast(signedInToast());
 }
 
 QCoro::Task<void> WalletStore::signIn(QString provider)

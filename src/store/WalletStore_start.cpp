@@ -95,8 +95,15 @@ QCoro::Task<void> WalletStore::start()
             running = true;
         } else if (read.failure) {
             const WalletFailure what = WalletFailure::of(read.failure);
+            // Whoever signed in is not known to be here: nothing kept of the
+            // account shows (its receipt e-mail stays saved for the next
+            // launch that reads the sign-in).
+            if (!m_email.isEmpty()) {
+                m_email.clear();
+                Q_EMIT emailChanged();
+            }
             if (!what.isCancellation()) {
-                setError(what.shownText());
+                m_notices->setError(what.shownText());
                 setConnected(false);
             }
         } else {
@@ -105,7 +112,7 @@ QCoro::Task<void> WalletStore::start()
             running = true;
         }
     } else if (!serverURL.isEmpty()) {
-        setError(WalletFailure::of(std::make_exception_ptr(WalletClientError::message(legacyConnectionText()))).shownText());
+        m_notices->setError(WalletFailure::of(std::make_exception_ptr(WalletClientError::message(legacyConnectionText()))).shownText());
         setConnected(false);
     } else {
         setBrowsingAsGuest(true);
@@ -134,10 +141,11 @@ QCoro::Task<void> WalletStore::start()
                 // The account stays closed on the screen that says the service
                 // cannot be reached and that it tries again, or on the
                 // confirmation: no card says so a second time above it.
+                // The launch says its own failure (the pages' are held back).
                 if (failureStaysOffScreen(failure))
                     what.log(lcWalletStore, "the launch could not read the run's status");
                 else
-                    setError(what.shownText());
+                    m_notices->setError(what.shownText());
                 setConnected(false);
             }
         }

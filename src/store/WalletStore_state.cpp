@@ -34,7 +34,8 @@ public:
 void WalletStore::initStoreState()
 {
     m_email = UserDefaults::standard().string(u"receiptEmail"_s);
-    m_keptPinOn = UserDefaults::standard().boolean(pinOnKey);
+    if (UserDefaults::standard().contains(pinOnKey))
+        m_keptPinOn = UserDefaults::standard().boolean(pinOnKey);
     m_authentication = std::make_unique<UnavailableSignInDriver>();
     // The parts' values are published by the store too.
     connect(m_walletSession, &WalletSession::browsingAsGuestChanged, this, &WalletStore::browsingAsGuestChanged);
@@ -110,6 +111,8 @@ void WalletStore::initStoreState()
     connect(m_navigation, &WalletNavigation::confirmingChanged, this, [this] {
         if (m_navigation->confirming())
             closeForConfirmation();
+        else
+            Q_EMIT runConfirmedAgain();
     });
     // An opened corner card shows its target.
     connect(this, &WalletStore::cornerNoticeOpened, this, [this](WalletCornerNotice::Target target) {
@@ -318,14 +321,14 @@ void WalletStore::setClientToken(const QString &token)
 
 void WalletStore::keepPinState(bool forget)
 {
-    bool on = m_keptPinOn;
+    std::optional<bool> on = m_keptPinOn;
     if (forget) {
-        on = false;
+        on.reset();
         UserDefaults::standard().remove(pinOnKey);
     } else if (user() && !browsingAsGuest() && m_verification && m_verification->pinEnabled) {
         on = *m_verification->pinEnabled;
-        if (on != UserDefaults::standard().boolean(pinOnKey) || !UserDefaults::standard().contains(pinOnKey))
-            UserDefaults::standard().setValue(pinOnKey, on);
+        if (*on != UserDefaults::standard().boolean(pinOnKey) || !UserDefaults::standard().contains(pinOnKey))
+            UserDefaults::standard().setValue(pinOnKey, *on);
     }
     if (on == m_keptPinOn)
         return;

@@ -50,6 +50,9 @@ class RootViewGuiTest : public QObject
     WindowFixture ui;
     std::unique_ptr<FakeClock> clock;
 
+    // The sheet open when the lock falls.
+    enum class OpenSheet { deposit, pagesOwn, fullConfirmation };
+
     QQuickItem *find(const QString &name) const { return ui.find(name); }
     static bool shown(QQuickItem *item) { return item && isShown(item); }
     static bool inside(QObject *object, QQuickItem *ancestor)
@@ -476,34 +479,46 @@ private Q_SLOTS:
     }
 
     // The lock falls with a sheet open, motion on: the navigation's deposit
-    // sheet, or a sheet the overview opened itself (the display currency).
-    // Looked at before every frame from the lock on, neither is drawn over
+    // sheet, a sheet the overview opened itself (the display currency), or
+    // the full confirmation (which shows the account's confirmed contact,
+    // and which the lock closes although it may show over a confirmation).
+    // Looked at before every frame from the lock on, none is drawn over
     // the confirmation, not even while it fades in.
     void lockTakesTheSheetsAwayAtOnce_data()
     {
-        QTest::addColumn<bool>("navigation");
-        QTest::newRow("deposit") << true;
-        QTest::newRow("page's own") << false;
+        QTest::addColumn<OpenSheet>("open");
+        QTest::newRow("deposit") << OpenSheet::deposit;
+        QTest::newRow("page's own") << OpenSheet::pagesOwn;
+        QTest::newRow("full confirmation") << OpenSheet::fullConfirmation;
     }
     void lockTakesTheSheetsAwayAtOnce()
     {
-        QFETCH(bool, navigation);
+        QFETCH(OpenSheet, open);
         startPinCustomerOnTheFakeClock(true);
         waitForDashboard();
         QVERIFY(driveUntil([this] { return store->paymentsAvailable(); }));
         Motion::instance().setReduceMotion(false);
 
         QQuickItem *card = nullptr;
-        if (navigation) {
+        switch (open) {
+        case OpenSheet::deposit:
             store->setShowDeposit(true);
             QTRY_VERIFY(find(u"sheet-deposit"_s) && shown(find(u"sheet-deposit"_s)));
             card = WalletSheets::instance().top();
-        } else {
+            break;
+        case OpenSheet::pagesOwn: {
             QVERIFY(ui.click(L("Валюта отображения")));
             QQuickItem *sheet = find(u"displayCurrencySheet"_s);
             QVERIFY(sheet);
             card = sheet->property("card").value<QQuickItem *>();
             QTRY_VERIFY(shown(card));
+            break;
+        }
+        case OpenSheet::fullConfirmation:
+            store->setReauthRequested(true);
+            QTRY_VERIFY(find(u"sheet-reauth"_s) && shown(find(u"sheet-reauth"_s)));
+            card = WalletSheets::instance().top();
+            break;
         }
         QVERIFY(card && WalletSheets::instance().top() == card);
         QVERIFY(ui.waitForStill());
@@ -533,11 +548,20 @@ private Q_SLOTS:
     }
 
     // A status that does not say whether the PIN is on: the state last
-    // known on this computer ("on") decides, and the window locks after an
-    // absence; the PIN opens it.
+    // known on this computer ("on") decides, and where nothing is known
+    // (a fresh sign-in, an older install) the lock fails closed; either
+    // way the window locks after an absence and the PIN opens it.
+    void absentPinFlagLocksByTheKeptState_data()
+    {
+        QTest::addColumn<bool>("keptOn");
+        QTest::newRow("kept on") << true;
+        QTest::newRow("nothing kept") << false;
+    }
     void absentPinFlagLocksByTheKeptState()
     {
-        UserDefaults::standard().setValue(u"wallet.appLock.pinOn"_s, true);
+        QFETCH(bool, keptOn);
+        if (keptOn)
+            UserDefaults::standard().setValue(u"wallet.appLock.pinOn"_s, true);
         ServiceDouble::Answer status;
         status.path = u"/v1/verification"_s;
         status.method = u"GET"_s;
@@ -548,7 +572,7 @@ private Q_SLOTS:
         startPinCustomerOnTheFakeClock(true);
         waitForDashboard();
         QVERIFY(store->verification() && !store->verification()->pinEnabled);
-        QVERIFY(store->keptPinOn());
+        QCOMPARE(store->pinOnAsKnown(), keptOn ? std::optional(true) : std::nullopt);
 
         stepAway();
         QVERIFY(store->appLocked());

@@ -1,9 +1,11 @@
 #include "DoubleClient.h"
+#include "FailingWrites.h"
 #include "StoreRig.h"
 #include "StoreWriter.h"
 #include "TaskRunner.h"
 #include "TestMain.h"
 
+#include "features/account/NotificationsViewModel.h"
 #include "features/account/ProfileViewModel.h"
 #include "features/money/DoubtOutcomes.h"
 #include "features/money/SubmissionsInDoubt.h"
@@ -18,6 +20,7 @@
 #include "model/WalletCredentials.h"
 #include "platform/AppEvents.h"
 #include "platform/UserDefaults.h"
+#include "store/SecureStore.h"
 #include "store/WalletClientError.h"
 #include "store/WalletConfirmation.h"
 #include "store/WalletCornerNotice.h"
@@ -118,6 +121,19 @@ class SecurityFlowsTest : public QObject
         rig.drive(31000);
         store().setApplicationActive(true);
         rig.settle();
+    }
+    // An action that runs until *released is set, then fails with text.
+    std::shared_ptr<bool> performFailingOnRelease(const QString &text)
+    {
+        auto released = std::make_shared<bool>(false);
+        store().perform([released, text]() -> QCoro::Task<void> {
+            return [](std::shared_ptr<bool> released, QString text) -> QCoro::Task<void> {
+                while (!*released)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                throw WalletClientError::message(text);
+            }(released, text);
+        });
+        return released;
     }
     qsizetype sentLocks() { return rig.requestsTo(u"/auth/pin/lock"_s).size(); }
     // The position of the first request to path in the double's log, or -1.
@@ -1397,14 +1413,7 @@ private Q_SLOTS:
     {
         pinAccount(true);
         QVERIFY(started());
-        auto released = std::make_shared<bool>(false);
-        store().perform([released]() -> QCoro::Task<void> {
-            return [](std::shared_ptr<bool> released) -> QCoro::Task<void> {
-                while (!*released)
-                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-                throw WalletClientError::message(u"Не удалось загрузить историю"_s);
-            }(released);
-        });
+        const auto released = performFailingOnRelease(u"Не удалось загрузить историю"_s);
         rig.settle();
         // The service stops counting the run as confirmed, and a status
         // check finds it so.
@@ -1439,6 +1448,89 @@ private Q_SLOTS:
         QVERIFY(!store().needsRunConfirmation());
         store().setToast(u"Логин сохранён"_s);
         QCOMPARE(store().toast(), u"Логин сохранён"_s);
+    }
+
+    // A page that fails to load while the confirmation's own action runs
+    // (the PIN's answer on its way), or while the launch still waits to
+    // know whether the run is confirmed: no card over either; the
+    // confirmation's own action still says how it ended.
+    void noPageCardWhileTheConfirmationWaits()
+    {
+        pinAccount(true);
+        QVERIFY(started());
+        ServiceDouble::Answer broken;
+        broken.path = u"/v1/notifications"_s;
+        broken.status = 500;
+        broken.body = R"({"error":"Сбой сервиса","code":"x"})";
+        broken.times = -1;
+        rig.service.program(broken);
+        lockByAbsence();
+        QVERIFY(store().needsRunConfirmation());
+        const auto released = performFailingOnRelease(u"Неверный код"_s);
+        rig.settle();
+        QVERIFY(store().busy());
+        NotificationsViewModel page;
+        page.appear();
+        rig.settle();
+        QVERIFY(!rig.requestsTo(u"/v1/notifications"_s).isEmpty());
+        QCOMPARE(store().error(), QString());
+        *released = true;
+        QVERIFY(idle());
+        QCOMPARE(store().error(), u"Неверный код"_s);
+        store().setError(QString());
+
+        // The PIN opens the run: the page on show loads again by itself
+        // (the service answers now).
+        rig.service.clearAnswers();
+        const qsizetype loads = rig.requestsTo(u"/v1/notifications"_s).size();
+        SessionConfirmationModel gate(&store());
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        rig.settle();
+        QVERIFY(!store().needsRunConfirmation());
+        QVERIFY(rig.requestsTo(u"/v1/notifications"_s).size() > loads);
+        page.disappear();
+
+        // The next launch, its run not confirmed: the launch screen shows
+        // until its minimum time is over, the confirmation after it.
+        DoubleClient client(rig.service);
+        const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
+        QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
+        rig.relaunch();
+        store().startInBackground();
+        for (int step = 0; step < 100 && !(store().user() && store().hasVerification()); ++step)
+            rig.drive(10);
+        QVERIFY(store().isStarting());
+        QVERIFY(store().needsRunConfirmation());
+        NotificationsViewModel next;
+        next.appear();
+        rig.settle();
+        QCOMPARE(store().error(), QString());
+        for (int step = 0; step < 100 && store().isStarting(); ++step)
+            rig.drive(100);
+        QVERIFY(!store().isStarting());
+        QVERIFY(store().needsRunConfirmation());
+        QCOMPARE(store().error(), QString());
+    }
+
+    // A keyring that cannot be read at launch: nothing says who signed in,
+    // so nothing kept of the account shows (the receipt e-mail); it stays
+    // saved for a launch that reads the sign-in.
+    void unreadKeyringShowsNothingOfTheAccount()
+    {
+        rig.signedInAccount();
+        UserDefaults::standard().setValue(u"receiptEmail"_s, u"anna@example.com"_s);
+        rig.relaunch();
+        QCOMPARE(store().email(), u"anna@example.com"_s);
+        ItemReadsFail locked(rig.secrets, u"cloud"_s);
+        SecureStore::setBackend(&locked);
+        const bool ended = rig.startStore();
+        SecureStore::setBackend(&rig.secrets);
+        QVERIFY(ended);
+        QVERIFY(!store().error().isEmpty());
+        QVERIFY(!store().user());
+        QCOMPARE(store().email(), QString());
+        QCOMPARE(UserDefaults::standard().string(u"receiptEmail"_s), u"anna@example.com"_s);
     }
 
     // "Забыли код?" on the lock screen, then the service takes the one-time

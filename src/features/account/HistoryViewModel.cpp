@@ -29,6 +29,12 @@ void HistoryViewModel::setStore(WalletStore *store)
     connect(m_store, &WalletStore::userChanged, this, &HistoryViewModel::reloadIfChanged);
     connect(m_store, &WalletStore::accountChanged, this, &HistoryViewModel::startOver);
     connect(m_store, &WalletStore::busyChanged, this, &HistoryViewModel::stateChanged);
+    // A load that failed while the run waited for confirmation said so
+    // only to the log: the page on show loads again.
+    connect(m_store, &WalletStore::runConfirmedAgain, this, [this] {
+        m_reloadKey.clear();
+        reloadIfChanged();
+    });
 }
 
 void HistoryViewModel::startOver()

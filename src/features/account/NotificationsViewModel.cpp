@@ -61,6 +61,9 @@ void NotificationsViewModel::setStore(WalletStore *store)
         return;
     connect(m_store, &WalletStore::userChanged, this, &NotificationsViewModel::userChanged);
     connect(m_store, &WalletStore::busyChanged, this, &NotificationsViewModel::busyChanged);
+    // A load that failed while the run waited for confirmation said so
+    // only to the log: the page on show loads again.
+    connect(m_store, &WalletStore::runConfirmedAgain, this, &NotificationsViewModel::restartJob);
 }
 
 QString NotificationsViewModel::userId() const

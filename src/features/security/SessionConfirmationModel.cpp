@@ -86,7 +86,9 @@ bool SessionConfirmationModel::pinExpected() const
 
 bool SessionConfirmationModel::showGate() const
 {
-    return m_store && m_store->pinEnabled() && !awaiting();
+    // A status without the flag: the PIN state kept here decides; where
+    // nothing is known the one-time code (or the sign-in) is the way in.
+    return m_store && m_store->pinOnAsKnown().value_or(false) && !awaiting();
 }
 
 bool SessionConfirmationModel::hasContact() const

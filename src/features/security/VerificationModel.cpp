@@ -341,7 +341,12 @@ QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self
     // confirmation even when the refresh after it fails.
     if (self && self->m_form == form)
         self->resetForm();
-    store->setToast(reauth ? reauthToast() : contactToast());
+    // A code that confirms the run is a way in: it says so over the
+    // confirmation; a contact confirmed from a page is the page's notice.
+    if (reauth)
+        store->setConfirmationToast(reauthToast());
+    else
+        store->setToast(contactToast());
     co_await store->refresh();
 }
 

@@ -27,7 +27,9 @@ Item {
     // shows over the session confirmation. Every other sheet is held back
     // while the window holds the account back (WalletSheets.held): it
     // leaves the window in the frame the hold begins, without its exit, and
-    // shows nothing until the run is confirmed, whoever presents it.
+    // shows nothing until the run is confirmed, whoever presents it. One
+    // that confirms the run and closes while held leaves without its exit
+    // too (the full confirmation shows the account's contact).
     property bool confirmsRun: false
     readonly property bool heldBack: WalletSheets.held && !sheet.confirmsRun
     // Presented and not held back: on the screen.
@@ -60,10 +62,12 @@ Item {
 
     // The stage: a veil over what is behind, taking every click outside the
     // card, with the card centred on it. It stays in the layer until its
-    // exit has played; a held-back sheet leaves it at once.
+    // exit has played, but never while the window holds the account back:
+    // then a sheet not on the screen (held back, or one that confirms the
+    // run closed over the confirmation) leaves it at once.
     Item {
         id: stage
-        parent: !sheet.heldBack && (sheet.presented || stage.reveal > 0) && WalletSheets.layer ? WalletSheets.layer : sheet
+        parent: (sheet.onScreen || (stage.reveal > 0 && !WalletSheets.held)) && WalletSheets.layer ? WalletSheets.layer : sheet
         visible: parent === WalletSheets.layer
         anchors.fill: parent
         // Presented before the stage reached the layer, the card takes the

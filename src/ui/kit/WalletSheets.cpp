@@ -171,11 +171,27 @@ void WalletSheets::present(QQuickItem *card)
     Q_EMIT topRectChanged();
 }
 
+namespace {
+// Every item under `item` lets go of the focus it holds within its scope.
+void forgetFocusUnder(QQuickItem *item)
+{
+    for (QQuickItem *child : item->childItems()) {
+        forgetFocusUnder(child);
+        if (child->hasFocus())
+            child->setFocus(false);
+    }
+}
+} // namespace
+
 void WalletSheets::dismissed(QQuickItem *card)
 {
     if (!card || !m_cards.contains(card))
         return;
     disconnect(card, nullptr, this, nullptr);
+    // Shown again, the card takes the focus itself, not the control that
+    // held it when it went (out of sight once the content starts at its top
+    // again, or gone by then).
+    forgetFocusUnder(card);
     m_cards.removeAll(card);
     prune();
     Q_EMIT stackChanged();

@@ -69,7 +69,8 @@ public:
     bool held() const { return m_held; }
     void setHeld(bool held);
 
-    // A sheet card enters or leaves the stack (in presentation order).
+    // A sheet card enters or leaves the stack (in presentation order); one
+    // that leaves forgets which of its controls had the focus.
     Q_INVOKABLE void present(QQuickItem *card);
     Q_INVOKABLE void dismissed(QQuickItem *card);
     Q_INVOKABLE bool isTop(QQuickItem *card) const { return card && top() == card; }
