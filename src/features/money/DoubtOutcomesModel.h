@@ -45,24 +45,27 @@ public:
 
     // Reads the account's outcomes again (the sheet opened or was given more).
     Q_INVOKABLE void reload();
-    // "Понятно": the listed outcomes go, the sheet closes.
+    // "Понятно": the listed outcomes go, the sheet closes; what came while
+    // it was up (not listed) is told again.
     Q_INVOKABLE void done();
     // The sheet was closed without the customer's acknowledgement (the
     // lock, an account change): what it listed stays kept, told again.
     Q_INVOKABLE void dismissed();
-    // A row's action: the outcomes go, the sheet closes, and the operation
-    // (read from the service when the state does not hold it) or the
-    // history shows.
+    // A row's action: its own outcome goes, the sheet closes (the others
+    // are told again), and the operation (read from the service when the
+    // state does not hold it) or the history shows.
     Q_INVOKABLE void act(const QString &key);
 
 Q_SIGNALS:
     void changed();
 
 private:
-    void letGo();
+    void letGo(const QStringList &read);
+    void close();
     static QCoro::Task<void> openOperation(QPointer<WalletStore> store, QString id);
 
     QPointer<WalletStore> m_store;
     QString m_owner;
     QList<DoubtOutcome> m_outcomes;
+    bool m_open = false; // the sheet is up (its rows stay as it showed them)
 };
