@@ -343,6 +343,7 @@ private Q_SLOTS:
         QTRY_COMPARE(accessibleName(u"outcomeText_1"_s), L(OrdersInDoubt::unreadableText()));
 
         // "Понятно" lets them go; a lock closes the sheet but keeps them.
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         QVERIFY(m_ui.reveal(u"outcomesDone"_s));
         click(u"outcomesDone"_s);
         finish();
@@ -357,6 +358,7 @@ private Q_SLOTS:
         StoreWriter(m_rig.store()).setAppLocked(false);
         QVERIFY(m_rig.store().navigation()->open(WalletNavigation::Sheet::outcomes));
         QTRY_VERIFY(isShown(find(u"outcomesDone"_s)));
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         click(u"outcomesDone"_s);
         finish();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
@@ -417,6 +419,7 @@ private Q_SLOTS:
         QVERIFY(m_ui.activate());
         tell();
         QTRY_VERIFY(find(u"outcomesDone"_s)->hasActiveFocus());
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         finish();
         QTest::keyPress(m_ui.window(), Qt::Key_Space);
         keep(u"K-2"_s);
@@ -476,6 +479,15 @@ private Q_SLOTS:
         QTRY_VERIFY(isShown(find(u"sheet-outcomes"_s)));
         finish();
         QTRY_VERIFY(find(u"outcomesDone"_s)->hasActiveFocus());
+        // An Enter (or a press) on its way as the sheet came was meant for
+        // what was there before: not its answer.
+        if (keyboard)
+            QTest::keyClick(m_ui.window(), Qt::Key_Return);
+        else
+            QVERIFY(m_ui.press(u"outcomesDone"_s));
+        finish();
+        QVERIFY(isShown(find(u"sheet-outcomes"_s)));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
         // With its ring: the keyboard's answer is there.
         QTRY_VERIFY2(find(u"outcomesDone"_s)->property("visualFocus").toBool(),
                      qPrintable(find(u"outcomesDone"_s)->property("focusReason").toString()));
@@ -501,9 +513,11 @@ private Q_SLOTS:
         m_rig.store().setPayment(std::nullopt);
         finish();
 
-        // Acknowledged: read, and the next press buys.
+        // Acknowledged once it has been up a moment: read, and the next
+        // press buys.
         QVERIFY(isShown(find(u"sheet-outcomes"_s)));
         QTRY_VERIFY(find(u"outcomesDone"_s)->hasActiveFocus());
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         if (keyboard)
             QTest::keyClick(m_ui.window(), Qt::Key_Space);
         else

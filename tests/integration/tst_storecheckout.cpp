@@ -1839,6 +1839,9 @@ private Q_SLOTS:
         startWithBalance(u"wallet"_s, {{u"preset"_s, u"demo"_s}}); // its deposits can be returned
         StoreWriter(store()).setRunConfirmed(true);
         new SubmissionsInDoubt(&store());
+        // Earlier tests moved the wall clock: a return quote is checked
+        // against the double's time.
+        rig.clock.setWall(double(QDateTime::currentSecsSinceEpoch()));
         {
             BalanceReturnSheetModel sheet;
             sheet.open(QString());

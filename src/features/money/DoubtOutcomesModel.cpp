@@ -7,6 +7,7 @@
 #include "features/money/SubmissionsInDoubt.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
+#include "platform/Clock.h"
 #include "model/WalletFormat.h"
 #include "model/WalletUser.h"
 #include "store/WalletFailure.h"
@@ -81,8 +82,29 @@ DoubtOutcomesModel::DoubtOutcomesModel(WalletStore *store, QObject *parent)
     reload();
 }
 
+DoubtOutcomesModel::~DoubtOutcomesModel()
+{
+    if (m_pause)
+        Clock::instance().cancel(m_pause);
+}
+
+void DoubtOutcomesModel::arm()
+{
+    if (m_pause)
+        Clock::instance().cancel(m_pause);
+    m_pause = Clock::instance().schedule(answerPauseMs, this, [this] { m_pause = 0; });
+}
+
+void DoubtOutcomesModel::acknowledge()
+{
+    if (m_pause && !m_outcomes.isEmpty())
+        return;
+    done();
+}
+
 void DoubtOutcomesModel::reload()
 {
+    arm();
     m_outcomes.clear();
     m_owner.clear();
     if (m_store && m_store->user() && !m_store->browsingAsGuest()) {
