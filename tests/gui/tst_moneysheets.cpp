@@ -10,6 +10,7 @@
 #include "features/money/Checkout.h"
 #include "features/money/DepositSheetModel.h"
 #include "features/money/DoubtOutcomes.h"
+#include "features/money/DoubtOutcomesModel.h"
 #include "features/money/OrdersInDoubt.h"
 #include "features/money/PaymentIntent.h"
 #include "features/money/PurchaseAbout.h"
@@ -106,6 +107,7 @@ class MoneySheetsWindowTest : public QObject
     QQuickItem *find(const QString &name, QQuickItem *from = nullptr) const { return m_ui.find(name, from); }
     static bool isShown(QQuickItem *item) { return item && ::isShown(item); }
     DepositSheetModel *deposit() const { return find(u"depositSheet"_s)->property("model").value<DepositSheetModel *>(); }
+    DoubtOutcomesModel *outcomes() const { return find(u"outcomesSheet"_s)->property("model").value<DoubtOutcomesModel *>(); }
     BalanceReturnSheetModel *returns() const { return find(u"returnSheet"_s)->property("model").value<BalanceReturnSheetModel *>(); }
 
     void open()
@@ -295,6 +297,7 @@ private Q_SLOTS:
         DoubtOutcomes::add(placed);
         DoubtOutcomes::add(lost);
         DoubtOutcomes::add(damaged);
+        new SubmissionsInDoubt(&m_rig.store());
         open();
         Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store(), true));
         QVERIFY(told.wait());
@@ -319,15 +322,32 @@ private Q_SLOTS:
         m_rig.drive(60000);
         QVERIFY(isShown(find(u"sheet-outcomes"_s)));
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 3);
-        // The operation's button, pressed as a screen reader does: the
-        // outcomes are read, the operation opens.
+        // The operation's button, pressed as a screen reader does: its own
+        // outcome is read, the operation opens. The others were not read:
+        // kept, and told again.
         QVERIFY(m_ui.press(u"outcomeAction_0"_s));
         finish();
         QVERIFY(!m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
-        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         QCOMPARE(m_rig.store().payment()->id, operation);
+        const auto keptKeys = [] {
+            QStringList keys;
+            for (const DoubtOutcome &outcome : DoubtOutcomes::of(u"u1"_s))
+                keys.append(outcome.key);
+            return keys;
+        };
+        QCOMPARE(keptKeys(), (QStringList{u"K-2"_s, u"K-3"_s}));
+        m_rig.drive(2000);
+        finish();
+        QVERIFY(m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(outcomes()->keys(), (QStringList{u"K-2"_s, u"K-3"_s}));
+        QTRY_COMPARE(accessibleName(u"outcomeText_1"_s), L(OrdersInDoubt::unreadableText()));
 
-        // "Понятно" lets them go too; a lock closes the sheet but keeps them.
+        // "Понятно" lets them go; a lock closes the sheet but keeps them.
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        QVERIFY(m_ui.reveal(u"outcomesDone"_s));
+        click(u"outcomesDone"_s);
+        finish();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         DoubtOutcomes::add(lost);
         QVERIFY(m_rig.store().navigation()->open(WalletNavigation::Sheet::outcomes));
         QTRY_VERIFY(isShown(find(u"outcomesDone"_s)));
@@ -338,6 +358,7 @@ private Q_SLOTS:
         StoreWriter(m_rig.store()).setAppLocked(false);
         QVERIFY(m_rig.store().navigation()->open(WalletNavigation::Sheet::outcomes));
         QTRY_VERIFY(isShown(find(u"outcomesDone"_s)));
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         click(u"outcomesDone"_s);
         finish();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
@@ -373,6 +394,44 @@ private Q_SLOTS:
         QVERIFY(m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         QVERIFY(isShown(find(u"outcomeTitle_0"_s)));
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        m_ui.checkWarnings();
+    }
+
+    // What a round adds while "Понятно" is held down was not on screen:
+    // the key's release reads what the sheet showed, and the rest comes in
+    // a showing of its own.
+    void acknowledgementKeepsWhatCameDuringIt()
+    {
+        m_ui.watch();
+        useLanguage(u"ru"_s);
+        startDemo();
+        new SubmissionsInDoubt(&m_rig.store());
+        const auto keep = [](const QString &key) {
+            DoubtOutcomes::add(DoubtOutcome::make(key, u"u1"_s, DoubtOutcome::order, DoubtOutcome::notMade,
+                                                  PurchaseAbout::steam(u"gabe"_s, 100000), 1));
+        };
+        const auto tell = [this] {
+            Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store(), false));
+            QVERIFY(told.wait());
+        };
+        keep(u"K-1"_s);
+        open();
+        QVERIFY(m_ui.activate());
+        tell();
+        QTRY_VERIFY(find(u"outcomesDone"_s)->hasActiveFocus());
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        finish();
+        QTest::keyPress(m_ui.window(), Qt::Key_Space);
+        keep(u"K-2"_s);
+        tell();
+        QTest::keyRelease(m_ui.window(), Qt::Key_Space);
+        finish();
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s)[0].key, u"K-2"_s);
+        m_rig.drive(1000);
+        finish();
+        QVERIFY(m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(outcomes()->keys(), QStringList{u"K-2"_s});
         m_ui.checkWarnings();
     }
 
@@ -420,6 +479,15 @@ private Q_SLOTS:
         QTRY_VERIFY(isShown(find(u"sheet-outcomes"_s)));
         finish();
         QTRY_VERIFY(find(u"outcomesDone"_s)->hasActiveFocus());
+        // An Enter (or a press) on its way as the sheet came was meant for
+        // what was there before: not its answer.
+        if (keyboard)
+            QTest::keyClick(m_ui.window(), Qt::Key_Return);
+        else
+            QVERIFY(m_ui.press(u"outcomesDone"_s));
+        finish();
+        QVERIFY(isShown(find(u"sheet-outcomes"_s)));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
         // With its ring: the keyboard's answer is there.
         QTRY_VERIFY2(find(u"outcomesDone"_s)->property("visualFocus").toBool(),
                      qPrintable(find(u"outcomesDone"_s)->property("focusReason").toString()));
@@ -445,9 +513,11 @@ private Q_SLOTS:
         m_rig.store().setPayment(std::nullopt);
         finish();
 
-        // Acknowledged: read, and the next press buys.
+        // Acknowledged once it has been up a moment: read, and the next
+        // press buys.
         QVERIFY(isShown(find(u"sheet-outcomes"_s)));
         QTRY_VERIFY(find(u"outcomesDone"_s)->hasActiveFocus());
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         if (keyboard)
             QTest::keyClick(m_ui.window(), Qt::Key_Space);
         else

@@ -689,34 +689,43 @@ private Q_SLOTS:
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
     }
 
-    // A return retried from its sheet ("Повторить проверку"), the sheet
-    // closed while the retry waits: what the retry's answer proves is kept
+    // A return retried from its sheet ("Повторить проверку"), or sent for
+    // the first time, the sheet closed while the send waits: what the
+    // answer proves is kept
     // before the intent goes, told in the outcomes sheet, told again after
     // a round and after a restart, and goes only once acknowledged.
     void returnRetriedFromItsSheetIsToldUntilAcknowledged_data()
     {
         QTest::addColumn<bool>("made");
-        QTest::newRow("made") << true;
-        QTest::newRow("not made") << false;
+        QTest::addColumn<bool>("retried"); // else its first send, answered
+        QTest::newRow("made") << true << true;
+        QTest::newRow("not made") << false << true;
+        QTest::newRow("first send made") << true << false;
     }
     void returnRetriedFromItsSheetIsToldUntilAcknowledged()
     {
         QFETCH(bool, made);
+        QFETCH(bool, retried);
         startDemo();
         new SubmissionsInDoubt(&store());
         store().setShowReturn(true);
         const int before = returnsAtTheDouble();
+        const qsizetype sends = retried ? 2 : 1;
         QString key;
         {
             BalanceReturnSheetModel vm;
-            submitAndLoseTheAnswer(vm, u"1000"_s, made);
+            if (retried) {
+                submitAndLoseTheAnswer(vm, u"1000"_s, made);
+                store().setError(QString());
+                if (!made)
+                    rig.service.advanceClock(301); // its quote ran out: the retry is refused
+            } else {
+                quoteReturn(vm, u"1000"_s);
+            }
             key = vm.requestKey();
-            store().setError(QString());
-            if (!made)
-                rig.service.advanceClock(301); // its quote ran out: the retry is refused
             rig.service.holdNext(u"/v1/returns"_s, u"retry"_s, u"POST"_s);
             vm.submit();
-            QTRY_COMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 2);
+            QTRY_COMPARE(rig.requestsTo(u"/v1/returns"_s).size(), sends);
             store().setShowReturn(false);
             vm.close();
             rig.service.openGate(u"retry"_s);
@@ -751,7 +760,7 @@ private Q_SLOTS:
         rig.drive(1000);
         finish();
         toldAgain();
-        QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 2);
+        QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), sends);
 
         DoubtOutcomesModel sheet(&store());
         sheet.done();

@@ -7,6 +7,8 @@
 #include "localization/L.h"
 #include "platform/Cancellation.h"
 #include "model/Json.h"
+#include "features/money/BalanceReturnIntent.h"
+#include "features/money/BalanceReturnSheetModel.h"
 #include "features/money/DoubtOutcomes.h"
 #include "features/money/DoubtOutcomesModel.h"
 #include "features/money/OrdersInDoubt.h"
@@ -1827,6 +1829,56 @@ private Q_SLOTS:
         const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
         QCOMPARE(told.size(), 1);
         QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
+    }
+
+    // A top-up pressed while a round sends a balance return in doubt waits
+    // for it; the round proves the return made, then the top-up is refused.
+    // What the round learnt is told with the refusal, not left untold.
+    void refusedPressAfterARoundTellsTheReturnItLearnt()
+    {
+        startWithBalance(u"wallet"_s, {{u"preset"_s, u"demo"_s}}); // its deposits can be returned
+        StoreWriter(store()).setRunConfirmed(true);
+        new SubmissionsInDoubt(&store());
+        // Earlier tests moved the wall clock: a return quote is checked
+        // against the double's time.
+        rig.clock.setWall(double(QDateTime::currentSecsSinceEpoch()));
+        {
+            BalanceReturnSheetModel sheet;
+            sheet.open(QString());
+            rig.settle();
+            sheet.setAmount(u"1000"_s);
+            sheet.requestQuote();
+            QTRY_VERIFY(!store().busy());
+            QVERIFY2(sheet.hasQuote(), qPrintable(store().error()));
+            loseNextAnswer(u"/v1/returns"_s, false);
+            sheet.submit();
+            QTRY_VERIFY(!store().busy());
+            sheet.close();
+        }
+        QVERIFY(BalanceReturnIntent::load(u"u1"_s));
+        store().setError(QString());
+        rig.service.holdNext(u"/v1/returns"_s, u"round"_s, u"POST"_s);
+        SubmissionsInDoubt::watch(&store());
+        rig.clock.advance(3000);
+        QTRY_COMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 2);
+        QVERIFY(SubmissionsInDoubt::of(&store())->settling());
+        ServiceDouble::Answer refused;
+        refused.path = u"/v1/orders"_s;
+        refused.status = 409;
+        refused.times = 1;
+        refused.body = R"({"error":"Лимит исчерпан","code":"limit_reached"})";
+        rig.service.program(refused);
+        Pending<Checkout::Result> press(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp()));
+        rig.service.openGate(u"round"_s);
+        QVERIFY(press.wait());
+        QVERIFY2(!press.succeeded(), press.outcome().constData());
+        rig.drive(600000);
+        QTRY_VERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].subject, QString::fromLatin1(DoubtOutcome::balanceReturn));
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
+        QCOMPARE(DoubtOutcomesModel(&store()).keys(), QStringList{told[0].key});
     }
 
     void refusedWithoutPayments()

@@ -136,6 +136,7 @@ void BalanceReturnSheetModel::open(const QString &returnID)
     m_destination = u"auto"_s;
     m_confirmingCancellation = false;
     m_cancellationID.reset();
+    m_open = true;
     Q_EMIT changed();
     m_restoreJob.start([this, returnID](CancelToken token) { return restore(token, returnID); }, this);
 }
@@ -145,6 +146,7 @@ void BalanceReturnSheetModel::close()
     m_restoreJob.cancel();
     m_pollJob.cancel();
     m_confirmingCancellation = false;
+    m_open = false;
     Q_EMIT changed();
 }
 
@@ -340,10 +342,11 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
     const BalanceReturnSubmission::Answer answer = co_await BalanceReturnSubmission::send(store, intent, sending);
     const bool made = answer.proof == WalletFailure::Proof::Made;
     // A first send the service answered: its return, or its refusal; the
-    // customer sees it here, nothing was in doubt.
-    if (sending == WalletFailure::Sending::First && made && answer.created) {
-        if (self)
-            self->setResult(*answer.created, true);
+    // customer sees it here, nothing was in doubt. The sheet closed (or on
+    // another submission) meanwhile: kept and told as one in doubt, below.
+    if (sending == WalletFailure::Sending::First && made && answer.created && self
+        && self->stillShows(intent.key)) {
+        self->setResult(*answer.created, true);
         // The return is shown; a keychain failure keeps the intent for a
         // later removal.
         BalanceReturnSubmission::forget(owner, intent.key);
@@ -362,8 +365,9 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
         std::rethrow_exception(answer.failure);
     }
     if (answer.proof != WalletFailure::Proof::InDoubt) {
-        // What became of a submission in doubt (sent again), or a return
-        // created whose answer did not read: kept before the intent goes,
+        // What became of a submission in doubt (sent again), a return
+        // created whose answer did not read, or one created once its sheet
+        // had closed: kept before the intent goes,
         // and told in the outcomes sheet, whatever becomes of this sheet
         // meanwhile. A keychain failure keeps the intent, and the
         // background check tries again.
@@ -373,7 +377,7 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
             SubmissionsInDoubt::watch(store);
             throw;
         }
-        if (self) {
+        if (self && self->stillShows(intent.key)) {
             if (answer.created)
                 self->setResult(*answer.created, true);
             else

@@ -127,6 +127,9 @@ Q_SIGNALS:
 private:
     // The sheet is open on the submission sent with key.
     bool showsSubmission(WalletStore *store, const QString &key) const;
+    // The sheet is up (open() to close()) on the submission sent with key,
+    // not yet on its result.
+    bool stillShows(const QString &key) const { return m_open && m_submitted && m_requestKey == key && !m_result; }
     QString owner() const;
     bool listed(const QString &id) const;
     // ahead: the answer to an action of the sheet (see m_resultAhead).
@@ -154,6 +157,7 @@ private:
     bool m_resultAhead = false;
     QString m_requestKey;
     bool m_submitted = false;
+    bool m_open = false;
     QString m_addressAsset;
     QString m_destination = QStringLiteral("auto");
     bool m_confirmingCancellation = false;

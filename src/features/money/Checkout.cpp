@@ -138,9 +138,9 @@ QCoro::Task<Checkout::Result> Checkout::run(WalletStore *store, QString route, Q
     QPointer<WalletStore> self(store);
     Result result = Result::Placed;
     std::exception_ptr failure;
-    // The account whose background round this press waited for, when that
-    // round settled orders: what they came to is told even when the press
-    // ends with a failure before it told it.
+    // The press waited for a background round, which left the telling to
+    // it: what that round learnt (orders, a return) is told to this
+    // account even when the press ends with a failure before it told it.
     std::optional<QString> roundOwner;
     try {
         // The screen shows this purchase now. A background round sends the
@@ -150,9 +150,10 @@ QCoro::Task<Checkout::Result> Checkout::run(WalletStore *store, QString route, Q
         std::optional<QString> mark;
         if (!balancePurchase.isEmpty())
             mark = PaymentIntent::purchaseMark(route, balancePurchase, owner);
-        std::optional<OrdersInDoubt::Settled> round = co_await SubmissionsInDoubt::press(store, mark);
-        if (round && round->owner == owner && !round->answered.isEmpty())
+        const SubmissionsInDoubt *settler = SubmissionsInDoubt::of(store);
+        if (settler && settler->settling())
             roundOwner = owner;
+        std::optional<OrdersInDoubt::Settled> round = co_await SubmissionsInDoubt::press(store, mark);
         result = co_await placeOrder(store, std::move(route), std::move(fields), std::move(balancePurchase), std::move(about),
                                      std::move(round));
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "features/money/SubmissionsInDoubt.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
+#include "platform/Clock.h"
 #include "model/WalletFormat.h"
 #include "model/WalletUser.h"
 #include "store/WalletFailure.h"
@@ -61,12 +62,18 @@ DoubtOutcomesModel::DoubtOutcomesModel(WalletStore *store, QObject *parent)
     , m_store(store)
 {
     if (m_store) {
-        // Read when the sheet opens or is given more; its closing keeps
-        // what it listed, so that only that goes (dismissed).
+        // Read when the sheet opens, not while it is up: what the customer
+        // acknowledges is what the sheet showed. What came meanwhile is
+        // told in a showing of its own (done()).
         connect(m_store->navigation(), &WalletNavigation::sheetChanged, this, [this](WalletNavigation::Sheet sheet) {
-            if (sheet == WalletNavigation::Sheet::outcomes && m_store->navigation()->isOpen(sheet))
+            if (sheet != WalletNavigation::Sheet::outcomes)
+                return;
+            const bool open = m_store->navigation()->isOpen(sheet);
+            if (open && !m_open)
                 reload();
+            m_open = open;
         });
+        m_open = m_store->navigation()->isOpen(WalletNavigation::Sheet::outcomes);
         connect(m_store, &WalletStore::accountChanged, this, &DoubtOutcomesModel::reload);
         // Names read off an operation follow the state.
         connect(m_store, &WalletStore::snapshotChanged, this, &DoubtOutcomesModel::changed);
@@ -75,8 +82,29 @@ DoubtOutcomesModel::DoubtOutcomesModel(WalletStore *store, QObject *parent)
     reload();
 }
 
+DoubtOutcomesModel::~DoubtOutcomesModel()
+{
+    if (m_pause)
+        Clock::instance().cancel(m_pause);
+}
+
+void DoubtOutcomesModel::arm()
+{
+    if (m_pause)
+        Clock::instance().cancel(m_pause);
+    m_pause = Clock::instance().schedule(answerPauseMs, this, [this] { m_pause = 0; });
+}
+
+void DoubtOutcomesModel::acknowledge()
+{
+    if (m_pause && !m_outcomes.isEmpty())
+        return;
+    done();
+}
+
 void DoubtOutcomesModel::reload()
 {
+    arm();
     m_outcomes.clear();
     m_owner.clear();
     if (m_store && m_store->user() && !m_store->browsingAsGuest()) {
@@ -145,25 +173,35 @@ QString DoubtOutcomesModel::nothingSentText() const
     return L(Checkout::nothingSentText());
 }
 
-void DoubtOutcomesModel::letGo()
+void DoubtOutcomesModel::letGo(const QStringList &read)
 {
     // Listed for an account no longer signed in: kept for it.
     if (m_owner.isEmpty() || m_outcomes.isEmpty() || !m_store || !m_store->user() || m_store->user()->id != m_owner)
         return;
     try {
-        DoubtOutcomes::dismiss(m_owner, keys());
+        DoubtOutcomes::dismiss(m_owner, read);
     } catch (...) {
         logFailure(lcWalletMoney, "outcomes read by the customer stayed kept", std::current_exception());
     }
-    m_outcomes.clear();
+    m_outcomes.removeIf([&read](const DoubtOutcome &outcome) { return read.contains(outcome.key); });
     Q_EMIT changed();
+}
+
+void DoubtOutcomesModel::close()
+{
+    if (!m_store)
+        return;
+    m_store->navigation()->close(WalletNavigation::Sheet::outcomes);
+    // Not read (another row's action) or come while it was up: told in a
+    // showing of its own.
+    if (!m_owner.isEmpty() && !SubmissionsInDoubt::untold(m_store, m_owner).isEmpty())
+        SubmissionsInDoubt::tellAgain(m_store);
 }
 
 void DoubtOutcomesModel::done()
 {
-    letGo();
-    if (m_store)
-        m_store->navigation()->close(WalletNavigation::Sheet::outcomes);
+    letGo(keys());
+    close();
 }
 
 void DoubtOutcomesModel::dismissed()
@@ -185,7 +223,9 @@ void DoubtOutcomesModel::act(const QString &key)
     if (!chosen)
         return;
     const QString what = action(*chosen);
-    done();
+    // Its own outcome: the others were not read by it.
+    letGo({key});
+    close();
     if (what == u"history"_s) {
         m_store->setSection(Section::history);
     } else if (what == u"operation"_s && chosen->operation) {

@@ -20,8 +20,12 @@ WalletSheet {
     DoubtOutcomesModel { id: vm }
 
     // The keyboard starts on the answer, its ring shown, as in an alert.
-    // (Once the sheet has taken the focus for its card.)
-    function focusAnswer() { Qt.callLater(() => { if (sheet.onTop) acknowledge.forceActiveFocus(Qt.TabFocusReason) }) }
+    // (Once the sheet has taken the focus for its card.) A press that comes
+    // at once was meant for what was there before: it waits (vm.arm).
+    function focusAnswer() {
+        vm.arm()
+        Qt.callLater(() => { if (sheet.onTop) acknowledge.forceActiveFocus(Qt.TabFocusReason) })
+    }
     onPresentedChanged: {
         if (!presented)
             return
@@ -113,7 +117,7 @@ WalletSheet {
                 id: acknowledge
                 objectName: "outcomesDone"
                 text: L.t("Понятно")
-                onClicked: vm.done()
+                onClicked: vm.acknowledge()
             }
         }
     }
