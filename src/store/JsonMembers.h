@@ -5,7 +5,7 @@
 #include <QString>
 
 // A request body of one or two members, for a body built in a co_await's
-// statement, where a braced list does not compile (README, "Temporaries in coroutine bodies").
+// statement, where a braced list does not compile (docs/contributing.md, "Temporaries in coroutine bodies").
 inline QJsonObject jsonMembers(const QString &key, const QJsonValue &value)
 {
     QJsonObject object;

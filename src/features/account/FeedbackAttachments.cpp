@@ -194,7 +194,7 @@ ReadResult readFiles(const QStringList &paths, qint64 startingTotal)
 
 namespace {
 // Not in the co_await's statement: a capturing lambda there is destroyed
-// twice (README, "Temporaries in coroutine bodies").
+// twice (docs/contributing.md, "Temporaries in coroutine bodies").
 QFuture<ReadResult> startReading(const QStringList &paths, qint64 startingTotal)
 {
     return QtConcurrent::run([paths, startingTotal] { return readFiles(paths, startingTotal); });

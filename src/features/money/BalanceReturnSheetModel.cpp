@@ -25,7 +25,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Texts, routes and the body sent in a co_await (README, "Temporaries in coroutine bodies").
+// Texts, routes and the body sent in a co_await (docs/contributing.md, "Temporaries in coroutine bodies").
 QString amountText()
 {
     return L("Проверьте сумму возврата.");

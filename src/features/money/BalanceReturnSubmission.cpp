@@ -43,7 +43,7 @@ private:
     QPointer<WalletStore> m_store;
 };
 
-// The route and the body sent in a co_await (README, "Temporaries in coroutine bodies").
+// The route and the body sent in a co_await (docs/contributing.md, "Temporaries in coroutine bodies").
 QString submissionRoute()
 {
     return u"/v1/returns"_s;

@@ -161,7 +161,7 @@ QCoro::Task<void> PinEditorModel::submitJob(QPointer<PinEditorModel> self, Edito
             co_await store->removeSessionPin(current);
         else {
             // A named value, not a conditional in the co_await
-            // (README, "Temporaries in coroutine bodies").
+            // (docs/contributing.md, "Temporaries in coroutine bodies").
             std::optional<QString> previous;
             if (mode == Editor::Change)
                 previous = current;

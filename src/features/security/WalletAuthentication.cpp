@@ -167,7 +167,7 @@ QCoro::Task<WalletCredentials> WalletAuthentication::signIn(QString provider)
         finish(std::nullopt);
 
     // A named awaiter: a temporary one is destroyed twice
-    // (README, "Temporaries in coroutine bodies").
+    // (docs/contributing.md, "Temporaries in coroutine bodies").
     Callback::Awaiter awaiter{callback};
     const std::optional<QUrl> url = co_await awaiter;
     ended.removeCallback(onLock);
