@@ -35,6 +35,8 @@ class FeedbackFormTest : public QObject
     void signIn()
     {
         m_rig.signedInAccount();
+        // A confirmed run: the receipt's notice is shown, not held back.
+        m_rig.confirmRun(false);
         QVERIFY(m_rig.startStore());
         store().stop();
         QVERIFY(store().user());
