@@ -158,9 +158,8 @@ bool BundleUpdateEngine::start(QString *error)
     if (m_started)
         return true;
     m_started = true;
-    m_network = new QNetworkAccessManager(this);
-    m_network->setCookieJar(new NoCookieJar(m_network));
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_network = network().release();
+    m_network->setParent(this);
     // What an earlier run left goes first (on a worker thread): staging
     // folders, trees of no use, a half-made backup. A build on trial does
     // that once it is accepted: until then its supervisor holds the folder.
@@ -208,24 +207,34 @@ void BundleUpdateEngine::proveKey()
     const QByteArray digest = digestFile.open(QIODevice::ReadOnly) ? digestFile.readAll() : QByteArray();
     ReleaseArchive::Archive archive(path);
     // Nothing kept (the cache was cleared): nothing proved, nothing failed.
-    if (!archive.isOpen() || signature.isEmpty() || m_keptFeed.isEmpty() || digest.isEmpty()) {
+    if (!archive.isOpen() || signature.isEmpty() || m_keptFeed.isEmpty()) {
         m_keptFeed.clear();
         UpdateRelaunch::keyChecked(KeyProof::missing);
         return;
     }
+    m_provingKey = true;
     auto *proving = new QFutureWatcher<KeyProof>(this);
-    connect(proving, &QFutureWatcher<KeyProof>::finished, this, [proving] {
+    connect(proving, &QFutureWatcher<KeyProof>::finished, this, [this, proving] {
         UpdateRelaunch::keyChecked(proving->result());
         proving->deleteLater();
+        m_provingKey = false;
+        // The first check ends only now: its proof is part of it.
+        if (auto then = std::exchange(m_afterKeyProof, nullptr))
+            then();
     });
     // An archive changed since it was kept is not the release the key is
-    // proved by: as good as gone.
+    // proved by: as good as gone. One kept without its SHA-256 (an earlier
+    // installer kept none) is still proved by the key; as nothing tells a
+    // changed archive from a release the key refuses then, a refusal counts
+    // as nothing kept.
     proving->setFuture(QtConcurrent::run([archive = std::make_shared<ReleaseArchive::Archive>(std::move(archive)), path,
                                           digest, signature, key = m_key] {
-        if (digestOf(path) != digest)
+        if (!digest.isEmpty() && digestOf(path) != digest)
             return KeyProof::missing;
         QString error;
-        return ReleaseArchive::verify(*archive, signature, key, &error) ? KeyProof::verified : KeyProof::refused;
+        if (ReleaseArchive::verify(*archive, signature, key, &error))
+            return KeyProof::verified;
+        return digest.isEmpty() ? KeyProof::missing : KeyProof::refused;
     }));
 }
 
@@ -259,14 +268,14 @@ void BundleUpdateEngine::begin(bool userInitiated)
     // bundle's trees. Neither is the build's fault: on trial, its feed is
     // taken as out of reach.
     if (UpdateBundle::holderSharedWithOthers(m_settings.bundle)) {
-        feedProved(UpdateRelaunch::FeedProof::outOfReach);
+        feedProved(UpdateRelaunch::FeedProof::untried);
         fail(u"other users may write the folder holding the bundle"_s);
         return;
     }
     // Nor for a bundle whose folder holds files no release installed: an
     // update would move them.
     if (UpdateBundle::otherEntryOfBundle(m_settings.bundle)) {
-        feedProved(UpdateRelaunch::FeedProof::outOfReach);
+        feedProved(UpdateRelaunch::FeedProof::untried);
         fail(u"the bundle's folder holds files no release installed"_s);
         return;
     }
@@ -284,6 +293,8 @@ void BundleUpdateEngine::fetchFeed(quint64 session)
         return;
     }
     m_feed.clear();
+    if (m_provingFeed)
+        UpdateRelaunch::feedReadStarted();
     m_reply = get(feed);
     if (!m_reply) {
         feedProved(UpdateRelaunch::FeedProof::unreadable);
@@ -295,11 +306,28 @@ void BundleUpdateEngine::fetchFeed(quint64 session)
             return;
         m_feed += m_reply->readAll();
         if (m_feed.size() > UpdateFeed::maxFeedSize) {
-            feedProved(UpdateRelaunch::FeedProof::unreadable);
+            feedProved(UpdateRelaunch::FeedProof::failed);
             fail(u"the feed is too long"_s);
         }
     });
     connect(m_reply, &QNetworkReply::finished, this, [this, session] { feedArrived(session); });
+}
+
+QNetworkRequest BundleUpdateEngine::request(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(silenceLimitMs);
+    return request;
+}
+
+std::unique_ptr<QNetworkAccessManager> BundleUpdateEngine::network()
+{
+    auto network = std::make_unique<QNetworkAccessManager>();
+    network->setCookieJar(new NoCookieJar(network.get()));
+    network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    return network;
 }
 
 QNetworkReply *BundleUpdateEngine::get(const QString &address)
@@ -307,11 +335,7 @@ QNetworkReply *BundleUpdateEngine::get(const QString &address)
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != u"https"_s)
         return nullptr;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(silenceLimitMs);
-    QNetworkReply *reply = m_network->get(request);
+    QNetworkReply *reply = m_network->get(request(url));
     // A new build on trial does not count the wait for the answer as its own.
     auto waiting = std::make_shared<std::optional<ServiceWait::Scope>>(std::in_place);
     connect(reply, &QNetworkReply::finished, this, [waiting] { waiting->reset(); });
@@ -327,13 +351,20 @@ void BundleUpdateEngine::feedArrived(quint64 session)
 {
     if (m_session != session || !m_reply)
         return;
+    // On trial, the first check ends once its key is proved too: a quit at
+    // its end finds the whole proof said.
+    if (m_provingFeed && m_provingKey) {
+        m_afterKeyProof = [this, session] { feedArrived(session); };
+        return;
+    }
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     reply->deleteLater();
     if (const QString why = refusal(reply); !why.isEmpty()) {
         // On trial, out of reach only where the previous build read the
         // feed (or where nothing kept says where: nothing is proved then);
-        // elsewhere the address is the build's own fault.
+        // elsewhere the failure is the build's own unless the supervisor
+        // cannot read the feed either (UpdateRelaunch::FeedProof::failed).
         const bool away = outOfReach(reply)
             && (!m_provingFeed || m_keptFeed.isEmpty() || m_keptFeed == m_driver.feedAddress());
         // On trial, a feed out of reach is tried again; the wait between
@@ -347,7 +378,7 @@ void BundleUpdateEngine::feedArrived(quint64 session)
             });
             return;
         }
-        feedProved(away ? UpdateRelaunch::FeedProof::outOfReach : UpdateRelaunch::FeedProof::unreadable);
+        feedProved(away ? UpdateRelaunch::FeedProof::outOfReach : UpdateRelaunch::FeedProof::failed);
         fail(u"feed: "_s + why);
         return;
     }
@@ -356,7 +387,7 @@ void BundleUpdateEngine::feedArrived(quint64 session)
     const auto items = UpdateFeed::parse(m_feed, &error);
     m_feed.clear();
     if (!items) {
-        feedProved(UpdateRelaunch::FeedProof::unreadable);
+        feedProved(UpdateRelaunch::FeedProof::failed);
         fail(u"feed: "_s + error);
         return;
     }
@@ -676,8 +707,8 @@ void BundleUpdateEngine::dismiss()
     if (!m_session)
         return;
     // The first check called off before the feed came (the customer's
-    // cancel): nothing of the build's own.
-    feedProved(UpdateRelaunch::FeedProof::outOfReach);
+    // cancel): nothing of the build's own, nothing tried.
+    feedProved(UpdateRelaunch::FeedProof::untried);
     const bool userInitiated = m_userInitiated;
     clearWork();
     m_driver.dismissInstallation();

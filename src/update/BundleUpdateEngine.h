@@ -11,11 +11,14 @@
 #include "update/UpdateRelaunch.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
+class QUrl;
 class QTimer;
 
 // The update engine of an installed bundle. One cycle: read the feed over
@@ -60,6 +63,13 @@ public:
     // be put in place there without a moment at which the bundle's path is
     // empty (BundleSwap::canPutInPlace): such a copy does not update itself.
     static std::unique_ptr<UpdateEngine> forBundle(UpdateDriver &driver, Settings settings);
+
+    // How the engine reads the feed (and downloads): its network, which
+    // keeps no cookies and follows no redirect, and its request of url,
+    // never from a cache, silent for silenceLimitMs at most. The trial's
+    // control read makes the same.
+    static std::unique_ptr<QNetworkAccessManager> network();
+    static QNetworkRequest request(const QUrl &url);
 
 private:
     struct Prepared {
@@ -108,6 +118,10 @@ private:
     QByteArray m_feed;
     // On trial: the first check still proves the feed; the tries it has made.
     bool m_provingFeed = false;
+    // On trial: the key's proof runs on a worker thread; what the first check
+    // does once it has ended.
+    bool m_provingKey = false;
+    std::function<void()> m_afterKeyProof;
     QString m_keptFeed; // on trial: the feed address the previous build read
     int m_feedTries = 0;
     // Held while a try waits for the next (the time is the service's).

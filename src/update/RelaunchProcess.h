@@ -20,6 +20,7 @@ inline constexpr const char *failedVariable = "WALLET_RELAUNCH_FAILED";
 inline constexpr const char *unplacedVariable = "WALLET_RELAUNCH_UNPLACED";
 inline constexpr const char *unprovenVariable = "WALLET_RELAUNCH_UNPROVEN";
 inline constexpr const char *putOffVariable = "WALLET_RELAUNCH_PUT_OFF";
+inline constexpr const char *controlVariable = "WALLET_RELAUNCH_CONTROL";
 inline constexpr const char *limitVariable = "WALLET_RELAUNCH_LIMIT_MS";
 inline constexpr const char *trialTimeVariable = "WALLET_RELAUNCH_TRIAL_MS";
 inline constexpr const char *answerVariable = "WALLET_RELAUNCH_ANSWER_MS";

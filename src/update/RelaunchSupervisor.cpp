@@ -3,18 +3,21 @@
 #include "platform/UserDefaults.h"
 #include "update/BundleSwap.h"
 #include "update/DisplayCheck.h"
+#include "update/FeedControl.h"
 #include "update/RelaunchProcess.h"
 #include "update/TrialVerdict.h"
 #include "update/TrialWords.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateRelaunch.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 #include <poll.h>
 #include <sys/file.h>
@@ -36,6 +39,8 @@ using UpdateRelaunch::Verdict;
 // The supervisor's child, for the signal handlers.
 volatile sig_atomic_t g_child = 0;
 volatile sig_atomic_t g_stopAsked = 0;
+// Its control read of the feed while one runs (FeedControl); 0: none.
+pid_t g_control = 0;
 
 // A stop asked of the supervisor (the session ends, Ctrl+C) goes to the
 // program it watches, woken should it be stopped; the program ends as it
@@ -68,9 +73,22 @@ constexpr int exitedWith(int code)
     return (code & 0xff) << 8;
 }
 
+int waitFor(pid_t child);
+
+// Ends a control read that still runs: its answer no longer counts.
+void endControl()
+{
+    if (g_control > 0) {
+        const pid_t control = std::exchange(g_control, 0);
+        ::kill(control, SIGKILL);
+        waitFor(control);
+    }
+}
+
 // Ends as the program ended (status: waitpid()'s).
 [[noreturn]] void endLike(int status)
 {
+    endControl();
     if (WIFEXITED(status))
         ::_exit(WEXITSTATUS(status));
     ::_exit(128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0));
@@ -107,13 +125,113 @@ void endHung(pid_t child)
     waitFor(child);
 }
 
+// The supervisor's control read of the feed (FeedControl), the previous
+// build's own, in a child process: started as the program starts reading
+// the feed, and again should its read fail after this one had read the feed
+// (the network may have gone since). Its answer decides a failure the
+// program said (TrialWords::feedFailedWord).
+struct Control {
+    enum class State { none, running, read, unread };
+    State state = State::none;
+    pid_t pid = 0;
+    qint64 started = 0;
+    bool again = false; // the second read has started
+    // What it reads: the feed address the previous build read, and the
+    // signature of the release on trial it verified then (raw).
+    QString feed;
+    QString build;
+    QByteArray signature;
+};
+
 // The trial's program as its supervisor sees it.
 struct Watched {
     pid_t child = 0;
     int channel = -1;
     TrialWords::Heard heard;
     int status = 0; // once it has ended
+    Control control;
 };
+
+// Starts a control read; one that cannot start (nothing kept says where to
+// read, no process) could read nothing.
+void startControl(Watched &watched)
+{
+    Control &control = watched.control;
+    control.state = Control::State::unread;
+    control.started = monotonicMs();
+    if (control.feed.isEmpty() || control.signature.isEmpty())
+        return;
+    std::fflush(nullptr);
+    const pid_t supervisor = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // It ends with its supervisor, and holds nothing of the trial's.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != supervisor)
+            ::_exit(1);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD})
+            ::signal(signal, SIG_DFL);
+        for (const int descriptor : {watched.channel, lock, holder}) {
+            if (descriptor >= 0)
+                ::close(descriptor);
+        }
+        ::_exit(FeedControl::read(control.feed, control.build, control.signature));
+    }
+    if (pid < 0)
+        return;
+    control.pid = pid;
+    control.state = Control::State::running;
+    g_control = pid;
+}
+
+// Sees whether the control read has ended (past its limit it is ended, as
+// one that could not read the feed), starts one when the program starts
+// reading the feed, and decides a failure of the program's read once a
+// control read that ended after it began has answered.
+void followControl(Watched &watched)
+{
+    Control &control = watched.control;
+    TrialWords::Heard &heard = watched.heard;
+    if (control.state == Control::State::running) {
+        int status = 0;
+        if (::waitpid(control.pid, &status, WNOHANG) == control.pid) {
+            control.state = WIFEXITED(status) && WEXITSTATUS(status) == FeedControl::readStatus ? Control::State::read
+                                                                                              : Control::State::unread;
+            control.pid = g_control = 0;
+        } else if (monotonicMs() - control.started > FeedControl::limitMs) {
+            ::kill(control.pid, SIGKILL);
+            waitFor(control.pid);
+            control.pid = g_control = 0;
+            control.state = Control::State::unread;
+        }
+    }
+    if ((heard.feedReading || heard.feedFailed) && control.state == Control::State::none)
+        startControl(watched);
+    if (!heard.feedFailed)
+        return;
+    // A read that had ended before the program's failed says nothing of the
+    // network at the failure: read again.
+    if (control.state == Control::State::read && !std::exchange(control.again, true))
+        startControl(watched);
+    if (control.state == Control::State::read || control.state == Control::State::unread) {
+        const bool read = control.state == Control::State::read;
+        say(read ? u"the previous build reads the feed: build "_s + control.build + u" could not read it by its own fault"_s
+                 : u"the previous build cannot read the feed either: build "_s + control.build
+                    + u" is proved by its key alone"_s);
+        TrialWords::controlDecided(heard, read);
+    }
+}
+
+// A program that ended with a failure of its feed said: the control read's
+// answer first (bounded), unless a stop comes.
+void settleControl(Watched &watched)
+{
+    while (watched.heard.feedFailed && !watched.heard.fault && !g_stopAsked) {
+        followControl(watched);
+        if (watched.heard.feedFailed)
+            ::poll(nullptr, 0, 50);
+    }
+}
 
 enum class Event { word, ended, stopped, timedOut, silent, unproven, unkept };
 
@@ -156,6 +274,7 @@ Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*do
         }
         lastPass = now;
         TrialWords::read(watched.channel, heard);
+        followControl(watched);
         if (heard.fault)
             return Event::unproven;
         if (heard.nothingKept)
@@ -225,6 +344,7 @@ enum class Failure { trial, placement, key, feed };
     // once, which would only come back here.
     if (!failed)
         ::setenv(putOffVariable, "1", 1);
+    endControl();
     passOn(lock, lockVariable);
     ::signal(SIGPIPE, SIG_DFL);
     execProgram(programOf(bundle));
@@ -307,19 +427,18 @@ enum class Failure { trial, placement, key, feed };
 void accept(const QString &bundle, const QString &tree, const QString &build, pid_t running)
 {
     using BundleSwap::Commit;
+    endControl();
     QString error;
     const Commit commit = BundleSwap::commit(tree, bundle, &error);
-    if (commit == Commit::done) {
+    if (commit != Commit::done && running > 0)
+        endSilent(running);
+    switch (commit) {
+    case Commit::done:
         recordStops(build, 0);
         forgetKeptRelease(build);
         BundleSwap::removeOthers(bundle);
         releaseHolder();
         return;
-    }
-    if (running > 0)
-        endSilent(running);
-    switch (commit) {
-    case Commit::done:
     case Commit::never:
         say(u"build "_s + build + u" cannot be put in place: "_s + error + u"; the previous build runs again"_s);
         if (!BundleSwap::discard(tree))
@@ -345,9 +464,11 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
 }
 
 // The trial's program ended before its event loop's word came.
-[[noreturn]] void judgeEnd(const QString &bundle, const QString &tree, const QString &build, const Watched &watched,
+[[noreturn]] void judgeEnd(const QString &bundle, const QString &tree, const QString &build, Watched &watched,
                            int stopsBefore, bool holdsLock)
 {
+    // A failure of its feed it said is judged by the control read first.
+    settleControl(watched);
     const TrialWords::Heard &heard = watched.heard;
     // Its update path cannot work, however it ended.
     if (heard.fault)
@@ -485,6 +606,9 @@ bool lockHolderFor(const QString &bundle)
             ::_exit(127);
         passOn(channel[1], wordVariable);
         passOn(lock, lockVariable);
+        // This supervisor reads the feed itself should the program's read
+        // fail, and knows the words of that.
+        ::setenv(controlVariable, "1", 1);
         ::signal(SIGPIPE, SIG_DFL);
         execProgram(programOf(tree));
         ::_exit(127);
@@ -503,6 +627,19 @@ bool lockHolderFor(const QString &bundle)
     Watched watched;
     watched.child = child;
     watched.channel = channel[0];
+    watched.control.build = build;
+    {
+        const QString kept = keptReleaseFolder();
+        QFile feed(keptFeed(kept, build));
+        if (feed.open(QIODevice::ReadOnly))
+            watched.control.feed = QString::fromUtf8(feed.readAll());
+        QFile signature(keptSignature(kept, build));
+        if (signature.open(QIODevice::ReadOnly)) {
+            if (const auto decoded = QByteArray::fromBase64Encoding(signature.readAll().trimmed(),
+                                                                    QByteArray::AbortOnBase64DecodingErrors))
+                watched.control.signature = decoded.decoded;
+        }
+    }
     const int trialMs = milliseconds(trialTimeVariable, UpdateRelaunch::defaultTrialMs);
     const int answerMs = milliseconds(answerVariable, qMax(trialMs, UpdateRelaunch::answerSlackMs));
     const int silenceMs = milliseconds(answerVariable, UpdateRelaunch::silenceLimitMs);

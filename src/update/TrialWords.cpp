@@ -3,6 +3,7 @@
 #include "update/RelaunchProcess.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <sys/socket.h>
 
@@ -39,8 +40,10 @@ void read(int socket, Heard &heard)
                 heard.launched = true;
             else if (words[i] == checkedWord)
                 heard.checked = true;
-            else if (words[i] == runningWord && heard.launched && heard.checked && heard.proved)
-                heard.running = true;
+            else if (words[i] == runningWord && heard.launched && heard.checked && (heard.proved || heard.feedFailed)) {
+                heard.runningSaid = true;
+                heard.running = heard.proved;
+            }
             else if (words[i] == quitWord && !heard.quitAsked) {
                 heard.quitAsked = true;
                 // Nothing usable ran before its launch ended, unless it
@@ -48,9 +51,12 @@ void read(int socket, Heard &heard)
                 // prompt cancelled); after its launch, the wait for its
                 // first check is the service's too.
                 heard.quitExcused = heard.serviceWaiting || heard.waiting || (heard.launched && !heard.checked);
-            } else if (words[i] == provedWord || words[i] == keyOnlyWord) {
+            } else if (words[i] == provedWord || words[i] == keyOnlyWord || words[i] == untriedWord) {
                 heard.proved = !heard.fault;
-                heard.feedOutOfReach = words[i] == keyOnlyWord;
+            } else if (words[i] == feedFailedWord) {
+                heard.feedFailed = !heard.fault;
+            } else if (words[i] == feedReadingWord) {
+                heard.feedReading = true;
             } else if (words[i] == noKeyWord || words[i] == keyRefusedWord || words[i] == feedUnreadWord) {
                 if (!heard.fault)
                     heard.fault = words[i];
@@ -71,9 +77,28 @@ void read(int socket, Heard &heard)
     }
 }
 
+void controlDecided(Heard &heard, bool controlRead)
+{
+    if (!heard.feedFailed)
+        return;
+    // The wait for the control read ends: its time was the service's.
+    const bool wasExcused = excused(heard);
+    heard.feedFailed = false;
+    if (wasExcused && !excused(heard))
+        heard.excusedMs += monotonicMs() - heard.excusedSince;
+    if (heard.fault)
+        return;
+    if (controlRead) {
+        heard.fault = feedUnreadWord;
+        return;
+    }
+    heard.proved = true;
+    heard.running = heard.runningSaid;
+}
+
 bool excused(const Heard &heard)
 {
-    return heard.waiting || heard.serviceWaiting;
+    return heard.waiting || heard.serviceWaiting || heard.feedFailed;
 }
 
 qint64 waitedSoFar(const Heard &heard)

@@ -9,13 +9,25 @@
 // accepted; it waits for the customer (a keyring's prompt) and no longer
 // does; it waits for the service and no longer does; its event loop runs
 // (said every heartbeatMs while it waits for the service); what its updater's
-// first check proved of its update path (said before that check's end): the
-// feed read and a release verified with its own key, or only the key as the
-// feed was out of reach, or a fault of its own (no release key, a key that
-// does not verify the release it was installed from, a feed it cannot read),
-// or nothing as the release it was installed from is no longer kept;
-// its display connection was closed under it. From the supervisor: it has
-// accepted the program.
+// first check proved of its update path (said before that check's end), each
+// word with one meaning:
+//   P  the feed read and the release verified with its own key
+//   E  the release verified, the feed out of reach where the previous build
+//      read it (said only to a supervisor that makes no control read)
+//   U  the release verified, the feed not read: whose fault that is, the
+//      supervisor's own read of the feed at that time decides (said only to a
+//      supervisor that makes one, WALLET_RELAUNCH_CONTROL)
+//   T  nothing tried: the bundle's folder keeps the copy from updating there,
+//      or its first check was called off (said only to such a supervisor too;
+//      E to an earlier one)
+//   N, K, F  a fault of its own: no release key, a key that does not verify
+//      the release it was installed from, a feed it can never read (an
+//      address that is not https), or any feed it did not read under a
+//      supervisor that makes no control read
+//   M  nothing proved: the release it was installed from is no longer kept
+// B: its updater starts reading the feed (the supervisor's control read
+// starts with it). D: its display connection was closed under it. From the
+// supervisor: it has accepted the program.
 namespace TrialWords {
 
 inline constexpr char launchedWord = 'L';
@@ -33,6 +45,9 @@ inline constexpr char keyOnlyWord = 'E';
 inline constexpr char noKeyWord = 'N';
 inline constexpr char keyRefusedWord = 'K';
 inline constexpr char feedUnreadWord = 'F';
+inline constexpr char feedFailedWord = 'U';
+inline constexpr char untriedWord = 'T';
+inline constexpr char feedReadingWord = 'B';
 inline constexpr char displayClosedWord = 'D';
 inline constexpr char nothingKeptWord = 'M';
 
@@ -48,12 +63,15 @@ struct Heard {
     bool listening = true; // the socket is open
     bool launched = false; // its launch has ended
     bool checked = false;  // its updater's first check has ended
-    bool running = false;  // its event loop said so after both
+    bool running = false;  // its event loop said so after both, its update path proved
+    bool runningSaid = false; // ...said so, maybe before the proof was decided
     bool quitAsked = false;
     bool quitExcused = false; // it was quit while it waited for the service or the customer, or after its launch during its first check
     char fault = 0;        // the fault of its update path it said (noKeyWord, keyRefusedWord, feedUnreadWord)
-    bool proved = false;   // its update path was proved (provedWord or keyOnlyWord)
-    bool feedOutOfReach = false; // ...by its key alone: the feed was out of reach
+    bool proved = false;   // its update path was proved (provedWord, keyOnlyWord, untriedWord, or
+                           // feedFailedWord and the supervisor's control read failed too)
+    bool feedReading = false; // its updater has started reading the feed
+    bool feedFailed = false;  // it verified its key but did not read the feed: the control read decides
     bool nothingKept = false; // nothing proved: the release it was installed from is no longer kept
     bool displayClosed = false; // its display connection was closed under it
     bool waiting = false;  // it waits for the customer
@@ -66,11 +84,16 @@ struct Heard {
 // Reads the words waiting on the socket without waiting; stops listening
 // once it is closed.
 void read(int socket, Heard &heard);
+// The supervisor's control read decided a feedFailedWord: the feed was out
+// of reach for it too (the key alone proves the path), or it read the feed
+// (the failure is the program's own).
+void controlDecided(Heard &heard, bool controlRead);
 
-// The time the program has waited for the customer or the service so far:
-// time that does not count against its limits.
+// The time the program has waited for the customer or the service (its
+// supervisor's control read too) so far: time that does not count against
+// its limits.
 qint64 waitedSoFar(const Heard &heard);
-// It waits for either now.
+// It waits for any of them now.
 bool excused(const Heard &heard);
 
 } // namespace TrialWords

@@ -49,6 +49,9 @@ std::optional<Request> g_requested;
 int g_word = -1;
 std::mutex g_wordMutex;
 bool g_trial = false; // started on trial and not yet accepted
+// Its supervisor reads the feed itself when this build's read fails, and
+// knows the words of that (TrialWords: U, T, B).
+bool g_controlled = false;
 bool g_launchEnded = false;
 bool g_checkEnded = false; // its updater's first check has ended
 bool g_checked = false;    // ...and the supervisor was told, with the proof of its update path
@@ -117,11 +120,19 @@ void whenLaunchedAndChecked()
     });
 }
 
+// A feed proof that is a fault of this build's, whatever the network does:
+// an address it can never read; under a supervisor that reads no feed of its
+// own, any feed not read where the previous build read it.
+bool feedFault(FeedProof proof)
+{
+    return proof == FeedProof::unreadable || (proof == FeedProof::failed && !g_controlled);
+}
+
 // A fault of the update path was said.
 bool faultSaid()
 {
     return (g_keyProof && (*g_keyProof == KeyProof::noKey || *g_keyProof == KeyProof::refused))
-        || (g_feedProof && *g_feedProof == FeedProof::unreadable);
+        || (g_feedProof && feedFault(*g_feedProof));
 }
 
 // The end of the updater's first check goes to the supervisor once the
@@ -144,8 +155,14 @@ void tellProof()
         return;
     if (*g_keyProof == KeyProof::missing)
         sendWord(TrialWords::nothingKeptWord);
+    else if (*g_keyProof == KeyProof::untried || *g_feedProof == FeedProof::untried)
+        sendWord(g_controlled ? TrialWords::untriedWord : TrialWords::keyOnlyWord);
+    else if (*g_feedProof == FeedProof::read)
+        sendWord(TrialWords::provedWord);
     else
-        sendWord(*g_feedProof == FeedProof::read ? TrialWords::provedWord : TrialWords::keyOnlyWord);
+        // Out of reach where the previous build read it, or not read at all:
+        // a supervisor that reads the feed itself decides.
+        sendWord(g_controlled ? TrialWords::feedFailedWord : TrialWords::keyOnlyWord);
     tellChecked();
 }
 
@@ -209,6 +226,8 @@ void atProgramStart(int argc, char **argv)
         RelaunchSupervisor::supervise(path);
     }
     g_word = takeDescriptor(wordVariable);
+    g_controlled = g_word >= 0 && qgetenv(controlVariable) == "1";
+    ::unsetenv(controlVariable);
     if (g_word >= 0) {
         g_trial = true;
         UpdateBundle::setOnTrial(true);
@@ -338,9 +357,16 @@ void feedChecked(FeedProof proof)
     if (g_feedProof)
         return;
     g_feedProof = proof;
-    if (proof == FeedProof::unreadable)
+    if (feedFault(proof))
         sendWord(TrialWords::feedUnreadWord);
     tellProof();
+}
+
+void feedReadStarted()
+{
+    static bool said = false;
+    if (g_controlled && !std::exchange(said, true))
+        sendWord(TrialWords::feedReadingWord);
 }
 
 void displayConnectionClosed()

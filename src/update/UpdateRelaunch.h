@@ -56,7 +56,16 @@ class QObject;
 // Its updater's first check proves the update path end to end before the
 // build is accepted (keyChecked(), feedChecked()): a build without a release
 // key, with one that does not verify the release it was installed from, or
-// whose updater cannot read the feed fails its trial.
+// whose updater cannot read the feed fails its trial. Whether a feed that was
+// not read is the build's fault, the network at that moment tells: the
+// supervisor (the previous build, which read that feed when it downloaded the
+// release) reads the same address itself, with the same request, as the new
+// build starts reading it (RelaunchSupervisor, FeedControl), and once more
+// should the new build's read fail after the supervisor's had ended. The
+// failure is the build's own only when that read succeeds; when it fails too,
+// the failure proves nothing, and the key alone proves the path. The wait
+// for that read is the service's (it counts nowhere against the build), and
+// it is bounded (FeedControl::limitMs).
 //
 // A stop leaves the trial undecided: SIGTERM, SIGINT, SIGHUP or SIGKILL that
 // the supervisor did not send, to the program or to the supervisor (a
@@ -72,8 +81,9 @@ class QObject;
 // stopped until the build is accepted or fails (in the user defaults, so a
 // kill counts too, before its launch ended or after; a quit before its launch
 // ended too, whoever asked), but for a quit while the program waited for the
-// service or the feed, or after its launch during its updater's first check
-// (the program said so and exited normally); a build stopped in
+// service or the feed, one while it waited at the keyring's unlock prompt
+// (PromptWait), or one after its launch during its updater's first check (the
+// program said so and exited normally); a build stopped in
 // stopsBeforeFailure trials in a row fails at the next start.
 //
 // The supervisor holds the lock of the bundle's holding folder for the whole
@@ -98,6 +108,9 @@ class QObject;
 //   WALLET_RELAUNCH_UNPROVEN   "key" or "feed": it could not have updated itself
 //   WALLET_RELAUNCH_PUT_OFF    "1": the supervisor could not start the trial;
 //                              it waits for the next start
+//   WALLET_RELAUNCH_CONTROL    "1": the supervisor reads the feed itself when the
+//                              new build's read fails (an earlier one does not:
+//                              the new build judges its feed alone then)
 //   WALLET_RELAUNCH_LIMIT_MS   the wait for the end of the launch (tests)
 //   WALLET_RELAUNCH_TRIAL_MS   the time the new build runs before it is accepted (tests)
 //   WALLET_RELAUNCH_ANSWER_MS  the wait for its event loop's word past that time (tests)
@@ -176,17 +189,26 @@ void updaterChecked();
 // read. A fault of either fails the trial at once, and the previous build
 // runs again, told why (failedUpdatePath()); the end of the first check is
 // never said after a fault. A kept archive that is not there (its cache was
-// cleared) proves nothing and fails nothing: the trial ends, the new build
-// goes unrecorded, and the previous build runs again (missing). A bundle's
-// folder that keeps the copy from updating there proves nothing either, and
-// keeps the build from being put in place (untried). A feed out of reach (no
-// connection, refused, timed out, 408, 429, 5xx) at the address the previous
-// build read, after its tries, leaves the key alone to prove the path. Only
-// the first call of each counts.
+// cleared) or that changed proves nothing and fails nothing: the trial ends,
+// the new build goes unrecorded, and the previous build runs again
+// (missing); an archive kept without its SHA-256 (an earlier installer's) is
+// still proved by the key, a refusal counting as missing then. A bundle's
+// folder that keeps the copy from updating there, or a first check called
+// off, proves nothing either (untried), and the folder keeps the build from
+// being put in place. A feed not read (failed; outOfReach: no connection,
+// refused, timed out, 408, 429, 5xx at the address the previous build read,
+// after its tries) is judged by the supervisor's own read of it; under a
+// supervisor that makes none, a feed out of reach leaves the key alone to
+// prove the path and any other failure is the build's fault. A feed
+// address that is not https is its fault whatever the network does
+// (unreadable). Only the first call of each counts.
 enum class KeyProof { verified, missing, untried, noKey, refused };
-enum class FeedProof { read, outOfReach, unreadable };
+enum class FeedProof { read, outOfReach, failed, untried, unreadable };
 void keyChecked(KeyProof proof);
 void feedChecked(FeedProof proof);
+// On trial, its updater starts reading the feed for the proof: the
+// supervisor's control read starts then too.
+void feedReadStarted();
 // This program's display connection was closed under it while its display
 // still runs (a window manager's kill-client, xkill): on trial, its
 // supervisor hears it before the program ends, a force quit, not a fault.

@@ -101,7 +101,7 @@ void WalletUpdater::start()
     // failed, and the folder keeps it from being put in place.
     if (m_setup.sharedFolder || m_setup.otherFiles) {
         UpdateRelaunch::keyChecked(UpdateRelaunch::KeyProof::untried);
-        UpdateRelaunch::feedChecked(UpdateRelaunch::FeedProof::outOfReach);
+        UpdateRelaunch::feedChecked(UpdateRelaunch::FeedProof::untried);
     }
     if (m_setup.sharedFolder) {
         // Refused before anything is read: no engine, no check.

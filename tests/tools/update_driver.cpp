@@ -62,7 +62,9 @@
 //                                        first check has ended
 //                                path    its release key is WALLET_TEST_UPDATE_BREAK_KEY
 //                                        and its feed address WALLET_TEST_UPDATE_BREAK_FEED,
-//                                        each where set
+//                                        each where set; with WALLET_TEST_UPDATE_BREAK_TLS
+//                                        "1" it cannot load a TLS backend (none is found
+//                                        where its Qt looks for plugins)
 //   WALLET_TEST_UPDATE_LAUNCH_WORK_MS  a build on trial works that long (in
 //                              steps of 100 ms, which a frozen process does not
 //                              take) before its launch ends
@@ -80,12 +82,15 @@
 //                              "swapped") at which the process kills itself
 //   WALLET_TEST_UPDATE_COMMIT_WRITE  a file written, as putting a build in place
 //                              begins, with WALLET_TEST_UPDATE_COMMIT_TEXT
+// As a supervisor, its control read of the feed trusts the test's
+// certificate authority too.
 // Like the application, it holds the instance lock ($XDG_RUNTIME_DIR) and
 // hands it down a relaunch; a build on trial that finds it held elsewhere
 // exits with 75.
 #include "app/WalletInstanceLock.h"
 #include "update/BundleSwap.h"
 #include "update/BundleUpdateEngine.h"
+#include "update/FeedControl.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateRelaunch.h"
 #include "update/UpdateViewModel.h"
@@ -122,6 +127,14 @@ void say(const QString &line)
 {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
+}
+
+// The test's certificate authority, trusted by this process's TLS.
+void trustTestAuthority()
+{
+    auto tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(QSslCertificate::fromPath(qEnvironmentVariable("WALLET_TEST_UPDATE_CA")));
+    QSslConfiguration::setDefaultConfiguration(tls);
 }
 
 [[noreturn]] void crash()
@@ -170,6 +183,7 @@ int main(int argc, char **argv)
         };
     BundleSwap::setTestHooks(hooks);
     BundleSwap::setCommitsFailForTests(qgetenv("WALLET_TEST_UPDATE_UNPLACED") == "1");
+    FeedControl::setBeforeRead(&trustTestAuthority);
     UpdateRelaunch::atProgramStart(argc, argv);
     WalletInstanceLock::adoptInherited(UpdateRelaunch::takeInheritedLock());
     // As the application's main() does; the variable the test names is
@@ -181,11 +195,16 @@ int main(int argc, char **argv)
     RenderingSetup::apply();
     QCoreApplication app(argc, argv);
 
-    auto tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(QSslCertificate::fromPath(qEnvironmentVariable("WALLET_TEST_UPDATE_CA")));
-    QSslConfiguration::setDefaultConfiguration(tls);
-
     const bool trial = UpdateRelaunch::onTrial();
+    WalletUpdater::Setup setup;
+    const bool breaks = setup.bundle && setup.build == qEnvironmentVariable("WALLET_TEST_UPDATE_BREAK");
+    const QString breakAt = breaks ? qEnvironmentVariable("WALLET_TEST_UPDATE_BREAK_AT") : QString();
+    // No plugin folder but an empty one: no TLS backend loads.
+    if (breakAt == u"path"_s && qEnvironmentVariable("WALLET_TEST_UPDATE_BREAK_TLS") == u"1"_s)
+        QCoreApplication::setLibraryPaths({QCoreApplication::applicationDirPath() + u"/no-plugins"_s});
+    else
+        trustTestAuthority();
+
     WalletInstanceLock lock(WalletInstanceLock::defaultDirectory());
     if (lock.acquire() == WalletInstanceLock::Result::heldElsewhere) {
         say(u"another copy runs"_s);
@@ -193,9 +212,6 @@ int main(int argc, char **argv)
     }
     // A trial an earlier run left unfinished is tried again first.
     UpdateRelaunch::resumeCutTrial(lock.descriptor());
-    WalletUpdater::Setup setup;
-    const bool breaks = setup.bundle && setup.build == qEnvironmentVariable("WALLET_TEST_UPDATE_BREAK");
-    const QString breakAt = breaks ? qEnvironmentVariable("WALLET_TEST_UPDATE_BREAK_AT") : QString();
     if (breaks && (breakAt.isEmpty() || breakAt == u"start"_s))
         return 1;
     if (breakAt == u"handover"_s)

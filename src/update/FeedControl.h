@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The supervisor's control read of the feed during a new build's trial
+// (RelaunchSupervisor, UpdateRelaunch.h): the previous build, which read
+// this feed when it downloaded the release on trial, reads the same address
+// with the same network and request as the updater (BundleUpdateEngine), at
+// the time the new build reads it. What it reads counts only when it is the
+// feed: a 200, a feed that reads whole (UpdateFeed::parse), and in it the
+// release on trial, if listed, with the signature its own key verified at
+// the download (a portal's or a proxy's page is none of that). It runs in a
+// child process of the supervisor's, which keeps nothing of Qt.
+namespace FeedControl {
+
+// The supervisor's wait for a control read, start to end: past it the read
+// is ended and counts as failed (the network at fault). Longer than the
+// updater's own limit of a request.
+inline constexpr int limitMs = 75'000;
+
+// The exit status of a control read that read the feed; any other end (a
+// failure, a crash, the limit) is a feed it could not read.
+inline constexpr int readStatus = 0;
+
+// Reads feed as the control read of build's trial (signature: the kept
+// release's, raw) in this process, which has nothing of Qt yet; returns its
+// exit status.
+int read(const QString &feed, const QString &build, const QByteArray &signature);
+
+// For tests: called once the control read's application exists, before it
+// reads (a test's certificate authority).
+void setBeforeRead(void (*setup)());
+
+} // namespace FeedControl
