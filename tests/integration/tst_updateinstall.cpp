@@ -358,6 +358,65 @@ private:
     LoopbackPort m_port;
 };
 
+// A network path that changes under the programs: a port on this computer
+// that hands each connection on to the port it leads to when the connection
+// comes (the service, or a captive portal that answers with a certificate of
+// its own).
+class SwitchingRelay
+{
+public:
+    ~SwitchingRelay()
+    {
+        m_port.stop();
+        m_stop = true;
+        for (std::thread &relay : m_relays)
+            relay.join();
+    }
+
+    bool start(quint16 to)
+    {
+        m_to = to;
+        if (!m_port.listen(0))
+            return false;
+        m_port.accept([this](int client) { m_relays.emplace_back([this, client, to = quint16(m_to)] { relay(client, to); }); });
+        return true;
+    }
+
+    // Connections from now on lead to port to.
+    void leadTo(quint16 to) { m_to = to; }
+    QString feed() const { return u"https://127.0.0.1:%1/updates.xml"_s.arg(m_port.port()); }
+
+private:
+    void relay(int client, quint16 to)
+    {
+        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(to);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool open = ::connect(server, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        while (open && !m_stop) {
+            pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(ends, 2, 100) <= 0)
+                continue;
+            for (int i = 0; i < 2 && open; ++i) {
+                if (!ends[i].revents)
+                    continue;
+                char bytes[4096];
+                const ssize_t got = ::recv(ends[i].fd, bytes, sizeof bytes, 0);
+                open = got > 0 && ::send(ends[1 - i].fd, bytes, size_t(got), MSG_NOSIGNAL) == got;
+            }
+        }
+        ::close(server);
+        ::close(client);
+    }
+
+    LoopbackPort m_port;
+    std::atomic<quint16> m_to = 0;
+    std::atomic_bool m_stop = false;
+    std::vector<std::thread> m_relays;
+};
+
 } // namespace
 
 // A bundle that updates itself end to end: the program of a bundle at build
@@ -907,18 +966,25 @@ private Q_SLOTS:
     // verifies the archive it was installed from. A build without a key,
     // with another key, or that cannot read the feed fails, build 100 runs
     // again, and its sheet says the new build could not have updated itself.
-    // A feed out of reach where build 100 read it (5xx, 429) is tried again
-    // and then excused: the key alone proves the path, and the build is
-    // accepted; not so a build whose key does not verify it, nor one whose
-    // own feed address is out of reach (its connection closed at once
-    // here). With the kept release gone or changed nothing is proved: build
-    // 100 runs again, nothing recorded, and 102 is offered again.
+    // Whose fault a feed not read is, build 100 tells by reading the feed
+    // itself meanwhile: a feed it cannot read either (5xx and 429, tried
+    // again; a 403; a portal that breaks TLS) is the network's, the key alone
+    // proves the path, the build is accepted, and the next release is offered
+    // to it as usual; not so a build whose key does not verify it. A feed
+    // build 100 reads is the new build's fault whatever its failure: its
+    // own feed address out of reach (its connection closed at once here), an
+    // answer that is no feed, no TLS backend. With the kept release gone or
+    // changed nothing is proved: build 100 runs again, nothing recorded, and
+    // 102 is offered again; kept without its SHA-256 (an earlier installer's),
+    // the key still proves it, and a key that does not verify it proves
+    // nothing.
     void aBuildThatCouldNotUpdateItselfFailsItsTrial_data()
     {
         QTest::addColumn<QString>("key");  // "none", "other", or the releases' own
         QTest::addColumn<QString>("feed"); // "unreadable", "another address" (out of reach), a status the double
-                                           // answers where build 100 read it, the kept release "gone" or "changed"
-                                           // (a byte of it), or as it was
+                                           // answers where build 100 read it, "portal" (TLS broken there), "no TLS"
+                                           // (its own), the kept release "gone", "changed" (a byte of it) or
+                                           // "undigested" (without its SHA-256), or as it was
         QTest::addColumn<QString>("why");  // of the failure; "" for accepted, "nothing" for nothing proved
         const QString keyFault = u"cannot verify releases with its key"_s;
         const QString feedFault = u"cannot read the update feed"_s;
@@ -929,6 +995,11 @@ private Q_SLOTS:
         QTest::newRow("a feed answering too many requests") << QString() << u"429"_s << QString();
         QTest::newRow("a feed out of reach at another address") << QString() << u"another address"_s << feedFault;
         QTest::newRow("a feed out of reach and another key") << u"other"_s << u"503"_s << keyFault;
+        QTest::newRow("a feed answering 403 to both builds") << QString() << u"403"_s << QString();
+        QTest::newRow("a portal that breaks TLS for both builds") << QString() << u"portal"_s << QString();
+        QTest::newRow("no TLS backend of its own") << QString() << u"no TLS"_s << feedFault;
+        QTest::newRow("its kept release without its digest") << QString() << u"undigested"_s << QString();
+        QTest::newRow("its kept release without its digest, another key") << u"other"_s << u"undigested"_s << u"nothing"_s;
         QTest::newRow("its kept release gone, another key") << u"other"_s << u"gone"_s << u"nothing"_s;
         QTest::newRow("its kept release changed") << QString() << u"changed"_s << u"nothing"_s;
     }
@@ -951,7 +1022,21 @@ private Q_SLOTS:
         // An answer that is no feed (the release's archive), or a port that
         // closes every connection at once.
         ClosingPort away;
-        if (feed == u"unreadable"_s) {
+        // The feed both builds read, through a path the portal takes over
+        // once build 102 runs.
+        SwitchingRelay path;
+        TestTls portalTls;
+        UpdateDouble portal;
+        if (feed == u"portal"_s) {
+            const QString portalFolder = m_dir.path() + u"/portal-%1"_s.arg(++m_case);
+            QVERIFY(QDir().mkpath(portalFolder));
+            QVERIFY(portalTls.make(portalFolder));
+            QVERIFY(portal.start(m_updates, portalTls));
+            QVERIFY(path.start(quint16(m_double.port())));
+            settings.append({u"WALLET_TEST_UPDATE_FEED"_s, path.feed()});
+        } else if (feed == u"no TLS"_s) {
+            settings.append({u"WALLET_TEST_UPDATE_BREAK_TLS"_s, u"1"_s});
+        } else if (feed == u"unreadable"_s) {
             settings.append({u"WALLET_TEST_UPDATE_BREAK_FEED"_s,
                              m_double.origin() + u"/downloads/VELMORRANT-Dodazu-1.0.2-x86_64.tar.zst"_s});
         } else if (feed == u"another address"_s) {
@@ -967,11 +1052,15 @@ private Q_SLOTS:
         const int status = feed.toInt();
         if (status)
             m_double.answerWith(u"/updates.xml"_s, status);
+        if (feed == u"portal"_s)
+            path.leadTo(quint16(portal.port()));
         const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
         m_double.clearRequests();
         const QString kept = install.folder + u"/cache/com.velmorrant.wallet/Trial"_s;
         if (feed == u"gone"_s)
             QVERIFY(QDir(kept).removeRecursively());
+        if (feed == u"undigested"_s)
+            QVERIFY(QFile::remove(kept + u"/build-102.sha256"_s));
         if (feed == u"changed"_s) {
             QFile archive(kept + u"/build-102.tar.zst"_s);
             QVERIFY(archive.open(QIODevice::ReadWrite));
@@ -988,10 +1077,21 @@ private Q_SLOTS:
         const QStringList output = withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts));
         if (why.isEmpty()) {
             QCOMPARE(output, installing() + QStringList({u"build 102"_s, u"accepted"_s}));
-            // Tried again before the key alone proved it.
-            QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), BundleUpdateEngine::feedTries);
+            // Out of reach, tried again before the key alone proved it; and
+            // read once by build 100 meanwhile.
+            if (status == 503 || status == 429)
+                QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), BundleUpdateEngine::feedTries + 1);
             QCOMPARE(holderState(install.holder), installedAt(u"102"_s));
             QVERIFY(!QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s));
+            QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+            // Back on the service's network, the next release is offered.
+            m_double.clearAnswers();
+            path.leadTo(quint16(m_double.port()));
+            const FeedRelease next = publishRelease(m_updates, m_double.origin(), u"1.0.3"_s, u"103"_s,
+                                                    bundleEntries(u"1.0.3"_s, u"103"_s));
+            QVERIFY(writeFeed(m_updates, {next}));
+            QCOMPARE(run(install, settings + Environment{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                     (QStringList{u"build 102"_s, u"phase checking"_s, u"phase available"_s}));
             return;
         }
         if (why == u"nothing"_s) {
