@@ -725,6 +725,51 @@ private Q_SLOTS:
         QCOMPARE(heard.nothingKept, nothingKept);
     }
 
+    // A feed the program did not read (U) proves nothing and fails nothing
+    // until the supervisor's own read of it answers: read there, the
+    // failure is the program's (F); not read there either, the key alone
+    // proves the path, and a running word said meanwhile counts. Meanwhile
+    // the time is the service's. Nothing tried (T) proves the path as E does.
+    void aFeedNotReadIsJudgedByTheControlRead_data()
+    {
+        QTest::addColumn<QByteArray>("words");
+        QTest::addColumn<int>("control"); // -1: no answer yet, 0: not read there, 1: read there
+        QTest::addColumn<bool>("proved");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<char>("fault");
+        QTest::addColumn<bool>("excused");
+        QTest::newRow("not read, no answer yet") << QByteArray("LBUCR") << -1 << false << false << char(0) << true;
+        QTest::newRow("not read by either") << QByteArray("LBUCR") << 0 << true << true << char(0) << false;
+        QTest::newRow("read by the previous build") << QByteArray("LBUCR") << 1 << false << false << 'F' << false;
+        QTest::newRow("not read by either, before its running word") << QByteArray("LBUC") << 0 << true << false << char(0) << false;
+        QTest::newRow("nothing tried") << QByteArray("LBTCR") << -1 << true << true << char(0) << false;
+        QTest::newRow("a key refused first") << QByteArray("LBKU") << 0 << false << false << 'K' << false;
+    }
+
+    void aFeedNotReadIsJudgedByTheControlRead()
+    {
+        QFETCH(QByteArray, words);
+        QFETCH(int, control);
+        QFETCH(bool, proved);
+        QFETCH(bool, running);
+        QFETCH(char, fault);
+        QFETCH(bool, excused);
+        int ends[2] = {-1, -1};
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        QCOMPARE(::send(ends[1], words.constData(), size_t(words.size()), 0), ssize_t(words.size()));
+        ::close(ends[1]);
+        TrialWords::Heard heard;
+        TrialWords::read(ends[0], heard);
+        ::close(ends[0]);
+        QVERIFY(heard.feedReading);
+        if (control >= 0)
+            TrialWords::controlDecided(heard, control == 1);
+        QCOMPARE(heard.proved, proved);
+        QCOMPARE(heard.running, running);
+        QCOMPARE(heard.fault, fault);
+        QCOMPARE(TrialWords::excused(heard), excused);
+    }
+
     // What a program on trial says once its updater's first check has ended:
     // the proof of its update path, then the check's end; after a fault, the
     // fault alone, so that a supervisor that does not know the fault's word
@@ -735,21 +780,33 @@ private Q_SLOTS:
         using UpdateRelaunch::KeyProof;
         QTest::addColumn<KeyProof>("key");
         QTest::addColumn<FeedProof>("feed");
+        QTest::addColumn<bool>("controlled"); // its supervisor reads the feed itself
         QTest::addColumn<QByteArray>("words");
-        QTest::newRow("proved") << KeyProof::verified << FeedProof::read << QByteArray("PC");
-        QTest::newRow("the key alone, the feed out of reach") << KeyProof::verified << FeedProof::outOfReach << QByteArray("EC");
-        QTest::newRow("a folder that keeps it from updating") << KeyProof::untried << FeedProof::outOfReach << QByteArray("EC");
-        QTest::newRow("a feed it cannot read") << KeyProof::verified << FeedProof::unreadable << QByteArray("F");
-        QTest::newRow("a key that does not verify") << KeyProof::refused << FeedProof::read << QByteArray("K");
-        QTest::newRow("no key") << KeyProof::noKey << FeedProof::read << QByteArray("N");
-        QTest::newRow("its kept release gone") << KeyProof::missing << FeedProof::read << QByteArray("MC");
-        QTest::newRow("its kept release gone, a feed it cannot read") << KeyProof::missing << FeedProof::unreadable << QByteArray("F");
+        // To a supervisor of an earlier release, which reads no feed itself.
+        QTest::newRow("proved") << KeyProof::verified << FeedProof::read << false << QByteArray("PC");
+        QTest::newRow("the key alone, the feed out of reach") << KeyProof::verified << FeedProof::outOfReach << false << QByteArray("EC");
+        QTest::newRow("a folder that keeps it from updating") << KeyProof::untried << FeedProof::untried << false << QByteArray("EC");
+        QTest::newRow("a feed not read") << KeyProof::verified << FeedProof::failed << false << QByteArray("F");
+        QTest::newRow("a feed it cannot read") << KeyProof::verified << FeedProof::unreadable << false << QByteArray("F");
+        QTest::newRow("a key that does not verify") << KeyProof::refused << FeedProof::read << false << QByteArray("K");
+        QTest::newRow("no key") << KeyProof::noKey << FeedProof::read << false << QByteArray("N");
+        QTest::newRow("its kept release gone") << KeyProof::missing << FeedProof::read << false << QByteArray("MC");
+        QTest::newRow("its kept release gone, a feed it cannot read") << KeyProof::missing << FeedProof::unreadable << false << QByteArray("F");
+        // To one that reads the feed itself: each word one meaning.
+        QTest::newRow("proved, read by both") << KeyProof::verified << FeedProof::read << true << QByteArray("BPC");
+        QTest::newRow("the feed out of reach, for the supervisor to judge") << KeyProof::verified << FeedProof::outOfReach << true << QByteArray("BUC");
+        QTest::newRow("a feed not read, for the supervisor to judge") << KeyProof::verified << FeedProof::failed << true << QByteArray("BUC");
+        QTest::newRow("a folder that keeps it from updating, nothing tried") << KeyProof::untried << FeedProof::untried << true << QByteArray("BTC");
+        QTest::newRow("its first check called off, nothing tried") << KeyProof::verified << FeedProof::untried << true << QByteArray("BTC");
+        QTest::newRow("an address that is not https") << KeyProof::verified << FeedProof::unreadable << true << QByteArray("BF");
+        QTest::newRow("its kept release gone, a feed not read") << KeyProof::missing << FeedProof::failed << true << QByteArray("BMC");
     }
 
     void whatAProgramOnTrialSaysOfItsUpdatePath()
     {
         QFETCH(UpdateRelaunch::KeyProof, key);
         QFETCH(UpdateRelaunch::FeedProof, feed);
+        QFETCH(bool, controlled);
         QFETCH(QByteArray, words);
         int ends[2] = {-1, -1};
         QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
@@ -758,7 +815,10 @@ private Q_SLOTS:
         if (child == 0) {
             ::close(ends[0]);
             ::setenv("WALLET_RELAUNCH_WORD", QByteArray::number(ends[1]).constData(), 1);
+            if (controlled)
+                ::setenv("WALLET_RELAUNCH_CONTROL", "1", 1);
             UpdateRelaunch::atProgramStart(0, nullptr);
+            UpdateRelaunch::feedReadStarted();
             UpdateRelaunch::keyChecked(key);
             UpdateRelaunch::feedChecked(feed);
             UpdateRelaunch::updaterChecked();
