@@ -127,15 +127,17 @@ void endHung(pid_t child)
 
 // The supervisor's control read of the feed (FeedControl), the previous
 // build's own, in a child process: started as the program starts reading
-// the feed, and again should its read fail after this one had read the feed
-// (the network may have gone since). Its answer decides a failure the
-// program said (TrialWords::feedFailedWord).
+// the feed. Its answer decides a failure the program said
+// (TrialWords::feedFailedWord): a read that fails proves the network at
+// fault; one that succeeds blames the program only when it started after the
+// program's failure was heard (the network may have gone meanwhile), so a
+// read that started before is followed by another.
 struct Control {
     enum class State { none, running, read, unread };
     State state = State::none;
     pid_t pid = 0;
     qint64 started = 0;
-    bool again = false; // the second read has started
+    bool afterFailure = false; // the read started after the program's failure was heard
     // What it reads: the feed address the previous build read, and the
     // signature of the release on trial it verified then (raw).
     QString feed;
@@ -159,6 +161,7 @@ void startControl(Watched &watched)
     Control &control = watched.control;
     control.state = Control::State::unread;
     control.started = monotonicMs();
+    control.afterFailure = watched.heard.feedFailed;
     if (control.feed.isEmpty() || control.signature.isEmpty())
         return;
     std::fflush(nullptr);
@@ -186,8 +189,8 @@ void startControl(Watched &watched)
 
 // Sees whether the control read has ended (past its limit it is ended, as
 // one that could not read the feed), starts one when the program starts
-// reading the feed, and decides a failure of the program's read once a
-// control read that ended after it began has answered.
+// reading the feed (or says it failed without that), and decides a failure
+// of the program's read once the control reads have answered.
 void followControl(Watched &watched)
 {
     Control &control = watched.control;
@@ -209,9 +212,9 @@ void followControl(Watched &watched)
         startControl(watched);
     if (!heard.feedFailed)
         return;
-    // A read that had ended before the program's failed says nothing of the
-    // network at the failure: read again.
-    if (control.state == Control::State::read && !std::exchange(control.again, true))
+    // A read that started before the program's failure says nothing of the
+    // network after it: read again.
+    if (control.state == Control::State::read && !control.afterFailure)
         startControl(watched);
     if (control.state == Control::State::read || control.state == Control::State::unread) {
         const bool read = control.state == Control::State::read;
