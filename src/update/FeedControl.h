@@ -19,9 +19,10 @@ namespace FeedControl {
 // updater's own limit of a request.
 inline constexpr int limitMs = 75'000;
 
-// The exit status of a control read that read the feed; any other end (a
-// failure, a crash, the limit) is a feed it could not read.
-inline constexpr int readStatus = 0;
+// The exit status of a control read that read the feed, one nothing else
+// ends with; any other end (a failure, a crash, the limit) is a feed it
+// could not read.
+inline constexpr int readStatus = 42;
 
 // Reads feed as the control read of build's trial (signature: the kept
 // release's, raw) in this process, which has nothing of Qt yet; returns its
