@@ -30,6 +30,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -335,19 +336,37 @@ private:
 };
 
 // A feed out of reach that counts its tries: a port on this computer that
-// takes each connection and closes it at once, before a byte of TLS.
+// takes each connection and closes it, before a byte of TLS: at once, or,
+// holding, when the test says.
 class ClosingPort
 {
 public:
-    bool start()
+    ~ClosingPort()
+    {
+        m_port.stop();
+        closeHeld();
+    }
+
+    bool start(bool holding = false)
     {
         if (!m_port.listen(0))
             return false;
-        m_port.accept([this](int client) {
+        m_port.accept([this, holding](int client) {
             ++m_tries;
-            ::close(client);
+            const std::lock_guard guard(m_mutex);
+            if (holding)
+                m_held.push_back(client);
+            else
+                ::close(client);
         });
         return true;
+    }
+
+    void closeHeld()
+    {
+        const std::lock_guard guard(m_mutex);
+        for (const int client : std::exchange(m_held, {}))
+            ::close(client);
     }
 
     QString feed() const { return u"https://127.0.0.1:%1/updates.xml"_s.arg(m_port.port()); }
@@ -355,6 +374,8 @@ public:
 
 private:
     std::atomic_int m_tries = 0;
+    std::mutex m_mutex;
+    std::vector<int> m_held;
     LoopbackPort m_port;
 };
 
@@ -1113,6 +1134,56 @@ private Q_SLOTS:
         QVERIFY(defaultsOf(install).contains("failedBuild=102"));
         // What was kept for the trial went with its verdict.
         QVERIFY(!QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s));
+    }
+
+    // Build 100's read of the feed blames the new build only when it reads
+    // the feed after the new build's read failed: one made before (here held
+    // until that failure) is followed by another, and when the network is
+    // gone by then (the feed answers 503 from then on) nothing is proved
+    // against the new build, whatever its failure was (its own address,
+    // its connection closed here once build 100's first read is on its
+    // way): its key alone proves it.
+    void theNetworkGoneAfterThePreviousBuildsFirstReadBlamesNothing()
+    {
+        publishBroken();
+        const Install install = freshInstall(20);
+        ClosingPort away;
+        QVERIFY(away.start(true));
+        QProcess process;
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                 {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"prompt"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"path"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK_FEED"_s, away.feed()}});
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 102\n", seen), seen.constData());
+        // Only build 100 reads the double now: its first read waits.
+        const QString gate = u"the previous build's first read"_s;
+        m_double.holdNext(u"/updates.xml"_s, gate);
+        const auto open = qScopeGuard([this, gate] { m_double.openGate(gate); });
+        const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
+        m_double.clearRequests();
+        const int build = runningFrom(treeIn(install.holder, u"102"_s)).value(0);
+        QVERIFY(build > 0);
+        QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+        // Both read: then the new build's read fails, and the network goes.
+        QVERIFY(QTest::qWaitFor([&] { return m_double.requestedPaths().contains(u"/updates.xml"_s) && away.tries() == 1; },
+                                60000));
+        away.closeHeld();
+        QVERIFY2(readUntil(process, "failure feed:", seen), seen.constData());
+        m_double.answerWith(u"/updates.xml"_s, 503);
+        m_double.openGate(gate);
+        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
+        seen += process.readAllStandardOutput();
+        QCOMPARE(withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts)),
+                 installing() + QStringList({u"build 102"_s, u"accepted"_s}));
+        // Read twice by build 100: before the failure, and after it.
+        QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), 2);
+        QCOMPARE(holderState(install.holder), installedAt(u"102"_s));
+        QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
     }
 
     // The release a new build is tried with is kept for its trial before it
