@@ -60,10 +60,11 @@ class QObject;
 // not read is the build's fault, the network at that moment tells: the
 // supervisor (the previous build, which read that feed when it downloaded the
 // release) reads the same address itself, with the same request, as the new
-// build starts reading it (RelaunchSupervisor, FeedControl), and once more
-// should the new build's read fail after the supervisor's had ended. The
-// failure is the build's own only when that read succeeds; when it fails too,
-// the failure proves nothing, and the key alone proves the path. The wait
+// build starts reading it (RelaunchSupervisor, FeedControl). The failure
+// is the build's own only when a read of the supervisor's that started after
+// the failure was heard succeeds (one that started before is followed by
+// another: the network may have gone meanwhile); when one fails, the
+// failure proves nothing, and the key alone proves the path. The wait
 // for that read is the service's (it counts nowhere against the build), and
 // it is bounded (FeedControl::limitMs).
 //
