@@ -72,7 +72,8 @@ QString refusal(QNetworkReply *reply)
 // A finished answer that did not come because the feed was out of reach: no
 // connection, refused, timed out (or given up), a time-out or a refusal for
 // too many requests (408, 429), or a 5xx from the service. Any other answer,
-// and a TLS failure, is the reader's to understand.
+// and a TLS failure, is the reader's to understand (on trial, under a
+// supervisor that reads no feed of its own, the build's fault).
 bool outOfReach(QNetworkReply *reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -360,16 +361,21 @@ void BundleUpdateEngine::feedArrived(quint64 session)
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     reply->deleteLater();
-    if (const QString why = refusal(reply); !why.isEmpty()) {
-        // On trial, out of reach only where the previous build read the
-        // feed (or where nothing kept says where: nothing is proved then);
-        // elsewhere the failure is the build's own unless the supervisor
-        // cannot read the feed either (UpdateRelaunch::FeedProof::failed).
-        const bool away = outOfReach(reply)
-            && (!m_provingFeed || m_keptFeed.isEmpty() || m_keptFeed == m_driver.feedAddress());
-        // On trial, a feed out of reach is tried again; the wait between
-        // tries is the service's, like the tries.
-        if (away && m_provingFeed && ++m_feedTries < feedTries) {
+    QString why = refusal(reply);
+    std::optional<QList<UpdateItem>> items;
+    if (why.isEmpty()) {
+        m_feed += reply->readAll();
+        items = UpdateFeed::parse(m_feed, &why);
+        m_feed.clear();
+    }
+    if (!items) {
+        // On trial, where the previous build read the feed (or where nothing
+        // kept says where: nothing is proved then), any failure is tried
+        // again, a moment's (a connection that broke, a file cut short) as
+        // much as the network's; the wait between tries is the service's,
+        // like the tries.
+        const bool kept = m_keptFeed.isEmpty() || m_keptFeed == m_driver.feedAddress();
+        if (m_provingFeed && kept && ++m_feedTries < feedTries) {
             m_retryWait = std::make_shared<ServiceWait::Scope>();
             QTimer::singleShot(feedRetryMs, this, [this, session] {
                 m_retryWait.reset();
@@ -378,17 +384,12 @@ void BundleUpdateEngine::feedArrived(quint64 session)
             });
             return;
         }
+        // Out of reach there, or failed otherwise (anywhere): whose fault
+        // that is, the supervisor's own read of the feed decides
+        // (UpdateRelaunch::FeedProof).
+        const bool away = kept && outOfReach(reply);
         feedProved(away ? UpdateRelaunch::FeedProof::outOfReach : UpdateRelaunch::FeedProof::failed);
         fail(u"feed: "_s + why);
-        return;
-    }
-    m_feed += reply->readAll();
-    QString error;
-    const auto items = UpdateFeed::parse(m_feed, &error);
-    m_feed.clear();
-    if (!items) {
-        feedProved(UpdateRelaunch::FeedProof::failed);
-        fail(u"feed: "_s + error);
         return;
     }
     feedProved(UpdateRelaunch::FeedProof::read);

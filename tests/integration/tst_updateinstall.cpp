@@ -1098,9 +1098,9 @@ private Q_SLOTS:
         const QStringList output = withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts));
         if (why.isEmpty()) {
             QCOMPARE(output, installing() + QStringList({u"build 102"_s, u"accepted"_s}));
-            // Out of reach, tried again before the key alone proved it; and
-            // read once by build 100 meanwhile.
-            if (status == 503 || status == 429)
+            // Tried again before the key alone proved it; and read once by
+            // build 100 meanwhile.
+            if (status)
                 QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), BundleUpdateEngine::feedTries + 1);
             QCOMPARE(holderState(install.holder), installedAt(u"102"_s));
             QVERIFY(!QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s));
