@@ -16,7 +16,7 @@ struct TrialEnd {
     bool holdsLock = false;  // the supervisor holds the instance lock
     bool displayGone = false; // its display no longer answers
     bool checked = false;    // its updater's first check had ended
-    bool proved = false;     // ...and proved its update path (its key, and the feed unless out of reach)
+    bool proved = false;     // ...and proved its update path (its key, and the feed unless out of reach for its supervisor too)
     bool displayClosed = false; // it said its display connection was closed under it
 };
 enum class Verdict {
