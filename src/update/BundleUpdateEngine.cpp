@@ -307,11 +307,16 @@ void BundleUpdateEngine::fetchFeed(quint64 session)
             return;
         m_feed += m_reply->readAll();
         if (m_feed.size() > UpdateFeed::maxFeedSize) {
-            feedProved(UpdateRelaunch::FeedProof::failed);
+            feedProved(readsKeptFeed() ? UpdateRelaunch::FeedProof::failed : UpdateRelaunch::FeedProof::elsewhere);
             fail(u"the feed is too long"_s);
         }
     });
     connect(m_reply, &QNetworkReply::finished, this, [this, session] { feedArrived(session); });
+}
+
+bool BundleUpdateEngine::readsKeptFeed() const
+{
+    return m_keptFeed.isEmpty() || m_keptFeed == m_driver.feedAddress();
 }
 
 QNetworkRequest BundleUpdateEngine::request(const QUrl &url)
@@ -374,7 +379,7 @@ void BundleUpdateEngine::feedArrived(quint64 session)
         // again, a moment's (a connection that broke, a file cut short) as
         // much as the network's; the wait between tries is the service's,
         // like the tries.
-        const bool kept = m_keptFeed.isEmpty() || m_keptFeed == m_driver.feedAddress();
+        const bool kept = readsKeptFeed();
         if (m_provingFeed && kept && ++m_feedTries < feedTries) {
             m_retryWait = std::make_shared<ServiceWait::Scope>();
             QTimer::singleShot(feedRetryMs, this, [this, session] {
@@ -384,11 +389,13 @@ void BundleUpdateEngine::feedArrived(quint64 session)
             });
             return;
         }
-        // Out of reach there, or failed otherwise (anywhere): whose fault
-        // that is, the supervisor's own read of the feed decides
-        // (UpdateRelaunch::FeedProof).
-        const bool away = kept && outOfReach(reply);
-        feedProved(away ? UpdateRelaunch::FeedProof::outOfReach : UpdateRelaunch::FeedProof::failed);
+        // Out of reach there, failed otherwise there, or not read at another
+        // address: whose fault that is, the supervisor's own read of the
+        // feed decides (UpdateRelaunch::FeedProof).
+        using UpdateRelaunch::FeedProof;
+        feedProved(!kept                ? FeedProof::elsewhere
+                       : outOfReach(reply) ? FeedProof::outOfReach
+                                           : FeedProof::failed);
         fail(u"feed: "_s + why);
         return;
     }

@@ -82,6 +82,9 @@ private:
     void fetchFeed(quint64 session);
     QNetworkReply *get(const QString &address);
     void feedArrived(quint64 session);
+    // It reads the feed at the address the previous build read (or nothing
+    // kept says where).
+    bool readsKeptFeed() const;
     // On trial: proves the key on the release archive kept for this build.
     void proveKey();
     // On trial, the first check's reading of the feed (once).

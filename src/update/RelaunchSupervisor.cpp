@@ -219,7 +219,10 @@ void followControl(Watched &watched)
     if (control.state == Control::State::read || control.state == Control::State::unread) {
         const bool read = control.state == Control::State::read;
         say(read ? u"the previous build reads the feed: build "_s + control.build + u" could not read it by its own fault"_s
-                 : u"the previous build cannot read the feed either: build "_s + control.build
+            : heard.feedElsewhere
+                ? u"the previous build cannot read its feed: nothing vouches for the address build "_s + control.build
+                    + u" reads"_s
+                : u"the previous build cannot read the feed either: build "_s + control.build
                     + u" is proved by its key alone"_s);
         TrialWords::controlDecided(heard, read);
     }
@@ -400,12 +403,18 @@ enum class Failure { trial, placement, key, feed };
 }
 
 // The build could prove nothing of its update path: the release it was
-// installed from is no longer kept (its cache was cleared). None of its
+// installed from is no longer kept (its cache was cleared), or it reads its
+// feed at another address and the previous build could read no feed to
+// tell whose fault its failure was. None of its
 // fault, and no ground to accept it: the new tree goes, nothing is recorded,
 // and the previous build runs again, which is offered the release again.
-[[noreturn]] void leaveUnproved(const QString &bundle, const QString &tree, const QString &build)
+[[noreturn]] void leaveUnproved(const QString &bundle, const QString &tree, const QString &build,
+                                const TrialWords::Heard &heard)
 {
-    say(u"build "_s + build + u" proved nothing: the release it was installed from is no longer kept; the previous build runs again"_s);
+    say(u"build "_s + build + u" proved nothing: "_s
+        + (heard.feedElsewhere ? u"it reads its feed elsewhere, and the previous build cannot read its own"_s
+                               : u"the release it was installed from is no longer kept"_s)
+        + u"; the previous build runs again"_s);
     if (!BundleSwap::discard(tree))
         say(u"the new tree stays for the next start to remove: "_s + tree);
     forgetKeptRelease(build);
@@ -479,7 +488,7 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
     // Ended normally with nothing proved; a crash after that is its own, and
     // a stop (the session ends) leaves the trial for the next start.
     if (heard.nothingKept && !g_stopAsked && WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == 0)
-        leaveUnproved(bundle, tree, build);
+        leaveUnproved(bundle, tree, build, heard);
     TrialEnd end{watched.status, heard.launched, heard.quitAsked, bool(g_stopAsked), holdsLock, false,
                  heard.checked, heard.proved, heard.displayClosed};
     // A program whose display went away (X11 and Wayland end it with 1) was
@@ -665,7 +674,7 @@ bool lockHolderFor(const QString &bundle)
         failUnproven(*bundle, tree, build, watched.heard.fault, true);
     case Event::unkept:
         endSilent(child);
-        leaveUnproved(*bundle, tree, build);
+        leaveUnproved(*bundle, tree, build, watched.heard);
     }
 
     // Then its event loop's word that it still runs, some time after its
@@ -689,7 +698,7 @@ bool lockHolderFor(const QString &bundle)
         failUnproven(*bundle, tree, build, watched.heard.fault, true);
     case Event::unkept:
         endSilent(child);
-        leaveUnproved(*bundle, tree, build);
+        leaveUnproved(*bundle, tree, build, watched.heard);
     }
     accept(*bundle, tree, build, child);
     TrialWords::send(channel[0], TrialWords::acceptedWord);

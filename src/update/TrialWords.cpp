@@ -53,8 +53,9 @@ void read(int socket, Heard &heard)
                 heard.quitExcused = heard.serviceWaiting || heard.waiting || (heard.launched && !heard.checked);
             } else if (words[i] == provedWord || words[i] == keyOnlyWord || words[i] == untriedWord) {
                 heard.proved = !heard.fault;
-            } else if (words[i] == feedFailedWord) {
+            } else if (words[i] == feedFailedWord || words[i] == feedElsewhereWord) {
                 heard.feedFailed = !heard.fault;
+                heard.feedElsewhere = words[i] == feedElsewhereWord;
             } else if (words[i] == feedReadingWord) {
                 heard.feedReading = true;
             } else if (words[i] == noKeyWord || words[i] == keyRefusedWord || words[i] == feedUnreadWord) {
@@ -90,6 +91,12 @@ void controlDecided(Heard &heard, bool controlRead)
         return;
     if (controlRead) {
         heard.fault = feedUnreadWord;
+        return;
+    }
+    // What the previous build could not read says nothing of another
+    // address: nothing proved.
+    if (heard.feedElsewhere) {
+        heard.nothingKept = true;
         return;
     }
     heard.proved = true;

@@ -17,6 +17,11 @@
 //   U  the release verified, the feed not read: whose fault that is, the
 //      supervisor's own read of the feed at that time decides (said only to a
 //      supervisor that makes one, WALLET_RELAUNCH_CONTROL)
+//   O  the release verified, the feed not read at an address other than the
+//      one the previous build read: the build's fault when the supervisor
+//      reads its own; nothing proved when it cannot (nothing vouches for the
+//      other address then). Said only to such a supervisor too (F to an
+//      earlier one)
 //   T  nothing tried: the bundle's folder keeps the copy from updating there,
 //      or its first check was called off (said only to such a supervisor too;
 //      E to an earlier one)
@@ -46,6 +51,7 @@ inline constexpr char noKeyWord = 'N';
 inline constexpr char keyRefusedWord = 'K';
 inline constexpr char feedUnreadWord = 'F';
 inline constexpr char feedFailedWord = 'U';
+inline constexpr char feedElsewhereWord = 'O';
 inline constexpr char untriedWord = 'T';
 inline constexpr char feedReadingWord = 'B';
 inline constexpr char displayClosedWord = 'D';
@@ -72,7 +78,9 @@ struct Heard {
                            // feedFailedWord and the supervisor's control read failed too)
     bool feedReading = false; // its updater has started reading the feed
     bool feedFailed = false;  // it verified its key but did not read the feed: the control read decides
-    bool nothingKept = false; // nothing proved: the release it was installed from is no longer kept
+    bool feedElsewhere = false; // ...at an address other than the previous build's
+    bool nothingKept = false; // nothing proved: the release it was installed from is no longer kept, or
+                              // its feed elsewhere was not read and the previous build's could not be
     bool displayClosed = false; // its display connection was closed under it
     bool waiting = false;  // it waits for the customer
     bool serviceWaiting = false; // it waits for the service
@@ -86,7 +94,8 @@ struct Heard {
 void read(int socket, Heard &heard);
 // The supervisor's control read decided a feedFailedWord: the feed was out
 // of reach for it too (the key alone proves the path), or it read the feed
-// (the failure is the program's own).
+// (the failure is the program's own). After a feedElsewhereWord, a control
+// read that fails proves nothing (nothingKept).
 void controlDecided(Heard &heard, bool controlRead);
 
 // The time the program has waited for the customer or the service (its

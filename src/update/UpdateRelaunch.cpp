@@ -122,10 +122,11 @@ void whenLaunchedAndChecked()
 
 // A feed proof that is a fault of this build's, whatever the network does:
 // an address it can never read; under a supervisor that reads no feed of its
-// own, any feed not read where the previous build read it.
+// own, any feed not read.
 bool feedFault(FeedProof proof)
 {
-    return proof == FeedProof::unreadable || (proof == FeedProof::failed && !g_controlled);
+    return proof == FeedProof::unreadable
+        || ((proof == FeedProof::failed || proof == FeedProof::elsewhere) && !g_controlled);
 }
 
 // A fault of the update path was said.
@@ -159,6 +160,10 @@ void tellProof()
         sendWord(g_controlled ? TrialWords::untriedWord : TrialWords::keyOnlyWord);
     else if (*g_feedProof == FeedProof::read)
         sendWord(TrialWords::provedWord);
+    else if (*g_feedProof == FeedProof::elsewhere)
+        // Only a supervisor that reads the feed itself hears of it (a fault
+        // to an earlier one).
+        sendWord(TrialWords::feedElsewhereWord);
     else
         // Out of reach where the previous build read it, or not read at all:
         // a supervisor that reads the feed itself decides.

@@ -200,11 +200,15 @@ void updaterChecked();
 // refused, timed out, 408, 429, 5xx at the address the previous build read,
 // after its tries) is judged by the supervisor's own read of it; under a
 // supervisor that makes none, a feed out of reach leaves the key alone to
-// prove the path and any other failure is the build's fault. A feed
-// address that is not https is its fault whatever the network does
-// (unreadable). Only the first call of each counts.
+// prove the path and any other failure is the build's fault. A feed not read
+// at an address other than the one the previous build read (elsewhere) is
+// the build's fault when the supervisor reads its own; when it cannot,
+// nothing vouches for that address: nothing is proved (the previous build
+// runs again, nothing recorded). A feed address that is not https is its
+// fault whatever the network does (unreadable). Only the first call of each
+// counts.
 enum class KeyProof { verified, missing, untried, noKey, refused };
-enum class FeedProof { read, outOfReach, failed, untried, unreadable };
+enum class FeedProof { read, outOfReach, failed, elsewhere, untried, unreadable };
 void keyChecked(KeyProof proof);
 void feedChecked(FeedProof proof);
 // On trial, its updater starts reading the feed for the proof: the

@@ -1140,13 +1140,15 @@ private Q_SLOTS:
     // the feed after the new build's read failed: one made before (here held
     // until that failure) is followed by another, and when the network is
     // gone by then (the feed answers 503 from then on) nothing is proved
-    // against the new build, whatever its failure was (its own address,
-    // its connection closed here once build 100's first read is on its
-    // way): its key alone proves it.
+    // against the new build (its own address, its connection closed here
+    // once build 100's first read is on its way). Nor for it: what build 100
+    // cannot read vouches for no other address. Build 100 runs again,
+    // nothing recorded, and 102 is offered to it again.
     void theNetworkGoneAfterThePreviousBuildsFirstReadBlamesNothing()
     {
         publishBroken();
         const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
         ClosingPort away;
         QVERIFY(away.start(true));
         QProcess process;
@@ -1178,12 +1180,18 @@ private Q_SLOTS:
         m_double.openGate(gate);
         QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
         seen += process.readAllStandardOutput();
-        QCOMPARE(withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts)),
-                 installing() + QStringList({u"build 102"_s, u"accepted"_s}));
-        // Read twice by build 100: before the failure, and after it.
-        QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), 2);
-        QCOMPARE(holderState(install.holder), installedAt(u"102"_s));
+        // Read twice by build 100 as the supervisor (before the failure, and
+        // after it), then once as itself again.
+        QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), 3);
+        // Build 100 runs again (its own check then meets the 503).
+        const QStringList output = withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts));
+        QCOMPARE(output.mid(0, installing().size() + 2), installing() + QStringList({u"build 102"_s, u"build 100"_s}));
+        QVERIFY2(!output.contains(u"accepted"_s), qPrintable(output.join(u' ')));
+        QCOMPARE(holderState(install.holder), before);
         QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+        m_double.clearAnswers();
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 100"_s, u"phase checking"_s, u"phase available"_s}));
     }
 
     // The release a new build is tried with is kept for its trial before it

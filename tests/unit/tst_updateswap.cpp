@@ -730,6 +730,9 @@ private Q_SLOTS:
     // failure is the program's (F); not read there either, the key alone
     // proves the path, and a running word said meanwhile counts. Meanwhile
     // the time is the service's. Nothing tried (T) proves the path as E does.
+    // A feed not read at another address (O) is the program's fault where
+    // the previous build reads its own; where it cannot, nothing vouches for
+    // the other address: nothing is proved, nothing failed.
     void aFeedNotReadIsJudgedByTheControlRead_data()
     {
         QTest::addColumn<QByteArray>("words");
@@ -738,12 +741,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("running");
         QTest::addColumn<char>("fault");
         QTest::addColumn<bool>("excused");
-        QTest::newRow("not read, no answer yet") << QByteArray("LBUCR") << -1 << false << false << char(0) << true;
-        QTest::newRow("not read by either") << QByteArray("LBUCR") << 0 << true << true << char(0) << false;
-        QTest::newRow("read by the previous build") << QByteArray("LBUCR") << 1 << false << false << 'F' << false;
-        QTest::newRow("not read by either, before its running word") << QByteArray("LBUC") << 0 << true << false << char(0) << false;
-        QTest::newRow("nothing tried") << QByteArray("LBTCR") << -1 << true << true << char(0) << false;
-        QTest::newRow("a key refused first") << QByteArray("LBKU") << 0 << false << false << 'K' << false;
+        QTest::addColumn<bool>("unproved");
+        QTest::newRow("not read, no answer yet") << QByteArray("LBUCR") << -1 << false << false << char(0) << true << false;
+        QTest::newRow("not read by either") << QByteArray("LBUCR") << 0 << true << true << char(0) << false << false;
+        QTest::newRow("read by the previous build") << QByteArray("LBUCR") << 1 << false << false << 'F' << false << false;
+        QTest::newRow("not read by either, before its running word") << QByteArray("LBUC") << 0 << true << false << char(0) << false << false;
+        QTest::newRow("nothing tried") << QByteArray("LBTCR") << -1 << true << true << char(0) << false << false;
+        QTest::newRow("a key refused first") << QByteArray("LBKU") << 0 << false << false << 'K' << false << false;
+        QTest::newRow("not read elsewhere, no answer yet") << QByteArray("LBOCR") << -1 << false << false << char(0) << true << false;
+        QTest::newRow("not read elsewhere, read by the previous build") << QByteArray("LBOCR") << 1 << false << false << 'F' << false << false;
+        QTest::newRow("not read elsewhere, nor by the previous build") << QByteArray("LBOCR") << 0 << false << false << char(0) << false << true;
     }
 
     void aFeedNotReadIsJudgedByTheControlRead()
@@ -754,6 +761,7 @@ private Q_SLOTS:
         QFETCH(bool, running);
         QFETCH(char, fault);
         QFETCH(bool, excused);
+        QFETCH(bool, unproved);
         int ends[2] = {-1, -1};
         QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
         QCOMPARE(::send(ends[1], words.constData(), size_t(words.size()), 0), ssize_t(words.size()));
@@ -768,6 +776,7 @@ private Q_SLOTS:
         QCOMPARE(heard.running, running);
         QCOMPARE(heard.fault, fault);
         QCOMPARE(TrialWords::excused(heard), excused);
+        QCOMPARE(heard.nothingKept, unproved);
     }
 
     // What a program on trial says once its updater's first check has ended:
@@ -787,6 +796,7 @@ private Q_SLOTS:
         QTest::newRow("the key alone, the feed out of reach") << KeyProof::verified << FeedProof::outOfReach << false << QByteArray("EC");
         QTest::newRow("a folder that keeps it from updating") << KeyProof::untried << FeedProof::untried << false << QByteArray("EC");
         QTest::newRow("a feed not read") << KeyProof::verified << FeedProof::failed << false << QByteArray("F");
+        QTest::newRow("a feed not read elsewhere") << KeyProof::verified << FeedProof::elsewhere << false << QByteArray("F");
         QTest::newRow("a feed it cannot read") << KeyProof::verified << FeedProof::unreadable << false << QByteArray("F");
         QTest::newRow("a key that does not verify") << KeyProof::refused << FeedProof::read << false << QByteArray("K");
         QTest::newRow("no key") << KeyProof::noKey << FeedProof::read << false << QByteArray("N");
@@ -796,6 +806,7 @@ private Q_SLOTS:
         QTest::newRow("proved, read by both") << KeyProof::verified << FeedProof::read << true << QByteArray("BPC");
         QTest::newRow("the feed out of reach, for the supervisor to judge") << KeyProof::verified << FeedProof::outOfReach << true << QByteArray("BUC");
         QTest::newRow("a feed not read, for the supervisor to judge") << KeyProof::verified << FeedProof::failed << true << QByteArray("BUC");
+        QTest::newRow("a feed not read elsewhere, for the supervisor to judge") << KeyProof::verified << FeedProof::elsewhere << true << QByteArray("BOC");
         QTest::newRow("a folder that keeps it from updating, nothing tried") << KeyProof::untried << FeedProof::untried << true << QByteArray("BTC");
         QTest::newRow("its first check called off, nothing tried") << KeyProof::verified << FeedProof::untried << true << QByteArray("BTC");
         QTest::newRow("an address that is not https") << KeyProof::verified << FeedProof::unreadable << true << QByteArray("BF");
