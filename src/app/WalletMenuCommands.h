@@ -26,6 +26,10 @@ class WalletMenuCommands : public QObject
     // "Пополнить Dodazu" is off while a signed-in user cannot pay, and
     // while the session waits for confirmation.
     Q_PROPERTY(bool depositEnabled READ depositEnabled NOTIFY depositEnabledChanged)
+    // "Пополнить Steam" and "Обновить" (and their shortcuts) act on the
+    // account's pages: off while the session waits for confirmation, whose
+    // screen alone takes the keys then.
+    Q_PROPERTY(bool accountCommandsEnabled READ accountCommandsEnabled NOTIFY depositEnabledChanged)
 public:
     WalletMenuCommands(WalletStore *store, WalletLocalization *localization, WalletUpdater *updater,
                        QObject *parent = nullptr);
@@ -38,6 +42,7 @@ public:
 
     QVariantList languageItems() const;
     bool depositEnabled() const;
+    bool accountCommandsEnabled() const;
     // The rule on its own: enabled unless a user is signed in and payments
     // are unavailable, or the navigation holds the deposit sheet back (the
     // session waits for confirmation).

@@ -206,29 +206,6 @@ QCoro::Task<void> WalletStore::reloadContactsAfterPinDrop()
     }
 }
 
-void WalletStore::startLockRun()
-{
-    deferredLockRun();
-}
-
-QCoro::Task<void> WalletStore::deferredLockRun()
-{
-    // A job of its own, after the action that held it back has finished
-    // or began to wait for the customer.
-    QPointer<WalletStore> self(this);
-    co_await nextTurn();
-    // What the action did may have taken the lock's reason away: the PIN
-    // switched off, the account left.
-    if (!self || !lockDue())
-        co_return;
-    if (m_busy && customerWaitsHeld() == 0) {
-        // An action waits for the service (again): its end runs the lock.
-        m_lockPending = true;
-        co_return;
-    }
-    co_await lockRun();
-}
-
 bool WalletStore::lockDue() const
 {
     return !m_appLocked && !browsingAsGuest() && user().has_value() && m_runConfirmed && pinOnForLock()
@@ -411,22 +388,38 @@ QCoro::Task<void> WalletStore::applicationPhaseChanged(bool active)
         Q_EMIT applicationActiveChanged();
     const double now = Clock::instance().wallSeconds();
     if (!active) {
-        if (!m_awaySince)
+        // The lock falls when the absence reaches its time, while the window
+        // is still inactive: the window the customer comes back to (and one
+        // left in view on a second screen meanwhile) shows the confirmation.
+        if (!m_awaySince) {
             m_awaySince = now;
+            if (m_awayTimer)
+                Clock::instance().cancel(m_awayTimer);
+            m_awayTimer = Clock::instance().schedule(qint64(lockAfterAway * 1000), this, [this] {
+                m_awayTimer = 0;
+                awayTimeReached();
+            });
+        }
         co_return;
+    }
+    if (m_awayTimer) {
+        Clock::instance().cancel(m_awayTimer);
+        m_awayTimer = 0;
     }
     const std::optional<double> away = m_awaySince;
     m_awaySince.reset();
-    const bool due = away && now - *away >= lockAfterAway && lockDue();
-    if (!due)
+    // The timer does not run while the computer sleeps: the absence on the
+    // wall clock decides too.
+    if (!away || now - *away < lockAfterAway || !lockDue())
         co_return;
-    if (m_busy && customerWaitsHeld() == 0) {
-        // The action waits for the service: the action runner locks as
-        // soon as it ends.
-        m_lockPending = true;
-        co_return;
-    }
-    // An action that waits for the customer does not hold the lock back:
-    // the lock ends its wait and the action ends without going on.
+    // Whatever runs: an action of the account goes on behind the
+    // confirmation, one that waits for the customer ends.
     co_await lockRun();
+}
+
+void WalletStore::awayTimeReached()
+{
+    if (m_applicationActive || !m_awaySince || !lockDue())
+        return;
+    lockRun();
 }

@@ -59,7 +59,11 @@ QCoro::Task<void> WalletStore::pollLoop(CancelToken cancel, qint64 intervalMs)
         cancel.check();
         co_await cancellableSleep(intervalMs, cancel);
         cancel.check();
-        if (!m_applicationActive || m_pollingRefreshInProgress || pollGap() > now() - lastPoll + paceSlack)
+        // An inactive window pauses the account's pages, not the launch: a
+        // run whose status could not be read yet is asked for again
+        // whether the window was ever activated or not.
+        if ((!m_applicationActive && !awaitingRunStatus()) || m_pollingRefreshInProgress
+            || pollGap() > now() - lastPoll + paceSlack)
             continue;
         lastPoll = now();
         m_pollingRefreshInProgress = true;
@@ -94,6 +98,11 @@ QCoro::Task<void> WalletStore::pollLoop(CancelToken cancel, qint64 intervalMs)
 
 void WalletStore::refreshAction()
 {
+    // Under the lock or a code confirmation nothing of the account is on
+    // show to refresh: only the screen that waits for the run's status
+    // retries (the confirmation's own action).
+    if (m_navigation->confirming() && !awaitingRunStatus())
+        return;
     perform([this] { return refreshForAction(); });
 }
 
@@ -146,6 +155,7 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
             if (self && !sessionChangedSince(endpoint, token) && what.kind == WalletFailure::Kind::Client
                 && what.status == 401 && m_refusedToken != token) {
                 m_refusedToken = token;
+                leaveKeptEmailOut();
                 Q_EMIT sessionStateChanged();
             }
             std::rethrow_exception(identityFailure);
