@@ -60,7 +60,6 @@ T.MenuBar {
             objectName: "steamAction"
             text: L.t("Пополнить Steam")
             shortcut: "Ctrl+1"
-            enabled: WalletMenuCommands.accountCommandsEnabled
             onTriggered: WalletMenuCommands.openSteam()
         }
         T.Action {
@@ -74,7 +73,6 @@ T.MenuBar {
             objectName: "refreshAction"
             text: L.t("Обновить")
             shortcut: "Ctrl+R"
-            enabled: WalletMenuCommands.accountCommandsEnabled
             onTriggered: WalletMenuCommands.refresh()
         }
     }

@@ -26,10 +26,6 @@ class WalletMenuCommands : public QObject
     // "Пополнить Dodazu" is off while a signed-in user cannot pay, and
     // while the session waits for confirmation.
     Q_PROPERTY(bool depositEnabled READ depositEnabled NOTIFY depositEnabledChanged)
-    // "Пополнить Steam" and "Обновить" (and their shortcuts) act on the
-    // account's pages: off while the session waits for confirmation, whose
-    // screen alone takes the keys then.
-    Q_PROPERTY(bool accountCommandsEnabled READ accountCommandsEnabled NOTIFY depositEnabledChanged)
 public:
     WalletMenuCommands(WalletStore *store, WalletLocalization *localization, WalletUpdater *updater,
                        QObject *parent = nullptr);
@@ -42,6 +38,9 @@ public:
 
     QVariantList languageItems() const;
     bool depositEnabled() const;
+    // "Пополнить Steam" and "Обновить" (and their shortcuts) act on the
+    // account's pages: they do nothing while the session waits for
+    // confirmation, whose screen alone takes the keys then.
     bool accountCommandsEnabled() const;
     // The rule on its own: enabled unless a user is signed in and payments
     // are unavailable, or the navigation holds the deposit sheet back (the

@@ -91,11 +91,11 @@ FocusScope {
     }
 
     // "Обновить" is the default action while the customer sees the plate:
-    // not under a sheet, nor under the session confirmation (whose own
-    // fields take Return then), nor while it fades in over the plate.
+    // not under a sheet, nor while the session waits for confirmation
+    // (WalletSheets.held: its screen, fading in or shown, takes Return).
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: plate.visible && !WalletStore.needsRunConfirmation && WalletSheets.depth === 0
+        enabled: plate.visible && !WalletSheets.held && WalletSheets.depth === 0
         onActivated: plate.model.plateUpdate()
     }
 }
