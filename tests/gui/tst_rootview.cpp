@@ -783,7 +783,8 @@ private Q_SLOTS:
             return std::count_if(requests.begin(), requests.end(),
                                  [](const ServiceDouble::Request &r) { return r.path == u"/auth/pin/unlock"_s; });
         };
-        QVERIFY(!focused() || shown(focused()));
+        QQuickItem *confirmation = find(u"sessionConfirmation"_s);
+        QTRY_VERIFY(focused() && inside(focused(), confirmation) && shown(focused()));
         ui.type(u"2580"_s);
         QTest::keyClick(ui.window(), Qt::Key_Return);
         QVERIFY(ui.waitForFrame());
