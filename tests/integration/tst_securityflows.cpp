@@ -1654,7 +1654,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!store().needsRunConfirmation());
         QCOMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), qsizetype(1));
         if (!endsBeforeThePin) {
-            // Back in front of the dashboard: a second press leaves no trace.
+            // Back in front once the run is confirmed: the dashboard waits for it.
             QTRY_VERIFY(store().busy());
             rig.service.openGate(u"state"_s);
         }
