@@ -566,8 +566,9 @@ private:
     QCoro::Task<void> pollLoop(CancelToken cancel, qint64 intervalMs);
     QCoro::Task<void> startupRevocationPass();
     QCoro::Task<void> lockRun();
-    // The absence reached the lock's time while the window is still
-    // inactive: the lock falls now if it is due.
+    // Looks at the absence while the window is inactive: once it reaches
+    // the lock's time the lock falls if it is due; until then it looks again
+    // in a moment.
     void awayTimeReached();
     // Whether the window locks now: a user, not a guest, a confirmed run not
     // yet locked, the PIN on and "wallet.appLock.everyOpen" set (the absence
@@ -621,7 +622,10 @@ private:
     bool m_pinCelebrating = false;
     bool m_appLocked = false;
     std::optional<double> m_awaySince;
-    // The call that locks when the absence reaches the lock's time.
+    // The monotonic time the absence began at.
+    qint64 m_awaySinceMs = 0;
+    // The call that looks at the absence again until it reaches the lock's
+    // time.
     quint64 m_awayTimer = 0;
     // The customer waits held now, by kind, and the token each kind shares.
     struct CustomerWaits

@@ -15,13 +15,17 @@
 #include "store/WalletRequest.h"
 #include "store/WalletStoreLog.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 constexpr double lockAfterAway = 30;
+// How often an absence is looked at until it reaches the lock's time.
+constexpr qint64 awayLookAgainMs = 1000;
 
 // The pause before a lock that failed is sent again, by failures in a row.
 qint64 lockResendDelay(int failures)
@@ -393,12 +397,8 @@ QCoro::Task<void> WalletStore::applicationPhaseChanged(bool active)
         // left in view on a second screen meanwhile) shows the confirmation.
         if (!m_awaySince) {
             m_awaySince = now;
-            if (m_awayTimer)
-                Clock::instance().cancel(m_awayTimer);
-            m_awayTimer = Clock::instance().schedule(qint64(lockAfterAway * 1000), this, [this] {
-                m_awayTimer = 0;
-                awayTimeReached();
-            });
+            m_awaySinceMs = Clock::instance().monotonicMs();
+            awayTimeReached();
         }
         co_return;
     }
@@ -419,7 +419,27 @@ QCoro::Task<void> WalletStore::applicationPhaseChanged(bool active)
 
 void WalletStore::awayTimeReached()
 {
-    if (m_applicationActive || !m_awaySince || !lockDue())
+    if (m_awayTimer) {
+        Clock::instance().cancel(m_awayTimer);
+        m_awayTimer = 0;
+    }
+    if (m_applicationActive || !m_awaySince)
         return;
-    lockRun();
+    // The clock's calls do not run while the computer sleeps, the wall clock
+    // goes on: the absence is the longer of the two, and it is looked at
+    // again every second until it reaches the lock's time, so that a window
+    // left in view locks within a moment of waking, not the rest of the
+    // lock's time later.
+    const double away = std::max(Clock::instance().wallSeconds() - *m_awaySince,
+                                 double(Clock::instance().monotonicMs() - m_awaySinceMs) / 1000);
+    if (away < lockAfterAway) {
+        const qint64 step = std::min<qint64>(awayLookAgainMs, qint64(std::ceil((lockAfterAway - away) * 1000)));
+        m_awayTimer = Clock::instance().schedule(std::max<qint64>(step, 1), this, [this] {
+            m_awayTimer = 0;
+            awayTimeReached();
+        });
+        return;
+    }
+    if (lockDue())
+        lockRun();
 }

@@ -109,6 +109,10 @@ void WalletStore::refreshAction()
 QCoro::Task<void> WalletStore::refreshForAction()
 {
     QPointer<WalletStore> self(this);
+    // Begun on the account's pages, it is the customer's refresh wherever
+    // it ends: behind a lock that fell meanwhile, its failure is kept for
+    // after the confirmation, as every action's is.
+    const bool ofAccount = !m_navigation->confirming();
     std::exception_ptr failure;
     try {
         co_await refresh();
@@ -119,7 +123,7 @@ QCoro::Task<void> WalletStore::refreshForAction()
         co_return;
     // Pressed again and again on the screen that says the service cannot
     // be reached, a failure tells nothing new: no card above that screen.
-    if (!failureStaysOffScreen(failure))
+    if (ofAccount || !failureStaysOffScreen(failure))
         std::rethrow_exception(failure);
     WalletFailure::of(failure).log(lcWalletStore, "the run's status was asked for again in vain");
     setConnected(false);

@@ -1586,12 +1586,17 @@ private Q_SLOTS:
     void aSlowRefreshLetsTheLockFallOnTime_data()
     {
         QTest::addColumn<bool>("endsBeforeThePin");
-        QTest::newRow("ends under the lock") << true;
-        QTest::newRow("ends after the PIN") << false;
+        QTest::addColumn<int>("status");
+        QTest::newRow("ends under the lock") << true << 409;
+        QTest::newRow("ends after the PIN") << false << 409;
+        // The service out of reach (as when the request's time-out ends
+        // it): the customer asked for the refresh, so it is told too.
+        QTest::newRow("out of reach under the lock") << true << 503;
     }
     void aSlowRefreshLetsTheLockFallOnTime()
     {
         QFETCH(bool, endsBeforeThePin);
+        QFETCH(int, status);
         pinAccount(true);
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
         QVERIFY(started());
@@ -1602,8 +1607,9 @@ private Q_SLOTS:
         ServiceDouble::Answer slow;
         slow.path = u"/v1/state"_s;
         slow.method = u"GET"_s;
-        slow.status = 409;
-        slow.body = R"({"error":"Состояние счёта сейчас не выдаётся","code":"conflict"})";
+        slow.status = status;
+        slow.body = status == 409 ? R"({"error":"Состояние счёта сейчас не выдаётся","code":"conflict"})"
+                                  : R"({"error":"Сервис перегружен","code":"unavailable"})";
         slow.gate = u"state"_s;
         slow.times = 1;
         rig.service.program(slow);
@@ -1661,8 +1667,30 @@ private Q_SLOTS:
         QVERIFY(idle());
         rig.settle();
         QVERIFY(root.showDashboard());
-        QCOMPARE(store().error(), refused);
+        if (status == 409)
+            QCOMPARE(store().error(), refused);
+        else
+            QVERIFY(!store().error().isEmpty());
         QVERIFY(!store().appLocked());
+    }
+
+    // The computer sleeps 10 s into an absence, the window left in view:
+    // the clock's calls do not run meanwhile, and the wall clock alone tells
+    // the absence. On waking, the lock falls within a moment, before the
+    // window is activated (a screen left in view shows it).
+    void theLockFallsOnWakingFromSleep()
+    {
+        pinAccount(true);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        store().setApplicationActive(false);
+        rig.clock.advance(10000);
+        QVERIFY(!store().appLocked());
+        rig.clock.setWall(rig.clock.wallSeconds() + 3600); // asleep
+        rig.clock.advance(1000);
+        QVERIFY(store().appLocked());
+        QVERIFY(!store().applicationActive());
+        QVERIFY(store().needsRunConfirmation());
     }
 
     // A launch whose window was never activated (opened behind another
