@@ -1592,6 +1592,8 @@ private Q_SLOTS:
         // The service out of reach (as when the request's time-out ends
         // it): the customer asked for the refresh, so it is told too.
         QTest::newRow("out of reach under the lock") << true << 503;
+        // No answer at all: the request's idle time-out ends it 35 s in.
+        QTest::newRow("timed out under the lock") << true << 0;
     }
     void aSlowRefreshLetsTheLockFallOnTime()
     {
@@ -1607,7 +1609,7 @@ private Q_SLOTS:
         ServiceDouble::Answer slow;
         slow.path = u"/v1/state"_s;
         slow.method = u"GET"_s;
-        slow.status = status;
+        slow.status = status ? status : 409;
         slow.body = status == 409 ? R"({"error":"Состояние счёта сейчас не выдаётся","code":"conflict"})"
                                   : R"({"error":"Сервис перегружен","code":"unavailable"})";
         slow.gate = u"state"_s;
@@ -1632,15 +1634,18 @@ private Q_SLOTS:
         QVERIFY(!store().busy());
         QTRY_COMPARE(sentLocks(), qsizetype(1));
         if (endsBeforeThePin) {
-            // It ends under the lock (before the request's own time-out),
-            // and the customer comes back 45 s after leaving.
-            rig.service.openGate(u"state"_s);
+            // It ends under the lock (before the request's own time-out,
+            // or by it), and the customer comes back 45 s after leaving.
+            if (status)
+                rig.service.openGate(u"state"_s);
+            else
+                rig.clock.advance(6000);
             QTRY_VERIFY(!store().actionBehind());
             rig.settle();
             QVERIFY(store().appLocked());
             QCOMPARE(store().error(), QString());
             QVERIFY(!store().noticeBlocking());
-            rig.clock.advance(15000);
+            rig.clock.advance(status ? 15000 : 9000);
         } else {
             rig.clock.advance(1000);
         }
