@@ -178,7 +178,13 @@ void WalletStore::setConfirmationToast(const QString &text)
 void WalletStore::setError(const QString &text)
 {
     if (!text.isEmpty() && noticeHeldBack()) {
-        qCInfo(lcWalletStore).noquote() << "not shown over the session confirmation:" << text;
+        // An action behind the confirmation that says how it ended (an
+        // order created whose answer did not read) is told once the run is
+        // confirmed again, as its failure would be.
+        if (holdOutcome([&text](HeldOutcome &held) { held.error = text; }))
+            qCInfo(lcWalletStore).noquote() << "held back behind the session confirmation:" << text;
+        else
+            qCInfo(lcWalletStore).noquote() << "not shown over the session confirmation:" << text;
         return;
     }
     m_notices->setError(text);

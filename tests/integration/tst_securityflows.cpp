@@ -1380,27 +1380,36 @@ private Q_SLOTS:
     // An error card may name a purchase ("Пополнение Steam для «login» ·
     // amount"): the lock takes it away with every notice of the account,
     // one on show as it falls or one an action running behind it ends
-    // with; that one is told once the PIN opened the run again.
+    // with (thrown, or said by the action itself, as a checkout does when
+    // the order was created but its answer did not read); that one is told
+    // once the PIN opened the run again.
     void theLockTakesTheErrorCardAway_data()
     {
         QTest::addColumn<bool>("fromAction");
-        QTest::newRow("on show") << false;
-        QTest::newRow("from an action behind the lock") << true;
+        QTest::addColumn<bool>("said");
+        QTest::newRow("on show") << false << false;
+        QTest::newRow("from an action behind the lock") << true << false;
+        QTest::newRow("said by an action behind the lock") << true << true;
     }
     void theLockTakesTheErrorCardAway()
     {
         QFETCH(bool, fromAction);
+        QFETCH(bool, said);
         pinAccount(true);
         QVERIFY(started());
         const QString named = u"Пополнение Steam для «gamer» · 1 000 ₽: ответ сервиса не получен"_s;
         auto released = std::make_shared<bool>(false);
         if (fromAction) {
-            store().perform([released, named]() -> QCoro::Task<void> {
-                return [](std::shared_ptr<bool> released, QString named) -> QCoro::Task<void> {
+            WalletStore *target = &store();
+            store().perform([released, named, said, target]() -> QCoro::Task<void> {
+                return [](std::shared_ptr<bool> released, QString named, bool said, WalletStore *target) -> QCoro::Task<void> {
                     while (!*released)
                         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-                    throw WalletClientError::message(named);
-                }(released, named);
+                    if (said)
+                        target->setError(named);
+                    else
+                        throw WalletClientError::message(named);
+                }(released, named, said, target);
             });
         } else {
             store().setError(named);
