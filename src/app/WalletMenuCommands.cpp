@@ -83,6 +83,11 @@ bool WalletMenuCommands::depositEnabled(const WalletStore &store)
         && store.navigation()->mayOpen(WalletNavigation::Sheet::deposit);
 }
 
+bool WalletMenuCommands::accountCommandsEnabled() const
+{
+    return !m_store || !m_store->navigation()->confirming();
+}
+
 void WalletMenuCommands::selectLanguage(const QString &code)
 {
     if (m_localization)
@@ -97,7 +102,7 @@ void WalletMenuCommands::checkForUpdates()
 
 void WalletMenuCommands::openSteam()
 {
-    if (m_store)
+    if (m_store && accountCommandsEnabled())
         m_store->setSection(Section::steam);
 }
 
@@ -111,6 +116,6 @@ void WalletMenuCommands::openDeposit()
 
 void WalletMenuCommands::refresh()
 {
-    if (m_store)
+    if (m_store && accountCommandsEnabled())
         m_store->refreshAction();
 }

@@ -38,6 +38,10 @@ public:
 
     QVariantList languageItems() const;
     bool depositEnabled() const;
+    // "Пополнить Steam" and "Обновить" (and their shortcuts) act on the
+    // account's pages: they do nothing while the session waits for
+    // confirmation, whose screen alone takes the keys then.
+    bool accountCommandsEnabled() const;
     // The rule on its own: enabled unless a user is signed in and payments
     // are unavailable, or the navigation holds the deposit sheet back (the
     // session waits for confirmation).

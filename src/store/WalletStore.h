@@ -321,13 +321,20 @@ public:
     // Actions (WalletStore_actions.cpp). perform() returns at once; the
     // action runs as a job of its own.
     void perform(Action action);
+    // An action of the signed-in account runs behind the session
+    // confirmation (busy() does not count it).
+    bool actionBehind() const;
     Q_INVOKABLE bool requireAccount();
+    // An action of the account that runs when the session begins to wait
+    // for confirmation (the lock falls, whatever runs) goes on behind it:
+    // busy() no longer counts it, so the confirmation's own actions run,
+    // and what it ends with (its failure, a notice, the payment sheet it
+    // opens) is held back and told once the run is confirmed again.
+    //
     // Held by an action while it waits for the customer rather than for the
     // service (a file chooser, a question it asks, the browser of a web
-    // sign-in): a lock that falls due meanwhile is not held back for the
-    // action but falls at once, also one held back before the wait began.
-    // The lock cancels the token, so a chooser given it closes and the
-    // action ends without going on.
+    // sign-in): the lock cancels the token, so a chooser given it closes and
+    // the action ends without going on.
     //     const WalletStore::CustomerWait waiting(store);
     //     QCoro::Task<FileChoice> choosing = chooser->saveFile(options, waiting.token());
     class CustomerWait
@@ -480,6 +487,11 @@ private:
     // its held status says ("wallet.appLock.pinOn"); forgotten with the
     // account (forget true).
     void keepPinState(bool forget = false);
+    // Whoever signed in is not known to be here (the sign-in did not read,
+    // there is none, or the service refused it): the receipt e-mail kept of
+    // the account leaves the store (it stays saved for a launch that reads
+    // the sign-in).
+    void leaveKeptEmailOut();
 
     // --- the parts --------------------------------------------------------
     WalletNavigation *m_navigation = new WalletNavigation(this);
@@ -519,8 +531,28 @@ private:
     // Lets the event loop run once before going on.
     static QCoro::Task<void> nextTurn();
 
-    QCoro::Task<void> runAction(Action action);
-    void handleActionFailure(std::exception_ptr failure);
+    // An action of perform as the runner keeps it: whether it is one of the
+    // confirmation's own (it began while the session waited for
+    // confirmation), the account it began for, and whether it runs behind
+    // the confirmation now.
+    struct ActionRun
+    {
+        bool ofConfirmation = false;
+        std::optional<QString> account;
+        bool behind = false;
+    };
+    QCoro::Task<void> runAction(Action action, std::shared_ptr<ActionRun> run);
+    // ofConfirmation: whether the failing action is one of the
+    // confirmation's own; none: whether one of them runs now.
+    void handleActionFailure(std::exception_ptr failure, std::optional<bool> ofConfirmation = std::nullopt);
+    // busy() follows the actions in front of the confirmation.
+    void updateBusy();
+    // The session began (true) or ended (false) to wait for confirmation:
+    // the actions of the account go behind it, or come back in front, and
+    // what those that ended behind it held back is told.
+    void actionsBehindConfirmation(bool behind);
+    bool confirmationActionRuns() const;
+    std::optional<QString> accountId() const;
     // Whether a failure goes to the log only: the service is out of reach
     // while the window keeps the account closed on a screen that already
     // says so or asks for the confirmation (no card above it).
@@ -534,8 +566,10 @@ private:
     QCoro::Task<void> pollLoop(CancelToken cancel, qint64 intervalMs);
     QCoro::Task<void> startupRevocationPass();
     QCoro::Task<void> lockRun();
-    void startLockRun();
-    QCoro::Task<void> deferredLockRun();
+    // Looks at the absence while the window is inactive: once it reaches
+    // the lock's time the lock falls if it is due; until then it looks again
+    // in a moment.
+    void awayTimeReached();
     // Whether the window locks now: a user, not a guest, a confirmed run not
     // yet locked, the PIN on and "wallet.appLock.everyOpen" set (the absence
     // is the caller's to judge).
@@ -571,13 +605,28 @@ private:
     double m_displayRatesAttempt = -1e300;
     double m_displayRatesSuccess = -1e300;
     bool m_busy = false;
-    // The action running now began while the session waited for
-    // confirmation: one of the confirmation's own.
-    bool m_actionOfConfirmation = false;
+    QList<std::shared_ptr<ActionRun>> m_actionRuns;
+    // What the actions that ended behind the confirmation held back, for
+    // the account they ran for: told once its run is confirmed again.
+    struct HeldOutcome
+    {
+        std::optional<QString> account;
+        QString error;
+        QString toast;
+        std::optional<WalletOperation> payment;
+    };
+    HeldOutcome m_heldOutcome;
+    // Keeps what an action behind the confirmation ends with (a failure's
+    // text, a notice, a payment sheet); false when none runs.
+    bool holdOutcome(const std::function<void(HeldOutcome &)> &keep);
     bool m_pinCelebrating = false;
     bool m_appLocked = false;
     std::optional<double> m_awaySince;
-    bool m_lockPending = false;
+    // The monotonic time the absence began at.
+    qint64 m_awaySinceMs = 0;
+    // The call that looks at the absence again until it reaches the lock's
+    // time.
+    quint64 m_awayTimer = 0;
     // The customer waits held now, by kind, and the token each kind shares.
     struct CustomerWaits
     {

@@ -8,17 +8,28 @@
 #include <QCoro/QCoroTimer>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 void WalletStore::perform(Action action)
 {
     // Tested and set in one main-thread turn: a second tap leaves no trace.
     if (m_busy)
         return;
-    m_actionOfConfirmation = m_navigation->confirming();
-    setBusy(true);
-    runAction(std::move(action));
+    const bool ofConfirmation = m_navigation->confirming();
+    // One action of the account at a time, also while one runs behind the
+    // confirmation; the confirmation's own run in front of it.
+    if (!ofConfirmation && actionBehind())
+        return;
+    auto run = std::make_shared<ActionRun>();
+    run->ofConfirmation = ofConfirmation;
+    run->account = accountId();
+    m_actionRuns.append(run);
+    updateBusy();
+    runAction(std::move(action), std::move(run));
 }
 
-QCoro::Task<void> WalletStore::runAction(Action action)
+QCoro::Task<void> WalletStore::runAction(Action action, std::shared_ptr<ActionRun> run)
 {
     QPointer<WalletStore> self(this);
     // The caller returns first; the action runs as a job of its own.
@@ -33,17 +44,97 @@ QCoro::Task<void> WalletStore::runAction(Action action)
     }
     if (!self)
         co_return;
-    if (failure)
-        handleActionFailure(failure);
-    setBusy(false);
-    // A lock held back for the action runs now, if it is still due then.
-    if (m_lockPending) {
-        m_lockPending = false;
-        startLockRun();
+    m_actionRuns.removeOne(run);
+    if (failure && run->behind) {
+        // Ended behind the confirmation: told once the run is confirmed
+        // again, to the account it ran for.
+        const WalletFailure what = WalletFailure::of(failure);
+        if (!what.isCancellation()) {
+            what.log(lcWalletStore, "an action ended behind the session confirmation");
+            if (run->account && run->account == accountId()) {
+                if (m_heldOutcome.account != run->account)
+                    m_heldOutcome = HeldOutcome{run->account, {}, {}, {}};
+                m_heldOutcome.error = what.shownText();
+            }
+        }
+    } else if (failure) {
+        handleActionFailure(failure, run->ofConfirmation);
     }
+    updateBusy();
 }
 
-void WalletStore::handleActionFailure(std::exception_ptr failure)
+void WalletStore::updateBusy()
+{
+    const bool front = std::any_of(m_actionRuns.cbegin(), m_actionRuns.cend(),
+                                   [](const std::shared_ptr<ActionRun> &run) { return !run->behind; });
+    if (front != m_busy)
+        setBusy(front);
+}
+
+bool WalletStore::actionBehind() const
+{
+    return std::any_of(m_actionRuns.cbegin(), m_actionRuns.cend(),
+                       [](const std::shared_ptr<ActionRun> &run) { return run->behind; });
+}
+
+bool WalletStore::confirmationActionRuns() const
+{
+    return std::any_of(m_actionRuns.cbegin(), m_actionRuns.cend(),
+                       [](const std::shared_ptr<ActionRun> &run) { return !run->behind && run->ofConfirmation; });
+}
+
+std::optional<QString> WalletStore::accountId() const
+{
+    if (!user() || browsingAsGuest())
+        return std::nullopt;
+    return user()->id;
+}
+
+void WalletStore::actionsBehindConfirmation(bool behind)
+{
+    const std::optional<QString> account = accountId();
+    for (const std::shared_ptr<ActionRun> &run : std::as_const(m_actionRuns)) {
+        // An action of the account goes behind; one begun without an
+        // account (a sign-in from guest mode) is a way in and stays in
+        // front, as the confirmation's own do. Whatever is behind comes
+        // back in front once the waiting ends (an action of an account left
+        // meanwhile ends soon: its answers are dropped).
+        if (behind && !run->ofConfirmation && run->account && run->account == account)
+            run->behind = true;
+        else if (!behind)
+            run->behind = false;
+    }
+    updateBusy();
+    if (behind)
+        return;
+    // What the actions that ended behind the confirmation held back.
+    HeldOutcome held = std::exchange(m_heldOutcome, HeldOutcome{});
+    if (!held.account || held.account != account)
+        return;
+    if (held.payment)
+        setPayment(held.payment);
+    if (!held.toast.isEmpty())
+        setToast(held.toast);
+    if (!held.error.isEmpty())
+        setError(held.error);
+}
+
+bool WalletStore::holdOutcome(const std::function<void(HeldOutcome &)> &keep)
+{
+    // Only an action of the account on show now speaks for it.
+    const std::optional<QString> account = accountId();
+    const bool behind = std::any_of(m_actionRuns.cbegin(), m_actionRuns.cend(), [&account](const std::shared_ptr<ActionRun> &run) {
+        return run->behind && account && run->account == account;
+    });
+    if (!behind)
+        return false;
+    if (m_heldOutcome.account != account)
+        m_heldOutcome = HeldOutcome{account, {}, {}, {}};
+    keep(m_heldOutcome);
+    return true;
+}
+
+void WalletStore::handleActionFailure(std::exception_ptr failure, std::optional<bool> ofConfirmation)
 {
     const WalletFailure what = WalletFailure::of(failure);
     if (what.isCancellation())
@@ -51,7 +142,7 @@ void WalletStore::handleActionFailure(std::exception_ptr failure)
     // An action of the account that ends over the confirmation: no card;
     // its page reloads once the run is confirmed. The confirmation's own
     // action (the PIN, a code, a sign-in, a retry) says how it ended.
-    const bool ownOfConfirmation = m_busy && m_actionOfConfirmation;
+    const bool ownOfConfirmation = ofConfirmation.value_or(confirmationActionRuns());
     if (noticeHeldBack() && !ownOfConfirmation) {
         what.log(lcWalletStore, "an action ended while the run waited for confirmation");
         return;
@@ -87,7 +178,13 @@ void WalletStore::setConfirmationToast(const QString &text)
 void WalletStore::setError(const QString &text)
 {
     if (!text.isEmpty() && noticeHeldBack()) {
-        qCInfo(lcWalletStore).noquote() << "not shown over the session confirmation:" << text;
+        // An action behind the confirmation that says how it ended (an
+        // order created whose answer did not read) is told once the run is
+        // confirmed again, as its failure would be.
+        if (holdOutcome([&text](HeldOutcome &held) { held.error = text; }))
+            qCInfo(lcWalletStore).noquote() << "held back behind the session confirmation:" << text;
+        else
+            qCInfo(lcWalletStore).noquote() << "not shown over the session confirmation:" << text;
         return;
     }
     m_notices->setError(text);
@@ -96,7 +193,12 @@ void WalletStore::setError(const QString &text)
 void WalletStore::setToast(const QString &text)
 {
     if (!text.isEmpty() && noticeHeldBack()) {
-        qCInfo(lcWalletStore).noquote() << "not shown over the session confirmation:" << text;
+        // An action behind the confirmation says how it went once the run
+        // is confirmed again.
+        if (holdOutcome([&text](HeldOutcome &held) { held.toast = text; }))
+            qCInfo(lcWalletStore).noquote() << "held back behind the session confirmation:" << text;
+        else
+            qCInfo(lcWalletStore).noquote() << "not shown over the session confirmation:" << text;
         return;
     }
     m_notices->setToast(text);
@@ -125,12 +227,6 @@ WalletStore::CustomerWait::CustomerWait(WalletStore *store, Kind kind)
     // confirmation.
     if (kind == Kind::Account && store->m_navigation->confirming())
         m_token.cancel();
-    // A lock held back while the action waited for the service falls now:
-    // the action waits for the customer.
-    if (store->m_lockPending) {
-        store->m_lockPending = false;
-        store->startLockRun();
-    }
 }
 
 WalletStore::CustomerWait::~CustomerWait()

@@ -15,13 +15,17 @@
 #include "store/WalletRequest.h"
 #include "store/WalletStoreLog.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 constexpr double lockAfterAway = 30;
+// How often an absence is looked at until it reaches the lock's time.
+constexpr qint64 awayLookAgainMs = 1000;
 
 // The pause before a lock that failed is sent again, by failures in a row.
 qint64 lockResendDelay(int failures)
@@ -206,29 +210,6 @@ QCoro::Task<void> WalletStore::reloadContactsAfterPinDrop()
     }
 }
 
-void WalletStore::startLockRun()
-{
-    deferredLockRun();
-}
-
-QCoro::Task<void> WalletStore::deferredLockRun()
-{
-    // A job of its own, after the action that held it back has finished
-    // or began to wait for the customer.
-    QPointer<WalletStore> self(this);
-    co_await nextTurn();
-    // What the action did may have taken the lock's reason away: the PIN
-    // switched off, the account left.
-    if (!self || !lockDue())
-        co_return;
-    if (m_busy && customerWaitsHeld() == 0) {
-        // An action waits for the service (again): its end runs the lock.
-        m_lockPending = true;
-        co_return;
-    }
-    co_await lockRun();
-}
-
 bool WalletStore::lockDue() const
 {
     return !m_appLocked && !browsingAsGuest() && user().has_value() && m_runConfirmed && pinOnForLock()
@@ -411,22 +392,54 @@ QCoro::Task<void> WalletStore::applicationPhaseChanged(bool active)
         Q_EMIT applicationActiveChanged();
     const double now = Clock::instance().wallSeconds();
     if (!active) {
-        if (!m_awaySince)
+        // The lock falls when the absence reaches its time, while the window
+        // is still inactive: the window the customer comes back to (and one
+        // left in view on a second screen meanwhile) shows the confirmation.
+        if (!m_awaySince) {
             m_awaySince = now;
+            m_awaySinceMs = Clock::instance().monotonicMs();
+            awayTimeReached();
+        }
         co_return;
+    }
+    if (m_awayTimer) {
+        Clock::instance().cancel(m_awayTimer);
+        m_awayTimer = 0;
     }
     const std::optional<double> away = m_awaySince;
     m_awaySince.reset();
-    const bool due = away && now - *away >= lockAfterAway && lockDue();
-    if (!due)
+    // The timer does not run while the computer sleeps: the absence on the
+    // wall clock decides too.
+    if (!away || now - *away < lockAfterAway || !lockDue())
         co_return;
-    if (m_busy && customerWaitsHeld() == 0) {
-        // The action waits for the service: the action runner locks as
-        // soon as it ends.
-        m_lockPending = true;
-        co_return;
-    }
-    // An action that waits for the customer does not hold the lock back:
-    // the lock ends its wait and the action ends without going on.
+    // Whatever runs: an action of the account goes on behind the
+    // confirmation, one that waits for the customer ends.
     co_await lockRun();
+}
+
+void WalletStore::awayTimeReached()
+{
+    if (m_awayTimer) {
+        Clock::instance().cancel(m_awayTimer);
+        m_awayTimer = 0;
+    }
+    if (m_applicationActive || !m_awaySince)
+        return;
+    // The clock's calls do not run while the computer sleeps, the wall clock
+    // goes on: the absence is the longer of the two, and it is looked at
+    // again every second until it reaches the lock's time, so that a window
+    // left in view locks within a moment of waking, not the rest of the
+    // lock's time later.
+    const double away = std::max(Clock::instance().wallSeconds() - *m_awaySince,
+                                 double(Clock::instance().monotonicMs() - m_awaySinceMs) / 1000);
+    if (away < lockAfterAway) {
+        const qint64 step = std::min<qint64>(awayLookAgainMs, qint64(std::ceil((lockAfterAway - away) * 1000)));
+        m_awayTimer = Clock::instance().schedule(std::max<qint64>(step, 1), this, [this] {
+            m_awayTimer = 0;
+            awayTimeReached();
+        });
+        return;
+    }
+    if (lockDue())
+        lockRun();
 }

@@ -59,7 +59,11 @@ QCoro::Task<void> WalletStore::pollLoop(CancelToken cancel, qint64 intervalMs)
         cancel.check();
         co_await cancellableSleep(intervalMs, cancel);
         cancel.check();
-        if (!m_applicationActive || m_pollingRefreshInProgress || pollGap() > now() - lastPoll + paceSlack)
+        // An inactive window pauses the account's pages, not the launch: a
+        // run whose status could not be read yet is asked for again
+        // whether the window was ever activated or not.
+        if ((!m_applicationActive && !awaitingRunStatus()) || m_pollingRefreshInProgress
+            || pollGap() > now() - lastPoll + paceSlack)
             continue;
         lastPoll = now();
         m_pollingRefreshInProgress = true;
@@ -94,12 +98,21 @@ QCoro::Task<void> WalletStore::pollLoop(CancelToken cancel, qint64 intervalMs)
 
 void WalletStore::refreshAction()
 {
+    // Under the lock or a code confirmation nothing of the account is on
+    // show to refresh: only the screen that waits for the run's status
+    // retries (the confirmation's own action).
+    if (m_navigation->confirming() && !awaitingRunStatus())
+        return;
     perform([this] { return refreshForAction(); });
 }
 
 QCoro::Task<void> WalletStore::refreshForAction()
 {
     QPointer<WalletStore> self(this);
+    // Begun on the account's pages, it is the customer's refresh wherever
+    // it ends: behind a lock that fell meanwhile, its failure is kept for
+    // after the confirmation, as every action's is.
+    const bool ofAccount = !m_navigation->confirming();
     std::exception_ptr failure;
     try {
         co_await refresh();
@@ -110,7 +123,7 @@ QCoro::Task<void> WalletStore::refreshForAction()
         co_return;
     // Pressed again and again on the screen that says the service cannot
     // be reached, a failure tells nothing new: no card above that screen.
-    if (!failureStaysOffScreen(failure))
+    if (ofAccount || !failureStaysOffScreen(failure))
         std::rethrow_exception(failure);
     WalletFailure::of(failure).log(lcWalletStore, "the run's status was asked for again in vain");
     setConnected(false);
@@ -146,6 +159,7 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
             if (self && !sessionChangedSince(endpoint, token) && what.kind == WalletFailure::Kind::Client
                 && what.status == 401 && m_refusedToken != token) {
                 m_refusedToken = token;
+                leaveKeptEmailOut();
                 Q_EMIT sessionStateChanged();
             }
             std::rethrow_exception(identityFailure);

@@ -62,9 +62,8 @@ QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials)
     setEndpoint(WalletService::base());
     setClientToken(credentials.token);
     keepPinState(true);
-    // A lock that fell due during the sign-in belonged to the old identity,
-    // as does one still to be heard and a run held for a code.
-    m_lockPending = false;
+    // A lock still to be heard belonged to the old identity, as does a run
+    // held for a code.
     forgetLockDelivery();
     setBrowsingAsGuest(false);
     stop();
@@ -113,14 +112,15 @@ void WalletStore::enterGuest()
     if (m_busy || m_authenticating)
         return;
     renewIdentityGeneration();
-    m_lockPending = false;
     forgetLockDelivery();
     setBrowsingAsGuest(true);
-    setAppLocked(false);
     setReauthRequested(false);
     setCornerNotices({});
     m_unreadBaseline.reset();
+    // The account is left before its lock is: its run never reads as
+    // confirmed in between.
     setUser(std::nullopt);
+    setAppLocked(false);
     setSnapshot(WalletSnapshot::empty());
     setVerification(std::nullopt);
     setRunConfirmed(false);
@@ -152,13 +152,8 @@ QCoro::Task<void> WalletStore::useLocal()
     renewIdentityGeneration();
     setClientToken(QString());
     stop();
-    // A lock that fell due while the account was left goes with it.
-    m_lockPending = false;
+    // A lock still to be heard goes with the account.
     forgetLockDelivery();
-    setAppLocked(false);
-    setReauthRequested(false);
-    setCornerNotices({});
-    m_unreadBaseline.reset();
     if (user()) {
         try {
             SecureStore::remove(u"session-pin-"_s + user()->id);
@@ -167,7 +162,13 @@ QCoro::Task<void> WalletStore::useLocal()
             logFailure(lcWalletStore, "the session PIN item was not removed on leaving the account", std::current_exception());
         }
     }
+    setReauthRequested(false);
+    setCornerNotices({});
+    m_unreadBaseline.reset();
+    // The account is left before its lock is: its run never reads as
+    // confirmed in between.
     setUser(std::nullopt);
+    setAppLocked(false);
     setVerification(std::nullopt);
     setRunConfirmed(false);
     keepPinState(true);

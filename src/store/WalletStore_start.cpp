@@ -96,17 +96,16 @@ QCoro::Task<void> WalletStore::start()
         } else if (read.failure) {
             const WalletFailure what = WalletFailure::of(read.failure);
             // Whoever signed in is not known to be here: nothing kept of the
-            // account shows (its receipt e-mail stays saved for the next
-            // launch that reads the sign-in).
-            if (!m_email.isEmpty()) {
-                m_email.clear();
-                Q_EMIT emailChanged();
-            }
+            // account shows.
+            leaveKeptEmailOut();
             if (!what.isCancellation()) {
                 m_notices->setError(what.shownText());
                 setConnected(false);
             }
         } else {
+            // No sign-in is kept (the item is gone): nor is its account here.
+            if (read.token.isEmpty() && clientToken().isEmpty())
+                leaveKeptEmailOut();
             setClientToken(read.token);
             setLaunchPhase(WalletLaunchPhase::Phase::Syncing);
             running = true;
@@ -176,4 +175,12 @@ void WalletStore::stop()
     setConfirmation(std::nullopt);
     m_hasStarted = false;
     m_polling.cancel();
+}
+
+void WalletStore::leaveKeptEmailOut()
+{
+    if (m_email.isEmpty())
+        return;
+    m_email.clear();
+    Q_EMIT emailChanged();
 }

@@ -96,6 +96,7 @@ void WalletStore::initStoreState()
             setReturnToOpenID(QString());
         if (!m_requestedSteamLogin.isEmpty())
             setRequestedSteamLogin(QString());
+        m_heldOutcome = HeldOutcome{};
         if (hadAccount) {
             m_navigation->closeAccountSheets();
             dropPendingNotices();
@@ -109,10 +110,15 @@ void WalletStore::initStoreState()
     connect(this, &WalletStore::sessionStateChanged, this,
             [this] { m_navigation->setConfirming(needsRunConfirmation()); });
     connect(m_navigation, &WalletNavigation::confirmingChanged, this, [this] {
-        if (m_navigation->confirming())
+        if (m_navigation->confirming()) {
             closeForConfirmation();
-        else
-            Q_EMIT runConfirmedAgain();
+        } else {
+            actionsBehindConfirmation(false);
+            // Only an account's run is confirmed: leaving the account (a
+            // sign-out or guest mode from the confirmation) reloads nothing.
+            if (accountId())
+                Q_EMIT runConfirmedAgain();
+        }
     });
     // An opened corner card shows its target.
     connect(this, &WalletStore::cornerNoticeOpened, this, [this](WalletCornerNotice::Target target) {
@@ -209,6 +215,9 @@ void WalletStore::closeForConfirmation()
     // Whatever waits for the customer's answer about the account ends too:
     // a chooser closes.
     endCustomerWaits(CustomerWait::Kind::Account);
+    // The actions of the account go on behind the confirmation; its own
+    // actions run in front of them.
+    actionsBehindConfirmation(true);
     Q_EMIT sessionLocked();
     // Sheets, pickers and editors of the pages listen here.
     AppEvents::instance().postAppLocked();
@@ -227,6 +236,11 @@ void WalletStore::setAuthenticating(bool on)
 
 void WalletStore::setPayment(const std::optional<WalletOperation> &operation)
 {
+    // The payment an action behind the confirmation opens is opened once
+    // the run is confirmed again (the navigation holds it back meanwhile).
+    if (operation && !m_navigation->mayOpen(WalletNavigation::Sheet::payment)
+        && holdOutcome([&operation](HeldOutcome &held) { held.payment = operation; }))
+        return;
     if (operation)
         m_navigation->open(WalletNavigation::Sheet::payment, QVariant::fromValue(*operation));
     else

@@ -15,7 +15,9 @@ FocusScope {
 
     anchors.fill: parent
     visible: shown
-    onShownChanged: if (shown) forceActiveFocus()
+    // Takes the keys only where the customer sees it: not while it lies in
+    // the dashboard hidden under the session confirmation.
+    onVisibleChanged: if (visible) forceActiveFocus()
 
     Rectangle { anchors.fill: parent; color: Theme.canvas }
     // Everything behind stays out of reach.
@@ -88,10 +90,12 @@ FocusScope {
         }
     }
 
-    // "Обновить" is the default action, unless a sheet is above the plate.
+    // "Обновить" is the default action while the customer sees the plate:
+    // not under a sheet, nor while the session waits for confirmation
+    // (WalletSheets.held: its screen, fading in or shown, takes Return).
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: plate.shown && WalletSheets.depth === 0
+        enabled: plate.visible && !WalletSheets.held && WalletSheets.depth === 0
         onActivated: plate.model.plateUpdate()
     }
 }

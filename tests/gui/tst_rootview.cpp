@@ -1,6 +1,7 @@
 // ctest: run-serial (window focus, timing)
 #include "DoubleClient.h"
 #include "FakeClock.h"
+#include "FakeUpdateEngine.h"
 #include "SignedInCustomer.h"
 #include "ServiceDouble.h"
 #include "TestEnvironment.h"
@@ -20,6 +21,7 @@
 #include "store/WalletStore.h"
 #include "ui/kit/WalletSheets.h"
 #include "ui/tour/WalletTour.h"
+#include "update/WalletUpdater.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -49,6 +51,9 @@ class RootViewGuiTest : public QObject
     std::unique_ptr<WalletStore> store;
     WindowFixture ui;
     std::unique_ptr<FakeClock> clock;
+    // An updater whose releases the test finds by hand, where one is made.
+    FakeUpdateEngine::Control engine;
+    std::unique_ptr<WalletUpdater> updater;
 
     // The sheet open when the lock falls.
     enum class OpenSheet { deposit, pagesOwn, fullConfirmation };
@@ -224,6 +229,7 @@ private Q_SLOTS:
         if (store)
             store->stop();
         QTest::qWait(50);
+        updater.reset();
         store.reset();
         clock.reset();
     }
@@ -685,6 +691,121 @@ private Q_SLOTS:
         QVERIFY(!store->hasConfirmation());
         QVERIFY(!shown(find(u"noticeCard"_s)));
         QCOMPARE(answered, 0);
+        ui.checkWarnings();
+    }
+
+    // The customer moves to another window and walks away, the wallet left
+    // in view (a second screen): when the absence reaches the lock's time
+    // the still inactive window shows the confirmation, and nothing of the
+    // account stays on the screen or in the accessibility tree. The
+    // refresh shortcut does nothing under it.
+    void anInactiveWindowLocksBeforeItIsActivatedAgain()
+    {
+        startPinCustomerOnTheFakeClock(true);
+        waitForDashboard();
+        QQuickItem *figure = find(u"balanceFigure"_s);
+        QVERIFY(figure);
+        const QString balance = figure->property("text").toString();
+        QVERIFY(!balance.isEmpty());
+        QVERIFY(!firstHolding(showingTexts(), {balance}).isEmpty());
+
+        store->setApplicationActive(false);
+        clock->advance(29000);
+        QVERIFY(!store->appLocked());
+        clock->advance(2000);
+        QVERIFY(store->appLocked());
+        QVERIFY(!store->applicationActive());
+        QTRY_VERIFY(find(u"rootView"_s)->property("confirmationCovers").toBool());
+        QVERIFY(!shown(find(u"columns"_s)));
+        QVERIFY(ui.waitForFrame());
+        const QString leak = firstHolding(showingTexts(), {SeededCustomer().name, balance});
+        QVERIFY2(leak.isEmpty(), qPrintable(u"the tree reads \"%1\" under the lock"_s.arg(leak)));
+        QVERIFY(ui.shot(u"locked-while-inactive"_s));
+
+        store->setApplicationActive(true);
+        QVERIFY(store->appLocked());
+        QTest::keyClick(ui.window(), Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(!store->busy());
+        QVERIFY(store->error().isEmpty());
+        QQuickItem *gate = nullptr;
+        QTRY_VERIFY((gate = find(u"pinGateField"_s)) && shown(gate));
+        QVERIFY(unlockWithPin(gate));
+        ui.checkWarnings();
+    }
+
+    // A run confirmed by a one-time code, with or without a release found
+    // in the background meanwhile (its plate in the dashboard hidden under
+    // the confirmation): the keys reach only the confirmation. Digits typed
+    // never become a PIN attempt (the PIN pad is made, hidden), nothing
+    // hidden holds the focus, and Enter in the code field sends the code;
+    // no download starts.
+    void codeConfirmationKeepsItsKeys_data()
+    {
+        QTest::addColumn<bool>("releaseFound");
+        QTest::newRow("no release") << false;
+        QTest::newRow("a release found") << true;
+    }
+    void codeConfirmationKeepsItsKeys()
+    {
+        QFETCH(bool, releaseFound);
+        clock = std::make_unique<FakeClock>();
+        Motion::instance().setReduceMotion(true);
+        ui.watch();
+        SeededCustomer ilya{u"u2"_s, u"Илья"_s, u"ilya@example.com"_s, u"token-2"_s};
+        ilya.confirmRun = false;
+        seedSignedInCustomer(service, secrets, ilya);
+        UserDefaults::standard().setValue(WalletTour::key(ilya.id), true);
+        engine = FakeUpdateEngine::Control();
+        updater = std::make_unique<WalletUpdater>(fakeUpdaterSetup(engine));
+        updater->start();
+        QVERIFY(engine.driver);
+        store = std::make_unique<WalletStore>();
+        store->setApplicationActive(true); // its window in front
+        openWindow();
+        QVERIFY(ui.activate());
+        store->startInBackground();
+        QVERIFY(driveUntil([this] { return !store->isStarting() && !find(u"launchScreen"_s); }));
+        QVERIFY(store->needsRunConfirmation());
+        QQuickItem *send = nullptr;
+        QTRY_VERIFY((send = find(u"verificationSend"_s)) && shown(send));
+        QVERIFY(!shown(find(u"pinGate"_s)));
+        if (releaseFound) {
+            engine.driver->updateFound(fakeRelease(u"1.2.3"_s), engine.recordReply());
+            QQuickItem *plate = find(u"updatePlate"_s);
+            QTRY_VERIFY(plate && plate->property("shown").toBool());
+            QVERIFY(!shown(plate));
+        }
+        QVERIFY(ui.waitForStill());
+
+        const auto focused = [this] { return ui.window()->activeFocusItem(); };
+        const auto pinAttempts = [this] {
+            const QList<ServiceDouble::Request> requests = service.requests();
+            return std::count_if(requests.begin(), requests.end(),
+                                 [](const ServiceDouble::Request &r) { return r.path == u"/auth/pin/unlock"_s; });
+        };
+        QQuickItem *confirmation = find(u"sessionConfirmation"_s);
+        QTRY_VERIFY(focused() && inside(focused(), confirmation) && shown(focused()));
+        ui.type(u"2580"_s);
+        QTest::keyClick(ui.window(), Qt::Key_Return);
+        QVERIFY(ui.waitForFrame());
+        // Asking for the code comes after whatever the keys started.
+        QVERIFY(ui.click(send));
+        QQuickItem *codeField = nullptr;
+        QTRY_VERIFY((codeField = find(u"verificationCode"_s)) && shown(codeField));
+        QCOMPARE(pinAttempts(), 0);
+        QVERIFY(engine.replies.isEmpty());
+
+        const QJsonArray codes = service.control("GET", u"/__double/codes"_s).toArray();
+        QVERIFY(!codes.isEmpty());
+        QQuickItem *input = codeField->property("input").value<QQuickItem *>();
+        QVERIFY(input);
+        input->forceActiveFocus();
+        ui.type(codes.last().toObject().value(u"code"_s).toString());
+        QTest::keyClick(ui.window(), Qt::Key_Return);
+        QVERIFY(driveUntil([this] { return !store->needsRunConfirmation(); }));
+        QVERIFY(engine.replies.isEmpty());
+        QCOMPARE(pinAttempts(), 0);
+        QVERIFY(updater->phase() != WalletUpdatePhase::downloading);
         ui.checkWarnings();
     }
 

@@ -258,8 +258,8 @@ private Q_SLOTS:
     }
 
     // The session begins to wait for confirmation while the export waits
-    // for the customer: the window locks at once (a lock is not held back
-    // for a chooser or a question), the chooser closes or "Заменить файл?"
+    // for the customer: the window locks when it is due (a lock is not held
+    // back for a chooser or a question), the chooser closes or "Заменить файл?"
     // goes as declined, the export ends without writing, the store is free,
     // and the PIN opens the window again.
     void theLockEndsTheExportsQuestions_data()
@@ -283,10 +283,6 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString target = customersOwnFile(dir);
         QVERIFY(!target.isEmpty());
-        if (cause == u"lock"_s) {
-            store().setApplicationActive(false);
-            rig.drive(31000);
-        }
         startExport();
         QVERIFY(QTest::qWaitFor([this] { return chooser.isOpen(); }, WalletTestMain::waitMs));
         if (replacing) {
@@ -297,6 +293,11 @@ private Q_SLOTS:
         QVERIFY(store().busy());
 
         if (cause == u"lock"_s) {
+            // The customer walks away from the question: the lock falls
+            // when the absence reaches its time.
+            store().setApplicationActive(false);
+            rig.drive(31000);
+            QVERIFY(store().appLocked());
             store().setApplicationActive(true);
             QVERIFY(store().appLocked());
         } else {

@@ -56,6 +56,8 @@ class SecurityFlowsTest : public QObject
     WalletAuthentication *auth = nullptr;
 
     WalletStore &store() { return rig.store(); }
+    // Why a launch does not know who signed in.
+    enum class UnknownSignIn { keyringUnread, tokenRefused, itemAbsent };
 
     void installDriver()
     {
@@ -753,31 +755,37 @@ private Q_SLOTS:
         QVERIFY(store().appLocked());
     }
 
-    // A lock that fell due while signing out goes with the account: the
-    // window is not locked afterwards and nothing is sent in its name.
+    // The lock falls while a sign-out waits for the service: the sign-out
+    // goes on behind it, and the lock goes with the account. The window is
+    // not locked afterwards and nothing more is sent in its name.
     void signingOutDropsADueLock()
     {
         pinAccount(true);
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
         QVERIFY(started());
-        store().setApplicationActive(false);
-        rig.drive(31000);
+        rig.service.holdNext(u"/auth/logout"_s, u"logout"_s, u"POST"_s);
         store().signOutAction();
+        QTRY_COMPARE(rig.requestsTo(u"/auth/logout"_s).size(), qsizetype(1));
+        store().setApplicationActive(false);
+        rig.clock.setWall(rig.clock.wallSeconds() + 31);
         store().setApplicationActive(true); // due, while the sign-out runs
-        QVERIFY(store().busy());
-        QVERIFY(idle());
+        QVERIFY(store().appLocked());
+        QVERIFY(store().actionBehind());
+        QVERIFY(!store().busy());
+        rig.service.openGate(u"logout"_s);
+        QTRY_VERIFY(!store().user());
         rig.settle();
-        QVERIFY(!store().user());
         QVERIFY(!store().appLocked());
+        const qsizetype locks = sentLocks();
         rig.drive(130000);
         QVERIFY(!store().appLocked());
-        QCOMPARE(sentLocks(), 0);
+        QCOMPARE(sentLocks(), locks);
     }
 
     // The customer leaves the computer while the browser waits to finish a
     // web sign-in (the full confirmation a PIN-only run needs to switch the
-    // PIN off) and comes back after the lock fell due: the window locks at
-    // once, as a wait for the customer holds no lock back. The sign-in ends
+    // PIN off): the window locks when the absence reaches the lock's time,
+    // as a wait for the customer holds no lock back. The sign-in ends
     // as "Отменить вход" ends it, with nothing to read about it, and the
     // browser's answer after that opens nothing. The PIN opens the window,
     // and so does a web sign-in begun on the lock screen.
@@ -804,9 +812,11 @@ private Q_SLOTS:
         QTRY_COMPARE(opened.size(), 1);
         QVERIFY(auth->waiting());
 
+        // The lock falls when the absence reaches its time, the window
+        // still inactive.
         store().setApplicationActive(false);
         rig.drive(33000);
-        QVERIFY(auth->waiting());
+        QVERIFY(store().appLocked());
         store().setApplicationActive(true);
         QVERIFY(store().appLocked());
         QVERIFY(!store().showSignIn());
@@ -848,9 +858,10 @@ private Q_SLOTS:
         QVERIFY(!store().needsRunConfirmation());
     }
 
-    // The action that held a lock back switched the PIN off: when it ends
-    // the lock is no longer due. The window stays open and asks for no code.
-    void aHeldBackLockNoLongerDueStaysAway()
+    // The lock falls while the PIN's removal waits for the service: the
+    // removal goes on behind it and switches the PIN off. The lock does not
+    // open by itself: the run waits for a one-time code.
+    void aPinRemovedBehindTheLockLeavesACode()
     {
         pinAccount(true);
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
@@ -864,18 +875,19 @@ private Q_SLOTS:
         store().setApplicationActive(false);
         rig.clock.setWall(rig.clock.wallSeconds() + 31);
         store().setApplicationActive(true); // due, while the removal waits for the service
-        QVERIFY(store().busy());
-        QVERIFY(!store().appLocked());
+        QVERIFY(store().appLocked());
 
         rig.service.openGate(u"removed"_s);
-        QVERIFY(idle());
+        QTRY_VERIFY(!store().actionBehind());
         rig.drive(12000);
         QCOMPARE(store().error(), QString());
         QVERIFY(!store().pinEnabled());
-        QVERIFY(!store().appLocked());
-        QVERIFY(store().runConfirmed());
+        QVERIFY(store().needsRunConfirmation());
+        SessionConfirmationModel screen(&store());
+        QVERIFY(!screen.showGate());
+        QVERIFY(screen.showCode());
+        confirmByCode();
         QVERIFY(!store().needsRunConfirmation());
-        QCOMPARE(sentLocks(), 0);
     }
 
     void sessionsPageAndRevoke()
@@ -1149,6 +1161,8 @@ private Q_SLOTS:
         QCOMPARE(centre.sessions().size(), 1);
     }
 
+    // The action running behind a lock signs in to another account: the
+    // lock was the last one's; none falls on the next.
     void newIdentityDropsAPendingLock()
     {
         pinAccount(true);
@@ -1175,8 +1189,8 @@ private Q_SLOTS:
         });
         store().setApplicationActive(false);
         rig.drive(31000);
-        store().setApplicationActive(true); // due, but an action runs
-        QVERIFY(!store().appLocked());
+        store().setApplicationActive(true);
+        QVERIFY(store().appLocked()); // whatever runs
         const qsizetype locksBefore = sentLocks();
         *released = true;
         QVERIFY(idle());
@@ -1365,43 +1379,61 @@ private Q_SLOTS:
 
     // An error card may name a purchase ("Пополнение Steam для «login» ·
     // amount"): the lock takes it away with every notice of the account,
-    // one on show as it falls or one the action it waited for ended with.
+    // one on show as it falls or one an action running behind it ends
+    // with (thrown, or said by the action itself, as a checkout does when
+    // the order was created but its answer did not read); that one is told
+    // once the PIN opened the run again.
     void theLockTakesTheErrorCardAway_data()
     {
         QTest::addColumn<bool>("fromAction");
-        QTest::newRow("on show") << false;
-        QTest::newRow("from the action the lock waited for") << true;
+        QTest::addColumn<bool>("said");
+        QTest::newRow("on show") << false << false;
+        QTest::newRow("from an action behind the lock") << true << false;
+        QTest::newRow("said by an action behind the lock") << true << true;
     }
     void theLockTakesTheErrorCardAway()
     {
         QFETCH(bool, fromAction);
+        QFETCH(bool, said);
         pinAccount(true);
         QVERIFY(started());
         const QString named = u"Пополнение Steam для «gamer» · 1 000 ₽: ответ сервиса не получен"_s;
         auto released = std::make_shared<bool>(false);
         if (fromAction) {
-            store().perform([released, named]() -> QCoro::Task<void> {
-                return [](std::shared_ptr<bool> released, QString named) -> QCoro::Task<void> {
+            WalletStore *target = &store();
+            store().perform([released, named, said, target]() -> QCoro::Task<void> {
+                return [](std::shared_ptr<bool> released, QString named, bool said, WalletStore *target) -> QCoro::Task<void> {
                     while (!*released)
                         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-                    throw WalletClientError::message(named);
-                }(released, named);
+                    if (said)
+                        target->setError(named);
+                    else
+                        throw WalletClientError::message(named);
+                }(released, named, said, target);
             });
         } else {
             store().setError(named);
             store().setToast(u"Заказ для «gamer» оформлен"_s);
         }
         lockByAbsence();
+        QVERIFY(store().appLocked()); // whatever runs
         if (fromAction) {
-            QVERIFY(!store().appLocked()); // it waits for the action
+            QVERIFY(store().actionBehind());
             *released = true;
-            QVERIFY(idle());
+            QTRY_VERIFY(!store().actionBehind());
             rig.settle();
         }
         QVERIFY(store().appLocked());
         QCOMPARE(store().error(), QString());
         QCOMPARE(store().toast(), QString());
         QVERIFY(!store().noticeBlocking());
+
+        SessionConfirmationModel gate(&store());
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        rig.settle();
+        QVERIFY(!store().needsRunConfirmation());
+        QCOMPARE(store().error(), fromAction ? named : QString());
     }
 
     // While the session confirmation shows, what the account's pages and
@@ -1513,24 +1545,236 @@ private Q_SLOTS:
         QCOMPARE(store().error(), QString());
     }
 
-    // A keyring that cannot be read at launch: nothing says who signed in,
-    // so nothing kept of the account shows (the receipt e-mail); it stays
+    // A launch that does not know who signed in: the keyring cannot be
+    // read, the service refuses the token, or no sign-in is kept any more.
+    // Nothing kept of the account shows (the receipt e-mail); it stays
     // saved for a launch that reads the sign-in.
+    void unreadKeyringShowsNothingOfTheAccount_data()
+    {
+        QTest::addColumn<UnknownSignIn>("why");
+        QTest::newRow("the keyring does not read") << UnknownSignIn::keyringUnread;
+        QTest::newRow("the token is refused") << UnknownSignIn::tokenRefused;
+        QTest::newRow("no sign-in is kept") << UnknownSignIn::itemAbsent;
+    }
     void unreadKeyringShowsNothingOfTheAccount()
     {
+        QFETCH(UnknownSignIn, why);
         rig.signedInAccount();
         UserDefaults::standard().setValue(u"receiptEmail"_s, u"anna@example.com"_s);
         rig.relaunch();
         QCOMPARE(store().email(), u"anna@example.com"_s);
         ItemReadsFail locked(rig.secrets, u"cloud"_s);
-        SecureStore::setBackend(&locked);
+        if (why == UnknownSignIn::keyringUnread)
+            SecureStore::setBackend(&locked);
+        if (why == UnknownSignIn::itemAbsent)
+            rig.secrets.items.remove(u"cloud"_s);
+        if (why == UnknownSignIn::tokenRefused) {
+            ServiceDouble::Answer refused;
+            refused.path = u"/auth/me"_s;
+            refused.status = 401;
+            refused.body = R"({"error":"Войдите снова","code":"unauthorized"})";
+            rig.service.program(refused);
+        }
         const bool ended = rig.startStore();
         SecureStore::setBackend(&rig.secrets);
         QVERIFY(ended);
-        QVERIFY(!store().error().isEmpty());
+        if (why == UnknownSignIn::keyringUnread)
+            QVERIFY(!store().error().isEmpty());
         QVERIFY(!store().user());
+        QVERIFY(!store().needsRunConfirmation());
         QCOMPARE(store().email(), QString());
         QCOMPARE(UserDefaults::standard().string(u"receiptEmail"_s), u"anna@example.com"_s);
+    }
+
+    // The customer presses «Обновить» and walks away while the service is
+    // slow. The lock falls when the absence reaches its time (the window
+    // still inactive), whatever runs: nothing of the account opens, and the
+    // refresh goes on behind the confirmation, whose PIN the customer can
+    // enter meanwhile. How it ended is kept and told once the PIN opened
+    // the run, whether it ended before the PIN or after.
+    void aSlowRefreshLetsTheLockFallOnTime_data()
+    {
+        QTest::addColumn<bool>("endsBeforeThePin");
+        QTest::addColumn<int>("status");
+        QTest::newRow("ends under the lock") << true << 409;
+        QTest::newRow("ends after the PIN") << false << 409;
+        // The service out of reach (as when the request's time-out ends
+        // it): the customer asked for the refresh, so it is told too.
+        QTest::newRow("out of reach under the lock") << true << 503;
+        // No answer at all: the request's idle time-out ends it 35 s in.
+        QTest::newRow("timed out under the lock") << true << 0;
+    }
+    void aSlowRefreshLetsTheLockFallOnTime()
+    {
+        QFETCH(bool, endsBeforeThePin);
+        QFETCH(int, status);
+        pinAccount(true);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        RootViewModel root;
+        root.setStore(&store());
+        root.appear();
+        const QString refused = u"Состояние счёта сейчас не выдаётся"_s;
+        ServiceDouble::Answer slow;
+        slow.path = u"/v1/state"_s;
+        slow.method = u"GET"_s;
+        slow.status = status ? status : 409;
+        slow.body = status == 409 ? R"({"error":"Состояние счёта сейчас не выдаётся","code":"conflict"})"
+                                  : R"({"error":"Сервис перегружен","code":"unavailable"})";
+        slow.gate = u"state"_s;
+        slow.times = 1;
+        rig.service.program(slow);
+        const qsizetype reads = rig.requestsTo(u"/v1/state"_s).size();
+        store().refreshAction();
+        QTRY_COMPARE(rig.requestsTo(u"/v1/state"_s).size(), reads + 1);
+        QVERIFY(store().busy());
+
+        // Away: the fake clock alone moves (the state's answer waits at its
+        // gate, so the rig's settling is not used).
+        store().setApplicationActive(false);
+        rig.clock.advance(29000);
+        QVERIFY(!store().appLocked());
+        rig.clock.advance(1000);
+        QVERIFY(store().appLocked());
+        QVERIFY(!store().applicationActive());
+        QVERIFY(store().needsRunConfirmation());
+        QVERIFY(root.showSessionConfirmation());
+        QVERIFY(!root.showDashboard());
+        QVERIFY(!store().busy());
+        QTRY_COMPARE(sentLocks(), qsizetype(1));
+        if (endsBeforeThePin) {
+            // It ends under the lock (before the request's own time-out,
+            // or by it), and the customer comes back 45 s after leaving.
+            if (status)
+                rig.service.openGate(u"state"_s);
+            else
+                rig.clock.advance(6000);
+            QTRY_VERIFY(!store().actionBehind());
+            rig.settle();
+            QVERIFY(store().appLocked());
+            QCOMPARE(store().error(), QString());
+            QVERIFY(!store().noticeBlocking());
+            rig.clock.advance(status ? 15000 : 9000);
+        } else {
+            rig.clock.advance(1000);
+        }
+        store().setApplicationActive(true);
+        QVERIFY(store().appLocked());
+        store().setShowDeposit(true);
+        store().setShowAccount(true);
+        store().navigation()->open(WalletNavigation::Sheet::outcomes);
+        QVERIFY(root.openSheets().isEmpty());
+        QVERIFY(!store().showDeposit());
+
+        SessionConfirmationModel gate(&store());
+        QVERIFY(gate.showGate());
+        // The PIN goes in front of the refresh still on its way.
+        gate.setPin(u"1234"_s);
+        QCOMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), qsizetype(0));
+        QTRY_VERIFY(!store().needsRunConfirmation());
+        QCOMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), qsizetype(1));
+        if (!endsBeforeThePin) {
+            // Back in front once the run is confirmed: the dashboard waits for it.
+            QTRY_VERIFY(store().busy());
+            rig.service.openGate(u"state"_s);
+        }
+        QVERIFY(idle());
+        rig.settle();
+        QVERIFY(root.showDashboard());
+        if (status == 409)
+            QCOMPARE(store().error(), refused);
+        else
+            QVERIFY(!store().error().isEmpty());
+        QVERIFY(!store().appLocked());
+    }
+
+    // The computer sleeps 10 s into an absence, the window left in view:
+    // the clock's calls do not run meanwhile, and the wall clock alone tells
+    // the absence. On waking, the lock falls within a moment, before the
+    // window is activated (a screen left in view shows it).
+    void theLockFallsOnWakingFromSleep()
+    {
+        pinAccount(true);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        store().setApplicationActive(false);
+        rig.clock.advance(10000);
+        QVERIFY(!store().appLocked());
+        rig.clock.setWall(rig.clock.wallSeconds() + 3600); // asleep
+        rig.clock.advance(1000);
+        QVERIFY(store().appLocked());
+        QVERIFY(!store().applicationActive());
+        QVERIFY(store().needsRunConfirmation());
+    }
+
+    // A launch whose window was never activated (opened behind another
+    // window, or on a screen nobody looks at) keeps asking for the run's
+    // status, as its screen says it does; the PIN is asked for once the
+    // service answers.
+    void aWindowNeverActivatedRetriesItsLaunch()
+    {
+        pinAccount(false);
+        rig.windowInFront = false;
+        rig.relaunch();
+        installDriver();
+        for (const QString &path : {u"/v1/state"_s, u"/v1/verification"_s}) {
+            ServiceDouble::Answer overloaded;
+            overloaded.path = path;
+            overloaded.status = 503;
+            overloaded.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
+            rig.service.program(overloaded);
+        }
+        QVERIFY(started());
+        QVERIFY(store().awaitingRunStatus());
+        QVERIFY(!store().applicationActive());
+        rig.service.clearAnswers();
+        for (int i = 0; i < 40 && store().awaitingRunStatus(); ++i)
+            rig.drive(500);
+        QVERIFY(!store().awaitingRunStatus());
+        QVERIFY(!store().applicationActive());
+        SessionConfirmationModel screen(&store());
+        QVERIFY(screen.showGate());
+    }
+
+    // Leaving from a lock the service never heard of (guest mode, a sign-out
+    // whose lock could not be sent): the account goes before its lock does,
+    // so at no step in between is it an open, confirmed run.
+    void leavingAnUnheardLockNeverOpensTheRun_data()
+    {
+        QTest::addColumn<bool>("asGuest");
+        QTest::newRow("guest mode") << true;
+        QTest::newRow("sign-out") << false;
+    }
+    void leavingAnUnheardLockNeverOpensTheRun()
+    {
+        QFETCH(bool, asGuest);
+        pinAccount(true);
+        QVERIFY(started());
+        failLocks(-1);
+        lockByAbsence();
+        QVERIFY(store().appLocked());
+        QVERIFY(store().lockUnheard());
+        QStringList opened; // accounts seen as open runs
+        QObject watch;
+        const auto look = [this, &opened] {
+            if (store().user() && !store().needsRunConfirmation())
+                opened.append(store().user()->id);
+        };
+        connect(&store(), &WalletStore::sessionStateChanged, &watch, look);
+        connect(store().navigation(), &WalletNavigation::confirmingChanged, &watch, look);
+        QSignalSpy again(&store(), &WalletStore::runConfirmedAgain);
+        SessionConfirmationModel screen(&store());
+        if (asGuest) {
+            screen.continueAsGuest();
+        } else {
+            screen.signOut();
+            QVERIFY(idle());
+        }
+        rig.settle();
+        QVERIFY(!store().user());
+        QVERIFY(!store().appLocked());
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(u", "_s)));
+        QCOMPARE(again.count(), 0);
     }
 
     // "Забыли код?" on the lock screen, then the service takes the one-time

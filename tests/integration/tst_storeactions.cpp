@@ -201,7 +201,10 @@ private Q_SLOTS:
         QCOMPARE(store().needsRunConfirmation(), locks);
     }
 
-    void lockWaitsForTheRunningAction()
+    // The lock falls when it is due, whatever runs: the action goes on
+    // behind it (busy() no longer counts it), and what it opens meanwhile
+    // stays closed.
+    void theLockFallsWhateverRuns()
     {
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
         startConfirmed(false);
@@ -211,19 +214,20 @@ private Q_SLOTS:
         runTask(store().applicationPhaseChanged(false));
         rig.clock.setWall(rig.clock.wallSeconds() + 31);
         runTask(store().applicationPhaseChanged(true));
-        QVERIFY(!store().appLocked());
-        // The order opens its payment sheet, then ends: the lock closes it.
+        QVERIFY(store().appLocked());
+        QVERIFY(!store().busy());
+        QVERIFY(store().actionBehind());
         store().setShowDeposit(true);
-        order.wakeup.wake();
-        QTRY_VERIFY(store().appLocked());
         QVERIFY(!store().showDeposit());
+        order.wakeup.wake();
+        QTRY_VERIFY(!store().actionBehind());
+        QVERIFY(store().appLocked());
         QVERIFY(!store().busy());
     }
 
-    // The action turns from the service to the customer: a lock held back
-    // while it waited for the service falls as the wait for the customer
-    // begins, and ends it.
-    void aHeldBackLockFallsWhenTheActionTurnsToTheCustomer()
+    // An action behind the lock turns from the service to the customer:
+    // nobody can answer it, so its wait ends at once and the action with it.
+    void anActionBehindTheLockThatTurnsToTheCustomerEnds()
     {
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
         startConfirmed(false);
@@ -235,15 +239,16 @@ private Q_SLOTS:
         runTask(store().applicationPhaseChanged(false));
         rig.clock.setWall(rig.clock.wallSeconds() + 31);
         runTask(store().applicationPhaseChanged(true));
-        QVERIFY(!store().appLocked());
+        QVERIFY(store().appLocked());
         service.wakeup.wake();
-        QTRY_VERIFY(store().appLocked());
-        QTRY_VERIFY(!store().busy());
+        QTRY_VERIFY(!store().actionBehind());
         QVERIFY(*ended);
         QCOMPARE(store().error(), QString());
     }
 
-    void lockClosesThePaymentSheetTheOrderOpened()
+    // The lock falls while an order is on its way: the order goes on behind
+    // it, and the payment sheet it opens is kept for after the PIN.
+    void theOrdersPaymentSheetOpensAfterThePin()
     {
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
         startConfirmed(false);
@@ -256,8 +261,8 @@ private Q_SLOTS:
         runTask(store().applicationPhaseChanged(false));
         rig.clock.setWall(rig.clock.wallSeconds() + 31);
         runTask(store().applicationPhaseChanged(true));
-        QVERIFY(store().busy());
-        QVERIFY(!store().appLocked());
+        QVERIFY(store().appLocked());
+        QVERIFY(store().actionBehind());
         // Whether the payment sheet is open, at each change.
         QList<bool> payment;
         QObject watcher;
@@ -266,12 +271,17 @@ private Q_SLOTS:
                 payment.append(store().payment().has_value());
         });
         rig.service.openGate(u"order"_s);
-        QTRY_VERIFY(store().appLocked());
-        QVERIFY(!store().busy());
-        QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
-        // The order opened its payment sheet, then the lock closed it.
-        QCOMPARE(payment, QList<bool>({true, false}));
+        QTRY_VERIFY(!store().actionBehind());
+        rig.settle();
+        QVERIFY(store().appLocked());
         QVERIFY(!store().payment());
+        QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
+
+        auto unlocked = runTask(store().unlockSession(u"1234"_s));
+        QVERIFY(unlocked.succeeded());
+        QVERIFY(!store().needsRunConfirmation());
+        QVERIFY(store().payment());
+        QCOMPARE(payment, QList<bool>({true}));
     }
 
     void unlockWithThePin()

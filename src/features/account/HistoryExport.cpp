@@ -160,7 +160,7 @@ QCoro::Task<void> exportFromStore(WalletStore *store, Listing listing)
     QPointer<WalletStore> self(store);
     std::optional<QString> target;
     {
-        // The customer's answers: a lock does not wait for them.
+        // The customer's answers: the lock ends the wait for them.
         const WalletStore::CustomerWait waiting(store);
         const CancelToken asking = waiting.token();
         QCoro::Task<std::optional<QString>> choosing = choose(FileChooser::instance(), replaceOnStore(store, asking), asking);
@@ -168,7 +168,8 @@ QCoro::Task<void> exportFromStore(WalletStore *store, Listing listing)
     }
     if (!target || !self)
         co_return;
-    // The service's pages: a lock waits for the file.
+    // The service's pages: the file is written behind a lock that falls
+    // meanwhile, and its notice is told once the run is confirmed again.
     const CancelToken cancel = CancelToken::make(store);
     QCoro::Task<void> writing = write(*target, std::move(listing), pagesOf(store), cancel);
     co_await std::move(writing);

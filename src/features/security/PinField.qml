@@ -21,18 +21,21 @@ ColumnLayout {
                                    : visual === "wrong" ? Theme.warning : "transparent"
     spacing: 9
 
-    function takeFocus() { input.forceActiveFocus() }
+    // A field the customer cannot see (its block hidden: a confirmation by
+    // code or by hint) never takes the focus, nor the keys: no attempt is
+    // ever sent from it.
+    function takeFocus() { if (root.visible) input.forceActiveFocus() }
 
     onVisualChanged: {
         if (visual === "idle")
-            input.forceActiveFocus()
+            takeFocus()
         else if (visual === "wrong" && !Motion.reduceMotion)
             shake.restart()
     }
     // A field that appears later (its block was hidden at creation) takes the
     // focus when it shows.
-    Component.onCompleted: if (focusOnAppear) input.forceActiveFocus()
-    onVisibleChanged: if (visible && focusOnAppear) input.forceActiveFocus()
+    Component.onCompleted: if (focusOnAppear) takeFocus()
+    onVisibleChanged: if (visible && focusOnAppear) takeFocus()
 
     KitText {
         text: root.title
@@ -57,6 +60,8 @@ ColumnLayout {
             echoMode: TextInput.Password
             inputMethodHints: Qt.ImhDigitsOnly
             text: root.value
+            // Hidden, it lets the focus go and takes no key.
+            enabled: root.visible
             activeFocusOnTab: true
             // The input itself is not drawn: the ring goes round the cells.
             KeyboardFocus.frame: cells
@@ -65,7 +70,8 @@ ColumnLayout {
             Accessible.name: root.title
             Accessible.passwordEdit: true
             onTextEdited: {
-                root.edited(text)
+                if (root.visible)
+                    root.edited(text)
                 // What the caller refused (letters, a fifth digit, typing
                 // during feedback) does not stay in the input.
                 if (text !== root.value)
@@ -79,7 +85,7 @@ ColumnLayout {
         }
         MouseArea {
             anchors.fill: parent
-            onClicked: input.forceActiveFocus()
+            onClicked: root.takeFocus()
         }
 
         Row {

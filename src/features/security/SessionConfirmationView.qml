@@ -19,6 +19,18 @@ Rectangle {
 
     SessionConfirmationModel { id: model }
 
+    // Every key reaches the confirmation alone: once made, it takes the
+    // focus from whatever held it (a control of the dashboard it hides),
+    // unless one of its own controls has taken it already.
+    function holdFocus() {
+        for (let item = root.Window.activeFocusItem; item; item = item.parent) {
+            if (item === root)
+                return
+        }
+        root.forceActiveFocus()
+    }
+    Component.onCompleted: Qt.callLater(root.holdFocus)
+
     Flickable {
         id: scroll
         anchors.fill: parent

@@ -152,9 +152,9 @@ QCoro::Task<WalletCredentials> WalletAuthentication::signIn(QString provider)
     Q_EMIT waitingChanged();
 
     QPointer<WalletAuthentication> self(this);
-    // The customer's part, in the browser: a lock that falls due meanwhile
-    // is not held back for it but ends the sign-in, as "Отменить вход" does,
-    // so that no later answer of the browser is taken.
+    // The customer's part, in the browser: a lock that falls meanwhile ends
+    // the sign-in, as "Отменить вход" does, so that no later answer of the
+    // browser is taken.
     std::optional<WalletStore::CustomerWait> waiting;
     if (m_store)
         waiting.emplace(m_store.data(), WalletStore::CustomerWait::Kind::Confirmation);
