@@ -7,7 +7,6 @@
 #include "features/money/SubmissionsInDoubt.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
-#include "platform/Clock.h"
 #include "model/WalletFormat.h"
 #include "model/WalletUser.h"
 #include "store/WalletFailure.h"
@@ -82,29 +81,30 @@ DoubtOutcomesModel::DoubtOutcomesModel(WalletStore *store, QObject *parent)
     reload();
 }
 
-DoubtOutcomesModel::~DoubtOutcomesModel()
+DoubtOutcomesModel::~DoubtOutcomesModel() = default;
+
+void DoubtOutcomesModel::setCard(QQuickItem *card)
 {
-    if (m_pause)
-        Clock::instance().cancel(m_pause);
+    if (m_card == card)
+        return;
+    m_card = card;
+    Q_EMIT cardChanged();
 }
 
-void DoubtOutcomesModel::arm()
+bool DoubtOutcomesModel::seen() const
 {
-    if (m_pause)
-        Clock::instance().cancel(m_pause);
-    m_pause = Clock::instance().schedule(answerPauseMs, this, [this] { m_pause = 0; });
+    return m_outcomes.isEmpty() || WalletSheets::instance().isSeen(m_card);
 }
 
 void DoubtOutcomesModel::acknowledge()
 {
-    if (m_pause && !m_outcomes.isEmpty())
-        return;
-    done();
+    if (seen())
+        done();
 }
 
 void DoubtOutcomesModel::reload()
 {
-    arm();
+    WalletSheets::instance().rearm(m_card);
     m_outcomes.clear();
     m_owner.clear();
     if (m_store && m_store->user() && !m_store->browsingAsGuest()) {
@@ -220,7 +220,7 @@ void DoubtOutcomesModel::act(const QString &key)
         if (outcome.key == key)
             chosen = outcome;
     }
-    if (!chosen)
+    if (!chosen || !seen())
         return;
     const QString what = action(*chosen);
     // Its own outcome: the others were not read by it.
