@@ -916,5 +916,5 @@ private Q_SLOTS:
     }
 };
 
-WALLET_TEST_GUILESS_MAIN(CatalogueOrderTest)
+WALLET_TEST_MAIN(CatalogueOrderTest)
 #include "tst_catalogueorder.moc"

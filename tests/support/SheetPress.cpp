@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -47,6 +48,10 @@ Window {
 
 bool pressOn(const QString &name, const SheetPress::Drive &drive)
 {
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        qWarning() << "SheetPress: the test needs a window (WALLET_TEST_MAIN)";
+        return false;
+    }
     QQmlApplicationEngine engine;
     prepareEngine(engine);
     engine.loadData(harness());
