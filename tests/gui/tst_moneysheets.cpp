@@ -88,6 +88,7 @@ Window {
         objectName: "quoteSheet"
         model: steam
     }
+    // PAYMENT_SHEET
     // The window's layers, in Main.qml's order.
     SheetHost {}
     NoticeLayer {}
@@ -123,10 +124,18 @@ class MoneySheetsWindowTest : public QObject
     DoubtOutcomesModel *outcomes() const { return find(u"outcomesSheet"_s)->property("model").value<DoubtOutcomesModel *>(); }
     BalanceReturnSheetModel *returns() const { return find(u"returnSheet"_s)->property("model").value<BalanceReturnSheetModel *>(); }
 
-    void open()
+    // withPayment: the payment sheet too, for the store's open payment.
+    void open(bool withPayment = false)
     {
         // The navigation's sheets are no QML enumeration: the number.
         QByteArray harness = kMoneySheetsHarness;
+        if (withPayment) {
+            harness.replace("// PAYMENT_SHEET", "PaymentSheet {\n"
+                                                "        presented: WalletNavigation.openSheets.indexOf(\"payment\") >= 0\n"
+                                                "        onDismissed: WalletNavigation.close(PAYMENT_SHEET)\n"
+                                                "    }");
+            harness.replace("PAYMENT_SHEET", QByteArray::number(int(WalletNavigation::Sheet::payment)));
+        }
         harness.replace("OUTCOMES_SHEET", QByteArray::number(int(WalletNavigation::Sheet::outcomes)));
         QVERIFY(m_ui.loadData(harness));
     }
@@ -762,6 +771,42 @@ private Q_SLOTS:
         finish();
         QCOMPARE(m_rig.requestsTo(u"/v1/orders"_s).size(), 3);
         QVERIFY(m_rig.store().payment());
+        m_ui.checkWarnings();
+    }
+
+    // A placed order told in place, on its payment sheet: "Готово" pressed
+    // as the sheet comes (an Enter or a press meant for what was there
+    // before) reads nothing and leaves the sheet up; pressed once the sheet
+    // has been seen, it reads the outcome and closes the sheet.
+    void doneOnThePaymentSheetWaitsUntilSeen()
+    {
+        m_ui.watch();
+        useLanguage(u"ru"_s);
+        startWithBalance();
+        new SubmissionsInDoubt(&m_rig.store());
+        QCOMPARE(pressTopUp(u"w-1"_s), Checkout::Result::Placed);
+        const QString operation = m_rig.store().payment()->id;
+        m_rig.store().setPayment(std::nullopt);
+        const QJsonObject purchase{{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
+        DoubtOutcome placed = DoubtOutcome::make(u"6B1C9E52-0000-4000-8000-00000000D4D4"_s, u"u1"_s, DoubtOutcome::order,
+                                                 DoubtOutcome::placed, PurchaseAbout::steam(u"gabe"_s, 100000), 1);
+        placed.operation = operation;
+        placed.purchase = PaymentIntent::purchaseMark(u"/v1/orders"_s, purchase, u"u1"_s);
+        DoubtOutcomes::add(placed);
+        open(true);
+        QVERIFY(m_ui.activate());
+        // The same top-up pressed again: its order shows, told in place.
+        QCOMPARE(pressTopUp(u"w-2"_s), Checkout::Result::EarlierShown);
+        QTRY_VERIFY(isShown(find(u"paymentOutcomeNotice"_s)));
+        QVERIFY(m_ui.press(u"paymentDone"_s));
+        finish();
+        QVERIFY(isShown(find(u"paymentOutcomeNotice"_s)));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        QVERIFY(m_ui.press(u"paymentDone"_s));
+        finish();
+        QVERIFY(!m_rig.store().payment());
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         m_ui.checkWarnings();
     }
 
