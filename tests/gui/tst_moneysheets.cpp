@@ -671,6 +671,70 @@ private Q_SLOTS:
         m_ui.checkWarnings();
     }
 
+    // A popup of the window (a menu of the menu bar, the language chooser)
+    // floats over every sheet and holds the keyboard. Outcomes told while
+    // it is open leave it the keyboard: nothing pressed while it covers the
+    // sheet reads them; closed, the sheet is on top with the keyboard on
+    // "Понятно", which reads them once seen.
+    void popupOverTheOutcomesReadsNothing_data()
+    {
+        QTest::addColumn<int>("key"); // 0: a screen reader's press on "Понятно"
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("screen reader") << 0;
+    }
+    void popupOverTheOutcomesReadsNothing()
+    {
+        QFETCH(int, key);
+        m_ui.watch();
+        useLanguage(u"ru"_s);
+        startDemo();
+        new SubmissionsInDoubt(&m_rig.store());
+        keepOutcome();
+        QByteArray harness = kMoneySheetsHarness;
+        harness.replace("import Wallet", "import QtQuick.Templates as T\nimport Wallet");
+        harness.replace("    // PAYMENT_SHEET", R"(    property alias cover: popup
+    T.Popup {
+        id: popup
+        x: 0; y: 0; width: window.width; height: window.height
+        focus: true
+        closePolicy: T.Popup.NoAutoClose
+        contentItem: Rectangle { color: "grey"; focus: true }
+    })");
+        harness.replace("OUTCOMES_SHEET", QByteArray::number(int(WalletNavigation::Sheet::outcomes)));
+        QVERIFY(m_ui.loadData(harness));
+        QVERIFY(m_ui.activate());
+        auto *popup = m_ui.window()->property("cover").value<QObject *>();
+        QVERIFY(popup);
+        QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        tellOutcomes();
+        finish();
+        QVERIFY(popup->property("visible").toBool());
+        QQuickItem *done = find(u"outcomesDone"_s);
+        QVERIFY(done);
+        QVERIFY(!done->hasActiveFocus());
+        QVERIFY(!reportedFocused(done));
+        m_rig.drive(4 * DoubtOutcomesModel::answerPauseMs);
+        if (key == 0)
+            m_ui.press(done);
+        else
+            QTest::keyClick(m_ui.window(), Qt::Key(key));
+        finish();
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        finish();
+        QTRY_VERIFY(done->hasActiveFocus());
+        QVERIFY(reportedFocused(done));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        QTest::keyClick(m_ui.window(), Qt::Key_Return);
+        finish();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        m_ui.checkWarnings();
+    }
+
     // Shown, the outcomes sheet holds the cards back: a question or an error
     // raised while it is up waits until it has been answered, and nothing
     // pressed meanwhile is lost to a card over it.

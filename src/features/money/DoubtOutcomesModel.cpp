@@ -13,6 +13,8 @@
 #include "store/WalletPaths.h"
 #include "store/WalletStore.h"
 
+#include <QQuickItem>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -83,11 +85,17 @@ DoubtOutcomesModel::DoubtOutcomesModel(WalletStore *store, QObject *parent)
 
 DoubtOutcomesModel::~DoubtOutcomesModel() = default;
 
-void DoubtOutcomesModel::setCard(QQuickItem *card)
+QObject *DoubtOutcomesModel::cardObject() const
 {
-    if (m_card == card)
+    return m_card;
+}
+
+void DoubtOutcomesModel::setCard(QObject *card)
+{
+    auto *item = qobject_cast<QQuickItem *>(card);
+    if (m_card == item)
         return;
-    m_card = card;
+    m_card = item;
     Q_EMIT cardChanged();
 }
 

@@ -34,7 +34,7 @@ class DoubtOutcomesModel : public QObject
     Q_PROPERTY(bool nothingSent READ nothingSent NOTIFY changed)
     Q_PROPERTY(QString nothingSentText READ nothingSentText NOTIFY changed)
     // The sheet's card: a press counts only while WalletSheets sees it.
-    Q_PROPERTY(QQuickItem *card READ card WRITE setCard NOTIFY cardChanged)
+    Q_PROPERTY(QObject *card READ cardObject WRITE setCard NOTIFY cardChanged)
 
 public:
     explicit DoubtOutcomesModel(QObject *parent = nullptr);
@@ -54,7 +54,9 @@ public:
     QStringList keys() const;
 
     QQuickItem *card() const { return m_card; }
-    void setCard(QQuickItem *card);
+    QObject *cardObject() const;
+    // The sheet's card item (a QQuickItem; anything else is none).
+    void setCard(QObject *card);
 
     // Reads the account's outcomes again (the sheet opened or was given
     // more); presses wait the pause again.

@@ -18,6 +18,8 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 
+#include <QQuickItem>
+
 using namespace Qt::StringLiterals;
 
 
@@ -356,11 +358,17 @@ QString PaymentSheetModel::outcomeNotice() const
     return m_store && SubmissionsInDoubt::tellsInPlace(m_store, m_operationID) ? L(Checkout::placedEarlierText()) : QString();
 }
 
-void PaymentSheetModel::setCard(QQuickItem *card)
+QObject *PaymentSheetModel::cardObject() const
 {
-    if (m_card == card)
+    return m_card;
+}
+
+void PaymentSheetModel::setCard(QObject *card)
+{
+    auto *item = qobject_cast<QQuickItem *>(card);
+    if (m_card == item)
         return;
-    m_card = card;
+    m_card = item;
     Q_EMIT cardChanged();
 }
 

@@ -29,7 +29,7 @@ class PaymentSheetModel : public QObject
     Q_PROPERTY(QString outcomeNotice READ outcomeNotice NOTIFY changed)
     // The sheet's card: "Готово" reads an outcome only while WalletSheets
     // sees it.
-    Q_PROPERTY(QQuickItem *card READ card WRITE setCard NOTIFY cardChanged)
+    Q_PROPERTY(QObject *card READ cardObject WRITE setCard NOTIFY cardChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
@@ -130,7 +130,9 @@ public:
     // outcome came), false: the press is no answer, nothing happens.
     Q_INVOKABLE bool acknowledge();
     QQuickItem *card() const { return m_card; }
-    void setCard(QQuickItem *card);
+    QObject *cardObject() const;
+    // The sheet's card item (a QQuickItem; anything else is none).
+    void setCard(QObject *card);
     Q_INVOKABLE void copyAddress();
     Q_INVOKABLE void openSupport();
 

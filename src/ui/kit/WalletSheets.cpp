@@ -97,7 +97,7 @@ void WalletSheets::watchWindow()
         // the top sheet (a menu, a card): not seen, the pause starts again.
         m_windowConnections.append(connect(window, &QWindow::activeChanged, this, &WalletSheets::updateSeen));
         m_windowConnections.append(
-            connect(window, &QQuickWindow::activeFocusItemChanged, this, &WalletSheets::updateSeen));
+            connect(window, &QQuickWindow::activeFocusItemChanged, this, &WalletSheets::focusMoved));
     }
     updateHeightLimit();
     updateSeen();
@@ -232,16 +232,42 @@ void WalletSheets::setNoticeShown(bool shown)
     updateSeen();
 }
 
+namespace {
+// The item lies in a popup of the window (a menu, a chooser): drawn in the
+// window's overlay, above every sheet.
+bool inPopup(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (item->inherits("QQuickPopupItem"))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void WalletSheets::focusMoved()
+{
+    QQuickWindow *window = m_layer ? m_layer->window() : nullptr;
+    const bool popup = window && inPopup(window->activeFocusItem());
+    // A popup that held the keyboard closed: it comes back to the top
+    // sheet (the popup gives it to the window's content, maybe under it).
+    if (m_focusInPopup && !popup)
+        QMetaObject::invokeMethod(this, &WalletSheets::focusTop, Qt::QueuedConnection);
+    m_focusInPopup = popup;
+    updateSeen();
+}
+
 void WalletSheets::focusTop()
 {
     QQuickItem *card = top();
     if (!card || m_noticeShown)
         return;
     auto *first = card->property("firstFocus").value<QQuickItem *>();
-    // A control of its own keeps the keyboard.
     if (QQuickWindow *window = card->window()) {
         QQuickItem *focus = window->activeFocusItem();
-        if (focus && card->isAncestorOf(focus))
+        // A control of its own keeps the keyboard; so does a popup over
+        // every sheet (the sheet takes it when the popup closes).
+        if (focus && (card->isAncestorOf(focus) || inPopup(focus)))
             return;
     }
     // The answer the sheet starts on, with its ring (an alert's button).

@@ -114,7 +114,8 @@ public:
     // of the notice layer shows.
     Q_INVOKABLE bool mayTakeFocus(QQuickItem *card) const { return isTop(card) && !m_noticeShown; }
     // Gives the keyboard to the top sheet (its card's "firstFocus" item,
-    // with its ring, else the card itself), when it may take it.
+    // with its ring, else the card itself), when it may take it: not while
+    // a popup of the window (a menu) holds it.
     Q_INVOKABLE void focusTop();
     // A card of the notice layer went: the keyboard goes back to what had
     // it before, unless a sheet came over that meanwhile (then the top sheet
@@ -148,6 +149,9 @@ private:
     void changed();
     // Starts the pause again when the uncovered top card changed.
     void updateSeen();
+    // The window's keyboard moved: the seen pause, and the keyboard back to
+    // the top sheet when a popup that held it closed.
+    void focusMoved();
     void restartPause();
     void place(QQuickItem *card);
     QQuickItem *uncoveredTop() const;
@@ -158,6 +162,7 @@ private:
     QList<QPointer<QQuickItem>> m_waiting;
     bool m_noticeShown = false;
     int m_revision = 0;
+    bool m_focusInPopup = false;
     QPointer<QQuickItem> m_uncovered;
     QPointer<QQuickItem> m_seen;
     quint64 m_pause = 0;
