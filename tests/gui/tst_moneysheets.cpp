@@ -1,4 +1,5 @@
 // ctest: run-serial (window focus, clipboard)
+#include "LogCapture.h"
 #include "StoreRig.h"
 #include "StoreWriter.h"
 #include "TaskRunner.h"
@@ -15,6 +16,8 @@
 #include "features/money/PaymentIntent.h"
 #include "features/money/PurchaseAbout.h"
 #include "features/money/SubmissionsInDoubt.h"
+#include "features/steam/SteamLoginsModel.h"
+#include "features/steam/SteamTopUpModel.h"
 #include "model/WalletFormat.h"
 #include "store/WalletNavigation.h"
 #include "localization/L.h"
@@ -22,8 +25,10 @@
 #include "platform/Motion.h"
 #include "store/WalletStore.h"
 #include "ui/kit/KitClipboard.h"
+#include "ui/kit/WalletSheets.h"
 
 #include <QAccessible>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickItem>
@@ -77,7 +82,16 @@ Window {
         // As the root view does, before the sheet's own model hears it.
         onDismissed: WalletNavigation.close(OUTCOMES_SHEET)
     }
+    // The Steam page's quote sheet, on a model of its own.
+    SteamTopUpModel { id: steam }
+    SteamQuoteSheet {
+        objectName: "quoteSheet"
+        model: steam
+    }
+    // PAYMENT_SHEET
+    // The window's layers, in Main.qml's order.
     SheetHost {}
+    NoticeLayer {}
     FocusRingLayer {}
 }
 )";
@@ -110,10 +124,18 @@ class MoneySheetsWindowTest : public QObject
     DoubtOutcomesModel *outcomes() const { return find(u"outcomesSheet"_s)->property("model").value<DoubtOutcomesModel *>(); }
     BalanceReturnSheetModel *returns() const { return find(u"returnSheet"_s)->property("model").value<BalanceReturnSheetModel *>(); }
 
-    void open()
+    // withPayment: the payment sheet too, for the store's open payment.
+    void open(bool withPayment = false)
     {
         // The navigation's sheets are no QML enumeration: the number.
         QByteArray harness = kMoneySheetsHarness;
+        if (withPayment) {
+            harness.replace("// PAYMENT_SHEET", "PaymentSheet {\n"
+                                                "        presented: WalletNavigation.openSheets.indexOf(\"payment\") >= 0\n"
+                                                "        onDismissed: WalletNavigation.close(PAYMENT_SHEET)\n"
+                                                "    }");
+            harness.replace("PAYMENT_SHEET", QByteArray::number(int(WalletNavigation::Sheet::payment)));
+        }
         harness.replace("OUTCOMES_SHEET", QByteArray::number(int(WalletNavigation::Sheet::outcomes)));
         QVERIFY(m_ui.loadData(harness));
     }
@@ -165,6 +187,43 @@ class MoneySheetsWindowTest : public QObject
             return Checkout::Result::NothingSent;
         }
         return press.value();
+    }
+
+    SteamTopUpModel *steam() const { return find(u"quoteSheet"_s)->property("model").value<SteamTopUpModel *>(); }
+
+    // One outcome kept for the account: a top-up that was not made.
+    static void keepOutcome()
+    {
+        DoubtOutcomes::add(DoubtOutcome::make(u"K-1"_s, u"u1"_s, DoubtOutcome::order, DoubtOutcome::notMade,
+                                              PurchaseAbout::steam(u"gabe"_s, 100000), 1));
+    }
+
+    void tellOutcomes()
+    {
+        Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store(), false));
+        QVERIFY(told.wait());
+    }
+
+    // The item with the keyboard focus lies in the named item.
+    bool keyboardIn(const QString &name) const
+    {
+        QQuickItem *focus = m_ui.window()->activeFocusItem();
+        QQuickItem *owner = find(name);
+        return focus && owner && (focus == owner || owner->isAncestorOf(focus));
+    }
+
+    // What the accessibility tree says of a control: focused or not.
+    static bool reportedFocused(QQuickItem *item)
+    {
+        QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return face && face->state().focused;
+    }
+
+    // The named item lies on the top sheet.
+    static bool onTopSheet(QQuickItem *item)
+    {
+        QQuickItem *top = WalletSheets::instance().top();
+        return item && top && top->isAncestorOf(item);
     }
 
     void finish()
@@ -299,6 +358,7 @@ private Q_SLOTS:
         DoubtOutcomes::add(damaged);
         new SubmissionsInDoubt(&m_rig.store());
         open();
+        QVERIFY(m_ui.activate()); // a press counts in the active window only
         Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store(), true));
         QVERIFY(told.wait());
         QTRY_VERIFY(isShown(find(u"sheet-outcomes"_s)));
@@ -500,6 +560,7 @@ private Q_SLOTS:
 
         // The click that brings the window forward lands on the veil.
         QTest::mouseClick(m_ui.window(), Qt::LeftButton, {}, QPoint(8, 8));
+        QVERIFY(m_ui.activate());
         finish();
         QVERIFY(isShown(find(u"sheet-outcomes"_s)));
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
@@ -527,6 +588,289 @@ private Q_SLOTS:
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         QCOMPARE(pressTopUp(u"w-2"_s), Checkout::Result::Placed);
         QCOMPARE(m_rig.requestsTo(u"/v1/orders"_s).size(), 1);
+        m_ui.checkWarnings();
+    }
+
+    // An outcome told while a question (the customer's own, a saved login
+    // to delete) or a press's error card is up waits behind the card: the
+    // outcomes sheet is not shown, takes no keyboard and is not reported
+    // focused, and no key or press meant for the card reads it, however long
+    // the card stays. Once the card is answered the sheet shows on top with
+    // the keyboard on "Понятно"; an Enter right after that is no answer
+    // either. Only "Понятно" pressed once its sheet has been seen on top
+    // reads the outcome.
+    void keysAroundACardReadNothing_data()
+    {
+        QTest::addColumn<bool>("question"); // else a press's error card
+        QTest::addColumn<QList<int>>("keys"); // 0: a screen reader's press on "Понятно"
+        QTest::newRow("question, Return") << true << QList<int>{Qt::Key_Return};
+        QTest::newRow("question, Space") << true << QList<int>{Qt::Key_Space};
+        QTest::newRow("question, Tab then Space") << true << QList<int>{Qt::Key_Tab, Qt::Key_Space};
+        QTest::newRow("question, screen reader") << true << QList<int>{0};
+        QTest::newRow("error, Space") << false << QList<int>{Qt::Key_Space};
+        QTest::newRow("error, Return twice") << false << QList<int>{Qt::Key_Return, Qt::Key_Return};
+        QTest::newRow("error, Tab then Space") << false << QList<int>{Qt::Key_Tab, Qt::Key_Space};
+        QTest::newRow("error, screen reader") << false << QList<int>{0};
+    }
+    void keysAroundACardReadNothing()
+    {
+        QFETCH(bool, question);
+        QFETCH(QList<int>, keys);
+        m_ui.watch();
+        useLanguage(u"ru"_s);
+        startDemo();
+        new SubmissionsInDoubt(&m_rig.store());
+        keepOutcome();
+        open();
+        QVERIFY(m_ui.activate());
+        SteamLoginsModel logins(&m_rig.store());
+        if (question) {
+            QVERIFY(!m_rig.store().snapshot().accounts.isEmpty());
+            logins.askDelete(m_rig.store().snapshot().accounts.first().login);
+        } else {
+            m_rig.store().setError(Checkout::inDoubtText());
+        }
+        QTRY_VERIFY(isShown(find(u"noticeCard"_s)));
+        tellOutcomes();
+        finish();
+        QVERIFY(m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QQuickItem *done = find(u"outcomesDone"_s);
+        QVERIFY(done);
+        QVERIFY(!isShown(find(u"sheet-outcomes"_s)));
+        QVERIFY(!done->hasActiveFocus());
+        QVERIFY(!reportedFocused(done));
+        QVERIFY(keyboardIn(u"noticeLayer"_s));
+        // The customer reads the card a while.
+        m_rig.drive(4 * DoubtOutcomesModel::answerPauseMs);
+        for (const int key : keys) {
+            if (key == 0)
+                QVERIFY(m_ui.press(done));
+            else
+                QTest::keyClick(m_ui.window(), Qt::Key(key));
+            finish();
+        }
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        // The card answered (when the keys left it up): the sheet shows on
+        // top, the keyboard on its answer.
+        if (isShown(find(u"noticeCard"_s)))
+            click(question ? u"noticeCancel"_s : u"noticeAction"_s);
+        finish();
+        QVERIFY(!m_rig.store().hasConfirmation());
+        QVERIFY(m_rig.store().error().isEmpty());
+        QTRY_VERIFY(isShown(find(u"sheet-outcomes"_s)));
+        QTRY_VERIFY(done->hasActiveFocus());
+        QVERIFY(reportedFocused(done));
+        QVERIFY(onTopSheet(done));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        // Once seen, "Понятно" reads it.
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        QTest::keyClick(m_ui.window(), Qt::Key_Return);
+        finish();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        QVERIFY(!m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        m_ui.checkWarnings();
+    }
+
+    // A popup of the window (a menu of the menu bar, the language chooser)
+    // floats over every sheet and holds the keyboard. Outcomes told while
+    // it is open leave it the keyboard: nothing pressed while it covers the
+    // sheet reads them; closed, the sheet is on top with the keyboard on
+    // "Понятно", which reads them once seen.
+    void popupOverTheOutcomesReadsNothing_data()
+    {
+        QTest::addColumn<int>("key"); // 0: a screen reader's press on "Понятно"
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("screen reader") << 0;
+    }
+    void popupOverTheOutcomesReadsNothing()
+    {
+        QFETCH(int, key);
+        m_ui.watch();
+        useLanguage(u"ru"_s);
+        startDemo();
+        new SubmissionsInDoubt(&m_rig.store());
+        keepOutcome();
+        QByteArray harness = kMoneySheetsHarness;
+        harness.replace("import Wallet", "import QtQuick.Templates as T\nimport Wallet");
+        harness.replace("    // PAYMENT_SHEET", R"(    property alias cover: popup
+    T.Popup {
+        id: popup
+        x: 0; y: 0; width: window.width; height: window.height
+        focus: true
+        closePolicy: T.Popup.NoAutoClose
+        contentItem: Rectangle { color: "grey"; focus: true }
+    })");
+        harness.replace("OUTCOMES_SHEET", QByteArray::number(int(WalletNavigation::Sheet::outcomes)));
+        QVERIFY(m_ui.loadData(harness));
+        QVERIFY(m_ui.activate());
+        auto *popup = m_ui.window()->property("cover").value<QObject *>();
+        QVERIFY(popup);
+        QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        tellOutcomes();
+        finish();
+        QVERIFY(popup->property("visible").toBool());
+        QQuickItem *done = find(u"outcomesDone"_s);
+        QVERIFY(done);
+        QVERIFY(!done->hasActiveFocus());
+        QVERIFY(!reportedFocused(done));
+        m_rig.drive(4 * DoubtOutcomesModel::answerPauseMs);
+        if (key == 0)
+            m_ui.press(done);
+        else
+            QTest::keyClick(m_ui.window(), Qt::Key(key));
+        finish();
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        finish();
+        QTRY_VERIFY(done->hasActiveFocus());
+        QVERIFY(reportedFocused(done));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        QTest::keyClick(m_ui.window(), Qt::Key_Return);
+        finish();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        m_ui.checkWarnings();
+    }
+
+    // Shown, the outcomes sheet holds the cards back: a question or an error
+    // raised while it is up waits until it has been answered, and nothing
+    // pressed meanwhile is lost to a card over it.
+    void cardRaisedOverTheOutcomesWaitsForThem()
+    {
+        m_ui.watch();
+        useLanguage(u"ru"_s);
+        startDemo();
+        new SubmissionsInDoubt(&m_rig.store());
+        keepOutcome();
+        open();
+        QVERIFY(m_ui.activate());
+        tellOutcomes();
+        finish();
+        QQuickItem *done = find(u"outcomesDone"_s);
+        QTRY_VERIFY(done->hasActiveFocus());
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        m_rig.store().setError(Checkout::inDoubtText());
+        finish();
+        QVERIFY(!isShown(find(u"noticeCard"_s)));
+        QVERIFY(done->hasActiveFocus());
+        QVERIFY(onTopSheet(done));
+        QTest::keyClick(m_ui.window(), Qt::Key_Space);
+        finish();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        // Then the card shows, with the keyboard.
+        QTRY_VERIFY(isShown(find(u"noticeCard"_s)));
+        QVERIFY(keyboardIn(u"noticeLayer"_s));
+        m_ui.checkWarnings();
+    }
+
+    // A Steam press that sent nothing because an earlier top-up turned out
+    // placed: the outcomes sheet tells it, and the quote shown again for one
+    // more press stays under it, the keyboard on "Понятно". Read once
+    // "Понятно" is pressed on top; then the quote is on top with the
+    // keyboard, and one more press buys it.
+    void quoteShownAgainStaysUnderTheOutcomes()
+    {
+        m_ui.watch();
+        useLanguage(u"ru"_s);
+        m_rig.clock.setWall(double(QDateTime::currentSecsSinceEpoch()));
+        m_rig.signedInAccount();
+        m_rig.confirmRun(false);
+        m_rig.service.control("POST", u"/__double/seed"_s,
+                              QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, QJsonObject{{u"preset"_s, u"demo"_s},
+                                                                                          {u"deferredAvailable"_s, false}}}}}});
+        QVERIFY(m_rig.startStore());
+        m_rig.store().setEmail(u"anna@example.com"_s);
+        new SubmissionsInDoubt(&m_rig.store());
+        open();
+        LogCapture money({u"wallet.money"_s}); // the order in doubt is logged
+        QVERIFY(m_ui.activate());
+        SteamTopUpModel *model = steam();
+        model->appear();
+        model->setMethod(u"wallet"_s);
+        model->requestQuote();
+        finish();
+        QVERIFY(model->showingQuote());
+        m_rig.service.loseNextAnswer(u"/v1/orders"_s, true);
+        model->setConfirmed(true);
+        model->order();
+        finish();
+        QVERIFY(m_rig.store().error().startsWith(Checkout::inDoubtText()));
+        m_rig.store().setError(QString());
+
+        model->setAmount(u"500"_s);
+        model->requestQuote();
+        finish();
+        QVERIFY(model->showingQuote());
+        model->setConfirmed(true);
+        model->order();
+        finish();
+        QCOMPARE(m_rig.requestsTo(u"/v1/orders"_s).size(), 2);
+        QVERIFY(m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QVERIFY(model->showingQuote());
+        QTRY_VERIFY(isShown(find(u"steamQuoteSheet"_s)));
+        QTRY_VERIFY(isShown(find(u"outcomesNothingSent"_s)));
+        QQuickItem *done = find(u"outcomesDone"_s);
+        QVERIFY(onTopSheet(find(u"outcomesNothingSent"_s)));
+        QVERIFY(!onTopSheet(find(u"steamQuoteSheet"_s)));
+        QTRY_VERIFY(done->hasActiveFocus());
+        QVERIFY(m_ui.waitForFrame());
+        shoot(u"outcomes-over-quote"_s);
+        // An Enter meant for the quote's button is no answer.
+        QTest::keyClick(m_ui.window(), Qt::Key_Return);
+        finish();
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        QCOMPARE(m_rig.requestsTo(u"/v1/orders"_s).size(), 2);
+
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        QTest::keyClick(m_ui.window(), Qt::Key_Space);
+        finish();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        QVERIFY(!m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QTRY_VERIFY(onTopSheet(find(u"steamQuoteSheet"_s)));
+        QTRY_VERIFY(WalletSheets::instance().top()->hasActiveFocus());
+        model->order();
+        finish();
+        QCOMPARE(m_rig.requestsTo(u"/v1/orders"_s).size(), 3);
+        QVERIFY(m_rig.store().payment());
+        m_ui.checkWarnings();
+    }
+
+    // A placed order told in place, on its payment sheet: "Готово" pressed
+    // as the sheet comes (an Enter or a press meant for what was there
+    // before) reads nothing and leaves the sheet up; pressed once the sheet
+    // has been seen, it reads the outcome and closes the sheet.
+    void doneOnThePaymentSheetWaitsUntilSeen()
+    {
+        m_ui.watch();
+        useLanguage(u"ru"_s);
+        startWithBalance();
+        new SubmissionsInDoubt(&m_rig.store());
+        QCOMPARE(pressTopUp(u"w-1"_s), Checkout::Result::Placed);
+        const QString operation = m_rig.store().payment()->id;
+        m_rig.store().setPayment(std::nullopt);
+        const QJsonObject purchase{{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
+        DoubtOutcome placed = DoubtOutcome::make(u"6B1C9E52-0000-4000-8000-00000000D4D4"_s, u"u1"_s, DoubtOutcome::order,
+                                                 DoubtOutcome::placed, PurchaseAbout::steam(u"gabe"_s, 100000), 1);
+        placed.operation = operation;
+        placed.purchase = PaymentIntent::purchaseMark(u"/v1/orders"_s, purchase, u"u1"_s);
+        DoubtOutcomes::add(placed);
+        open(true);
+        QVERIFY(m_ui.activate());
+        // The same top-up pressed again: its order shows, told in place.
+        QCOMPARE(pressTopUp(u"w-2"_s), Checkout::Result::EarlierShown);
+        QTRY_VERIFY(isShown(find(u"paymentOutcomeNotice"_s)));
+        QVERIFY(m_ui.press(u"paymentDone"_s));
+        finish();
+        QVERIFY(isShown(find(u"paymentOutcomeNotice"_s)));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        QVERIFY(m_ui.press(u"paymentDone"_s));
+        finish();
+        QVERIFY(!m_rig.store().payment());
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         m_ui.checkWarnings();
     }
 

@@ -3,6 +3,7 @@
 // is sent, what is shown, and which late answers are dropped.
 #include "StoreRig.h"
 #include "TaskRunner.h"
+#include "SheetPress.h"
 #include "TestMain.h"
 #include "features/catalogue/CatalogueDeliveryViewModel.h"
 #include "features/catalogue/CatalogueDetailsViewModel.h"
@@ -779,9 +780,7 @@ private Q_SLOTS:
             // ("Готово").
             QVERIFY(!m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
             QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
-            PaymentSheetModel sheet(&m_rig.store());
-            sheet.setOperationID(m_rig.store().payment()->id);
-            sheet.done();
+            QVERIFY(SheetPress::done([this](qint64 ms) { m_rig.drive(ms); }));
             QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
             QCOMPARE(balance(), 400000 - (back ? 100000 : card));
             return;
@@ -801,7 +800,7 @@ private Q_SLOTS:
         QCOMPARE(balance(), 400000 - (made ? 100000 : 0));
 
         // Read; one more press buys the gift card, once.
-        DoubtOutcomesModel(&m_rig.store()).done();
+        QVERIFY(SheetPress::understood([this](qint64 ms) { m_rig.drive(ms); }));
         details->pay();
         waitIdle();
         QCOMPARE(sent(u"/v1/catalogue/orders"_s).size(), 1);
@@ -917,5 +916,5 @@ private Q_SLOTS:
     }
 };
 
-WALLET_TEST_GUILESS_MAIN(CatalogueOrderTest)
+WALLET_TEST_MAIN(CatalogueOrderTest)
 #include "tst_catalogueorder.moc"

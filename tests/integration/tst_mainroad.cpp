@@ -105,6 +105,13 @@ private Q_SLOTS:
                  "the program put no window in the accessibility tree");
         // A guest: the header offers to sign in.
         QVERIFY(appears(u"push button"_s, u"Войти"_s));
+        // The customer comes to the window (launched again, the program
+        // brings its window forward): what it acknowledges is pressed in the
+        // active window.
+        QProcess again;
+        again.setProcessEnvironment(environment);
+        again.start(QStringLiteral(WALLET_APP_EXECUTABLE));
+        QVERIFY(again.waitForFinished(appearsWithinMs));
     }
 
     void signsInByCode()
@@ -424,9 +431,7 @@ private Q_SLOTS:
         QCOMPARE(told, u"Ответ о заказе не дошёл — проверяем его. Не оплачивайте повторно: если заказ создан, он появится в истории операций.\n\n"
                        u"Мы сами спросим о заказе ещё раз и сообщим, чем всё закончилось. Второй раз деньги не спишутся."_s);
         // Read by the customer's acknowledgement on its payment sheet.
-        Node done;
-        QVERIFY(appears(u"push button"_s, u"Готово"_s, &done));
-        QVERIFY(ui.press(done));
+        QVERIFY(acknowledge(u"Готово"_s));
     }
 
     // A balance return whose answer is lost after the service made it, and
@@ -456,8 +461,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !sent(u"POST"_s, u"/v1/returns"_s).isEmpty(); }, appearsWithinMs));
         QElapsedTimer since;
         since.start();
-        QVERIFY(appears(u"push button"_s, u"Понятно"_s));
-        const QString notice = readAfter(u"heading"_s, u"Обратите внимание"_s);
+        // The in-doubt notice, read as it shows (in the active window the
+        // round that settles it may follow soon).
+        QString notice;
+        QVERIFY(QTest::qWaitFor([&] { return !(notice = readAfter(u"heading"_s, u"Обратите внимание"_s)).isEmpty(); }, appearsWithinMs));
         QVERIFY2(notice.startsWith(u"Ответ о заявке на возврат не дошёл — проверяем её."_s), qPrintable(notice));
         QCOMPARE(returns(), before + 1);
 
@@ -471,10 +478,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !toldMade().isNull(); }, 60000));
         QVERIFY(since.elapsed() < 60000);
         QVERIFY(QTest::qWaitFor([&] { return ui.find(u"heading"_s, u"Обратите внимание"_s).isNull(); }, appearsWithinMs));
-        Node understood;
-        QVERIFY(appears(u"push button"_s, u"Понятно"_s, &understood));
-        QVERIFY(ui.press(understood));
-        QVERIFY(QTest::qWaitFor([&] { return ui.find(u"push button"_s, u"Понятно"_s).isNull(); }, appearsWithinMs));
+        QVERIFY(acknowledge(u"Понятно"_s));
         QVERIFY(appears(u"push button"_s, u"Обновить статус"_s));
         const QList<ServiceDouble::Request> sentReturns = sent(u"POST"_s, u"/v1/returns"_s);
         QCOMPARE(sentReturns.size(), 2);
@@ -576,6 +580,26 @@ private:
                 out.append(ui.name(node));
         }
         return out;
+    }
+
+    // The customer's acknowledgement: the button pressed until it goes. A
+    // press that comes as its sheet shows (before the sheet has been seen
+    // on top, in the active window, for the pause) is no answer: the
+    // customer presses again.
+    bool acknowledge(const QString &name)
+    {
+        if (!appears(u"push button"_s, name))
+            return false;
+        const auto gone = [&] { return ui.find(u"push button"_s, name).isNull(); };
+        return QTest::qWaitFor(
+            [&] {
+                const Node button = ui.find(u"push button"_s, name);
+                if (button.isNull())
+                    return true;
+                ui.press(button);
+                return QTest::qWaitFor(gone, 1000);
+            },
+            3 * appearsWithinMs);
     }
 
     // Waits for an object on show with that role and name.

@@ -3,6 +3,7 @@
 #include "StoreWriter.h"
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
+#include "SheetPress.h"
 #include "TestMain.h"
 
 #include "features/money/BalanceReturnIntent.h"
@@ -762,8 +763,7 @@ private Q_SLOTS:
         toldAgain();
         QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), sends);
 
-        DoubtOutcomesModel sheet(&store());
-        sheet.done();
+        QVERIFY(SheetPress::understood([this](qint64 ms) { rig.drive(ms); }));
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         rig.drive(3000);
@@ -805,7 +805,7 @@ private Q_SLOTS:
         rig.drive(3000);
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
-        sheet.done();
+        QVERIFY(SheetPress::understood([this](qint64 ms) { rig.drive(ms); }));
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
     }

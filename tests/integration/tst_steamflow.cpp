@@ -2,6 +2,7 @@
 #include "StoreRig.h"
 #include "StoreWriter.h"
 #include "TaskRunner.h"
+#include "SheetPress.h"
 #include "TestMain.h"
 
 #include "features/money/Checkout.h"
@@ -457,7 +458,7 @@ private Q_SLOTS:
         QCOMPARE(model.quote()->id, second);
         QVERIFY(model.confirmed());
 
-        DoubtOutcomesModel(&store()).done();
+        QVERIFY(SheetPress::understood([this](qint64 ms) { rig.drive(ms); }));
         model.order();
         finish();
         QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 4);

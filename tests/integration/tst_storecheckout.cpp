@@ -2,6 +2,7 @@
 #include "StoreWriter.h"
 #include "StoreRig.h"
 #include "TaskRunner.h"
+#include "SheetPress.h"
 #include "TestMain.h"
 
 #include "localization/L.h"
@@ -127,8 +128,7 @@ class StoreCheckoutTest : public QObject
     // The customer reads the outcomes sheet and closes it ("Понятно").
     void readOutcomes()
     {
-        DoubtOutcomesModel sheet(&store());
-        sheet.done();
+        QVERIFY(SheetPress::understood([this](qint64 ms) { rig.drive(ms); }));
         QVERIFY(!store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
     }
 
@@ -1402,9 +1402,7 @@ private:
     void acknowledgeInPlace()
     {
         QVERIFY(store().payment());
-        PaymentSheetModel sheet(&store());
-        sheet.setOperationID(store().payment()->id);
-        sheet.done();
+        QVERIFY(SheetPress::done([this](qint64 ms) { rig.drive(ms); }));
         QVERIFY(!store().payment());
     }
 
@@ -1555,7 +1553,7 @@ private Q_SLOTS:
         QCOMPARE(sheet.keys(), keys);
         sheet.dismissed();
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
-        sheet.done();
+        QVERIFY(SheetPress::understood([this](qint64 ms) { rig.drive(ms); }));
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
     }
 
@@ -1589,7 +1587,7 @@ private Q_SLOTS:
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         QCOMPARE(DoubtOutcomesModel(&store()).keys(), QStringList{earlier.key});
         store().setApplicationActive(true);
-        DoubtOutcomesModel(&store()).act(earlier.key);
+        QVERIFY(SheetPress::outcomeAction(0, [this](qint64 ms) { rig.drive(ms); }));
         rig.drive(500);
         QVERIFY(store().payment());
         QCOMPARE(store().payment()->id, plan);

@@ -7,12 +7,13 @@
 #include "features/money/SubmissionsInDoubt.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
-#include "platform/Clock.h"
 #include "model/WalletFormat.h"
 #include "model/WalletUser.h"
 #include "store/WalletFailure.h"
 #include "store/WalletPaths.h"
 #include "store/WalletStore.h"
+
+#include <QQuickItem>
 
 using namespace Qt::StringLiterals;
 
@@ -82,29 +83,36 @@ DoubtOutcomesModel::DoubtOutcomesModel(WalletStore *store, QObject *parent)
     reload();
 }
 
-DoubtOutcomesModel::~DoubtOutcomesModel()
+DoubtOutcomesModel::~DoubtOutcomesModel() = default;
+
+QObject *DoubtOutcomesModel::cardObject() const
 {
-    if (m_pause)
-        Clock::instance().cancel(m_pause);
+    return m_card;
 }
 
-void DoubtOutcomesModel::arm()
+void DoubtOutcomesModel::setCard(QObject *card)
 {
-    if (m_pause)
-        Clock::instance().cancel(m_pause);
-    m_pause = Clock::instance().schedule(answerPauseMs, this, [this] { m_pause = 0; });
+    auto *item = qobject_cast<QQuickItem *>(card);
+    if (m_card == item)
+        return;
+    m_card = item;
+    Q_EMIT cardChanged();
+}
+
+bool DoubtOutcomesModel::seen() const
+{
+    return m_outcomes.isEmpty() || WalletSheets::instance().isSeen(m_card);
 }
 
 void DoubtOutcomesModel::acknowledge()
 {
-    if (m_pause && !m_outcomes.isEmpty())
-        return;
-    done();
+    if (seen())
+        done();
 }
 
 void DoubtOutcomesModel::reload()
 {
-    arm();
+    WalletSheets::instance().rearm(m_card);
     m_outcomes.clear();
     m_owner.clear();
     if (m_store && m_store->user() && !m_store->browsingAsGuest()) {
@@ -220,7 +228,7 @@ void DoubtOutcomesModel::act(const QString &key)
         if (outcome.key == key)
             chosen = outcome;
     }
-    if (!chosen)
+    if (!chosen || !seen())
         return;
     const QString what = action(*chosen);
     // Its own outcome: the others were not read by it.

@@ -2,6 +2,8 @@
 
 #include "features/money/DoubtOutcomes.h"
 
+#include "ui/kit/WalletSheets.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -31,16 +33,18 @@ class DoubtOutcomesModel : public QObject
     // Nothing went for the purchase the customer pressed for (Checkout).
     Q_PROPERTY(bool nothingSent READ nothingSent NOTIFY changed)
     Q_PROPERTY(QString nothingSentText READ nothingSentText NOTIFY changed)
+    // The sheet's card: a press counts only while WalletSheets sees it.
+    Q_PROPERTY(QObject *card READ cardObject WRITE setCard NOTIFY cardChanged)
 
 public:
     explicit DoubtOutcomesModel(QObject *parent = nullptr);
     explicit DoubtOutcomesModel(WalletStore *store, QObject *parent = nullptr);
     ~DoubtOutcomesModel() override;
 
-    // How long "Понятно" lets a press go by once the sheet came on top or
-    // its rows changed: an Enter typed for what was there before is not an
-    // answer to what the customer has not seen.
-    static constexpr qint64 answerPauseMs = 500;
+    // How long "Понятно" and a row's action let a press go by once the sheet
+    // came on top uncovered or its rows changed: an Enter typed for what was
+    // there before is not an answer to what the customer has not seen.
+    static constexpr qint64 answerPauseMs = WalletSheets::seenPauseMs;
 
     QVariantList rows() const;
     QString title() const;
@@ -49,29 +53,37 @@ public:
     QString nothingSentText() const;
     QStringList keys() const;
 
-    // Reads the account's outcomes again (the sheet opened or was given more).
+    QQuickItem *card() const { return m_card; }
+    QObject *cardObject() const;
+    // The sheet's card item (a QQuickItem; anything else is none).
+    void setCard(QObject *card);
+
+    // Reads the account's outcomes again (the sheet opened or was given
+    // more); presses wait the pause again.
     Q_INVOKABLE void reload();
-    // "Понятно": the listed outcomes go, the sheet closes; what came while
-    // it was up (not listed) is told again.
-    Q_INVOKABLE void done();
-    // The button's press: done(), unless the sheet lists something and came
-    // on top (arm()) or changed less than answerPauseMs ago (the clock's
-    // time): then nothing.
+    // The press of "Понятно": the listed outcomes go, the sheet closes (what
+    // came while it was up, not listed, is told again); nothing when the
+    // sheet lists something and its card is not seen (WalletSheets::isSeen:
+    // covered, not on top, in a window in the background, or less than the
+    // pause since it came on top or its rows changed).
     Q_INVOKABLE void acknowledge();
-    // The sheet came on top: presses wait answerPauseMs again.
-    Q_INVOKABLE void arm();
     // The sheet was closed without the customer's acknowledgement (the
     // lock, an account change): what it listed stays kept, told again.
     Q_INVOKABLE void dismissed();
-    // A row's action: its own outcome goes, the sheet closes (the others
-    // are told again), and the operation (read from the service when the
-    // state does not hold it) or the history shows.
+    // A row's action, under the same rule as acknowledge(): its own outcome
+    // goes, the sheet closes (the others are told again), and the operation
+    // (read from the service when the state does not hold it) or the
+    // history shows.
     Q_INVOKABLE void act(const QString &key);
 
 Q_SIGNALS:
     void changed();
+    void cardChanged();
 
 private:
+    // What the customer saw on the sheet's card may be read now.
+    bool seen() const;
+    void done();
     void letGo(const QStringList &read);
     void close();
     static QCoro::Task<void> openOperation(QPointer<WalletStore> store, QString id);
@@ -80,5 +92,5 @@ private:
     QString m_owner;
     QList<DoubtOutcome> m_outcomes;
     bool m_open = false; // the sheet is up (its rows stay as it showed them)
-    quint64 m_pause = 0; // the answer's pause runs (a Clock call)
+    QPointer<QQuickItem> m_card;
 };

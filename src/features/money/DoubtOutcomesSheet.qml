@@ -5,9 +5,11 @@ import Wallet
 // What became of the purchases and returns whose answer was lost: one card
 // each (what it was, what happened, a way to see it), and "Понятно". It asks
 // for an answer, as an alert does: the veil, Esc and a close button do not
-// close it, and the focus starts on "Понятно". Only the lock and an account
-// change take it away unanswered (what it lists stays kept). Every rule
-// lives in DoubtOutcomesModel.
+// close it, and the focus starts on "Понятно". It is the top layer of the
+// window (kind Answer): above every sheet, never under a question or an
+// error card (WalletSheets). Only the lock and an account change take it away
+// unanswered (what it lists stays kept). Every rule lives in
+// DoubtOutcomesModel.
 WalletSheet {
     id: sheet
 
@@ -16,23 +18,15 @@ WalletSheet {
     // Held open until acknowledged (the root view reads it).
     readonly property bool canClose: false
     closable: false
+    kind: WalletSheets.Answer
+    // The keyboard starts on the answer, its ring shown, as in an alert,
+    // whenever the sheet comes on top.
+    firstFocus: acknowledge
 
-    DoubtOutcomesModel { id: vm }
+    // A press counts only once its card has been seen (WalletSheets.isSeen).
+    DoubtOutcomesModel { id: vm; card: sheet.card }
 
-    // The keyboard starts on the answer, its ring shown, as in an alert.
-    // (Once the sheet has taken the focus for its card.) A press that comes
-    // at once was meant for what was there before: it waits (vm.arm).
-    function focusAnswer() {
-        vm.arm()
-        Qt.callLater(() => { if (sheet.onTop) acknowledge.forceActiveFocus(Qt.TabFocusReason) })
-    }
-    onPresentedChanged: {
-        if (!presented)
-            return
-        vm.reload()
-        focusAnswer()
-    }
-    onOnTopChanged: if (onTop) focusAnswer()
+    onPresentedChanged: if (presented) vm.reload()
     // Beside whoever else listens (the root view closes the sheet).
     Component.onCompleted: sheet.dismissed.connect(vm.dismissed)
 

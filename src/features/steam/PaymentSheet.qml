@@ -11,24 +11,12 @@ WalletSheet {
 
     PaymentSheetModel {
         id: payment
+        card: sheet.card
         operationID: WalletStore.payment ? WalletStore.payment.id : ""
     }
-    // Shown again, it starts at its top with the focus on the card: a
-    // control focused when it went away does not take the focus back (and
-    // scroll the content to itself).
-    onPresentedChanged: {
-        if (presented) {
-            content.toTop()
-            return
-        }
-        const focused = sheet.Window.activeFocusItem
-        for (let item = focused; item; item = item.parent) {
-            if (item === content) {
-                focused.focus = false
-                break
-            }
-        }
-    }
+    // Shown again, it starts at its top (the control that had the focus
+    // when it went has let go of it: WalletSheets.dismissed).
+    onPresentedChanged: if (presented) content.toTop()
 
     Item {
         objectName: "sheet-payment"

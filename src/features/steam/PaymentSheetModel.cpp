@@ -12,10 +12,13 @@
 #include "model/WalletPaymentLink.h"
 #include "platform/Clock.h"
 #include "store/WalletStore.h"
+#include "ui/kit/WalletSheets.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+
+#include <QQuickItem>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +40,14 @@ PaymentSheetModel::PaymentSheetModel(WalletStore *store, QObject *parent)
         connect(m_store, &WalletStore::sessionStateChanged, this, &PaymentSheetModel::changed);
         if (SubmissionsInDoubt *settler = SubmissionsInDoubt::of(m_store))
             connect(settler, &SubmissionsInDoubt::inPlaceChanged, this, &PaymentSheetModel::changed);
+        // An outcome that comes to the sheet was not seen yet: "Готово"
+        // waits the pause again.
+        connect(this, &PaymentSheetModel::changed, this, [this] {
+            const bool told = !outcomeNotice().isEmpty();
+            if (told && !m_told)
+                WalletSheets::instance().rearm(m_card);
+            m_told = told;
+        });
     }
     m_now = m_delayNow = Clock::instance().wallSeconds();
     m_tick = Clock::instance().schedule(1000, this, [this] { tick(); });
@@ -347,10 +358,28 @@ QString PaymentSheetModel::outcomeNotice() const
     return m_store && SubmissionsInDoubt::tellsInPlace(m_store, m_operationID) ? L(Checkout::placedEarlierText()) : QString();
 }
 
-void PaymentSheetModel::acknowledge()
+QObject *PaymentSheetModel::cardObject() const
 {
-    if (m_store)
-        SubmissionsInDoubt::acknowledged(m_store, m_operationID);
+    return m_card;
+}
+
+void PaymentSheetModel::setCard(QObject *card)
+{
+    auto *item = qobject_cast<QQuickItem *>(card);
+    if (m_card == item)
+        return;
+    m_card = item;
+    Q_EMIT cardChanged();
+}
+
+bool PaymentSheetModel::acknowledge()
+{
+    if (!m_store)
+        return true;
+    if (SubmissionsInDoubt::tellsInPlace(m_store, m_operationID) && !WalletSheets::instance().isSeen(m_card))
+        return false;
+    SubmissionsInDoubt::acknowledged(m_store, m_operationID);
+    return true;
 }
 
 void PaymentSheetModel::open()
@@ -391,13 +420,6 @@ void PaymentSheetModel::cancel()
                                                                   return store->cancelOrder(copy);
                                                               });
                                                       }));
-}
-
-void PaymentSheetModel::done()
-{
-    acknowledge();
-    if (m_store)
-        m_store->setPayment(std::nullopt);
 }
 
 void PaymentSheetModel::copyAddress()

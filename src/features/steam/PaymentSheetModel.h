@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
+class QQuickItem;
 class WalletStore;
 
 // The payment sheet (PaymentSheet.qml, WalletPaymentContent.qml): the
@@ -26,6 +27,9 @@ class PaymentSheetModel : public QObject
     // The order was in doubt and turned out placed: said here until the
     // customer acknowledges it ("Готово"); empty otherwise.
     Q_PROPERTY(QString outcomeNotice READ outcomeNotice NOTIFY changed)
+    // The sheet's card: "Готово" reads an outcome only while WalletSheets
+    // sees it.
+    Q_PROPERTY(QObject *card READ cardObject WRITE setCard NOTIFY cardChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
@@ -119,20 +123,30 @@ public:
     Q_INVOKABLE void refresh();
     // Cancellable: the confirmation; otherwise the refused-cancel warning.
     Q_INVOKABLE void cancel();
-    Q_INVOKABLE void done();
-    // "Готово" pressed: an outcome told here is read.
-    Q_INVOKABLE void acknowledge();
+    // "Готово" pressed: an outcome told here is read, and true (the sheet
+    // closes). While one is told here and the card is not seen
+    // (WalletSheets::isSeen: covered, not on top, in a window in the
+    // background, or less than the pause since it came on top or the
+    // outcome came), false: the press is no answer, nothing happens.
+    Q_INVOKABLE bool acknowledge();
+    QQuickItem *card() const { return m_card; }
+    QObject *cardObject() const;
+    // The sheet's card item (a QQuickItem; anything else is none).
+    void setCard(QObject *card);
     Q_INVOKABLE void copyAddress();
     Q_INVOKABLE void openSupport();
 
 Q_SIGNALS:
     void changed();
+    void cardChanged();
 
 private:
     void tick();
     void delayTick();
 
     QPointer<WalletStore> m_store;
+    QPointer<QQuickItem> m_card;
+    bool m_told = false; // an outcome is told here (outcomeNotice)
     QString m_operationID;
     bool m_cancelRefused = false;
     // The timelines' dates: every second, and every 15 s.

@@ -348,10 +348,8 @@ ColumnLayout {
             objectName: "paymentDone"
             compact: true
             text: L.t("Готово")
-            onClicked: {
-                card.model.acknowledge()
-                card.done()
-            }
+            // A press on a sheet not seen yet reads nothing and stays.
+            onClicked: if (card.model.acknowledge()) card.done()
         }
     }
 

@@ -18,6 +18,9 @@ Item {
 
     NoticePresenter {
         id: presenter
+        // Nothing covers a sheet that asks for an answer once it shows: the
+        // cards wait until it goes.
+        held: WalletSheets.holdsNotices
         windowVisible: noticeLayer.Window.window !== null && noticeLayer.Window.visibility !== Window.Minimized
                        && noticeLayer.Window.visibility !== Window.Hidden
     }
@@ -29,23 +32,31 @@ Item {
         return r.width > 0 ? Qt.rect(p.x, p.y, r.width, r.height) : Qt.rect(0, 0, noticeLayer.width, noticeLayer.height)
     }
 
-    // Keyboard: a blocking notice takes the focus and gives it back after.
+    // Keyboard: a blocking notice takes the focus and gives it back after
+    // (or to a sheet that came over meanwhile). The sheets learn of the card
+    // after it has the keyboard and before it gives it back: one that waited
+    // for the card shows then, and takes the keyboard itself.
     property Item focusBefore: null
     Connections {
         target: presenter
         function onNoticeChanged() { noticeLayer.syncFocus() }
     }
+    Component.onCompleted: syncFocus()
+    Component.onDestruction: WalletSheets.noticeShown = false
     function syncFocus() {
-        if (presenter.blocking && !keys.activeFocus) {
-            focusBefore = noticeLayer.Window.activeFocusItem
-            keys.forceActiveFocus()
-        } else if (!presenter.blocking && keys.activeFocus) {
-            if (focusBefore)
-                focusBefore.forceActiveFocus()
+        if (presenter.blocking) {
+            if (!keys.activeFocus) {
+                focusBefore = noticeLayer.Window.activeFocusItem
+                keys.forceActiveFocus()
+            }
+            WalletSheets.noticeShown = true
+        } else {
+            WalletSheets.noticeShown = false
+            if (keys.activeFocus)
+                WalletSheets.restoreFocus(focusBefore)
             focusBefore = null
         }
     }
-
 
     // Takes every click while blocking; a click beside the card closes it.
     MouseArea {

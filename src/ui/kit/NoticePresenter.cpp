@@ -78,6 +78,15 @@ void NoticePresenter::setWindowVisible(bool visible)
     refresh();
 }
 
+void NoticePresenter::setHeld(bool held)
+{
+    if (m_held == held)
+        return;
+    m_held = held;
+    Q_EMIT heldChanged();
+    refresh();
+}
+
 void NoticePresenter::refresh()
 {
     const bool wasShown = shown();
@@ -86,7 +95,7 @@ void NoticePresenter::refresh()
     bool destructive = false;
     QUuid question;
 
-    if (m_notices && m_windowVisible) {
+    if (m_notices && m_windowVisible && !m_held) {
         if (!m_notices->error().isEmpty()) {
             kind = Error;
             shownError = m_notices->error();

@@ -10,8 +10,9 @@ class WalletNotices;
 // What the notice layer shows of the store's error, question and toast, and
 // the rules behind it: one notice at a time (error, else question, else
 // toast), the texts as the customer reads them, the answers, and the toast
-// timer (4 s per toast text; not running while an error or a question shows
-// or while the window is hidden, and started afresh afterwards).
+// timer (4 s per toast text; not running while an error or a question shows,
+// while the window is hidden or while the notices are held, and started
+// afresh afterwards).
 class NoticePresenter : public QObject
 {
     Q_OBJECT
@@ -19,6 +20,9 @@ class NoticePresenter : public QObject
     Q_PROPERTY(WalletNotices *notices READ notices WRITE setNotices NOTIFY noticesChanged)
     // False while the window is hidden or minimised: nothing is shown then.
     Q_PROPERTY(bool windowVisible READ windowVisible WRITE setWindowVisible NOTIFY windowVisibleChanged)
+    // A sheet that asks for an answer shows (WalletSheets.holdsNotices):
+    // nothing is shown until it goes; what came meanwhile shows then.
+    Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY heldChanged)
     Q_PROPERTY(Kind kind READ kind NOTIFY noticeChanged)
     // True while anything shows; a new panel (and a new entrance) starts each
     // time it turns true.
@@ -49,6 +53,8 @@ public:
     void setNotices(WalletNotices *notices);
     bool windowVisible() const { return m_windowVisible; }
     void setWindowVisible(bool visible);
+    bool held() const { return m_held; }
+    void setHeld(bool held);
 
     Kind kind() const { return m_kind; }
     bool shown() const { return m_kind != None; }
@@ -74,6 +80,7 @@ public:
 Q_SIGNALS:
     void noticesChanged();
     void windowVisibleChanged();
+    void heldChanged();
     void noticeChanged();
     void shownChanged();
     void toastTimerChanged();
@@ -85,6 +92,7 @@ private:
 
     QPointer<WalletNotices> m_notices;
     bool m_windowVisible = true;
+    bool m_held = false;
     Kind m_kind = None;
     QString m_title;
     QString m_message;

@@ -32,11 +32,25 @@ Item {
     // too (the full confirmation shows the account's contact).
     property bool confirmsRun: false
     readonly property bool heldBack: WalletSheets.held && !sheet.confirmsRun
-    // Presented and not held back: on the screen.
-    readonly property bool onScreen: presented && !heldBack
+    // Its layer (WalletSheets.Kind): an ordinary sheet, or one that asks for
+    // an answer (above every other sheet; while a question or an error card
+    // shows it waits off the screen, and while it shows the cards wait).
+    property int kind: WalletSheets.Ordinary
+    // The control the keyboard starts on, with its ring, whenever the sheet
+    // comes on top (the card itself when none).
+    property Item firstFocus: null
+    // Presented and not held back: wanted on the screen.
+    readonly property bool wanted: presented && !heldBack
+    // In the window's stack, not waiting for a card to go: on the screen.
+    readonly property bool onScreen: wanted && inStack
+    readonly property bool inStack: {
+        WalletSheets.revision
+        return WalletSheets.indexOf(card) >= 0
+    }
     default property alias content: body.flickableData
     readonly property Item card: card
-    readonly property bool onTop: onScreen && WalletSheets.top === card
+    // The top layer: no sheet above it and no card of the notice layer over it.
+    readonly property bool onTop: onScreen && WalletSheets.top === card && !WalletSheets.noticeShown
     readonly property real heightLimit: WalletSheets.fittedHeightLimit
     signal dismissed()
 
@@ -72,7 +86,7 @@ Item {
         anchors.fill: parent
         // Presented before the stage reached the layer, the card takes the
         // focus once it is there (an item out of the window keeps none).
-        onVisibleChanged: if (visible && sheet.onScreen && WalletSheets.top === card) card.forceActiveFocus()
+        onVisibleChanged: if (visible && sheet.onScreen) sheet.takeFocus()
         z: {
             WalletSheets.depth
             return sheet.onScreen ? WalletSheets.indexOf(card) + 1 : 1000
@@ -108,6 +122,9 @@ Item {
             id: card
             objectName: "sheetCard"
             readonly property bool closable: sheet.closable
+            // Read by WalletSheets: the layer and where the keyboard starts.
+            readonly property int kind: sheet.kind
+            readonly property Item firstFocus: sheet.firstFocus
             width: body.contentWidth
             height: Math.min(body.contentHeight, sheet.heightLimit)
             x: Math.round((stage.width - width) / 2)
@@ -181,20 +198,35 @@ Item {
         }
     }
 
-    onOnScreenChanged: sync()
+    onWantedChanged: sync()
+    onOnScreenChanged: {
+        if (!onScreen)
+            return
+        // Shown again, it starts at its top.
+        body.contentY = 0
+        takeFocus()
+    }
     Component.onCompleted: sync()
     Component.onDestruction: WalletSheets.dismissed(card)
 
+    // The keyboard comes to the sheet only while it is the top layer: never
+    // under a card of the notice layer or under another sheet. Taken once
+    // the stage is in the layer and the card enabled (an item out of the
+    // window, or disabled, keeps no focus), and asked again then.
+    function takeFocus() {
+        Qt.callLater(sheet.focusIfTop)
+    }
+    function focusIfTop() {
+        if (sheet.onScreen && stage.visible && WalletSheets.mayTakeFocus(card))
+            WalletSheets.focusTop()
+    }
+
     function sync() {
-        if (onScreen) {
-            // Shown again, it starts at its top.
-            body.contentY = 0
+        if (wanted) {
             WalletSheets.present(card)
-            card.forceActiveFocus()
         } else {
             WalletSheets.dismissed(card)
-            if (WalletSheets.top)
-                WalletSheets.top.forceActiveFocus()
+            WalletSheets.focusTop()
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/kit/WalletSheets.h"
 
+#include "platform/Clock.h"
 #include "store/WalletNotices.h"
 
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <algorithm>
+#include <utility>
 
 WalletSheets &WalletSheets::instance()
 {
@@ -91,8 +93,14 @@ void WalletSheets::watchWindow()
         QQuickWindow *window = m_layer->window();
         m_windowConnections.append(
             connect(window, &QWindow::screenChanged, this, &WalletSheets::updateHeightLimit));
+        // Another window in front, or the keyboard taken by anything over
+        // the top sheet (a menu, a card): not seen, the pause starts again.
+        m_windowConnections.append(connect(window, &QWindow::activeChanged, this, &WalletSheets::updateSeen));
+        m_windowConnections.append(
+            connect(window, &QQuickWindow::activeFocusItemChanged, this, &WalletSheets::focusMoved));
     }
     updateHeightLimit();
+    updateSeen();
 }
 
 void WalletSheets::updateHeightLimit()
@@ -116,6 +124,12 @@ qreal WalletSheets::fittedHeightLimit() const
 void WalletSheets::prune()
 {
     m_cards.removeIf([](const QPointer<QQuickItem> &card) { return card.isNull(); });
+    m_waiting.removeIf([](const QPointer<QQuickItem> &card) { return card.isNull(); });
+}
+
+int WalletSheets::kindOf(QQuickItem *card)
+{
+    return card ? card->property("kind").toInt() : Ordinary;
 }
 
 QQuickItem *WalletSheets::top() const
@@ -148,12 +162,47 @@ int WalletSheets::indexOf(QQuickItem *card) const
     return -1;
 }
 
+bool WalletSheets::holdsNotices() const
+{
+    return std::any_of(m_cards.cbegin(), m_cards.cend(),
+                       [](const QPointer<QQuickItem> &card) { return card && kindOf(card) >= Answer; });
+}
+
+void WalletSheets::changed()
+{
+    ++m_revision;
+    Q_EMIT stackChanged();
+    Q_EMIT topRectChanged();
+    updateSeen();
+}
+
 void WalletSheets::present(QQuickItem *card)
 {
-    if (!card || m_cards.contains(card))
+    if (!card || m_cards.contains(card) || m_waiting.contains(card))
         return;
     prune();
-    m_cards.append(card);
+    connect(card, &QObject::destroyed, this, [this] {
+        prune();
+        changed();
+    });
+    // Asked for while a card shows: it waits for the card to go.
+    if (kindOf(card) >= Answer && m_noticeShown) {
+        m_waiting.append(card);
+        changed();
+        return;
+    }
+    place(card);
+    changed();
+}
+
+void WalletSheets::place(QQuickItem *card)
+{
+    // Above every card of its kind or a lower one, below every higher one.
+    const int kind = kindOf(card);
+    qsizetype at = m_cards.size();
+    while (at > 0 && (!m_cards[at - 1] || kindOf(m_cards[at - 1]) > kind))
+        --at;
+    m_cards.insert(at, card);
     const auto moved = [this, card] {
         if (top() == card)
             Q_EMIT topRectChanged();
@@ -162,13 +211,133 @@ void WalletSheets::present(QQuickItem *card)
     connect(card, &QQuickItem::yChanged, this, moved);
     connect(card, &QQuickItem::widthChanged, this, moved);
     connect(card, &QQuickItem::heightChanged, this, moved);
-    connect(card, &QObject::destroyed, this, [this] {
-        prune();
-        Q_EMIT stackChanged();
-        Q_EMIT topRectChanged();
-    });
-    Q_EMIT stackChanged();
-    Q_EMIT topRectChanged();
+    connect(card, &QQuickItem::visibleChanged, this, &WalletSheets::updateSeen);
+}
+
+void WalletSheets::setNoticeShown(bool shown)
+{
+    if (shown == m_noticeShown)
+        return;
+    m_noticeShown = shown;
+    Q_EMIT noticeShownChanged();
+    prune();
+    if (!shown && !m_waiting.isEmpty()) {
+        // The card went: what waited for it shows, on top.
+        const QList<QPointer<QQuickItem>> waiting = std::exchange(m_waiting, {});
+        for (const auto &card : waiting)
+            place(card);
+        changed();
+        return;
+    }
+    updateSeen();
+}
+
+namespace {
+// The item lies in a popup of the window (a menu, a chooser): drawn in the
+// window's overlay, above every sheet.
+bool inPopup(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (item->inherits("QQuickPopupItem"))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void WalletSheets::focusMoved()
+{
+    QQuickWindow *window = m_layer ? m_layer->window() : nullptr;
+    const bool popup = window && inPopup(window->activeFocusItem());
+    // A popup that held the keyboard closed: it comes back to the top
+    // sheet (the popup gives it to the window's content, maybe under it).
+    if (m_focusInPopup && !popup)
+        QMetaObject::invokeMethod(this, &WalletSheets::focusTop, Qt::QueuedConnection);
+    m_focusInPopup = popup;
+    updateSeen();
+}
+
+void WalletSheets::focusTop()
+{
+    QQuickItem *card = top();
+    if (!card || m_noticeShown)
+        return;
+    auto *first = card->property("firstFocus").value<QQuickItem *>();
+    if (QQuickWindow *window = card->window()) {
+        QQuickItem *focus = window->activeFocusItem();
+        // A control of its own keeps the keyboard; so does a popup over
+        // every sheet (the sheet takes it when the popup closes).
+        if (focus && (card->isAncestorOf(focus) || inPopup(focus)))
+            return;
+    }
+    // The answer the sheet starts on, with its ring (an alert's button).
+    if (first && first->isEnabled())
+        first->forceActiveFocus(Qt::TabFocusReason);
+    else
+        card->forceActiveFocus();
+}
+
+void WalletSheets::restoreFocus(QQuickItem *before)
+{
+    if (m_noticeShown)
+        return;
+    // A sheet came over what had the keyboard (or it went with its sheet):
+    // the top sheet takes it.
+    if (QQuickItem *card = top(); card && before != card && !card->isAncestorOf(before)) {
+        focusTop();
+        return;
+    }
+    if (before && before->isVisible())
+        before->forceActiveFocus();
+}
+
+QQuickItem *WalletSheets::uncoveredTop() const
+{
+    QQuickItem *card = top();
+    if (!card || m_noticeShown || !card->isVisible())
+        return nullptr;
+    QQuickWindow *window = card->window();
+    if (!window || !window->isActive())
+        return nullptr;
+    QQuickItem *focus = window->activeFocusItem();
+    if (!focus || (focus != card && !card->isAncestorOf(focus)))
+        return nullptr;
+    return card;
+}
+
+void WalletSheets::updateSeen()
+{
+    QQuickItem *card = uncoveredTop();
+    if (card == m_uncovered)
+        return;
+    m_uncovered = card;
+    restartPause();
+}
+
+void WalletSheets::rearm(QQuickItem *card)
+{
+    if (card && card == m_uncovered)
+        restartPause();
+}
+
+void WalletSheets::restartPause()
+{
+    if (m_pause)
+        Clock::instance().cancel(m_pause);
+    m_pause = 0;
+    const bool wasSeen = !m_seen.isNull();
+    m_seen = nullptr;
+    if (m_uncovered) {
+        m_pause = Clock::instance().schedule(seenPauseMs, this, [this] {
+            m_pause = 0;
+            if (m_uncovered && uncoveredTop() == m_uncovered) {
+                m_seen = m_uncovered;
+                Q_EMIT seenChanged();
+            }
+        });
+    }
+    if (wasSeen)
+        Q_EMIT seenChanged();
 }
 
 namespace {
@@ -185,7 +354,7 @@ void forgetFocusUnder(QQuickItem *item)
 
 void WalletSheets::dismissed(QQuickItem *card)
 {
-    if (!card || !m_cards.contains(card))
+    if (!card || (!m_cards.contains(card) && !m_waiting.contains(card)))
         return;
     disconnect(card, nullptr, this, nullptr);
     // Shown again, the card takes the focus itself, not the control that
@@ -193,9 +362,9 @@ void WalletSheets::dismissed(QQuickItem *card)
     // again, or gone by then).
     forgetFocusUnder(card);
     m_cards.removeAll(card);
+    m_waiting.removeAll(card);
     prune();
-    Q_EMIT stackChanged();
-    Q_EMIT topRectChanged();
+    changed();
 }
 
 bool WalletSheets::closesOnClick(QQuickItem *card, qreal sceneX, qreal sceneY, int button) const

@@ -10,9 +10,19 @@
 #include <QQuickItem>
 
 // The open sheets of the one window, bottom to top, and the rules they share:
-// the height cap and the click outside a sheet. The window's SheetHost sets
-// `layer` (the item sheets are shown in); every WalletSheet registers its card
-// here while it is presented.
+// the height cap, the click outside a sheet, the order of the layers, where
+// the keyboard is and when a press on a sheet counts as seen. The window's
+// SheetHost sets `layer` (the item sheets are shown in); every WalletSheet
+// registers its card here while it is presented.
+//
+// Layers, bottom to top: the page; the ordinary sheets (in the order they
+// were presented); the sheets that ask for an answer (the outcomes sheet,
+// kind Answer); the notice layer's question or error card. A sheet that asks
+// for an answer is never covered once shown: presented while a card shows
+// (noticeShown), it waits off the screen until the card goes, then shows on
+// top and takes the keyboard; once it shows, the notice layer holds its
+// cards back (holdsNotices) until the sheet goes. No sheet takes the
+// keyboard while a card shows or another sheet is above it.
 class WalletSheets : public QObject
 {
     Q_OBJECT
@@ -34,7 +44,22 @@ class WalletSheets : public QObject
     // without its exit, and shows nothing until the hold ends (WalletSheet).
     // Set by the window's root view.
     Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY heldChanged)
+    // The notice layer shows a question or an error card over the sheets
+    // (set by the window's NoticeLayer).
+    Q_PROPERTY(bool noticeShown READ noticeShown WRITE setNoticeShown NOTIFY noticeShownChanged)
+    // A sheet that asks for an answer shows: the notice layer shows nothing
+    // until it goes.
+    Q_PROPERTY(bool holdsNotices READ holdsNotices NOTIFY stackChanged)
+    // Changes with every change of the stack or of the sheets that wait.
+    Q_PROPERTY(int revision READ revision NOTIFY stackChanged)
 public:
+    // A sheet's kind: its card's "kind" property.
+    enum Kind { Ordinary = 0, Answer = 1 };
+    Q_ENUM(Kind)
+    // How long a sheet must have been the uncovered top layer of the active
+    // window (on the injected clock) before a press on it counts as seen.
+    static constexpr qint64 seenPauseMs = 500;
+
     static WalletSheets &instance();
     static WalletSheets *create(class QQmlEngine *, class QJSEngine *);
 
@@ -69,12 +94,39 @@ public:
     bool held() const { return m_held; }
     void setHeld(bool held);
 
-    // A sheet card enters or leaves the stack (in presentation order); one
-    // that leaves forgets which of its controls had the focus.
+    bool noticeShown() const { return m_noticeShown; }
+    // A card that goes lets the sheets that waited for it show (on top, with
+    // the keyboard).
+    void setNoticeShown(bool shown);
+    bool holdsNotices() const;
+    int revision() const { return m_revision; }
+
+    // A sheet card enters or leaves the stack: above the cards of its kind
+    // and below those of a higher kind, or (a sheet that asks for an answer
+    // while a card shows) among the waiting ones. One that leaves forgets
+    // which of its controls had the focus.
     Q_INVOKABLE void present(QQuickItem *card);
     Q_INVOKABLE void dismissed(QQuickItem *card);
     Q_INVOKABLE bool isTop(QQuickItem *card) const { return card && top() == card; }
     Q_INVOKABLE int indexOf(QQuickItem *card) const;
+    Q_INVOKABLE bool isWaiting(QQuickItem *card) const { return card && m_waiting.contains(card); }
+    // The card may take the keyboard now: it is the top sheet and no card
+    // of the notice layer shows.
+    Q_INVOKABLE bool mayTakeFocus(QQuickItem *card) const { return isTop(card) && !m_noticeShown; }
+    // Gives the keyboard to the top sheet (its card's "firstFocus" item,
+    // with its ring, else the card itself), when it may take it: not while
+    // a popup of the window (a menu) holds it.
+    Q_INVOKABLE void focusTop();
+    // A card of the notice layer went: the keyboard goes back to what had
+    // it before, unless a sheet came over that meanwhile (then the top sheet
+    // takes it) or it is no longer on show.
+    Q_INVOKABLE void restoreFocus(QQuickItem *before);
+    // The card has been the top layer, uncovered (no card of the notice
+    // layer, the keyboard inside it) in the active window for seenPauseMs:
+    // what the customer presses on it now was pressed on what they saw.
+    Q_INVOKABLE bool isSeen(QQuickItem *card) const { return card && m_seen == card; }
+    // What the card shows changed: a press counts again only after the pause.
+    void rearm(QQuickItem *card);
     // The sheet's backdrop got a press at a scene point: true when that press
     // closes this card's sheet (the card reads its "closable" property).
     Q_INVOKABLE bool closesOnClick(QQuickItem *card, qreal sceneX, qreal sceneY, int button) const;
@@ -85,15 +137,35 @@ Q_SIGNALS:
     void topRectChanged();
     void heightLimitChanged();
     void heldChanged();
+    void noticeShownChanged();
+    // The card that counts as seen changed (isSeen).
+    void seenChanged();
 
 private:
     WalletSheets() = default;
     void prune();
     void updateHeightLimit();
     void watchWindow();
+    void changed();
+    // Starts the pause again when the uncovered top card changed.
+    void updateSeen();
+    // The window's keyboard moved: the seen pause, and the keyboard back to
+    // the top sheet when a popup that held it closed.
+    void focusMoved();
+    void restartPause();
+    void place(QQuickItem *card);
+    QQuickItem *uncoveredTop() const;
+    static int kindOf(QQuickItem *card);
 
     QPointer<QQuickItem> m_layer;
     QList<QPointer<QQuickItem>> m_cards;
+    QList<QPointer<QQuickItem>> m_waiting;
+    bool m_noticeShown = false;
+    int m_revision = 0;
+    bool m_focusInPopup = false;
+    QPointer<QQuickItem> m_uncovered;
+    QPointer<QQuickItem> m_seen;
+    quint64 m_pause = 0;
     qreal m_heightLimit = 760;
     bool m_held = false;
     QList<QMetaObject::Connection> m_windowConnections;
