@@ -703,7 +703,8 @@ private Q_SLOTS:
     // The lock of the last account is still on its way when another one
     // signs in and locks: the answer that then comes, for the account
     // before, is not taken for the new lock, which goes with the new
-    // account's token.
+    // account's token. The clock moves only as far as each step needs (the
+    // first lock's answer is held, not timed out).
     void anAnswerForTheSessionBeforeIsNotTakenForTheLock()
     {
         pinAccount(true);
@@ -718,34 +719,30 @@ private Q_SLOTS:
                             QJsonObject{{u"account"_s, u"u2"_s}, {u"runId"_s, WalletRunContext::current()->id}, {u"byPin"_s, false}});
         QVERIFY(started());
         rig.service.holdNext(u"/auth/pin/lock"_s, u"first-lock"_s, u"POST"_s);
+        rig.heldPaths = {u"/auth/pin/lock"_s};
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
-        store().setApplicationActive(false);
-        rig.drive(31000);
-        store().setApplicationActive(true);
+        lockByAbsence();
         QTRY_COMPARE(sentLocks(), 1);
         QVERIFY(store().lockUnheard());
 
-        // Without waiting for the network (the first lock's answer waits
-        // at the double): the sign-in, the start, an absence and the lock.
+        // The first lock's answer waits at the double: the sign-in, its
+        // launch, an absence and the lock.
         Pending<void> accepted(store().acceptCredentials(boris));
-        const auto advance = [this](qint64 ms) {
-            for (qint64 passed = 0; passed < ms; passed += 100) {
-                rig.clock.advance(100);
-                QTest::qWait(5);
-            }
-        };
-        for (int i = 0; i < 100 && !(accepted.done() && store().pinEnabled() && store().runConfirmed()); ++i)
-            advance(100);
+        for (int step = 0; step < 20 && !accepted.done(); ++step)
+            rig.drive(500);
         QVERIFY(accepted.succeeded());
         QCOMPARE(store().user()->id, u"u2"_s);
+        QVERIFY(store().pinEnabled());
+        QVERIFY(store().runConfirmed());
         store().setApplicationActive(false);
-        advance(31000);
+        rig.clock.setWall(rig.clock.wallSeconds() + 31);
         store().setApplicationActive(true);
         QVERIFY(store().appLocked());
         QVERIFY(store().lockUnheard());
         QCOMPARE(sentLocks(), 1); // the first one is still on its way
 
         rig.service.openGate(u"first-lock"_s);
+        rig.heldPaths.clear();
         rig.settle();
         QTRY_VERIFY(!store().lockUnheard());
         const QList<ServiceDouble::Request> locks = rig.requestsTo(u"/auth/pin/lock"_s);

@@ -60,6 +60,7 @@ void StoreRig::reset()
                                u"wallet.appLock.biometric"_s, u"wallet.language"_s})
         defaults.remove(key);
     windowInFront = true;
+    heldPaths.clear();
     makeStore();
 }
 
@@ -145,7 +146,7 @@ void StoreRig::settle()
         bool busy = QThreadPool::globalInstance()->activeThreadCount() > 0;
         if (m_store) {
             for (QNetworkReply *reply : m_store->session()->findChildren<QNetworkReply *>())
-                busy = busy || !reply->isFinished();
+                busy = busy || (!reply->isFinished() && !heldPaths.contains(reply->url().path()));
         }
         quiet = busy ? 0 : quiet + 1;
     }

@@ -6,6 +6,7 @@
 #include "platform/SecretBackend.h"
 
 #include <QJsonObject>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -61,8 +62,11 @@ public:
     static QJsonObject operation(const QString &id, const QString &status, double created);
 
     // Runs the event loop until nothing is in flight: no network reply
-    // unfinished and no worker busy.
+    // unfinished (but those to heldPaths) and no worker busy.
     void settle();
+    // Paths whose answers wait at a gate of the double the test opens
+    // later: settle() and drive() do not wait for them (reset empties it).
+    QStringList heldPaths;
     // Moves the fake clock ms forward, one due call at a time, settling the
     // event loop after each (so polls and replies interleave as in life).
     void drive(qint64 ms);
