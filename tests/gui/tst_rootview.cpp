@@ -1,4 +1,5 @@
 // ctest: run-serial (window focus, timing)
+// ctest: timeout 900
 #include "DoubleClient.h"
 #include "FakeClock.h"
 #include "FakeUpdateEngine.h"
@@ -27,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -806,6 +808,79 @@ private Q_SLOTS:
         QVERIFY(engine.replies.isEmpty());
         QCOMPARE(pinAttempts(), 0);
         QVERIFY(updater->phase() != WalletUpdatePhase::downloading);
+        ui.checkWarnings();
+    }
+
+    // A run the service asks to confirm, for an account without a PIN: the
+    // code confirmation shows where the code goes, masked (on the screen
+    // and to a screen reader), and sends the whole contact. An address the
+    // customer types into the sign-in shows as typed.
+    void theCodeConfirmationMasksTheContacts()
+    {
+        clock = std::make_unique<FakeClock>();
+        Motion::instance().setReduceMotion(true);
+        ui.watch();
+        SeededCustomer ilya{u"u2"_s, u"Илья"_s, u"ilya@example.com"_s, u"token-2"_s};
+        ilya.confirmRun = false;
+        seedSignedInCustomer(service, secrets, ilya);
+        const QJsonArray contacts{
+            QJsonObject{{u"channel"_s, u"email"_s}, {u"target"_s, ilya.email}, {u"verified"_s, 1700000000.0}},
+            QJsonObject{{u"channel"_s, u"phone"_s}, {u"target"_s, u"+79001234567"_s}, {u"verified"_s, 1700000000.0}}};
+        service.control("POST", u"/__double/seed"_s,
+                        QJsonObject{{u"accounts"_s, QJsonArray{QJsonObject{
+                                         {u"id"_s, ilya.id}, {u"name"_s, ilya.name}, {u"email"_s, ilya.email},
+                                         {u"token"_s, ilya.token},
+                                         {u"data"_s, QJsonObject{{u"contacts"_s, contacts}, {u"phoneAvailable"_s, true}}}}}}});
+        UserDefaults::standard().setValue(WalletTour::key(ilya.id), true);
+        store = std::make_unique<WalletStore>();
+        store->setApplicationActive(true); // its window in front
+        openWindow();
+        QVERIFY(ui.activate());
+        store->startInBackground();
+        QVERIFY(driveUntil([this] { return !store->isStarting() && !find(u"launchScreen"_s); }));
+        QVERIFY(store->needsRunConfirmation());
+        QQuickItem *confirmation = nullptr;
+        QTRY_VERIFY((confirmation = find(u"sessionConfirmation"_s)) && shown(confirmation));
+        QQuickItem *send = nullptr;
+        QTRY_VERIFY((send = ui.find(u"verificationSend"_s, confirmation)) && shown(send));
+        QVERIFY(ui.waitForStill());
+
+        const auto fieldText = [this, confirmation] {
+            QQuickItem *field = ui.find(u"verificationTarget"_s, confirmation);
+            return field->property("input").value<QQuickItem *>()->property("text").toString();
+        };
+        const QStringList whole{ilya.email, u"ilya@"_s, u"9001234567"_s, u"123-45-67"_s};
+        QCOMPARE(fieldText(), u"i***@example.com"_s);
+        QVERIFY(showingTexts().contains(u"i***@example.com"_s));
+        QString leak = firstHolding(showingTexts(), whole);
+        QVERIFY2(leak.isEmpty(), qPrintable(u"the tree reads \"%1\" before the run is confirmed"_s.arg(leak)));
+        QVERIFY(ui.shot(u"code-confirmation-masked"_s));
+
+        QVERIFY(ui.click(ui.find(u"channelPhone"_s, confirmation)));
+        QTRY_COMPARE(fieldText(), u"+7 *** ***-45-67"_s);
+        QVERIFY(showingTexts().contains(u"+7 *** ***-45-67"_s));
+        leak = firstHolding(showingTexts(), whole);
+        QVERIFY2(leak.isEmpty(), qPrintable(u"the tree reads \"%1\" before the run is confirmed"_s.arg(leak)));
+        QVERIFY(ui.click(send));
+        QTRY_VERIFY(shown(ui.find(u"verificationCode"_s, confirmation)));
+        const QList<ServiceDouble::Request> sent = service.requests();
+        const auto start = std::find_if(sent.begin(), sent.end(),
+                                        [](const ServiceDouble::Request &r) { return r.path == u"/auth/otp/start"_s; });
+        QVERIFY(start != sent.end());
+        QCOMPARE(QJsonDocument::fromJson(start->body).object().value(u"target"_s).toString(), u"+79001234567"_s);
+        leak = firstHolding(showingTexts(), whole);
+        QVERIFY2(leak.isEmpty(), qPrintable(u"the tree reads \"%1\" before the run is confirmed"_s.arg(leak)));
+
+        // The sign-in over the confirmation: what the customer types is the
+        // customer's own, shown as typed.
+        QVERIFY(ui.click(ui.find(u"confirmationRepeatSignIn"_s, confirmation)));
+        QQuickItem *signIn = nullptr;
+        QTRY_VERIFY((signIn = find(u"sheet-signIn"_s)) && shown(signIn));
+        QVERIFY(ui.waitForStill());
+        QQuickItem *typed = ui.find(u"verificationTarget"_s, signIn)->property("input").value<QQuickItem *>();
+        typed->forceActiveFocus();
+        ui.type(ilya.email);
+        QTRY_COMPARE(typed->property("text").toString(), ilya.email);
         ui.checkWarnings();
     }
 

@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 #include "TestMain.h"
 
+#include "features/security/ContactMask.h"
 #include "features/security/PinEditorModel.h"
 #include "features/security/SessionConfirmationModel.h"
 #include "features/security/VerificationModel.h"
@@ -152,6 +153,37 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const auto found = PinEditorModel::check(*WalletSessionPin::editorFromRaw(mode), current, pin, repeated);
         QCOMPARE(found.value_or(QString()), message);
+    }
+
+    // A contact of the account while its run is not confirmed: enough to
+    // know where a code goes, never the address or the number.
+    void contactMasking_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("e-mail") << u"email"_s << u"ilya@example.com"_s << u"i***@example.com"_s;
+        QTest::newRow("one letter") << u"email"_s << u"i@example.com"_s << u"i***@example.com"_s;
+        QTest::newRow("no local part") << u"email"_s << u"@example.com"_s << u"***@example.com"_s;
+        QTest::newRow("the last @ splits") << u"email"_s << u"\"a@b\"@example.com"_s << u"\"***@example.com"_s;
+        QTest::newRow("no @") << u"email"_s << u"ilya"_s << u"i***"_s;
+        QTest::newRow("first character whole") << u"email"_s << u"\U0001D4D8lya@пример.рф"_s << u"\U0001D4D8***@пример.рф"_s;
+        QTest::newRow("Russian number") << u"phone"_s << u"+79001234567"_s << u"+7 *** ***-45-67"_s;
+        QTest::newRow("as typed") << u"phone"_s << u"+7 (900) 123-45-67"_s << u"+7 *** ***-45-67"_s;
+        QTest::newRow("two-digit code") << u"phone"_s << u"+44 20 7946 0958"_s << u"+44 *** ***-09-58"_s;
+        QTest::newRow("three-digit code") << u"phone"_s << u"+998 90 123 45 67"_s << u"+998 *** ***-45-67"_s;
+        QTest::newRow("no country code") << u"phone"_s << u"89001234567"_s << u"*** ***-45-67"_s;
+        QTest::newRow("too short to keep digits") << u"phone"_s << u"+7 12345"_s << u"+7 ***"_s;
+        QTest::newRow("no digits") << u"phone"_s << u"telegram"_s << u"***"_s;
+        QTest::newRow("other channel, address") << u"other"_s << u"ilya@example.com"_s << u"i***@example.com"_s;
+        QTest::newRow("other channel, number") << u"other"_s << u"+79001234567"_s << u"+7 *** ***-45-67"_s;
+    }
+    void contactMasking()
+    {
+        QFETCH(QString, channel);
+        QFETCH(QString, target);
+        QFETCH(QString, shown);
+        QCOMPARE(maskedContact(channel, target), shown);
     }
 
     void pinGateTyping()

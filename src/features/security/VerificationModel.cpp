@@ -1,5 +1,6 @@
 #include "features/security/VerificationModel.h"
 
+#include "features/security/ContactMask.h"
 #include "features/security/WalletAuthentication.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
@@ -15,6 +16,8 @@
 
 #include <QUuid>
 #include <QVariantMap>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -66,6 +69,14 @@ VerificationModel::VerificationModel(WalletStore *store, QObject *parent)
     if (!store)
         return;
     connect(store, &WalletStore::busyChanged, this, &VerificationModel::changed);
+    // Contacts show whole once the run is confirmed, masked again when it
+    // waits for confirmation.
+    m_masked = masksContacts();
+    connect(store, &WalletStore::sessionStateChanged, this, [this] {
+        const bool masked = masksContacts();
+        if (std::exchange(m_masked, masked) != masked)
+            Q_EMIT changed();
+    });
     connect(store, &WalletStore::verificationChanged, this, [this] {
         selectVerifiedContact();
         Q_EMIT changed();
@@ -118,6 +129,10 @@ void VerificationModel::setChannel(const QString &channel)
 
 void VerificationModel::setTarget(const QString &target)
 {
+    // A new confirmation's target is the account's confirmed contact, never
+    // typed (nor the masked text its field shows written back).
+    if (m_reauthenticating)
+        return;
     if (m_target != target) {
         m_target = target;
         Q_EMIT changed();
@@ -130,6 +145,18 @@ void VerificationModel::setCode(const QString &code)
         m_code = code;
         Q_EMIT changed();
     }
+}
+
+QString VerificationModel::shownTarget() const
+{
+    // A new confirmation fills the target from the account's status and
+    // never lets it be typed: it is the account's, not the customer's text.
+    return m_reauthenticating && masksContacts() ? maskedContact(m_channel, m_target) : m_target;
+}
+
+bool VerificationModel::masksContacts() const
+{
+    return m_store && m_store->needsRunConfirmation();
 }
 
 bool VerificationModel::busy() const
@@ -159,7 +186,8 @@ QVariantList VerificationModel::contacts() const
     for (const ContactStatus::Contact &contact : m_store->verification()->contacts) {
         if (m_reauthenticating && contact.channel != m_channel)
             continue;
-        rows.append(QVariantMap{{u"channel"_s, contact.channel}, {u"target"_s, contact.target}});
+        const QString shown = masksContacts() ? maskedContact(contact.channel, contact.target) : contact.target;
+        rows.append(QVariantMap{{u"channel"_s, contact.channel}, {u"target"_s, shown}});
     }
     return rows;
 }

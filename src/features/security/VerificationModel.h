@@ -29,6 +29,10 @@ class VerificationModel : public QObject
     Q_PROPERTY(bool reauthenticating READ reauthenticating WRITE setReauthenticating NOTIFY changed)
     Q_PROPERTY(QString channel READ channel WRITE setChannel NOTIFY changed)
     Q_PROPERTY(QString target READ target WRITE setTarget NOTIFY changed)
+    // The target as the field shows it: a contact of the account filled in
+    // for a new confirmation is masked while the run is not confirmed (the
+    // request carries it whole); one the customer typed shows as typed.
+    Q_PROPERTY(QString shownTarget READ shownTarget NOTIFY changed)
     Q_PROPERTY(QString code READ code WRITE setCode NOTIFY changed)
     Q_PROPERTY(bool pending READ pending NOTIFY changed)
     Q_PROPERTY(bool editingEmail READ editingEmail NOTIFY changed)
@@ -64,6 +68,7 @@ public:
     void setChannel(const QString &channel);
     QString target() const { return m_target; }
     void setTarget(const QString &target);
+    QString shownTarget() const;
     QString code() const { return m_code; }
     void setCode(const QString &code);
     bool pending() const { return m_pending.has_value(); }
@@ -72,6 +77,7 @@ public:
     QString verifier() const { return m_verifier; }
 
     QString title() const;
+    // The account's contacts, masked while the run is not confirmed.
     QVariantList contacts() const;
     bool eligible(const QString &channel) const;
     bool showChooser() const;
@@ -109,6 +115,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Nothing of the account shows whole while the run is not confirmed.
+    bool masksContacts() const;
     void selectVerifiedContact();
     void chooseEligibleChannel();
     // clear(); refill: fill the confirmed contact in from the held status.
@@ -131,6 +139,8 @@ private:
     std::optional<OTPRequest> m_pending;
     bool m_editingEmail = false;
     QString m_message;
+    // Whether contacts showed masked when last told (masksContacts()).
+    bool m_masked = false;
     // Counts clear()s: a job's answer for an earlier form is dropped.
     quint64 m_form = 0;
 };

@@ -135,7 +135,7 @@ ColumnLayout {
             objectName: "verificationTarget"
             title: vm.targetTitle
             placeholder: vm.targetPlaceholder
-            value: vm.target
+            value: vm.shownTarget
             enabled: vm.targetEditable
             onEdited: text => vm.target = text
             onAccepted: if (!vm.pending) vm.send()
