@@ -15,6 +15,7 @@ WalletStore::WalletStore(QObject *parent)
     g_currentStore = this;
     initStoreState();
     initLockDelivery();
+    initAbsenceWatch();
     // A background job's failure that reaches its end is logged with what
     // the store knows of it: status, service code and path.
     CancellableJob::setFailureSummary([](std::exception_ptr failure) { return WalletFailure::of(failure).logSummary(); });

@@ -567,9 +567,18 @@ private:
     QCoro::Task<void> startupRevocationPass();
     QCoro::Task<void> lockRun();
     // Looks at the absence while the window is inactive: once it reaches
-    // the lock's time the lock falls if it is due; until then it looks again
-    // in a moment.
+    // the lock's time the lock falls if it is due, and later when it becomes
+    // due (initAbsenceWatch); until then it looks again in a moment.
     void awayTimeReached();
+    // The absence begins now (the window went inactive, or it was unlocked
+    // while inactive).
+    void startAbsence();
+    // The absence so far, by the longer of the wall clock and the monotonic
+    // clock; 0 while none is watched.
+    double awaySeconds() const;
+    // An unlock while inactive starts the absence again; after its time, a
+    // change that makes the lock due lets it fall.
+    void initAbsenceWatch();
     // Whether the window locks now: a user, not a guest, a confirmed run not
     // yet locked, the PIN on and "wallet.appLock.everyOpen" set (the absence
     // is the caller's to judge).
@@ -627,6 +636,8 @@ private:
     // The call that looks at the absence again until it reaches the lock's
     // time.
     quint64 m_awayTimer = 0;
+    // A look at the absence waits for the next turn.
+    bool m_absenceLookQueued = false;
     // The customer waits held now, by kind, and the token each kind shares.
     struct CustomerWaits
     {

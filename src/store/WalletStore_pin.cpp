@@ -15,6 +15,8 @@
 #include "store/WalletRequest.h"
 #include "store/WalletStoreLog.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -24,6 +26,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr double lockAfterAway = 30;
+const QString everyOpenKey = u"wallet.appLock.everyOpen"_s;
 // How often an absence is looked at until it reaches the lock's time.
 constexpr qint64 awayLookAgainMs = 1000;
 
@@ -213,7 +216,7 @@ QCoro::Task<void> WalletStore::reloadContactsAfterPinDrop()
 bool WalletStore::lockDue() const
 {
     return !m_appLocked && !browsingAsGuest() && user().has_value() && m_runConfirmed && pinOnForLock()
-        && UserDefaults::standard().boolean(u"wallet.appLock.everyOpen"_s);
+        && UserDefaults::standard().boolean(everyOpenKey);
 }
 
 std::optional<bool> WalletStore::pinOnAsKnown() const
@@ -390,31 +393,75 @@ QCoro::Task<void> WalletStore::applicationPhaseChanged(bool active)
 {
     if (std::exchange(m_applicationActive, active) != active)
         Q_EMIT applicationActiveChanged();
-    const double now = Clock::instance().wallSeconds();
     if (!active) {
         // The lock falls when the absence reaches its time, while the window
         // is still inactive: the window the customer comes back to (and one
         // left in view on a second screen meanwhile) shows the confirmation.
-        if (!m_awaySince) {
-            m_awaySince = now;
-            m_awaySinceMs = Clock::instance().monotonicMs();
-            awayTimeReached();
-        }
+        if (!m_awaySince)
+            startAbsence();
         co_return;
     }
     if (m_awayTimer) {
         Clock::instance().cancel(m_awayTimer);
         m_awayTimer = 0;
     }
-    const std::optional<double> away = m_awaySince;
+    // The timer does not run while the computer sleeps, and the wall clock
+    // may be set back: the return judges the absence by both clocks, as the
+    // looks during it do.
+    const double away = awaySeconds();
+    const bool wasAway = m_awaySince.has_value();
     m_awaySince.reset();
-    // The timer does not run while the computer sleeps: the absence on the
-    // wall clock decides too.
-    if (!away || now - *away < lockAfterAway || !lockDue())
+    if (!wasAway || away < lockAfterAway || !lockDue())
         co_return;
     // Whatever runs: an action of the account goes on behind the
     // confirmation, one that waits for the customer ends.
     co_await lockRun();
+}
+
+void WalletStore::initAbsenceWatch()
+{
+    // An unlock while the window is inactive (a web sign-in or a code
+    // confirmed in the browser, the desktop leaving the window where it
+    // was): the absence starts again from it, and the lock falls when it
+    // reaches its time.
+    connect(this, &WalletStore::runConfirmedAgain, this, [this] {
+        if (!m_applicationActive && m_awaySince)
+            startAbsence();
+    });
+    // Once the absence has reached the lock's time, a lock that becomes due
+    // (a PIN switched on behind it, a run confirmed) falls: looked at on the
+    // next turn, once whatever changed has settled.
+    const auto lookAgain = [this] {
+        if (m_applicationActive || !m_awaySince || m_awayTimer || m_absenceLookQueued)
+            return;
+        m_absenceLookQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_absenceLookQueued = false;
+            awayTimeReached();
+        });
+    };
+    connect(this, &WalletStore::sessionStateChanged, this, lookAgain);
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [lookAgain](const QString &key) {
+        if (key == everyOpenKey)
+            lookAgain();
+    });
+}
+
+void WalletStore::startAbsence()
+{
+    m_awaySince = Clock::instance().wallSeconds();
+    m_awaySinceMs = Clock::instance().monotonicMs();
+    awayTimeReached();
+}
+
+double WalletStore::awaySeconds() const
+{
+    if (!m_awaySince)
+        return 0;
+    // The clock's calls do not run while the computer sleeps, the wall clock
+    // goes on (and may be set back): the absence is the longer of the two.
+    return std::max(Clock::instance().wallSeconds() - *m_awaySince,
+                    double(Clock::instance().monotonicMs() - m_awaySinceMs) / 1000);
 }
 
 void WalletStore::awayTimeReached()
@@ -425,13 +472,10 @@ void WalletStore::awayTimeReached()
     }
     if (m_applicationActive || !m_awaySince)
         return;
-    // The clock's calls do not run while the computer sleeps, the wall clock
-    // goes on: the absence is the longer of the two, and it is looked at
-    // again every second until it reaches the lock's time, so that a window
-    // left in view locks within a moment of waking, not the rest of the
-    // lock's time later.
-    const double away = std::max(Clock::instance().wallSeconds() - *m_awaySince,
-                                 double(Clock::instance().monotonicMs() - m_awaySinceMs) / 1000);
+    // Looked at again every second until it reaches the lock's time, so that
+    // a window left in view locks within a moment of waking, not the rest of
+    // the lock's time later.
+    const double away = awaySeconds();
     if (away < lockAfterAway) {
         const qint64 step = std::min<qint64>(awayLookAgainMs, qint64(std::ceil((lockAfterAway - away) * 1000)));
         m_awayTimer = Clock::instance().schedule(std::max<qint64>(step, 1), this, [this] {
@@ -440,6 +484,8 @@ void WalletStore::awayTimeReached()
         });
         return;
     }
+    // From here on the absence is watched by what changes (initAbsenceWatch)
+    // until the lock falls or the window is active again.
     if (lockDue())
         lockRun();
 }

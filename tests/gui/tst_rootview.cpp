@@ -113,6 +113,20 @@ class RootViewGuiTest : public QObject
         return QString();
     }
 
+    // The lock has fallen in the window still inactive: the confirmation
+    // covers the dashboard, and the tree reads nothing of the account.
+    void lockedWhileInactive(const QString &balance, const QString &shot)
+    {
+        QVERIFY(store->appLocked());
+        QVERIFY(!store->applicationActive());
+        QTRY_VERIFY(find(u"rootView"_s)->property("confirmationCovers").toBool());
+        QVERIFY(!shown(find(u"columns"_s)));
+        QVERIFY(ui.waitForFrame());
+        const QString leak = firstHolding(showingTexts(), {SeededCustomer().name, balance});
+        QVERIFY2(leak.isEmpty(), qPrintable(u"the tree reads \"%1\" under the lock"_s.arg(leak)));
+        QVERIFY(ui.shot(shot));
+    }
+
     // Away for more than 30 s and back.
     void stepAway()
     {
@@ -715,14 +729,9 @@ private Q_SLOTS:
         clock->advance(29000);
         QVERIFY(!store->appLocked());
         clock->advance(2000);
-        QVERIFY(store->appLocked());
-        QVERIFY(!store->applicationActive());
-        QTRY_VERIFY(find(u"rootView"_s)->property("confirmationCovers").toBool());
-        QVERIFY(!shown(find(u"columns"_s)));
-        QVERIFY(ui.waitForFrame());
-        const QString leak = firstHolding(showingTexts(), {SeededCustomer().name, balance});
-        QVERIFY2(leak.isEmpty(), qPrintable(u"the tree reads \"%1\" under the lock"_s.arg(leak)));
-        QVERIFY(ui.shot(u"locked-while-inactive"_s));
+        lockedWhileInactive(balance, u"locked-while-inactive"_s);
+        if (QTest::currentTestFailed())
+            return;
 
         store->setApplicationActive(true);
         QVERIFY(store->appLocked());
@@ -808,6 +817,48 @@ private Q_SLOTS:
         QVERIFY(engine.replies.isEmpty());
         QCOMPARE(pinAttempts(), 0);
         QVERIFY(updater->phase() != WalletUpdatePhase::downloading);
+        ui.checkWarnings();
+    }
+
+    // The lock falls in an inactive window, and the run is opened again
+    // while it stays inactive (as a sign-in finished in the browser does,
+    // the desktop leaving the window where it was): the account shows, and
+    // once the absence counted from the unlock reaches the lock's time the
+    // confirmation covers it again, before the window is activated.
+    void anUnlockWhileTheWindowIsInactiveIsLockedAgain()
+    {
+        startPinCustomerOnTheFakeClock(true);
+        waitForDashboard();
+        const QString balance = find(u"balanceFigure"_s)->property("text").toString();
+        QVERIFY(!balance.isEmpty());
+        store->setApplicationActive(false);
+        clock->advance(31000);
+        QVERIFY(store->appLocked());
+        QTRY_VERIFY(find(u"rootView"_s)->property("confirmationCovers").toBool());
+
+        QQuickItem *gate = nullptr;
+        QTRY_VERIFY((gate = find(u"pinGateField"_s)) && shown(gate));
+        QQuickItem *input = ui.find(u"pinInput"_s, gate);
+        QVERIFY(input);
+        input->forceActiveFocus();
+        ui.type(u"2580"_s);
+        // Without motion the unlock's waits are of no time: the clock stays
+        // where the absence starts again.
+        const qint64 unlockedAt = clock->monotonicMs();
+        QVERIFY(QTest::qWaitFor([this] {
+            clock->advance(0);
+            return !store->needsRunConfirmation() && !store->pinCelebrating() && !store->busy();
+        }, WalletTestMain::waitMs));
+        QCOMPARE(clock->monotonicMs(), unlockedAt);
+        clock->advance(1000); // the dashboard's entrance
+        QTRY_VERIFY(!shown(find(u"sessionConfirmation"_s)));
+        QTRY_VERIFY(!firstHolding(showingTexts(), {balance}).isEmpty());
+        QVERIFY(!store->applicationActive());
+
+        clock->advance(unlockedAt + 29500 - clock->monotonicMs());
+        QVERIFY(!store->appLocked());
+        clock->advance(1000);
+        lockedWhileInactive(balance, u"locked-again-while-inactive"_s);
         ui.checkWarnings();
     }
 

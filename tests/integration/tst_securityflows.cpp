@@ -752,6 +752,87 @@ private Q_SLOTS:
         QVERIFY(store().appLocked());
     }
 
+    // The lock falls during an absence, and the customer opens it again
+    // while the window stays inactive: a web sign-in on the lock screen
+    // whose browser part takes its time, the desktop not raising the window
+    // when the callback comes (or any unlock that comes while away). The
+    // absence starts again from the unlock, and the lock falls again once it
+    // reaches its time, the window still inactive.
+    void anUnlockWhileAwayIsLockedAgain_data()
+    {
+        QTest::addColumn<bool>("bySignIn"); // else by the PIN
+        QTest::newRow("a web sign-in") << true;
+        QTest::newRow("the PIN") << false;
+    }
+    void anUnlockWhileAwayIsLockedAgain()
+    {
+        QFETCH(bool, bySignIn);
+        pinAccount(true);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        store().setApplicationActive(false);
+        rig.drive(31000);
+        QVERIFY(store().appLocked());
+
+        qint64 unlockedAt = -1;
+        const QMetaObject::Connection unlocked = connect(&store(), &WalletStore::runConfirmedAgain, this,
+                                                         [this, &unlockedAt] { unlockedAt = rig.clock.monotonicMs(); });
+        SessionConfirmationModel gate(&store());
+        SignInModel signIn(&store());
+        if (bySignIn) {
+            gate.repeatSignIn();
+            signIn.signIn(u"google"_s);
+            QTRY_COMPARE(opened.size(), 1);
+            rig.drive(40000); // a password, a second factor
+            auth->receive(QUrl(callbackFromStartPage(opened.last())));
+        } else {
+            gate.setPin(u"1234"_s);
+        }
+        QVERIFY(idle());
+        rig.settle();
+        disconnect(unlocked);
+        QVERIFY(!store().needsRunConfirmation());
+        QVERIFY(!store().applicationActive());
+        QVERIFY(unlockedAt >= 0);
+
+        rig.drive(unlockedAt + 29500 - rig.clock.monotonicMs());
+        QVERIFY(!store().appLocked());
+        rig.drive(1000);
+        QVERIFY(store().appLocked());
+        QVERIFY(store().needsRunConfirmation());
+        QVERIFY(!store().applicationActive());
+    }
+
+    // A lock that becomes due after the absence has reached its time falls
+    // then: while the window stays inactive (the lock switched on meanwhile,
+    // here by hand), or on the return, which judges the absence by both
+    // clocks (the wall clock was set back while away).
+    void aLockThatBecomesDueWhileAwayFalls_data()
+    {
+        QTest::addColumn<bool>("returning");
+        QTest::newRow("while away") << false;
+        QTest::newRow("on the return, the wall clock set back") << true;
+    }
+    void aLockThatBecomesDueWhileAwayFalls()
+    {
+        QFETCH(bool, returning);
+        pinAccount(true);
+        QVERIFY(started());
+        store().setApplicationActive(false);
+        if (returning)
+            rig.clock.setWall(rig.clock.wallSeconds() - 3600);
+        rig.drive(31000);
+        QVERIFY(!store().appLocked()); // not asked for
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        if (returning)
+            store().setApplicationActive(true); // in the same turn
+        else
+            rig.settle();
+        QVERIFY(store().appLocked());
+        rig.settle();
+        QCOMPARE(sentLocks(), 1);
+    }
+
     // The lock falls while a sign-out waits for the service: the sign-out
     // goes on behind it, and the lock goes with the account. The window is
     // not locked afterwards and nothing more is sent in its name.
