@@ -365,7 +365,11 @@ public:
 
 
     // Session transitions (WalletStore_session.cpp).
-    QCoro::Task<void> acceptCredentials(WalletCredentials credentials);
+    // locksAtStart: locksFallen() when the confirmation that gave the
+    // credentials began (a web sign-in, a code); if a lock has fallen since,
+    // the session they begin starts locked and the customer confirms again.
+    QCoro::Task<void> acceptCredentials(WalletCredentials credentials,
+                                        std::optional<quint64> locksAtStart = std::nullopt);
     QCoro::Task<void> signIn(QString provider);
     Q_INVOKABLE void enterGuest();
     QCoro::Task<void> useLocal();
@@ -394,6 +398,10 @@ public:
     // Whether the window is locked here and the service has not yet
     // acknowledged it (it is sent again until it is).
     bool lockUnheard() const { return m_lockDelivery.unheard; }
+    // How many times the app lock has fallen in this process: a
+    // confirmation notes it when it begins, and opens nothing if a lock
+    // fell before it ended.
+    quint64 locksFallen() const { return m_locksFallen; }
     // A one-time code has confirmed this run: a run held after its PIN went
     // during a lock counts as confirmed again as the service says.
     void runConfirmedByCode();
@@ -596,6 +604,8 @@ private:
     // service answers again, until it is acknowledged.
     void initLockDelivery();
     QCoro::Task<void> sendLock();
+    // The lock of the session now held goes to the service, until heard.
+    QCoro::Task<void> deliverLock();
     void scheduleLockResend();
     // A session transition: no lock is waiting to be heard, no run is held.
     void forgetLockDelivery();
@@ -638,6 +648,7 @@ private:
     quint64 m_awayTimer = 0;
     // A look at the absence waits for the next turn.
     bool m_absenceLookQueued = false;
+    quint64 m_locksFallen = 0;
     // The customer waits held now, by kind, and the token each kind shares.
     struct CustomerWaits
     {

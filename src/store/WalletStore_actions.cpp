@@ -148,8 +148,11 @@ void WalletStore::handleActionFailure(std::exception_ptr failure, std::optional<
         return;
     }
     // After a PIN-only confirmation the service wants the full one: close the
-    // money sheets and open it instead of showing the text.
-    if (what.isReauthRequired() && m_runConfirmed && m_verification && m_verification->pinRun.value_or(false)) {
+    // money sheets and open it instead of showing the text; the sheet looks
+    // again as it opens on the next turn (setReauthRequested), and stays
+    // shut if the session waits for confirmation by then.
+    if (what.isReauthRequired() && m_runConfirmed && m_verification && m_verification->pinRun.value_or(false)
+        && !m_navigation->confirming()) {
         setShowDeposit(false);
         setShowReturn(false);
         setShowAccount(false);

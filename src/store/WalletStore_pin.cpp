@@ -239,6 +239,8 @@ QCoro::Task<void> WalletStore::lockRun()
     // The session now waits for confirmation: the navigation closes the
     // account's sheets, and the question, the corner notices and the pages'
     // own sheets go with them (closeForConfirmation, "wallet.appLocked").
+    // A confirmation begun before now opens nothing (locksFallen).
+    ++m_locksFallen;
     setAppLocked(true);
     // The lock closes what a confirmation otherwise leaves open too, and
     // ends every wait for the customer, a web sign-in's too.
@@ -246,7 +248,11 @@ QCoro::Task<void> WalletStore::lockRun()
     setShowSignIn(false);
     setWhatsNew(WhatsNewMode::Closed);
     setReauthRequested(false);
+    co_await deliverLock();
+}
 
+QCoro::Task<void> WalletStore::deliverLock()
+{
     // Until the service has heard of it, the lock holds on this computer
     // only: it is sent until it is acknowledged.
     m_lockDelivery.unheard = true;

@@ -52,8 +52,12 @@ QString receiptAddress(const QString &email)
 }
 } // namespace
 
-QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials)
+QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials, std::optional<quint64> locksAtStart)
 {
+    // Only a confirmation made after the lock fell lifts it: one begun
+    // before (its answer on the way when the lock fell) leaves the session
+    // it begins locked, and the service hears of that lock too.
+    const bool keepLock = locksAtStart && *locksAtStart != m_locksFallen;
     SecureStore::save(credentials.token, tokenItem, true);
     // The new identity and its token in one step: no request of the new
     // account goes out with the last one's token (start() reads the same
@@ -73,6 +77,12 @@ QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials)
     setIsStarting(true);
     resetSessionView();
     setUser(credentials.user);
+    if (keepLock) {
+        // Locked before anything of the session is read: its run never
+        // reads as open (it is still without a status here).
+        setAppLocked(true);
+        deliverLock();
+    }
     setEmail(receiptAddress(credentials.user.email));
     UserDefaults::standard().setValue(u"cloudAccount"_s, true);
     setShowSignIn(false);
@@ -80,7 +90,7 @@ QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials)
     co_await start();
     // A sign-in is one of the confirmation's own ways in: its notice shows
     // even when the service asks this run to be confirmed once more.
-    if (self && m_connected)
+    if (self && m_connected && !keepLock)
         setConfirmationToast(signedInToast());
 }
 
@@ -88,11 +98,12 @@ QCoro::Task<void> WalletStore::signIn(QString provider)
 {
     QPointer<WalletStore> self(this);
     setAuthenticating(true);
+    const quint64 locks = m_locksFallen;
     try {
         const WalletCredentials credentials = co_await m_authentication->signIn(provider);
         if (!self)
             co_return;
-        co_await acceptCredentials(credentials);
+        co_await acceptCredentials(credentials, locks);
     } catch (...) {
         if (self)
             setAuthenticating(false);

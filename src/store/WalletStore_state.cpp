@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "store/WalletService.h"
 #include "store/WalletSignInDriver.h"
+#include "store/WalletStoreLog.h"
 
 using namespace Qt::StringLiterals;
 
@@ -225,6 +226,14 @@ void WalletStore::closeForConfirmation()
 
 void WalletStore::setReauthRequested(bool on)
 {
+    // The full confirmation is asked for over a confirmed run: looked at as
+    // it opens, so a demand whose turn comes after the lock fell (or the run
+    // was found unconfirmed) opens nothing over the session confirmation.
+    if (on && m_navigation->confirming()) {
+        qCInfo(lcWalletStore) << "the full confirmation does not open while the session waits for confirmation";
+        Q_EMIT reauthRequestedChanged();
+        return;
+    }
     m_navigation->setOpen(WalletNavigation::Sheet::reauth, on);
 }
 

@@ -214,6 +214,27 @@ private Q_SLOTS:
         QCOMPARE(clicked.count(), 1);
         QVERIFY(!ui.find(u"row0"_s)->property("checked").toBool());
     }
+
+    // The focus may rest a moment on a control that has just been hidden
+    // (the dashboard under the session confirmation): Return, Enter and
+    // Space press nothing there.
+    void aHiddenControlTakesNoPressKey()
+    {
+        QObject *root = ui.rootObject();
+        QVERIFY(tabTo(u"first"_s));
+        QQuickItem *scroller = ui.find(u"scroller"_s);
+        scroller->setVisible(false);
+        QCOMPARE(focusedName(), u"first"_s);
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            QTest::keyClick(ui.window(), key);
+            QVERIFY(ui.waitForFrame());
+        }
+        QCOMPARE(root->property("log").toString(), QString());
+        // Shown again, it takes them.
+        scroller->setVisible(true);
+        QTest::keyClick(ui.window(), Qt::Key_Return);
+        QCOMPARE(root->property("log").toString(), u"1"_s);
+    }
 };
 
 WALLET_TEST_MAIN(KeyboardFocusTest)

@@ -833,6 +833,102 @@ private Q_SLOTS:
         QCOMPARE(sentLocks(), 1);
     }
 
+    // A sign-in whose answer is on its way when the lock falls (the browser's
+    // part done and its code being exchanged, or a sign-in by code being
+    // confirmed) opens nothing, though the service never heard of that lock:
+    // the session it begins starts locked, the service hears of its lock, and
+    // the customer confirms again.
+    void aSignInBegunBeforeTheLockKeepsIt_data()
+    {
+        QTest::addColumn<bool>("byCode"); // else a web sign-in
+        QTest::newRow("a web sign-in's exchange") << false;
+        QTest::newRow("a sign-in by code") << true;
+    }
+    void aSignInBegunBeforeTheLockKeepsIt()
+    {
+        QFETCH(bool, byCode);
+        pinAccount(true);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        store().setShowSignIn(true);
+        const QString confirming = byCode ? u"/auth/otp/confirm"_s : u"/auth/exchange"_s;
+        rig.service.holdNext(confirming, u"confirming"_s, u"POST"_s);
+        rig.heldPaths = {confirming};
+        VerificationModel form(&store());
+        SignInModel signIn(&store());
+        if (byCode) {
+            form.setSigningIn(true);
+            form.setTarget(u"anna@example.com"_s);
+            form.send();
+            QVERIFY(idle());
+            form.setCode(lastCode());
+            form.confirm();
+        } else {
+            signIn.signIn(u"google"_s);
+            QTRY_COMPARE(opened.size(), 1);
+            auth->receive(QUrl(callbackFromStartPage(opened.last())));
+        }
+        QTRY_COMPARE(rig.requestsTo(confirming).size(), 1);
+
+        failLocks(-1);
+        store().setApplicationActive(false);
+        rig.clock.setWall(rig.clock.wallSeconds() + 31);
+        store().setApplicationActive(true);
+        QVERIFY(store().appLocked());
+        QVERIFY(store().lockUnheard());
+        QVERIFY(store().actionBehind());
+
+        rig.service.openGate(u"confirming"_s);
+        rig.heldPaths.clear();
+        for (int step = 0; step < 40 && store().actionBehind(); ++step)
+            rig.drive(500);
+        QVERIFY(!store().actionBehind());
+        QCOMPARE(store().user()->id, u"u1"_s);
+        QVERIFY(store().clientToken() != u"token-1"_s);
+        QVERIFY(store().appLocked());
+        QVERIFY(store().needsRunConfirmation());
+        QVERIFY(store().lockUnheard());
+        QCOMPARE(store().toast(), QString());
+        QCOMPARE(store().error(), QString());
+
+        // The service answers again: the lock it hears is the new session's.
+        rig.service.clearAnswers();
+        rig.drive(30000);
+        QVERIFY(!store().lockUnheard());
+        QCOMPARE(rig.requestsTo(u"/auth/pin/lock"_s).last().header(u"Authorization"_s),
+                 u"Bearer "_s + store().clientToken());
+        QVERIFY(store().needsRunConfirmation());
+        SessionConfirmationModel gate(&store());
+        QVERIFY(gate.showGate());
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        rig.settle();
+        QVERIFY(!store().needsRunConfirmation());
+    }
+
+    // The service asks a PIN-only run for the full confirmation, and the
+    // lock falls before the sheet's turn comes: the sheet stays shut over
+    // the session confirmation.
+    void aFullConfirmationAskedForAsTheLockFallsStaysShut()
+    {
+        pinAccount(true, true);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        store().setApplicationActive(false);
+        rig.clock.setWall(rig.clock.wallSeconds() + 31);
+        store().perform(refusedForReconfirmation);
+        QVERIFY(store().busy());
+        // The customer is back (the lock falls) in the turn the action's
+        // demand is taken.
+        connect(&store(), &WalletStore::busyChanged, this, [this] { store().setApplicationActive(true); },
+                Qt::SingleShotConnection);
+        QTRY_VERIFY(store().appLocked());
+        rig.settle();
+        QVERIFY(!store().reauthRequested());
+        QVERIFY(store().needsRunConfirmation());
+        QCOMPARE(store().error(), QString());
+    }
+
     // The lock falls while a sign-out waits for the service: the sign-out
     // goes on behind it, and the lock goes with the account. The window is
     // not locked afterwards and nothing more is sent in its name.

@@ -172,6 +172,16 @@ KeyboardFocusAttached *KeyboardFocus::attachedTo(const QObject *object)
     return qobject_cast<KeyboardFocusAttached *>(qmlAttachedPropertiesObject<KeyboardFocus>(object, false));
 }
 
+bool KeyboardFocus::pressKey(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+}
+
+bool KeyboardFocus::pressable(const QQuickItem *item)
+{
+    return !item || (item->isVisible() && item->isEnabled());
+}
+
 bool KeyboardFocus::isKeyboardReason(Qt::FocusReason reason)
 {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
@@ -303,16 +313,26 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
                 next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
+        // A press key acts only on a control on the screen: the focus may
+        // rest a moment on one that has just been hidden (under the session
+        // confirmation, on a sheet held back) before it moves on.
+        if (pressKey(key) && !pressable(m_target))
+            return true;
         // Return and Enter press the focused button, as Space does.
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if (enter && modifiers == Qt::NoModifier && !key->isAutoRepeat() && m_target
-            && m_target->inherits("QQuickAbstractButton") && m_target->isEnabled()) {
+            && m_target->inherits("QQuickAbstractButton")) {
             KitActions::press(m_target);
             return true;
         }
         break;
     }
+    case QEvent::KeyRelease:
+        // Space clicks on its release: not on a control hidden since.
+        if (pressKey(static_cast<QKeyEvent *>(event)) && !pressable(m_target))
+            return true;
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QtQml/qqmlregistration.h>
 
+class QKeyEvent;
 class QQuickWindow;
 
 // What an item tells the keyboard focus ring and the scrolling that keeps the
@@ -74,7 +75,8 @@ private:
 // giving it back) is scrolled into view in every Flickable around it, nearest
 // first, with a margin; when it came from the keyboard the ring is drawn
 // round it, and a click hides the ring. Return and Enter press the focused
-// button, as Space does. Inside a fence (an open sheet) Tab and Shift+Tab go
+// button, as Space does, and none of the three reaches a focused item that
+// is hidden or disabled. Inside a fence (an open sheet) Tab and Shift+Tab go
 // round its own controls and never reach what lies under it.
 // Mount one per window, above everything else (FocusRingLayer does): the
 // ring is drawn by `ring` (its `outset` beyond the frame, its corners
@@ -115,6 +117,12 @@ public:
 
     // Reasons of a focus change that come from the keyboard.
     static bool isKeyboardReason(Qt::FocusReason reason);
+    // Return, Enter and Space: the keys that press the focused control.
+    static bool pressKey(const QKeyEvent *key);
+    // Whether a press key may act on the focused item: it is on the screen
+    // (visible with all its parents) and enabled. With no item, the key
+    // goes where the window sends it.
+    static bool pressable(const QQuickItem *item);
     // The content position along one axis that brings [start, end] (content
     // coordinates) into a viewport of `extent` at `position`, `margin` clear
     // at both ends, moving as little as possible; an item too long to fit
