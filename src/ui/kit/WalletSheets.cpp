@@ -2,9 +2,11 @@
 
 #include "platform/Clock.h"
 #include "store/WalletNotices.h"
+#include "ui/kit/KeyboardFocus.h"
 
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QJSValue>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
@@ -262,15 +264,36 @@ void WalletSheets::focusTop()
     QQuickItem *card = top();
     if (!card || m_noticeShown)
         return;
-    auto *first = card->property("firstFocus").value<QQuickItem *>();
     if (QQuickWindow *window = card->window()) {
         QQuickItem *focus = window->activeFocusItem();
         // A control of its own keeps the keyboard; so does a popup over
         // every sheet (the sheet takes it when the popup closes).
         if (focus && (card->isAncestorOf(focus) || inPopup(focus)))
             return;
+        // Taken unasked from a control of the page (no sheet or card
+        // holds it): given back when the sheet goes.
+        if (kindOf(card) >= Answer && m_answering != card) {
+            m_answering = card;
+            m_focusBefore = focus && !KeyboardFocus::fenceOf(focus) ? focus : nullptr;
+        }
     }
-    // The answer the sheet starts on, with its ring (an alert's button).
+    giveFocus(card);
+}
+
+void WalletSheets::focusStart(QQuickItem *card)
+{
+    if (!card || top() != card || m_noticeShown)
+        return;
+    if (QQuickWindow *window = card->window(); window && inPopup(window->activeFocusItem()))
+        return;
+    giveFocus(card);
+}
+
+void WalletSheets::giveFocus(QQuickItem *card)
+{
+    // Where the sheet starts: its first focus (an alert's heading, with no
+    // ring as it is no control; a control with its ring), else the card.
+    auto *first = card->property("firstFocus").value<QQuickItem *>();
     if (first && first->isEnabled())
         first->forceActiveFocus(Qt::TabFocusReason);
     else
@@ -284,6 +307,10 @@ void WalletSheets::restoreFocus(QQuickItem *before)
     // A sheet came over what had the keyboard (or it went with its sheet):
     // the top sheet takes it.
     if (QQuickItem *card = top(); card && before != card && !card->isAncestorOf(before)) {
+        if (kindOf(card) >= Answer && m_answering != card) {
+            m_answering = card;
+            m_focusBefore = before && !KeyboardFocus::fenceOf(before) ? before : nullptr;
+        }
         focusTop();
         return;
     }
@@ -291,10 +318,35 @@ void WalletSheets::restoreFocus(QQuickItem *before)
         before->forceActiveFocus();
 }
 
+void WalletSheets::setToastRect(const QRectF &rect)
+{
+    if (rect == m_toastRect)
+        return;
+    m_toastRect = rect;
+    Q_EMIT toastRectChanged();
+    updateSeen();
+}
+
+bool WalletSheets::underToast(QQuickItem *card) const
+{
+    if (!card || m_toastRect.isEmpty())
+        return false;
+    QVariant readers = card->property("readers");
+    if (readers.canConvert<QJSValue>())
+        readers = readers.value<QJSValue>().toVariant();
+    for (const QVariant &reader : readers.toList()) {
+        auto *item = qobject_cast<QQuickItem *>(reader.value<QObject *>());
+        if (item && item->isVisible() && card->isAncestorOf(item)
+            && item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersects(m_toastRect))
+            return true;
+    }
+    return false;
+}
+
 QQuickItem *WalletSheets::uncoveredTop() const
 {
     QQuickItem *card = top();
-    if (!card || m_noticeShown || !card->isVisible())
+    if (!card || m_noticeShown || !card->isVisible() || underToast(card))
         return nullptr;
     QQuickWindow *window = card->window();
     if (!window || !window->isActive())
@@ -365,6 +417,14 @@ void WalletSheets::dismissed(QQuickItem *card)
     m_waiting.removeAll(card);
     prune();
     changed();
+    // The sheet that took the keyboard from a control of the page went: the
+    // control has it back, when nothing else is over the page.
+    if (m_answering == card) {
+        QQuickItem *before = std::exchange(m_focusBefore, nullptr);
+        m_answering = nullptr;
+        if (before && !top() && !m_noticeShown && !m_held && before->isVisible() && before->isEnabled())
+            before->forceActiveFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool WalletSheets::closesOnClick(QQuickItem *card, qreal sceneX, qreal sceneY, int button) const
