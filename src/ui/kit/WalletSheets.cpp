@@ -322,6 +322,10 @@ void WalletSheets::setToastRect(const QRectF &rect)
 {
     if (rect == m_toastRect)
         return;
+    // A toast that lay over a control that reads, gone or moved: what it
+    // covered is seen only after the pause.
+    if (underToast(top()))
+        m_uncovered = nullptr;
     m_toastRect = rect;
     Q_EMIT toastRectChanged();
     updateSeen();
@@ -382,10 +386,16 @@ void WalletSheets::restartPause()
     if (m_uncovered) {
         m_pause = Clock::instance().schedule(seenPauseMs, this, [this] {
             m_pause = 0;
-            if (m_uncovered && uncoveredTop() == m_uncovered) {
+            QQuickItem *uncovered = uncoveredTop();
+            if (uncovered && uncovered == m_uncovered) {
                 m_seen = m_uncovered;
                 Q_EMIT seenChanged();
+                return;
             }
+            // Covered meanwhile without a word (a control that reads moved
+            // under the toast): the pause starts again once it is not.
+            m_uncovered = uncovered;
+            restartPause();
         });
     }
     if (wasSeen)
