@@ -160,6 +160,10 @@ Item {
         height: plate.implicitHeight + 36
         Accessible.role: Accessible.AlertMessage
         Accessible.name: panel.presenter.message
+        // Made on show, it turns visible for nobody: it says so itself, and
+        // again for each new text, so a screen reader reads it as it comes.
+        Component.onCompleted: Qt.callLater(() => KitActions.shown(toast))
+        Accessible.onNameChanged: KitActions.shown(toast)
 
         Rectangle { anchors.fill: parent; radius: 22; color: Theme.canvas }
         DarkGlassSurface { anchors.fill: parent; radius: 22 }
