@@ -156,10 +156,17 @@ class MoneySheetsWindowTest : public QObject
         return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
     }
 
+    // The outcomes sheet's heading: its title.
+    QQuickItem *outcomesHeading() const
+    {
+        QQuickItem *heading = find(u"outcomesHeading"_s);
+        return heading ? heading->property("titleItem").value<QQuickItem *>() : nullptr;
+    }
+
     // The keyboard is on the outcomes sheet's heading.
     bool keyboardOnHeading() const
     {
-        QQuickItem *heading = find(u"outcomesHeading"_s);
+        QQuickItem *heading = outcomesHeading();
         return heading && heading->hasActiveFocus();
     }
 
@@ -740,7 +747,7 @@ private Q_SLOTS:
         QVERIFY(m_rig.store().error().isEmpty());
         QTRY_VERIFY(isShown(find(u"sheet-outcomes"_s)));
         QTRY_VERIFY(keyboardOnHeading());
-        QVERIFY(reportedFocused(find(u"outcomesHeading"_s)));
+        QVERIFY(reportedFocused(outcomesHeading()));
         QVERIFY(!reportedFocused(done));
         QVERIFY(onTopSheet(done));
         m_rig.drive(DoubtOutcomesModel::answerPauseMs);
@@ -812,7 +819,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!popup->property("visible").toBool());
         finish();
         QTRY_VERIFY(keyboardOnHeading());
-        QVERIFY(reportedFocused(find(u"outcomesHeading"_s)));
+        QVERIFY(reportedFocused(outcomesHeading()));
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
         m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         QTest::keyClick(m_ui.window(), Qt::Key_Tab);
@@ -993,7 +1000,7 @@ private Q_SLOTS:
         tellOutcomes();
         finish();
         QTRY_VERIFY(isShown(find(u"sheet-outcomes"_s)));
-        QQuickItem *heading = find(u"outcomesHeading"_s);
+        QQuickItem *heading = outcomesHeading();
         QQuickItem *done = find(u"outcomesDone"_s);
         QVERIFY(heading && done);
         QTRY_VERIFY(heading->hasActiveFocus());

@@ -24,7 +24,7 @@ WalletSheet {
     closable: false
     kind: WalletSheets.Answer
     // The keyboard starts on the heading whenever the sheet comes on top.
-    firstFocus: heading
+    firstFocus: heading.titleItem
 
     // A press counts only once its card has been seen (WalletSheets.isSeen).
     DoubtOutcomesModel {
@@ -46,34 +46,17 @@ WalletSheet {
         Accessible.name: vm.title
         Accessible.description: vm.subtitle
 
-        // The heading and its subtitle (a SheetHeading whose title takes
-        // the keyboard).
-        ColumnLayout {
+        // Its title holds the keyboard; Tab goes on to "Понятно".
+        SheetHeading {
+            id: heading
             Layout.fillWidth: true
             Layout.topMargin: 32
             Layout.leftMargin: 32
             Layout.rightMargin: 56
-            spacing: 10
-            KitText {
-                id: heading
-                objectName: "outcomesHeading"
-                Layout.fillWidth: true
-                heading: true
-                text: vm.title
-                font.pixelSize: 30
-                font.weight: Font.DemiBold
-                wrapMode: Text.Wrap
-                // Holds the keyboard without being a Tab stop.
-                Accessible.focusable: true
-                KeyboardFocus.next: acknowledge
-            }
-            KitText {
-                Layout.fillWidth: true
-                text: vm.subtitle
-                font.pixelSize: 16
-                color: Theme.muted
-                wrapMode: Text.Wrap
-            }
+            title: vm.title
+            subtitle: vm.subtitle
+            objectName: "outcomesHeading"
+            next: acknowledge
         }
 
         KitText {

@@ -127,11 +127,17 @@ void KeyboardFocusAttached::setOrder(int order)
     Q_EMIT orderChanged();
 }
 
-void KeyboardFocusAttached::setNext(QQuickItem *next)
+QObject *KeyboardFocusAttached::nextObject() const
 {
-    if (m_next == next)
+    return m_next;
+}
+
+void KeyboardFocusAttached::setNext(QObject *next)
+{
+    auto *item = qobject_cast<QQuickItem *>(next);
+    if (m_next == item)
         return;
-    m_next = next;
+    m_next = item;
     Q_EMIT nextChanged();
 }
 

@@ -32,7 +32,7 @@ class KeyboardFocusAttached : public QObject
     Q_PROPERTY(qreal inset READ inset WRITE setInset NOTIFY insetChanged)
     Q_PROPERTY(bool fence READ fence WRITE setFence NOTIFY fenceChanged)
     Q_PROPERTY(int order READ order WRITE setOrder NOTIFY orderChanged)
-    Q_PROPERTY(QQuickItem *next READ next WRITE setNext NOTIFY nextChanged)
+    Q_PROPERTY(QObject *next READ nextObject WRITE setNext NOTIFY nextChanged)
 public:
     explicit KeyboardFocusAttached(QObject *parent);
 
@@ -54,7 +54,9 @@ public:
     // show, enabled, in the same fence); else Tab goes the usual way.
     // Shift+Tab always does.
     QQuickItem *next() const { return m_next; }
-    void setNext(QQuickItem *next);
+    QObject *nextObject() const;
+    // An item (anything else is none).
+    void setNext(QObject *next);
 
 Q_SIGNALS:
     void frameChanged();

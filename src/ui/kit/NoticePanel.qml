@@ -12,7 +12,7 @@ Item {
     // Where the toast lies in the window (none while it is hidden): over a
     // control that reads what its sheet tells, it covers that sheet
     // (WalletSheets.toastRect).
-    readonly property rect toastArea: {
+    readonly property var toastArea: {
         panel.x; panel.y; panel.width; panel.height
         return toast.visible ? toast.mapToItem(null, 0, 0, toast.width, toast.height) : Qt.rect(0, 0, 0, 0)
     }
@@ -170,7 +170,6 @@ Item {
         MouseArea {
             objectName: "toastArea"
             anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
             hoverEnabled: true
             onWheel: (wheel) => wheel.accepted = true
         }
