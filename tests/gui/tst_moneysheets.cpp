@@ -754,9 +754,10 @@ private Q_SLOTS:
         QTest::keyClick(m_ui.window(), Qt::Key_Return);
         finish();
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
-        // Once seen, "Понятно" reads it.
+        // On "Понятно" by Tab, with the pause after it, it reads it.
         QTest::keyClick(m_ui.window(), Qt::Key_Tab);
         QTRY_VERIFY(done->hasActiveFocus());
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         QTest::keyClick(m_ui.window(), Qt::Key_Return);
         finish();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
@@ -825,6 +826,7 @@ private Q_SLOTS:
         QTest::keyClick(m_ui.window(), Qt::Key_Tab);
         QTRY_VERIFY(done->hasActiveFocus());
         QVERIFY(reportedFocused(done));
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         QTest::keyClick(m_ui.window(), Qt::Key_Return);
         finish();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
@@ -922,9 +924,9 @@ private Q_SLOTS:
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
         QCOMPARE(m_rig.requestsTo(u"/v1/orders"_s).size(), 2);
 
-        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         QTest::keyClick(m_ui.window(), Qt::Key_Tab);
         QTRY_VERIFY(done->hasActiveFocus());
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         QTest::keyClick(m_ui.window(), Qt::Key_Space);
         finish();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
@@ -1041,6 +1043,7 @@ private Q_SLOTS:
         QTRY_VERIFY(card.contains(sceneRect(done)));
         QVERIFY(m_ui.waitForFrame());
         shoot(u"outcomes-four-done-"_s + language);
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         QTest::keyClick(m_ui.window(), Qt::Key_Return);
         finish();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
@@ -1117,10 +1120,16 @@ private Q_SLOTS:
         QVERIFY(isShown(find(u"sheet-outcomes"_s)));
         QCOMPARE(input->property("text").toString(), kept);
 
-        // The customer goes to "Понятно" and reads it: the field has the
-        // keyboard again, its text as it was.
+        // A Tab and a space typed on reach "Понятно" and read nothing: the
+        // pause starts again when the keyboard comes to it.
         QTest::keyClick(m_ui.window(), Qt::Key_Tab);
-        QTRY_VERIFY(find(u"outcomesDone"_s)->hasActiveFocus());
+        QTest::keyClick(m_ui.window(), Qt::Key_Space);
+        finish();
+        QVERIFY(find(u"outcomesDone"_s)->hasActiveFocus());
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        // The customer reads it there: the field has the keyboard again, its
+        // text as it was.
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         QTest::keyClick(m_ui.window(), Qt::Key_Space);
         finish();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());

@@ -257,6 +257,21 @@ void WalletSheets::focusMoved()
         QMetaObject::invokeMethod(this, &WalletSheets::focusTop, Qt::QueuedConnection);
     m_focusInPopup = popup;
     updateSeen();
+    // The keyboard went to a control of the top sheet by Tab: a key typed
+    // right after it (a Tab and a space typed for a field the sheet came
+    // over) is no answer; the pause starts again. A control learns why it
+    // took the keyboard after the window has told of it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, moved = QPointer<QQuickItem>(window ? window->activeFocusItem() : nullptr)] {
+            QQuickItem *card = top();
+            const QVariant reason = moved ? moved->property("focusReason") : QVariant();
+            const bool tabbed = reason.isValid()
+                && (reason.toInt() == Qt::TabFocusReason || reason.toInt() == Qt::BacktabFocusReason);
+            if (tabbed && card && card->isAncestorOf(moved) && moved->hasActiveFocus())
+                rearm(card);
+        },
+        Qt::QueuedConnection);
 }
 
 void WalletSheets::focusTop()
@@ -429,11 +444,17 @@ void WalletSheets::dismissed(QQuickItem *card)
     changed();
     // The sheet that took the keyboard from a control of the page went: the
     // control has it back, when nothing else is over the page.
+    // (After what made it go has been told: a lock that took it away holds
+    // the window back first.)
     if (m_answering == card) {
-        QQuickItem *before = std::exchange(m_focusBefore, nullptr);
         m_answering = nullptr;
-        if (before && !top() && !m_noticeShown && !m_held && before->isVisible() && before->isEnabled())
-            before->forceActiveFocus(Qt::OtherFocusReason);
+        QMetaObject::invokeMethod(
+            this,
+            [this, before = QPointer<QQuickItem>(std::exchange(m_focusBefore, nullptr))] {
+                if (before && !top() && !m_noticeShown && !m_held && before->isVisible() && before->isEnabled())
+                    before->forceActiveFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
     }
 }
 
