@@ -7,6 +7,8 @@
 #include "TestMain.h"
 #include "WindowFixture.h"
 
+#include "features/catalogue/CatalogueOrderRules.h"
+#include "features/catalogue/CatalogueRecords.h"
 #include "features/money/BalanceReturnSheetModel.h"
 #include "features/money/Checkout.h"
 #include "features/money/DepositSheetModel.h"
@@ -25,9 +27,12 @@
 #include "platform/Motion.h"
 #include "store/WalletStore.h"
 #include "ui/kit/KitClipboard.h"
+#include "ui/kit/NoticePresenter.h"
 #include "ui/kit/WalletSheets.h"
 
 #include <QAccessible>
+#include <QDesktopServices>
+#include <QScopeGuard>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -110,6 +115,16 @@ QString decodeQr(QQuickWindow *window, QQuickItem *item)
     return result.isValid() ? QString::fromStdString(ZXing::TextUtfEncoding::ToUtf8(result.text())) : QString();
 }
 
+// The browser: what the program asked it to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
 } // namespace
 
 class MoneySheetsWindowTest : public QObject
@@ -123,6 +138,75 @@ class MoneySheetsWindowTest : public QObject
     DepositSheetModel *deposit() const { return find(u"depositSheet"_s)->property("model").value<DepositSheetModel *>(); }
     DoubtOutcomesModel *outcomes() const { return find(u"outcomesSheet"_s)->property("model").value<DoubtOutcomesModel *>(); }
     BalanceReturnSheetModel *returns() const { return find(u"returnSheet"_s)->property("model").value<BalanceReturnSheetModel *>(); }
+
+    // The harness in the window's default size (1280×860), with more in it
+    // at the payment sheet's place.
+    void openDefaultSize(const QByteArray &more)
+    {
+        QByteArray harness = kMoneySheetsHarness;
+        harness.replace("    width: 1100\n    height: 960", "    width: 1280\n    height: 860");
+        harness.replace("    // PAYMENT_SHEET", more);
+        harness.replace("PAYMENT_SHEET", QByteArray::number(int(WalletNavigation::Sheet::payment)));
+        harness.replace("OUTCOMES_SHEET", QByteArray::number(int(WalletNavigation::Sheet::outcomes)));
+        QVERIFY(m_ui.loadData(harness));
+    }
+
+    static QRectF sceneRect(QQuickItem *item)
+    {
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    }
+
+    // The outcomes sheet's heading: its title.
+    QQuickItem *outcomesHeading() const
+    {
+        QQuickItem *heading = find(u"outcomesHeading"_s);
+        return heading ? heading->property("titleItem").value<QQuickItem *>() : nullptr;
+    }
+
+    // The keyboard is on the outcomes sheet's heading.
+    bool keyboardOnHeading() const
+    {
+        QQuickItem *heading = outcomesHeading();
+        return heading && heading->hasActiveFocus();
+    }
+
+    // What a screen reader reads of the item and below it, in its order
+    // (every named object, depth first).
+    static QStringList readingOrder(QQuickItem *item)
+    {
+        QStringList out;
+        const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *face) {
+            if (!face || face->state().invisible)
+                return;
+            const QString name = face->text(QAccessible::Name);
+            if (!name.isEmpty())
+                out.append(name);
+            for (int i = 0; i < face->childCount(); ++i)
+                walk(face->child(i));
+        };
+        walk(QAccessible::queryAccessibleInterface(item));
+        return out;
+    }
+
+    // The four outcomes of one account: a top-up placed (its operation
+    // known), a return of unknown outcome, a catalogue order whose record
+    // no longer reads and a top-up never made.
+    QList<DoubtOutcome> keepFourOutcomes()
+    {
+        DoubtOutcome placed = DoubtOutcome::make(u"K-1"_s, u"u1"_s, DoubtOutcome::order, DoubtOutcome::placed,
+                                                 PurchaseAbout::steam(u"gabe"_s, 100000), 1);
+        placed.operation = m_rig.store().snapshot().transactions.first().id;
+        DoubtOutcome lost = DoubtOutcome::make(u"K-2"_s, u"u1"_s, DoubtOutcome::balanceReturn, DoubtOutcome::unknown,
+                                               PurchaseAbout::balanceReturn(1230000), 2);
+        DoubtOutcome damaged = DoubtOutcome::make(u"K-3"_s, u"u1"_s, DoubtOutcome::order, DoubtOutcome::damaged,
+                                                  PurchaseAbout::catalogue(u"Steam Gift Card 25 USD"_s, 245000), 3);
+        DoubtOutcome notMade = DoubtOutcome::make(u"K-4"_s, u"u1"_s, DoubtOutcome::order, DoubtOutcome::notMade,
+                                                  PurchaseAbout::steam(u"gaben"_s, 50000), 4);
+        const QList<DoubtOutcome> four{placed, lost, damaged, notMade};
+        for (const DoubtOutcome &outcome : four)
+            DoubtOutcomes::add(outcome);
+        return four;
+    }
 
     // withPayment: the payment sheet too, for the store's open payment.
     void open(bool withPayment = false)
@@ -200,7 +284,7 @@ class MoneySheetsWindowTest : public QObject
 
     void tellOutcomes()
     {
-        Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store(), false));
+        Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store()));
         QVERIFY(told.wait());
     }
 
@@ -359,7 +443,7 @@ private Q_SLOTS:
         new SubmissionsInDoubt(&m_rig.store());
         open();
         QVERIFY(m_ui.activate()); // a press counts in the active window only
-        Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store(), true));
+        Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store(), SubmissionsInDoubt::PressLine::NothingSent));
         QVERIFY(told.wait());
         QTRY_VERIFY(isShown(find(u"sheet-outcomes"_s)));
         QVERIFY(m_ui.waitForStill());
@@ -471,13 +555,15 @@ private Q_SLOTS:
                                                   PurchaseAbout::steam(u"gabe"_s, 100000), 1));
         };
         const auto tell = [this] {
-            Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store(), false));
+            Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store()));
             QVERIFY(told.wait());
         };
         keep(u"K-1"_s);
         open();
         QVERIFY(m_ui.activate());
         tell();
+        QTRY_VERIFY(keyboardOnHeading());
+        QTest::keyClick(m_ui.window(), Qt::Key_Tab);
         QTRY_VERIFY(find(u"outcomesDone"_s)->hasActiveFocus());
         m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         finish();
@@ -534,11 +620,11 @@ private Q_SLOTS:
 
         open();
         QVERIFY(!m_rig.store().applicationActive());
-        Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store(), false));
+        Pending<void> told(SubmissionsInDoubt::tellOutcomes(&m_rig.store()));
         QVERIFY(told.wait());
         QTRY_VERIFY(isShown(find(u"sheet-outcomes"_s)));
         finish();
-        QTRY_VERIFY(find(u"outcomesDone"_s)->hasActiveFocus());
+        QTRY_VERIFY(keyboardOnHeading());
         // An Enter (or a press) on its way as the sheet came was meant for
         // what was there before: not its answer.
         if (keyboard)
@@ -548,7 +634,9 @@ private Q_SLOTS:
         finish();
         QVERIFY(isShown(find(u"sheet-outcomes"_s)));
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
-        // With its ring: the keyboard's answer is there.
+        // The keyboard's answer is the next stop, with its ring.
+        QVERIFY(keyboardOnHeading());
+        QTest::keyClick(m_ui.window(), Qt::Key_Tab);
         QTRY_VERIFY2(find(u"outcomesDone"_s)->property("visualFocus").toBool(),
                      qPrintable(find(u"outcomesDone"_s)->property("focusReason").toString()));
         QVERIFY(m_ui.waitForFrame());
@@ -596,9 +684,9 @@ private Q_SLOTS:
     // outcomes sheet is not shown, takes no keyboard and is not reported
     // focused, and no key or press meant for the card reads it, however long
     // the card stays. Once the card is answered the sheet shows on top with
-    // the keyboard on "Понятно"; an Enter right after that is no answer
-    // either. Only "Понятно" pressed once its sheet has been seen on top
-    // reads the outcome.
+    // the keyboard on its heading; an Enter there is no answer either. Only
+    // "Понятно" pressed once its sheet has been seen on top reads the
+    // outcome.
     void keysAroundACardReadNothing_data()
     {
         QTest::addColumn<bool>("question"); // else a press's error card
@@ -651,18 +739,24 @@ private Q_SLOTS:
         }
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
         // The card answered (when the keys left it up): the sheet shows on
-        // top, the keyboard on its answer.
+        // top, the keyboard on its heading.
         if (isShown(find(u"noticeCard"_s)))
             click(question ? u"noticeCancel"_s : u"noticeAction"_s);
         finish();
         QVERIFY(!m_rig.store().hasConfirmation());
         QVERIFY(m_rig.store().error().isEmpty());
         QTRY_VERIFY(isShown(find(u"sheet-outcomes"_s)));
-        QTRY_VERIFY(done->hasActiveFocus());
-        QVERIFY(reportedFocused(done));
+        QTRY_VERIFY(keyboardOnHeading());
+        QVERIFY(reportedFocused(outcomesHeading()));
+        QVERIFY(!reportedFocused(done));
         QVERIFY(onTopSheet(done));
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        QTest::keyClick(m_ui.window(), Qt::Key_Return);
+        finish();
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
-        // Once seen, "Понятно" reads it.
+        // On "Понятно" by Tab, with the pause after it, it reads it.
+        QTest::keyClick(m_ui.window(), Qt::Key_Tab);
+        QTRY_VERIFY(done->hasActiveFocus());
         m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         QTest::keyClick(m_ui.window(), Qt::Key_Return);
         finish();
@@ -675,7 +769,7 @@ private Q_SLOTS:
     // floats over every sheet and holds the keyboard. Outcomes told while
     // it is open leave it the keyboard: nothing pressed while it covers the
     // sheet reads them; closed, the sheet is on top with the keyboard on
-    // "Понятно", which reads them once seen.
+    // its heading, and "Понятно" reads them once seen.
     void popupOverTheOutcomesReadsNothing_data()
     {
         QTest::addColumn<int>("key"); // 0: a screen reader's press on "Понятно"
@@ -725,9 +819,13 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(popup, "close"));
         QTRY_VERIFY(!popup->property("visible").toBool());
         finish();
+        QTRY_VERIFY(keyboardOnHeading());
+        QVERIFY(reportedFocused(outcomesHeading()));
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        QTest::keyClick(m_ui.window(), Qt::Key_Tab);
         QTRY_VERIFY(done->hasActiveFocus());
         QVERIFY(reportedFocused(done));
-        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
         m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         QTest::keyClick(m_ui.window(), Qt::Key_Return);
         finish();
@@ -750,6 +848,8 @@ private Q_SLOTS:
         tellOutcomes();
         finish();
         QQuickItem *done = find(u"outcomesDone"_s);
+        QTRY_VERIFY(keyboardOnHeading());
+        QTest::keyClick(m_ui.window(), Qt::Key_Tab);
         QTRY_VERIFY(done->hasActiveFocus());
         m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         m_rig.store().setError(Checkout::inDoubtText());
@@ -768,8 +868,8 @@ private Q_SLOTS:
 
     // A Steam press that sent nothing because an earlier top-up turned out
     // placed: the outcomes sheet tells it, and the quote shown again for one
-    // more press stays under it, the keyboard on "Понятно". Read once
-    // "Понятно" is pressed on top; then the quote is on top with the
+    // more press stays under it, the keyboard on the sheet's heading. Read
+    // once "Понятно" is pressed on top; then the quote is on top with the
     // keyboard, and one more press buys it.
     void quoteShownAgainStaysUnderTheOutcomes()
     {
@@ -815,7 +915,7 @@ private Q_SLOTS:
         QQuickItem *done = find(u"outcomesDone"_s);
         QVERIFY(onTopSheet(find(u"outcomesNothingSent"_s)));
         QVERIFY(!onTopSheet(find(u"steamQuoteSheet"_s)));
-        QTRY_VERIFY(done->hasActiveFocus());
+        QTRY_VERIFY(keyboardOnHeading());
         QVERIFY(m_ui.waitForFrame());
         shoot(u"outcomes-over-quote"_s);
         // An Enter meant for the quote's button is no answer.
@@ -824,6 +924,8 @@ private Q_SLOTS:
         QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
         QCOMPARE(m_rig.requestsTo(u"/v1/orders"_s).size(), 2);
 
+        QTest::keyClick(m_ui.window(), Qt::Key_Tab);
+        QTRY_VERIFY(done->hasActiveFocus());
         m_rig.drive(DoubtOutcomesModel::answerPauseMs);
         QTest::keyClick(m_ui.window(), Qt::Key_Space);
         finish();
@@ -871,6 +973,383 @@ private Q_SLOTS:
         finish();
         QVERIFY(!m_rig.store().payment());
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        m_ui.checkWarnings();
+    }
+
+    // However the outcomes sheet comes, it starts at its top, taller than
+    // the window as it is with four outcomes: the keyboard on its heading,
+    // which a screen reader reads, then the first outcome, all in sight. No
+    // key reads anything there, however long it has been up; "Понятно" is
+    // the next Tab stop (and the one before), and there it reads all four.
+    void outcomesSheetStartsAtItsTop_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("move"); // the key to "Понятно"
+        QTest::newRow("ru") << u"ru"_s << int(Qt::Key_Tab);
+        QTest::newRow("ar") << u"ar"_s << int(Qt::Key_Backtab);
+    }
+    void outcomesSheetStartsAtItsTop()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, move);
+        m_ui.watch();
+        useLanguage(language);
+        startDemo();
+        new SubmissionsInDoubt(&m_rig.store());
+        keepFourOutcomes();
+        openDefaultSize({});
+        QVERIFY(m_ui.activate());
+        tellOutcomes();
+        finish();
+        QTRY_VERIFY(isShown(find(u"sheet-outcomes"_s)));
+        QQuickItem *heading = outcomesHeading();
+        QQuickItem *done = find(u"outcomesDone"_s);
+        QVERIFY(heading && done);
+        QTRY_VERIFY(heading->hasActiveFocus());
+        QVERIFY(reportedFocused(heading));
+        QVERIFY(!reportedFocused(done));
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(heading);
+        QCOMPARE(face->role(), QAccessible::Heading);
+        QCOMPARE(face->text(QAccessible::Name), L("Чем закончились прежние операции"));
+        // The sheet is taller than the window; its top is in sight, the
+        // first outcome whole inside the card, "Понятно" out of sight.
+        const QRectF card = WalletSheets::instance().topRect();
+        QVERIFY(sceneRect(heading).top() >= card.top());
+        QVERIFY2(card.contains(sceneRect(find(u"outcomeTitle_0"_s))), "the first outcome is out of sight");
+        QVERIFY(card.contains(sceneRect(find(u"outcomeText_0"_s))));
+        QVERIFY(!card.contains(sceneRect(done)));
+        // Read from the heading on: the heading, then the first outcome.
+        const QStringList read = readingOrder(find(u"sheet-outcomes"_s));
+        const qsizetype from = read.indexOf(L("Чем закончились прежние операции"));
+        QVERIFY(from >= 0);
+        QVERIFY(read.indexOf(m_ui.text(u"outcomeTitle_0"_s)) > from);
+        QVERIFY(read.indexOf(m_ui.text(u"outcomeTitle_0"_s)) < read.indexOf(L("Понятно")));
+        QVERIFY(m_ui.waitForFrame());
+        shoot(u"outcomes-four-"_s + language);
+
+        // Keys on the heading read nothing, long after it came.
+        m_rig.drive(4 * DoubtOutcomesModel::answerPauseMs);
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter})
+            QTest::keyClick(m_ui.window(), key);
+        finish();
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 4);
+        QVERIFY(heading->hasActiveFocus());
+        QVERIFY(card.contains(sceneRect(find(u"outcomeTitle_0"_s))));
+
+        // "Понятно", the next stop either way, with its ring and in sight.
+        QTest::keyClick(m_ui.window(), Qt::Key(move), move == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY(done->hasActiveFocus());
+        QVERIFY(done->property("visualFocus").toBool());
+        QTRY_VERIFY(card.contains(sceneRect(done)));
+        QVERIFY(m_ui.waitForFrame());
+        shoot(u"outcomes-four-done-"_s + language);
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        QTest::keyClick(m_ui.window(), Qt::Key_Return);
+        finish();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        QVERIFY(!m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        m_ui.checkWarnings();
+    }
+
+    // The program's own check tells outcomes while the customer types, in
+    // the feedback form or in the Steam page's amount: the keyboard leaves
+    // the field for the sheet's heading, so nothing typed on reads them,
+    // however long the typing goes on, and the field keeps what was typed
+    // in it. Acknowledged, the sheet goes and the field has the keyboard
+    // again.
+    void typingUnderTheOutcomesReadsNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("feedback message") << u"feedback"_s;
+        QTest::newRow("Steam amount") << u"amount"_s;
+    }
+    void typingUnderTheOutcomesReadsNothing()
+    {
+        QFETCH(QString, field);
+        m_ui.watch();
+        useLanguage(u"ru"_s);
+        startDemo();
+        new SubmissionsInDoubt(&m_rig.store());
+        keepOutcome();
+        openDefaultSize(R"(    Flickable {
+        anchors.fill: parent
+        contentHeight: steamPage.implicitHeight + 56
+        SteamTopUpView { id: steamPage; x: 28; y: 28; width: parent.width - 56 }
+    }
+    FeedbackView {
+        objectName: "feedback"
+        onDismissed: presented = false
+    })");
+        QVERIFY(m_ui.activate());
+        QQuickItem *input = nullptr;
+        if (field == u"feedback"_s) {
+            QObject *feedback = m_ui.findObject(u"feedback"_s);
+            QVERIFY(feedback);
+            feedback->setProperty("presented", true);
+            QTRY_VERIFY(isShown(find(u"sheet-feedback"_s)));
+            finish();
+            input = find(u"feedbackMessage"_s);
+        } else {
+            QQuickItem *amount = find(u"steamAmountField"_s);
+            QVERIFY(amount);
+            input = amount->property("input").value<QQuickItem *>();
+        }
+        QVERIFY(input);
+        QVERIFY(m_ui.click(input));
+        QTRY_VERIFY(input->hasActiveFocus());
+        m_ui.type(field == u"feedback"_s ? u"Код не пришёл"_s : u"5"_s);
+        const QString typed = input->property("text").toString();
+        QVERIFY(!typed.isEmpty());
+
+        // A round tells an outcome as the customer types on.
+        tellOutcomes();
+        m_ui.type(u" "_s);
+        finish();
+        QTRY_VERIFY(keyboardIn(u"sheet-outcomes"_s));
+        QVERIFY(keyboardOnHeading());
+        const QString kept = input->property("text").toString();
+        QVERIFY(kept.startsWith(typed));
+        for (int i = 0; i < 3; ++i) {
+            m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+            m_ui.type(u"и ещё "_s);
+            QTest::keyClick(m_ui.window(), Qt::Key_Return);
+            QTest::keyClick(m_ui.window(), Qt::Key_Space);
+            finish();
+        }
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        QVERIFY(isShown(find(u"sheet-outcomes"_s)));
+        QCOMPARE(input->property("text").toString(), kept);
+
+        // A Tab and a space typed on reach "Понятно" and read nothing: the
+        // pause starts again when the keyboard comes to it.
+        QTest::keyClick(m_ui.window(), Qt::Key_Tab);
+        QTest::keyClick(m_ui.window(), Qt::Key_Space);
+        finish();
+        QVERIFY(find(u"outcomesDone"_s)->hasActiveFocus());
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        // The customer reads it there: the field has the keyboard again, its
+        // text as it was.
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        QTest::keyClick(m_ui.window(), Qt::Key_Space);
+        finish();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        QTRY_VERIFY(input->hasActiveFocus());
+        m_ui.type(u"7"_s);
+        QCOMPARE(input->property("text").toString(), kept + u"7"_s);
+        m_ui.checkWarnings();
+    }
+
+    // A press that sends nothing while the outcomes sheet is up (an order
+    // nothing can prove any more is told first) is told there too: the
+    // sheet shows afresh, at its top, with the line that nothing went, and
+    // a key that was on its way reads nothing. Acknowledged, the next press
+    // buys.
+    void nothingSentIsToldOnTheSheetAlreadyUp()
+    {
+        m_ui.watch();
+        useLanguage(u"ru"_s);
+        startWithBalance();
+        new SubmissionsInDoubt(&m_rig.store());
+        DoubtOutcomes::add(DoubtOutcome::make(u"K-1"_s, u"u1"_s, DoubtOutcome::order, DoubtOutcome::unknown,
+                                              PurchaseAbout::steam(u"gabe"_s, 100000), 1));
+        openDefaultSize({});
+        QVERIFY(m_ui.activate());
+        tellOutcomes();
+        finish();
+        QTRY_VERIFY(isShown(find(u"sheet-outcomes"_s)));
+        QVERIFY(!isShown(find(u"outcomesNothingSent"_s)));
+        // The customer is on "Понятно" when the press is told.
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        QTest::keyClick(m_ui.window(), Qt::Key_Tab);
+        QQuickItem *done = find(u"outcomesDone"_s);
+
+        QCOMPARE(pressTopUp(u"w-1"_s), Checkout::Result::NothingSent);
+        QTRY_VERIFY2(isShown(find(u"outcomesNothingSent"_s)), "the press that sent nothing is not told");
+        QCOMPARE(m_ui.text(u"outcomesNothingSent"_s), L(Checkout::nothingSentText()));
+        QVERIFY(m_rig.requestsTo(u"/v1/orders"_s).isEmpty());
+        // Shown afresh: from its top, and a key on its way reads nothing.
+        QTRY_VERIFY(keyboardOnHeading());
+        QTest::keyClick(m_ui.window(), Qt::Key_Tab);
+        QTRY_VERIFY(done->hasActiveFocus());
+        QTest::keyClick(m_ui.window(), Qt::Key_Return);
+        finish();
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        QVERIFY(m_ui.waitForFrame());
+        shoot(u"outcomes-nothing-sent-ru"_s);
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        QTest::keyClick(m_ui.window(), Qt::Key_Return);
+        finish();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        QVERIFY(!m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(pressTopUp(u"w-2"_s), Checkout::Result::Placed);
+        QCOMPARE(m_rig.requestsTo(u"/v1/orders"_s).size(), 1);
+        m_ui.checkWarnings();
+    }
+
+    // A toast over the payment sheet covers its reference and its support
+    // link: a click on the toast stays on the toast (the support chat does
+    // not open); beside it, the link opens as ever.
+    void toastTakesTheClicksOnItsArea()
+    {
+        m_ui.watch();
+        useLanguage(u"ru"_s);
+        startDemo();
+        UrlCatcher browser;
+        QDesktopServices::setUrlHandler(u"https"_s, &browser, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"https"_s); });
+        QByteArray payment = R"(    PaymentSheet {
+        presented: WalletNavigation.openSheets.indexOf("payment") >= 0
+        onDismissed: WalletNavigation.close(PAYMENT_SHEET)
+    })";
+        openDefaultSize(payment);
+        QVERIFY(m_ui.activate());
+        m_rig.store().setPayment(m_rig.store().snapshot().transactions.first());
+        QTRY_VERIFY(isShown(find(u"paymentSupport"_s)));
+        finish();
+        m_rig.store().setToast(Checkout::placedEarlierText());
+        QTRY_VERIFY(isShown(find(u"noticeToast"_s)));
+        QVERIFY(m_ui.waitForFrame());
+        shoot(u"payment-toast-ru"_s);
+        const QRectF toast = sceneRect(find(u"noticeToast"_s));
+        const QRectF link = sceneRect(find(u"paymentSupport"_s));
+        const QRectF under = toast & link;
+        QVERIFY2(!under.isEmpty(), "the toast does not lie over the support link");
+        QTest::mouseClick(m_ui.window(), Qt::LeftButton, {}, under.center().toPoint());
+        finish();
+        QVERIFY(browser.opened.isEmpty());
+        QVERIFY(isShown(find(u"noticeToast"_s)));
+        // Gone, the link answers.
+        m_rig.drive(NoticePresenter::toastMs);
+        QTRY_VERIFY(!isShown(find(u"noticeToast"_s)));
+        click(u"paymentSupport"_s);
+        QCOMPARE(browser.opened.size(), 1);
+        m_ui.checkWarnings();
+    }
+
+    // An earlier order of the same gift card, quoted then at another price,
+    // is settled first and found placed: the outcomes sheet says that this
+    // card was bought by it, once, that nothing more was, and that a second
+    // one comes only from a new press; nothing in it asks to pay again. One
+    // debit.
+    void sameItemSettledFirstIsNamedAsSuch()
+    {
+        m_ui.watch();
+        useLanguage(u"ru"_s);
+        startWithBalance();
+        new SubmissionsInDoubt(&m_rig.store());
+        const QJsonObject body{{u"family"_s, u"cards"_s}, {u"category"_s, u"steam-card-us"_s}, {u"offer"_s, u"steam-card-us-o1"_s},
+                               {u"region"_s, u"US"_s}, {u"quantity"_s, 1}, {u"fields"_s, QJsonObject()},
+                               {u"activationCountry"_s, QString()}};
+        const auto quote = [&] {
+            Pending<CatalogueQuote> asked(m_rig.store().request<CatalogueQuote>(u"/v1/catalogue/quote"_s, u"POST"_s, body));
+            return asked.wait() && asked.succeeded() ? asked.value() : CatalogueQuote();
+        };
+        const auto pay = [&](CatalogueQuote quoted) {
+            const QJsonObject about = PurchaseAbout::catalogue(quoted.name, quoted.total);
+            return Checkout::run(&m_rig.store(), u"/v1/catalogue/orders"_s, CatalogueOrder::orderFields(quoted),
+                                 CatalogueOrder::balancePurchase(body, quoted), about);
+        };
+        const CatalogueQuote first = quote();
+        QVERIFY(!first.id.isEmpty());
+        LogCapture money({u"wallet.money"_s}); // the order in doubt is logged
+        m_rig.service.loseNextAnswer(u"/v1/catalogue/orders"_s, true);
+        Pending<Checkout::Result> lost(pay(first));
+        QVERIFY(lost.wait());
+        QVERIFY(!lost.succeeded());
+        m_rig.store().setError(QString());
+
+        // The card quoted again, at a new price (the double prices every
+        // quote alike: the sheet's quote says what the customer saw).
+        CatalogueQuote again = quote();
+        QVERIFY(!again.id.isEmpty());
+        again.amount += 5000;
+        again.total += 5150;
+        openDefaultSize({});
+        QVERIFY(m_ui.activate());
+        Pending<Checkout::Result> press(pay(again));
+        QVERIFY(press.wait() && press.succeeded());
+        QCOMPARE(press.value(), Checkout::Result::NothingSent);
+        finish();
+        QTRY_VERIFY(isShown(find(u"outcomesNothingSent"_s)));
+        const QString line = m_ui.text(u"outcomesNothingSent"_s);
+        QCOMPARE(line, L(Checkout::sameItemPlacedText()));
+        QCOMPARE(accessibleName(u"outcomeText_0"_s), L("Заказ оформлен, деньги списаны один раз."));
+        for (const QString &text : readingOrder(find(u"sheet-outcomes"_s)))
+            QVERIFY2(!text.contains(u"подтвердите оплату"_s), qPrintable(text));
+        QCOMPARE(m_rig.requestsTo(u"/v1/catalogue/orders"_s).size(), 2);
+        Pending<void> refreshed(m_rig.store().refresh());
+        QVERIFY(refreshed.wait());
+        QCOMPARE(m_rig.store().snapshot().balance, 400000 - first.total);
+        QVERIFY(m_ui.waitForFrame());
+        shoot(u"outcomes-same-item-ru"_s);
+        m_ui.checkWarnings();
+    }
+
+    // A placed order told in place on its payment sheet, with the toast
+    // that says so: the toast takes the clicks on itself, and while it lies
+    // over "Готово" that button reads nothing, by the keyboard or a screen
+    // reader either; once the toast has gone and the sheet has been seen
+    // again, "Готово" reads the outcome.
+    void toastOverDoneReadsNothing()
+    {
+        m_ui.watch();
+        useLanguage(u"ru"_s);
+        startWithBalance();
+        new SubmissionsInDoubt(&m_rig.store());
+        QCOMPARE(pressTopUp(u"w-1"_s), Checkout::Result::Placed);
+        const QString operation = m_rig.store().payment()->id;
+        m_rig.store().setPayment(std::nullopt);
+        const QJsonObject purchase{{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
+        DoubtOutcome placed = DoubtOutcome::make(u"6B1C9E52-0000-4000-8000-00000000E5E5"_s, u"u1"_s, DoubtOutcome::order,
+                                                 DoubtOutcome::placed, PurchaseAbout::steam(u"gabe"_s, 100000), 1);
+        placed.operation = operation;
+        placed.purchase = PaymentIntent::purchaseMark(u"/v1/orders"_s, purchase, u"u1"_s);
+        DoubtOutcomes::add(placed);
+        openDefaultSize(R"(    PaymentSheet {
+        presented: WalletNavigation.openSheets.indexOf("payment") >= 0
+        onDismissed: WalletNavigation.close(PAYMENT_SHEET)
+    })");
+        QVERIFY(m_ui.activate());
+        QCOMPARE(pressTopUp(u"w-2"_s), Checkout::Result::EarlierShown);
+        QTRY_VERIFY(isShown(find(u"paymentOutcomeNotice"_s)));
+        QTRY_VERIFY(isShown(find(u"noticeToast"_s)));
+        finish();
+        QVERIFY(m_ui.waitForFrame());
+        shoot(u"payment-in-place-toast-ru"_s);
+        // A longer toast reaches "Готово".
+        m_rig.store().setToast(Checkout::createdUnreadText());
+        finish();
+        QVERIFY(m_ui.waitForFrame());
+        QQuickItem *done = find(u"paymentDone"_s);
+        const QRectF under = sceneRect(find(u"noticeToast"_s)) & sceneRect(done);
+        QVERIFY2(!under.isEmpty(), "the toast does not reach «Готово»");
+        shoot(u"payment-toast-over-done-ru"_s);
+        m_rig.drive(2 * DoubtOutcomesModel::answerPauseMs);
+        // A click on the toast where it covers the button, the keyboard on
+        // the button, a screen reader's press: none reads it.
+        QTest::mouseClick(m_ui.window(), Qt::LeftButton, {}, under.center().toPoint());
+        finish();
+        done->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_ui.window(), Qt::Key_Return);
+        finish();
+        QVERIFY(m_ui.press(done));
+        finish();
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        QVERIFY(isShown(find(u"paymentOutcomeNotice"_s)));
+        // The toast gone, the sheet is seen again after the pause.
+        QVERIFY(QTest::qWaitFor([&] {
+            m_rig.drive(50);
+            return !isShown(find(u"noticeToast"_s));
+        }));
+        QVERIFY(!WalletSheets::instance().isSeen(WalletSheets::instance().top()));
+        QVERIFY(m_ui.press(done));
+        finish();
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        m_rig.drive(DoubtOutcomesModel::answerPauseMs);
+        QVERIFY(m_ui.press(done));
+        finish();
+        QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
+        QVERIFY(!m_rig.store().payment());
         m_ui.checkWarnings();
     }
 

@@ -656,7 +656,7 @@ private Q_SLOTS:
         QCOMPARE(sent(route).size(), sentBefore);
         QCOMPARE(balance(), 400000 - first);
         QVERIFY(m_rig.store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
-        QCOMPARE(m_rig.store().navigation()->argument(WalletNavigation::Sheet::outcomes), QVariant(true));
+        QCOMPARE(SubmissionsInDoubt::lineOf(m_rig.store().navigation()->argument(WalletNavigation::Sheet::outcomes)), SubmissionsInDoubt::PressLine::NothingSent);
         const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
         QCOMPARE(told.size(), 1);
         QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));

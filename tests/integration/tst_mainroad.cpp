@@ -47,6 +47,8 @@ private Q_SLOTS:
     {
         QVERIFY(display.start());
         QVERIFY2(accessibilityBus.start(), "no session bus to serve the accessibility bus on");
+        // What goes by itself (a toast) is heard as it shows.
+        QVERIFY(shows.start());
         QVERIFY(service.start());
         service.addAccount(customerId, u"Анна Соколова"_s, customerEmail, customerToken);
         clock.start();
@@ -155,7 +157,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return ui.has(confirm, AtSpiClient::Enabled); }, appearsWithinMs));
         QVERIFY(ui.press(confirm));
 
-        QVERIFY(appears([&](const Node &node) { return plain(ui.name(node)) == u"Вы вошли в свой Dodazu"_s; }));
+        // The toast, heard as it showed (it goes by itself after 4 s).
+        QVERIFY2(QTest::qWaitFor([&] { return shows.heard(u"Вы вошли в свой Dodazu"_s); }, appearsWithinMs),
+                 qPrintable(shows.names().join(u'\n')));
         QVERIFY(appears(u"heading"_s, u"Последние операции"_s));
         // The sidebar says which page is on show, also to a screen reader
         // that came on after the window was made: its sections are page
@@ -390,6 +394,9 @@ private Q_SLOTS:
         service.clearRequests();
 
         service.loseNextAnswer(u"/v1/orders"_s, true);
+        // The program's own check sends the order again soon: its answer
+        // waits until the customer has read the notice.
+        holdNextAnswer(u"/v1/orders"_s, u"order-notice-read"_s);
         const QString total = payFromBalance();
         QVERIFY(!total.isEmpty());
         // The order was made and paid; its answer never arrived.
@@ -398,6 +405,7 @@ private Q_SLOTS:
         since.start();
         QVERIFY(appears(u"push button"_s, u"Понятно"_s));
         const QString told = readAfter(u"heading"_s, u"Обратите внимание"_s);
+        service.openGate(u"order-notice-read"_s);
         QCOMPARE(accountState().value(u"balance"_s).toInteger(), balance - toKopecks(total));
 
         // Nothing pressed: within a minute the order is asked about again
@@ -457,14 +465,17 @@ private Q_SLOTS:
         const qsizetype before = returns();
         service.clearRequests();
         service.loseNextAnswer(u"/v1/returns"_s, true);
+        // The program's own check asks again soon: its answer waits until
+        // the customer has read the notice.
+        holdNextAnswer(u"/v1/returns"_s, u"return-notice-read"_s);
         QVERIFY(ui.press(confirm));
         QVERIFY(QTest::qWaitFor([&] { return !sent(u"POST"_s, u"/v1/returns"_s).isEmpty(); }, appearsWithinMs));
         QElapsedTimer since;
         since.start();
-        // The in-doubt notice, read as it shows (in the active window the
-        // round that settles it may follow soon).
+        // The in-doubt notice.
         QString notice;
         QVERIFY(QTest::qWaitFor([&] { return !(notice = readAfter(u"heading"_s, u"Обратите внимание"_s)).isEmpty(); }, appearsWithinMs));
+        service.openGate(u"return-notice-read"_s);
         QVERIFY2(notice.startsWith(u"Ответ о заявке на возврат не дошёл — проверяем её."_s), qPrintable(notice));
         QCOMPARE(returns(), before + 1);
 
@@ -515,6 +526,20 @@ private:
             || !QTest::qWaitFor([&] { return ui.has(consent, AtSpiClient::Checked); }, appearsWithinMs))
             return {};
         return ui.press(order()) ? shownTotal : QString();
+    }
+
+    // The next POST to path is done by the double, and its answer waits at
+    // gate until the test opens it (however long the step takes).
+    void holdNextAnswer(const QString &path, const QString &gate)
+    {
+        ServiceDouble::Answer held;
+        held.path = path;
+        held.method = u"POST"_s;
+        held.hold = true;
+        held.gate = gate;
+        held.delayMs = 10 * 60 * 1000;
+        held.times = 1;
+        service.program(held);
     }
 
     // The account as the service keeps it.
@@ -666,6 +691,7 @@ private:
 
     PrivateDisplay display;
     AtSpiBus accessibilityBus;
+    AtSpiWatch shows;
     ServiceDouble service;
     QTemporaryDir home;
     QProcess app;

@@ -139,7 +139,7 @@ class StoreCheckoutTest : public QObject
     {
         const auto press = [this] { return runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())); };
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
-        QCOMPARE(store().navigation()->argument(WalletNavigation::Sheet::outcomes), QVariant(true));
+        QCOMPARE(SubmissionsInDoubt::lineOf(store().navigation()->argument(WalletNavigation::Sheet::outcomes)), SubmissionsInDoubt::PressLine::NothingSent);
         store().navigation()->close(WalletNavigation::Sheet::outcomes);
         QCOMPARE(press().value(), Checkout::Result::NothingSent);
         QVERIFY(orders().isEmpty());
@@ -736,7 +736,7 @@ private Q_SLOTS:
         QCOMPARE(balance(), 400000 - 100000);
         QVERIFY(!store().payment());
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
-        QCOMPARE(store().navigation()->argument(WalletNavigation::Sheet::outcomes), QVariant(true));
+        QCOMPARE(SubmissionsInDoubt::lineOf(store().navigation()->argument(WalletNavigation::Sheet::outcomes)), SubmissionsInDoubt::PressLine::NothingSent);
         const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
         QCOMPARE(told.size(), 1);
         QCOMPARE(told[0].operation, std::optional(store().snapshot().transactions.first().id));
@@ -1159,7 +1159,7 @@ private Q_SLOTS:
         QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::unknown));
         QCOMPARE(told[0].about, about);
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
-        QCOMPARE(store().navigation()->argument(WalletNavigation::Sheet::outcomes), QVariant(true));
+        QCOMPARE(SubmissionsInDoubt::lineOf(store().navigation()->argument(WalletNavigation::Sheet::outcomes)), SubmissionsInDoubt::PressLine::NothingSent);
 
         readOutcomes();
         const auto second = press();

@@ -3,9 +3,12 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QMutex>
+#include <QThread>
 
 namespace {
 
@@ -37,6 +40,65 @@ public:
     }
 };
 
+// One listener as the registry lists it: its bus name and the events it
+// asked for.
+struct EventListener {
+    QString bus;
+    QString event;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const EventListener &listener)
+{
+    argument.beginStructure();
+    argument << listener.bus << listener.event;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, EventListener &listener)
+{
+    argument.beginStructure();
+    argument >> listener.bus >> listener.event;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+Q_DECLARE_METATYPE(EventListener)
+namespace {
+
+// "org.a11y.atspi.Registry": what a program asks when its bridge starts and
+// when it sends a key. Someone listens to every object event (the program
+// then sends them: who came to show, with its path); keys are nobody's; the
+// program embeds its tree in a desktop that is this test.
+class RegistryObject : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString &) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.member() == QLatin1String("GetRegisteredEvents")) {
+            const QList<EventListener> listeners{{connection.baseService(), QStringLiteral("object:")}};
+            connection.send(message.createReply(QVariant::fromValue(listeners)));
+            return true;
+        }
+        if (message.member() == QLatin1String("NotifyListenersSync") || message.member() == QLatin1String("NotifyListenersAsync")) {
+            connection.send(message.createReply(false));
+            return true;
+        }
+        if (message.member() == QLatin1String("Embed")) {
+            QDBusArgument reference;
+            reference.beginStructure();
+            reference << connection.baseService() << QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"));
+            reference.endStructure();
+            connection.send(message.createReply(QVariant::fromValue(reference)));
+            return true;
+        }
+        return false;
+    }
+};
+
 QVariant firstArgument(const QDBusMessage &reply)
 {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -53,10 +115,15 @@ AtSpiBus::AtSpiBus() = default;
 
 AtSpiBus::~AtSpiBus()
 {
+    QDBusConnection bus = QDBusConnection::sessionBus();
     if (m_object) {
-        QDBusConnection bus = QDBusConnection::sessionBus();
         bus.unregisterObject(QStringLiteral("/org/a11y/bus"));
         bus.unregisterService(QStringLiteral("org.a11y.Bus"));
+    }
+    if (m_registry) {
+        bus.unregisterObject(QStringLiteral("/org/a11y/atspi/registry"), QDBusConnection::UnregisterTree);
+        bus.unregisterObject(QStringLiteral("/org/a11y/atspi/accessible/root"));
+        bus.unregisterService(QStringLiteral("org.a11y.atspi.Registry"));
     }
 }
 
@@ -65,9 +132,92 @@ bool AtSpiBus::start()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return false;
+    qDBusRegisterMetaType<EventListener>();
+    qDBusRegisterMetaType<QList<EventListener>>();
     m_object = std::make_unique<AccessibilityBusObject>();
+    m_registry = std::make_unique<RegistryObject>();
     return bus.registerVirtualObject(QStringLiteral("/org/a11y/bus"), m_object.get())
-        && bus.registerService(QStringLiteral("org.a11y.Bus"));
+        && bus.registerService(QStringLiteral("org.a11y.Bus"))
+        && bus.registerVirtualObject(QStringLiteral("/org/a11y/atspi/registry"), m_registry.get(), QDBusConnection::SubPath)
+        && bus.registerVirtualObject(QStringLiteral("/org/a11y/atspi/accessible/root"), m_registry.get())
+        && bus.registerService(QStringLiteral("org.a11y.atspi.Registry"));
+}
+
+// Lives in the watch's thread: hears the program's state changes there and
+// reads the name of what turned showing at once.
+class AtSpiWatch::Listener : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList names() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_names;
+    }
+
+public Q_SLOTS:
+    bool listen()
+    {
+        m_bus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("wallet-atspi-watch")));
+        return m_bus->isConnected()
+            && m_bus->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
+                              this, SLOT(stateChanged(QDBusMessage)));
+    }
+    void stop()
+    {
+        m_bus.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("wallet-atspi-watch"));
+    }
+    void stateChanged(const QDBusMessage &message)
+    {
+        const QVariantList arguments = message.arguments();
+        if (arguments.size() < 2 || arguments.at(0).toString() != QLatin1String("showing") || arguments.at(1).toInt() != 1)
+            return;
+        QDBusMessage ask = QDBusMessage::createMethodCall(message.service(), message.path(),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        ask.setArguments({accessibleInterface, QStringLiteral("Name")});
+        const QString name = firstArgument(m_bus->call(ask, QDBus::Block, callTimeoutMs)).toString();
+        if (name.isEmpty())
+            return;
+        QMutexLocker lock(&m_mutex);
+        m_names.append(name);
+    }
+
+private:
+    std::unique_ptr<QDBusConnection> m_bus;
+    mutable QMutex m_mutex;
+    QStringList m_names;
+};
+
+AtSpiWatch::AtSpiWatch() = default;
+
+AtSpiWatch::~AtSpiWatch()
+{
+    if (!m_thread)
+        return;
+    QMetaObject::invokeMethod(m_listener, &Listener::stop, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_listener;
+}
+
+bool AtSpiWatch::start()
+{
+    if (m_thread)
+        return true;
+    m_thread = std::make_unique<QThread>();
+    m_listener = new Listener;
+    m_listener->moveToThread(m_thread.get());
+    m_thread->start();
+    bool listening = false;
+    QMetaObject::invokeMethod(m_listener, &Listener::listen, Qt::BlockingQueuedConnection, &listening);
+    return listening;
+}
+
+QStringList AtSpiWatch::names() const
+{
+    return m_listener ? m_listener->names() : QStringList();
 }
 
 AtSpiClient::AtSpiClient()
@@ -257,3 +407,5 @@ QString AtSpiClient::dump() const
         out += role(node) + QStringLiteral(" '") + name(node) + QStringLiteral("' ") + description(node) + QLatin1Char('\n');
     return out;
 }
+
+#include "AtSpiClient.moc"

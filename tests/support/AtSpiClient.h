@@ -10,6 +10,7 @@
 #include <memory>
 
 class QDBusVirtualObject;
+class QThread;
 
 // Another program's window as a screen reader reads it: the AT-SPI tree of
 // accessible objects over D-Bus, its names, roles and states, its actions
@@ -18,7 +19,9 @@ class QDBusVirtualObject;
 // No accessibility bus daemon is needed: AtSpiBus answers "org.a11y.Bus" on
 // the session bus itself and hands out the session bus as the accessibility
 // bus, so a Qt program started with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 in
-// this session registers its tree there. Use it in a private session
+// this session registers its tree there; and it answers as the registry
+// that a screen reader listens to the program's object events, so the
+// program sends them (AtSpiWatch hears them). Use it in a private session
 // (runInPrivateKeyring) and start it before the program.
 //     AtSpiBus bus;
 //     QVERIFY(bus.start());
@@ -35,6 +38,32 @@ public:
 
 private:
     std::unique_ptr<QDBusVirtualObject> m_object;
+    std::unique_ptr<QDBusVirtualObject> m_registry;
+};
+
+// What comes to show in the program's window, heard as it happens: the name
+// of every object the program says turned showing, read the moment it says
+// so in a thread of the watch's own, whatever the test is doing meanwhile.
+// So a notice that goes by itself (a toast, 4 s) is heard however long the
+// test takes over reading the tree. Start it before what brings the object.
+//     AtSpiWatch watch;
+//     QVERIFY(watch.start());
+//     ... press ...
+//     QVERIFY(QTest::qWaitFor([&] { return watch.heard(u"Вы вошли в свой Dodazu"_s); }, 20000));
+class AtSpiWatch
+{
+public:
+    AtSpiWatch();
+    ~AtSpiWatch();
+    bool start();
+    // The names heard so far, in their order.
+    QStringList names() const;
+    bool heard(const QString &name) const { return names().contains(name); }
+
+private:
+    class Listener;
+    std::unique_ptr<QThread> m_thread;
+    Listener *m_listener = nullptr;
 };
 
 class AtSpiClient

@@ -77,12 +77,26 @@ bool pressOn(const QString &name, const SheetPress::Drive &drive)
         qWarning() << "SheetPress:" << name << "is not on the top sheet";
         return false;
     }
-    // Seen for the pause: the fake clock moves it on.
-    for (int i = 0; i < 100 && !WalletSheets::instance().isSeen(WalletSheets::instance().top()); ++i) {
-        drive(WalletSheets::seenPauseMs);
-        QCoreApplication::processEvents();
-    }
-    if (!WalletSheets::instance().isSeen(WalletSheets::instance().top())) {
+    // Seen for the pause: the fake clock moves it on, while the window is
+    // the active one (a window of a test beside this one may take that for
+    // a while: it is asked back, and the pause starts again).
+    const auto seen = [] { return WalletSheets::instance().isSeen(WalletSheets::instance().top()); };
+    int drives = 0;
+    const bool waited = QTest::qWaitFor(
+        [&] {
+            if (seen())
+                return true;
+            if (!window->isActive()) {
+                window->requestActivate();
+                return false;
+            }
+            if (drives++ < 100)
+                drive(WalletSheets::seenPauseMs);
+            QCoreApplication::processEvents();
+            return seen();
+        },
+        WalletTestMain::waitMs);
+    if (!waited) {
         qWarning() << "SheetPress: the sheet of" << name << "was never seen";
         return false;
     }

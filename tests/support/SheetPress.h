@@ -9,7 +9,8 @@
 // NoticeLayer, FocusRingLayer, in Main.qml's order) for the running store's
 // open sheets; the press waits until the sheet has been seen (the top layer,
 // uncovered, in the active window, for the pause: WalletSheets::isSeen),
-// moving the fake clock with `drive`, then presses the control through its
+// moving the fake clock with `drive` and asking the window back when a
+// window of another test took the front, then presses the control through its
 // accessibility action, as a screen reader does. The window goes after the
 // press. False (with a warning) when the sheet is not open or never seen.
 //     QVERIFY(SheetPress::understood([this](qint64 ms) { rig.drive(ms); }));

@@ -330,7 +330,7 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
         const std::optional<BalanceReturnIntent> kept = BalanceReturnIntent::load(owner);
         if (!kept || kept->key != self->m_requestKey || BalanceReturnSubmission::expire(owner)) {
             self->startOver(self->m_requestKey);
-            co_await SubmissionsInDoubt::tellOutcomes(store, false);
+            co_await SubmissionsInDoubt::tellOutcomes(store);
             co_return;
         }
     }
@@ -385,7 +385,7 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
         }
         if (store && store->error().startsWith(BalanceReturnRules::inDoubtText()))
             store->setError(QString());
-        co_await SubmissionsInDoubt::tellOutcomes(store, false);
+        co_await SubmissionsInDoubt::tellOutcomes(store);
         co_return;
     }
     const WalletFailure what = WalletFailure::of(answer.failure);

@@ -43,6 +43,11 @@ QString Checkout::nothingSentText()
     return Lraw("Для покупки, которую вы оформляли, ничего не отправлено, и деньги за неё не списаны: сначала нужно было проверить прежний заказ. Она осталась открытой — чтобы купить её, подтвердите оплату ещё раз.");
 }
 
+QString Checkout::sameItemPlacedText()
+{
+    return Lraw("Прежний заказ этого же товара оформлен — он ниже, деньги за него списаны один раз. Больше ничего не куплено и не списано. Второй такой же заказ появится, только если вы оформите его снова; если он не нужен, ничего делать не надо.");
+}
+
 QString Checkout::createdUnreadText()
 {
     return Lraw("Заказ создан, но ответ сервиса не удалось прочитать. Он в истории операций — откройте его там, чтобы оплатить. Пока заказ не оплачен, деньги не списываются.");
@@ -162,7 +167,7 @@ QCoro::Task<Checkout::Result> Checkout::run(WalletStore *store, QString route, Q
     // Its outcomes are kept: the outcomes sheet tells them to their own
     // account (one still signed in), with the press's failure.
     if (failure && roundOwner && self && self->user() && self->user()->id == *roundOwner && !self->browsingAsGuest())
-        co_await SubmissionsInDoubt::tellOutcomes(store, false);
+        co_await SubmissionsInDoubt::tellOutcomes(store);
     delete gate.data();
     if (failure)
         std::rethrow_exception(failure);
@@ -173,21 +178,26 @@ namespace {
 // The earlier orders a press found settled (itself, or the background
 // round it waited for), told (SubmissionsInDoubt::tell), and so what
 // becomes of it: the same purchase placed is shown; another purchase
-// placed means nothing goes for this one. Returns none when the press goes
-// on to order.
+// placed means nothing goes for this one, and when that is the same item
+// (item: PaymentIntent::itemMark) quoted at another price, the outcomes
+// sheet says that the item was bought once and nothing more. Returns none
+// when the press goes on to order.
 QCoro::Task<std::optional<Checkout::Result>> afterEarlierOrders(WalletStore *store, std::optional<QString> mark,
-                                                                OrdersInDoubt::Settled settled)
+                                                                std::optional<QString> item, OrdersInDoubt::Settled settled)
 {
     QPointer<WalletStore> self(store);
     const SubmissionsInDoubt::Told told = co_await SubmissionsInDoubt::tell(store, settled, mark);
     if (!self)
         co_return Checkout::Result::NothingSent;
     if (told.samePlaced) {
-        co_await SubmissionsInDoubt::tellOutcomes(store, false);
+        co_await SubmissionsInDoubt::tellOutcomes(store);
         co_return Checkout::Result::EarlierShown;
     }
     if (told.otherPlaced) {
-        co_await SubmissionsInDoubt::tellOutcomes(store, true);
+        const SubmissionsInDoubt::PressLine line = settled.placedOfItem(item, mark)
+            ? SubmissionsInDoubt::PressLine::SameItemPlaced
+            : SubmissionsInDoubt::PressLine::NothingSent;
+        co_await SubmissionsInDoubt::tellOutcomes(store, line);
         co_return Checkout::Result::NothingSent;
     }
     co_return std::nullopt;
@@ -235,7 +245,7 @@ QCoro::Task<Checkout::Result> tellPlacedEarlier(WalletStore *store, QString mark
     OrdersInDoubt::Settled settled;
     settled.owner = placed.owner;
     settled.answered.append(answered);
-    const std::optional<Checkout::Result> told = co_await afterEarlierOrders(store, mark, settled);
+    const std::optional<Checkout::Result> told = co_await afterEarlierOrders(store, mark, std::nullopt, settled);
     co_return told.value_or(Checkout::Result::EarlierShown);
 }
 
@@ -247,12 +257,12 @@ QCoro::Task<Checkout::Result> tellPlacedEarlier(WalletStore *store, QString mark
 // While what is kept of the earlier orders cannot be read or kept, nothing
 // goes either (OrdersInDoubt::uncheckedFailure). Returns none when the
 // order may go.
-QCoro::Task<std::optional<Checkout::Result>> beforeBalanceOrder(WalletStore *store, QString owner, QString mark,
+QCoro::Task<std::optional<Checkout::Result>> beforeBalanceOrder(WalletStore *store, QString owner, QString mark, QString item,
                                                                 std::optional<OrdersInDoubt::Settled> round)
 {
     QPointer<WalletStore> self(store);
     if (round && round->owner == owner) {
-        const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, mark, *round);
+        const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, mark, item, *round);
         if (!self)
             co_return Checkout::Result::NothingSent;
         if (early)
@@ -273,7 +283,7 @@ QCoro::Task<std::optional<Checkout::Result>> beforeBalanceOrder(WalletStore *sto
     // What came back is kept for the account that sent it.
     if (doubts.accountChanged)
         throw CancelledError();
-    const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, mark, doubts);
+    const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, mark, item, doubts);
     if (!self)
         co_return Checkout::Result::NothingSent;
     if (!doubts.left.isEmpty())
@@ -300,7 +310,7 @@ QCoro::Task<std::optional<Checkout::Result>> beforeBalanceOrder(WalletStore *sto
     // Nothing can prove any more what became of an earlier order: the
     // customer hears it before anything else is bought.
     if (holds) {
-        co_await SubmissionsInDoubt::tellOutcomes(store, true);
+        co_await SubmissionsInDoubt::tellOutcomes(store, SubmissionsInDoubt::PressLine::NothingSent);
         co_return Checkout::Result::NothingSent;
     }
     // All proven never made: the new order goes, and what became of the
@@ -339,6 +349,8 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
     const bool balance = !balancePurchase.isEmpty();
     const std::optional<QString> mark
         = balance ? std::optional(PaymentIntent::purchaseMark(route, balancePurchase, owner)) : std::nullopt;
+    const std::optional<QString> item
+        = balance ? std::optional(PaymentIntent::itemMark(route, balancePurchase, owner)) : std::nullopt;
     // An unreadable item is set aside by its first reader: a purchase it may
     // have held an attempt for is stopped once, so the customer looks before
     // buying again (a balance order it may have held is told as damaged,
@@ -348,7 +360,7 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
         throw WalletClientError::message(unfinishedAttempt());
 
     if (balance) {
-        const std::optional<Checkout::Result> early = co_await beforeBalanceOrder(store, owner, *mark, std::move(round));
+        const std::optional<Checkout::Result> early = co_await beforeBalanceOrder(store, owner, *mark, *item, std::move(round));
         if (!self)
             co_return Checkout::Result::NothingSent;
         if (early)
@@ -455,6 +467,7 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
         // Every write re-reads the map and changes only this purchase's
         // entry: the suspensions below may see other purchases write theirs.
         PaymentIntent prepared(key, std::nullopt, payload, mark);
+        prepared.item = item;
         prepared.route = route;
         prepared.owner = owner;
         prepared.at = madeAt ? madeAt : std::optional(Clock::instance().wallSeconds());
@@ -498,16 +511,16 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
             co_await tellCreatedUnread(store, recordFailure);
             // What a round this press waited for learnt is told with it.
             if (self)
-                co_await SubmissionsInDoubt::tellOutcomes(store, false);
+                co_await SubmissionsInDoubt::tellOutcomes(store);
             co_return Checkout::Result::Placed;
         }
         if (self)
-            co_await SubmissionsInDoubt::tellOutcomes(store, false);
+            co_await SubmissionsInDoubt::tellOutcomes(store);
         co_return Checkout::Result::Placed;
     }
     co_await Checkout::show(store, *open, false, std::exception_ptr());
     if (self)
-        co_await SubmissionsInDoubt::tellOutcomes(store, false);
+        co_await SubmissionsInDoubt::tellOutcomes(store);
     co_return Checkout::Result::Placed;
 }
 

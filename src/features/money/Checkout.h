@@ -36,7 +36,10 @@ class WalletStore;
 //     a notice that it was placed, nothing new is sent (EarlierShown);
 //   - one placed is another purchase: nothing is sent for this one, and the
 //     outcomes sheet names what was placed and says so; the caller keeps
-//     this purchase open, so that one more press buys it (NothingSent);
+//     this purchase open, so that one more press buys it (NothingSent).
+//     When it is the same item quoted at another price, the sheet says
+//     instead that this item was bought by the earlier order, that nothing
+//     more was, and that a second one comes only from a new press;
 //   - one stays in doubt: the checkout ends with a text that says it is
 //     being checked (and SubmissionsInDoubt asks again by itself); when it
 //     is another purchase's, the text names it and says that nothing went
@@ -92,6 +95,9 @@ QString placedEarlierText();
 // Where the outcomes sheet says that nothing went for the purchase pressed
 // for, because an earlier order of another purchase was placed.
 QString nothingSentText();
+// Said there in its place when the earlier order placed was of the same
+// item, quoted at another price.
+QString sameItemPlacedText();
 // The failure shown when the refresh after an accepted order fails.
 QString refreshFailedText();
 // Said when an order not paid from the balance was created but its answer

@@ -66,15 +66,23 @@ DoubtOutcomesModel::DoubtOutcomesModel(WalletStore *store, QObject *parent)
         // Read when the sheet opens, not while it is up: what the customer
         // acknowledges is what the sheet showed. What came meanwhile is
         // told in a showing of its own (done()).
+        // A press that sent nothing, told while it is up, names itself in
+        // the argument: shown afresh, with its line.
         connect(m_store->navigation(), &WalletNavigation::sheetChanged, this, [this](WalletNavigation::Sheet sheet) {
             if (sheet != WalletNavigation::Sheet::outcomes)
                 return;
             const bool open = m_store->navigation()->isOpen(sheet);
-            if (open && !m_open)
+            const QVariant told = m_store->navigation()->argument(sheet);
+            const bool wasOpen = std::exchange(m_open, open);
+            const bool pressTold = open && wasOpen && told != m_told;
+            m_told = told;
+            if (open && (!wasOpen || pressTold))
                 reload();
-            m_open = open;
+            if (pressTold)
+                Q_EMIT restarted();
         });
         m_open = m_store->navigation()->isOpen(WalletNavigation::Sheet::outcomes);
+        m_told = m_store->navigation()->argument(WalletNavigation::Sheet::outcomes);
         connect(m_store, &WalletStore::accountChanged, this, &DoubtOutcomesModel::reload);
         // Names read off an operation follow the state.
         connect(m_store, &WalletStore::snapshotChanged, this, &DoubtOutcomesModel::changed);
@@ -173,12 +181,20 @@ QString DoubtOutcomesModel::subtitle() const
 
 bool DoubtOutcomesModel::nothingSent() const
 {
-    return m_store && m_store->navigation()->argument(WalletNavigation::Sheet::outcomes).toBool();
+    return SubmissionsInDoubt::lineOf(m_told) != SubmissionsInDoubt::PressLine::None;
 }
 
 QString DoubtOutcomesModel::nothingSentText() const
 {
-    return L(Checkout::nothingSentText());
+    switch (SubmissionsInDoubt::lineOf(m_told)) {
+    case SubmissionsInDoubt::PressLine::SameItemPlaced:
+        return L(Checkout::sameItemPlacedText());
+    case SubmissionsInDoubt::PressLine::NothingSent:
+        return L(Checkout::nothingSentText());
+    case SubmissionsInDoubt::PressLine::None:
+        break;
+    }
+    return QString();
 }
 
 void DoubtOutcomesModel::letGo(const QStringList &read)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -30,7 +31,8 @@ class DoubtOutcomesModel : public QObject
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    // Nothing went for the purchase the customer pressed for (Checkout).
+    // Nothing went for the purchase the customer pressed for (Checkout):
+    // the press's line (SubmissionsInDoubt::PressLine) shows.
     Q_PROPERTY(bool nothingSent READ nothingSent NOTIFY changed)
     Q_PROPERTY(QString nothingSentText READ nothingSentText NOTIFY changed)
     // The sheet's card: a press counts only while WalletSheets sees it.
@@ -79,6 +81,9 @@ public:
 Q_SIGNALS:
     void changed();
     void cardChanged();
+    // A press that sent nothing was told while the sheet is up: it shows
+    // afresh (its rows read again, from its top, presses wait the pause).
+    void restarted();
 
 private:
     // What the customer saw on the sheet's card may be read now.
@@ -92,5 +97,6 @@ private:
     QString m_owner;
     QList<DoubtOutcome> m_outcomes;
     bool m_open = false; // the sheet is up (its rows stay as it showed them)
+    QVariant m_told;     // the navigation argument it shows (the press's line)
     QPointer<QQuickItem> m_card;
 };

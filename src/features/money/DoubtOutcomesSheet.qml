@@ -4,12 +4,16 @@ import Wallet
 
 // What became of the purchases and returns whose answer was lost: one card
 // each (what it was, what happened, a way to see it), and "Понятно". It asks
-// for an answer, as an alert does: the veil, Esc and a close button do not
-// close it, and the focus starts on "Понятно". It is the top layer of the
-// window (kind Answer): above every sheet, never under a question or an
-// error card (WalletSheets). Only the lock and an account change take it away
-// unanswered (what it lists stays kept). Every rule lives in
-// DoubtOutcomesModel.
+// for an answer, as an alert dialog does: the veil, Esc and a close button
+// do not close it. It may come unasked (a check the program made by itself)
+// and be taller than the window, so however it comes it starts at its top
+// with the keyboard on its heading, which is no control: a key typed for
+// what was there before reads nothing, a screen reader reads the heading
+// and then the first outcome, and "Понятно" is the next Tab stop. It is the
+// top layer of the window (kind Answer): above every sheet, never under a
+// question or an error card (WalletSheets). Only the lock and an account
+// change take it away unanswered (what it lists stays kept). Every rule
+// lives in DoubtOutcomesModel.
 WalletSheet {
     id: sheet
 
@@ -19,12 +23,16 @@ WalletSheet {
     readonly property bool canClose: false
     closable: false
     kind: WalletSheets.Answer
-    // The keyboard starts on the answer, its ring shown, as in an alert,
-    // whenever the sheet comes on top.
-    firstFocus: acknowledge
+    // The keyboard starts on the heading whenever the sheet comes on top.
+    firstFocus: heading.titleItem
 
     // A press counts only once its card has been seen (WalletSheets.isSeen).
-    DoubtOutcomesModel { id: vm; card: sheet.card }
+    DoubtOutcomesModel {
+        id: vm
+        card: sheet.card
+        // Told more while up (a press that sent nothing): shown afresh.
+        onRestarted: sheet.restart()
+    }
 
     onPresentedChanged: if (presented) vm.reload()
     // Beside whoever else listens (the root view closes the sheet).
@@ -38,13 +46,17 @@ WalletSheet {
         Accessible.name: vm.title
         Accessible.description: vm.subtitle
 
+        // Its title holds the keyboard; Tab goes on to "Понятно".
         SheetHeading {
+            id: heading
             Layout.fillWidth: true
             Layout.topMargin: 32
             Layout.leftMargin: 32
             Layout.rightMargin: 56
             title: vm.title
             subtitle: vm.subtitle
+            objectName: "outcomesHeading"
+            next: acknowledge
         }
 
         KitText {

@@ -241,6 +241,13 @@ bool Settled::placedOtherThan(const std::optional<QString> &mark) const
                        [&mark](const Answered &one) { return one.placed() && (!mark || one.intent.purchase != mark); });
 }
 
+bool Settled::placedOfItem(const std::optional<QString> &item, const std::optional<QString> &mark) const
+{
+    return item && std::any_of(answered.cbegin(), answered.cend(), [&](const Answered &one) {
+               return one.placed() && one.intent.purchase != mark && one.intent.item == item;
+           });
+}
+
 QCoro::Task<Settled> settle(WalletStore *store, QString owner)
 {
     QPointer<WalletStore> self(store);

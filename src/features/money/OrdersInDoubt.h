@@ -91,6 +91,9 @@ struct Settled {
     const Answered *placedWithMark(const std::optional<QString> &mark) const;
     // Whether one placed is of another purchase than mark.
     bool placedOtherThan(const std::optional<QString> &mark) const;
+    // Whether one placed of another purchase than mark is of this item
+    // (PaymentIntent::itemMark): the same item at another price.
+    bool placedOfItem(const std::optional<QString> &item, const std::optional<QString> &mark) const;
 };
 
 // Whether owner has a balance-paid order in doubt, as kept now.

@@ -12,6 +12,7 @@ PaymentIntent PaymentIntent::fromJson(const QJsonValue &value)
 {
     const Json::Reader r(value, "PaymentIntent");
     PaymentIntent intent{r.text("key"), r.optionalText("operation"), r.optionalText("payload"), r.optionalText("purchase")};
+    intent.item = r.optionalText("item");
     intent.route = r.optionalText("route");
     intent.owner = r.optionalText("owner");
     intent.at = r.optionalTime("at");
@@ -25,6 +26,7 @@ PaymentIntent PaymentIntent::fromJson(const QJsonValue &value)
 QJsonObject PaymentIntent::toJson() const
 {
     return Json::Writer().set("key", key).set("operation", operation).set("payload", payload).set("purchase", purchase)
+        .set("item", item)
         .set("route", route)
         .set("owner", owner)
         .set("at", at)
@@ -49,6 +51,13 @@ QString PaymentIntent::purchaseMark(const QString &route, const QJsonObject &pur
     WalletRequest::requireEncodable(whole);
     const QByteArray text = Json::writeEscapingSlashes(whole);
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+QString PaymentIntent::itemMark(const QString &route, QJsonObject purchase, const QString &owner)
+{
+    if (route != QLatin1String("/v1/orders"))
+        purchase.remove(QStringLiteral("amount"));
+    return purchaseMark(route, purchase, owner);
 }
 
 std::optional<QJsonObject> PaymentIntent::firstBody() const

@@ -21,6 +21,9 @@ struct PaymentIntent {
     // finds this one while its answer is in doubt. Stored as the member
     // "purchase", which readers that do not know it ignore.
     std::optional<QString> purchase;
+    // With it, itemMark() of what it buys: the same item quoted at another
+    // price has the same one. Stored as "item".
+    std::optional<QString> item;
     // The route the order went to and its owner (the user id, "local"
     // without one), so that every order of an account can be found and
     // sent again whatever its quote; and when the intent was made (wall
@@ -76,6 +79,10 @@ struct PaymentIntent {
     // (the login or product, the amount, the method) without the quote.
     // Throws JsonEncodeError for a value JSON cannot express.
     static QString purchaseMark(const QString &route, const QJsonObject &purchase, const QString &owner);
+    // purchaseMark() of the item bought, whatever it costs: the purchase
+    // without its "amount", which names the price of a catalogue product
+    // or a plan. A Steam top-up's amount is what it buys, and stays.
+    static QString itemMark(const QString &route, QJsonObject purchase, const QString &owner);
 
     // The stored map; empty when there is none. Keychain failures
     // (WalletClientError) and a corrupt item (JsonDecodeError) are passed on;

@@ -215,7 +215,18 @@ bool SubmissionsInDoubt::mayTell(const WalletStore *store)
         && !store->needsRunConfirmation();
 }
 
-QCoro::Task<void> SubmissionsInDoubt::tellOutcomes(WalletStore *store, bool nothingSent)
+namespace {
+// Each press that tells its line is a showing of its own.
+int pressesTold = 0;
+} // namespace
+
+SubmissionsInDoubt::PressLine SubmissionsInDoubt::lineOf(const QVariant &argument)
+{
+    const int line = argument.toMap().value(QStringLiteral("line")).toInt();
+    return line == int(PressLine::NothingSent) || line == int(PressLine::SameItemPlaced) ? PressLine(line) : PressLine::None;
+}
+
+QCoro::Task<void> SubmissionsInDoubt::tellOutcomes(WalletStore *store, PressLine line)
 {
     QPointer<WalletStore> self(store);
     if (!store || !mayTell(store))
@@ -232,7 +243,11 @@ QCoro::Task<void> SubmissionsInDoubt::tellOutcomes(WalletStore *store, bool noth
     // Read meanwhile (the sheet was open and closed): nothing left to tell.
     if (!self || !mayTell(self) || self->user()->id != owner || untold(self, owner).isEmpty())
         co_return;
-    const QVariant argument = nothingSent ? QVariant(true) : self->navigation()->argument(WalletNavigation::Sheet::outcomes);
+    // A round leaves the sheet as it is shown (what it adds comes after
+    // "Понятно"); a press's line names the press, so the sheet shows afresh.
+    QVariant argument = self->navigation()->argument(WalletNavigation::Sheet::outcomes);
+    if (line != PressLine::None)
+        argument = QVariantMap{{QStringLiteral("line"), int(line)}, {QStringLiteral("press"), ++pressesTold}};
     self->navigation()->open(WalletNavigation::Sheet::outcomes, argument);
 }
 
@@ -341,7 +356,7 @@ QCoro::Task<void> SubmissionsInDoubt::round()
     // closed, an account that was signed out meanwhile), unless the press
     // that waited tells it with what it did.
     if (!pressWaiting)
-        co_await tellOutcomes(store, false);
+        co_await tellOutcomes(store);
 }
 
 QCoro::Task<SubmissionsInDoubt::Told> SubmissionsInDoubt::tell(WalletStore *store, OrdersInDoubt::Settled settled,

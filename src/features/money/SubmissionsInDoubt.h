@@ -81,12 +81,22 @@ public:
     // another account (or none) is signed in.
     static QCoro::Task<Told> tell(WalletStore *store, OrdersInDoubt::Settled settled, std::optional<QString> onScreen);
 
+    // What the outcomes sheet says of the press that told it, under its
+    // heading: nothing went for its purchase (NothingSent); or an earlier
+    // order of the same item, quoted at another price, was placed, and
+    // nothing more was bought (SameItemPlaced).
+    enum class PressLine { None, NothingSent, SameItemPlaced };
     // Tells the signed-in account's kept outcomes not told in place now
-    // (untold), if any: the store is
-    // refreshed, then the outcomes sheet opens (nothingSent: it also says
-    // that nothing went for the purchase pressed for). Only in a confirmed,
-    // unlocked session; otherwise the next round tells them.
-    static QCoro::Task<void> tellOutcomes(WalletStore *store, bool nothingSent);
+    // (untold), if any: the store is refreshed, then the outcomes sheet
+    // opens, with the press's line. A press that sent nothing is told
+    // whether the sheet is up already or not: up, it shows afresh with what
+    // is kept now and the line (its navigation argument names the press);
+    // what a round tells while it is up waits for a showing of its own.
+    // Only in a confirmed, unlocked session; otherwise the next round tells
+    // them.
+    static QCoro::Task<void> tellOutcomes(WalletStore *store, PressLine line = PressLine::None);
+    // The line the outcomes sheet's navigation argument carries.
+    static PressLine lineOf(const QVariant &argument);
 
     // An outcome is read only by the customer's acknowledgement: a press
     // of the acknowledging button where it is told (the outcomes sheet's

@@ -8,6 +8,8 @@ WalletSheet {
     id: sheet
 
     readonly property PaymentSheetModel model: payment
+    // "Готово" reads an outcome told here.
+    readers: [paymentContent.doneButton]
 
     PaymentSheetModel {
         id: payment
@@ -27,6 +29,7 @@ WalletSheet {
             id: content
             visible: payment.available
             WalletPaymentContent {
+                id: paymentContent
                 model: payment
                 onDone: sheet.dismiss()
             }

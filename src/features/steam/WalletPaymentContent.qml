@@ -9,6 +9,8 @@ ColumnLayout {
     id: card
 
     required property PaymentSheetModel model
+    // "Готово": it reads an outcome told here.
+    readonly property Item doneButton: doneButton
     signal done()
 
     function toneColor(tone) {
@@ -345,6 +347,7 @@ ColumnLayout {
         }
         Item { Layout.fillWidth: true }
         SecondaryButton {
+            id: doneButton
             objectName: "paymentDone"
             compact: true
             text: L.t("Готово")

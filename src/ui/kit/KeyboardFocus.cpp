@@ -48,6 +48,10 @@ bool insidePopup(const QQuickItem *item)
     return false;
 }
 
+// Where the item says Tab goes from it (KeyboardFocus.next), when that can
+// take the keyboard inside the fence; else none.
+QQuickItem *chosenNext(QQuickItem *item, QQuickItem *fence);
+
 // The vertical or horizontal state of a Flickable along one axis.
 struct Axis {
     const char *position;
@@ -68,6 +72,17 @@ void revealAlong(QQuickItem *flickable, const Axis &axis, qreal start, qreal end
     const qreal wanted = KeyboardFocus::revealPosition(position, axis.extent, start, end, margin, lowest, highest);
     if (std::abs(wanted - position) >= 0.5)
         flickable->setProperty(axis.position, wanted);
+}
+} // namespace
+
+namespace {
+QQuickItem *chosenNext(QQuickItem *item, QQuickItem *fence)
+{
+    const KeyboardFocusAttached *attached = KeyboardFocus::attachedTo(item);
+    QQuickItem *next = attached ? attached->next() : nullptr;
+    if (!next || !next->isVisible() || !next->isEnabled() || next->window() != item->window())
+        return nullptr;
+    return !fence || fence == next || fence->isAncestorOf(next) ? next : nullptr;
 }
 } // namespace
 
@@ -110,6 +125,20 @@ void KeyboardFocusAttached::setOrder(int order)
         m_parentWatch = connect(item, &QQuickItem::parentChanged, this, &KeyboardFocusAttached::restack);
     restack();
     Q_EMIT orderChanged();
+}
+
+QObject *KeyboardFocusAttached::nextObject() const
+{
+    return m_next;
+}
+
+void KeyboardFocusAttached::setNext(QObject *next)
+{
+    auto *item = qobject_cast<QQuickItem *>(next);
+    if (m_next == item)
+        return;
+    m_next = item;
+    Q_EMIT nextChanged();
 }
 
 void KeyboardFocusAttached::restack()
@@ -309,7 +338,10 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
         QQuickItem *fence = tab && shift == Qt::NoModifier ? tabFence(m_target) : nullptr;
         if (fence) {
             const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
-            if (QQuickItem *next = nextInFence(m_target, fence, forward))
+            QQuickItem *next = forward ? chosenNext(m_target, fence) : nullptr;
+            if (!next)
+                next = nextInFence(m_target, fence, forward);
+            if (next)
                 next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }

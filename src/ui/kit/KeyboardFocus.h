@@ -23,6 +23,7 @@ class QQuickWindow;
 //     delegate: ChoiceButton { KeyboardFocus.order: index }
 //         // a list's rows: Tab meets them in this order, however the view
 //         // made and remade them (Tab follows the order of the items)
+//     KitText { KeyboardFocus.next: answer }  // Tab from here goes to answer
 class KeyboardFocusAttached : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ class KeyboardFocusAttached : public QObject
     Q_PROPERTY(qreal inset READ inset WRITE setInset NOTIFY insetChanged)
     Q_PROPERTY(bool fence READ fence WRITE setFence NOTIFY fenceChanged)
     Q_PROPERTY(int order READ order WRITE setOrder NOTIFY orderChanged)
+    Q_PROPERTY(QObject *next READ nextObject WRITE setNext NOTIFY nextChanged)
 public:
     explicit KeyboardFocusAttached(QObject *parent);
 
@@ -49,6 +51,13 @@ public:
     void setFence(bool fence);
     int order() const { return m_order; }
     void setOrder(int order);
+    // Where Tab goes from the item, when that can take the keyboard (on
+    // show, enabled, in the same fence); else Tab goes the usual way.
+    // Shift+Tab always does.
+    QQuickItem *next() const { return m_next; }
+    QObject *nextObject() const;
+    // An item (anything else is none).
+    void setNext(QObject *next);
 
 Q_SIGNALS:
     void frameChanged();
@@ -56,9 +65,11 @@ Q_SIGNALS:
     void insetChanged();
     void fenceChanged();
     void orderChanged();
+    void nextChanged();
 
 private:
     QPointer<QQuickItem> m_frame;
+    QPointer<QQuickItem> m_next;
     bool m_frameSet = false;
     qreal m_radius = -1;
     // Moves the item among its siblings that have an order to its place.

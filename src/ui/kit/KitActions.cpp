@@ -1,5 +1,6 @@
 #include "ui/kit/KitActions.h"
 
+#include <QAccessible>
 #include <QJSEngine>
 #include <QQuickItem>
 
@@ -8,6 +9,14 @@ KitActions *KitActions::create(QQmlEngine *, QJSEngine *)
     static KitActions *actions = new KitActions;
     QJSEngine::setObjectOwnership(actions, QJSEngine::CppOwnership);
     return actions;
+}
+
+void KitActions::shown(QQuickItem *item)
+{
+    if (!item || !item->isVisible())
+        return;
+    QAccessibleEvent event(item, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&event);
 }
 
 bool KitActions::press(QQuickItem *control)

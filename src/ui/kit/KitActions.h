@@ -21,6 +21,10 @@ public:
     // a checkable one changes its state first ("toggled"), then "clicked"
     // follows. Returns whether the control acted.
     Q_INVOKABLE static bool press(QQuickItem *control);
+    // An item that comes up by itself and says what it says in its own
+    // name (a toast, made on show): assistive technology hears it show, as
+    // it hears an item that was hidden turn visible, and reads it out.
+    Q_INVOKABLE static void shown(QQuickItem *item);
 
 private:
     KitActions() = default;

@@ -6,8 +6,8 @@ import Wallet
 // The store's error, question and toast, floating above the page and every
 // open sheet of the window, over the top-most sheet (or the whole window when
 // none is open). While an error or a question shows it takes the mouse and
-// the keyboard; a lone toast lets every click through. Mount it once per
-// window, above the SheetHost.
+// the keyboard; a lone toast takes no keyboard and only the clicks on its
+// own plate. Mount it once per window, above the SheetHost.
 Item {
     id: noticeLayer
     objectName: "noticeLayer"

@@ -9,6 +9,16 @@ Item {
 
     required property NoticePresenter presenter
 
+    // Where the toast lies in the window (none while it is hidden): over a
+    // control that reads what its sheet tells, it covers that sheet
+    // (WalletSheets.toastRect).
+    readonly property var toastArea: {
+        panel.x; panel.y; panel.width; panel.height
+        return toast.visible ? toast.mapToItem(null, 0, 0, toast.width, toast.height) : Qt.rect(0, 0, 0, 0)
+    }
+    onToastAreaChanged: WalletSheets.toastRect = toastArea
+    Component.onDestruction: WalletSheets.toastRect = Qt.rect(0, 0, 0, 0)
+
     // The entrance: a fade and a slight growth, once per panel.
     property bool appeared: false
     Component.onCompleted: appeared = true
@@ -135,8 +145,12 @@ Item {
         }
     }
 
-    // The toast: a plate at the bottom centre; it takes no clicks.
+    // The toast: a plate at the bottom centre. Clicks beside it reach what
+    // is under it; a click on the plate stays on the plate, so nothing it
+    // covers (a sheet's reference row or support link, a button) is
+    // pressed through it.
     Item {
+        id: toast
         objectName: "noticeToast"
         visible: panel.presenter.kind === NoticePresenter.Toast
         anchors.horizontalCenter: parent.horizontalCenter
@@ -146,9 +160,19 @@ Item {
         height: plate.implicitHeight + 36
         Accessible.role: Accessible.AlertMessage
         Accessible.name: panel.presenter.message
+        // Made on show, it turns visible for nobody: it says so itself, and
+        // again for each new text, so a screen reader reads it as it comes.
+        Component.onCompleted: Qt.callLater(() => KitActions.shown(toast))
+        Accessible.onNameChanged: KitActions.shown(toast)
 
         Rectangle { anchors.fill: parent; radius: 22; color: Theme.canvas }
         DarkGlassSurface { anchors.fill: parent; radius: 22 }
+        MouseArea {
+            objectName: "toastArea"
+            anchors.fill: parent
+            hoverEnabled: true
+            onWheel: (wheel) => wheel.accepted = true
+        }
         RowLayout {
             id: plate
             anchors.centerIn: parent

@@ -36,9 +36,15 @@ Item {
     // an answer (above every other sheet; while a question or an error card
     // shows it waits off the screen, and while it shows the cards wait).
     property int kind: WalletSheets.Ordinary
-    // The control the keyboard starts on, with its ring, whenever the sheet
-    // comes on top (the card itself when none).
+    // Where the keyboard starts whenever the sheet comes on top (the card
+    // itself when none): a control, with its ring; or, for a sheet that
+    // asks for an answer, its heading (no control: no key read there does
+    // anything).
     property Item firstFocus: null
+    // The controls whose press reads what the sheet tells (an
+    // acknowledgement): a toast over one of them covers the sheet
+    // (WalletSheets.isSeen).
+    property var readers: []
     // Presented and not held back: wanted on the screen.
     readonly property bool wanted: presented && !heldBack
     // In the window's stack, not waiting for a card to go: on the screen.
@@ -125,6 +131,7 @@ Item {
             // Read by WalletSheets: the layer and where the keyboard starts.
             readonly property int kind: sheet.kind
             readonly property Item firstFocus: sheet.firstFocus
+            readonly property var readers: sheet.readers
             width: body.contentWidth
             height: Math.min(body.contentHeight, sheet.heightLimit)
             x: Math.round((stage.width - width) / 2)
@@ -208,6 +215,14 @@ Item {
     }
     Component.onCompleted: sync()
     Component.onDestruction: WalletSheets.dismissed(card)
+
+    // What the sheet shows changed while it is on the screen: it starts at
+    // its top again, the keyboard where it starts.
+    function restart() {
+        body.contentY = 0
+        if (sheet.onScreen && stage.visible)
+            WalletSheets.focusStart(card)
+    }
 
     // The keyboard comes to the sheet only while it is the top layer: never
     // under a card of the notice layer or under another sheet. Taken once

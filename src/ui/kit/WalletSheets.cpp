@@ -2,9 +2,11 @@
 
 #include "platform/Clock.h"
 #include "store/WalletNotices.h"
+#include "ui/kit/KeyboardFocus.h"
 
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QJSValue>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
@@ -255,6 +257,21 @@ void WalletSheets::focusMoved()
         QMetaObject::invokeMethod(this, &WalletSheets::focusTop, Qt::QueuedConnection);
     m_focusInPopup = popup;
     updateSeen();
+    // The keyboard went to a control of the top sheet by Tab: a key typed
+    // right after it (a Tab and a space typed for a field the sheet came
+    // over) is no answer; the pause starts again. A control learns why it
+    // took the keyboard after the window has told of it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, moved = QPointer<QQuickItem>(window ? window->activeFocusItem() : nullptr)] {
+            QQuickItem *card = top();
+            const QVariant reason = moved ? moved->property("focusReason") : QVariant();
+            const bool tabbed = reason.isValid()
+                && (reason.toInt() == Qt::TabFocusReason || reason.toInt() == Qt::BacktabFocusReason);
+            if (tabbed && card && card->isAncestorOf(moved) && moved->hasActiveFocus())
+                rearm(card);
+        },
+        Qt::QueuedConnection);
 }
 
 void WalletSheets::focusTop()
@@ -262,15 +279,36 @@ void WalletSheets::focusTop()
     QQuickItem *card = top();
     if (!card || m_noticeShown)
         return;
-    auto *first = card->property("firstFocus").value<QQuickItem *>();
     if (QQuickWindow *window = card->window()) {
         QQuickItem *focus = window->activeFocusItem();
         // A control of its own keeps the keyboard; so does a popup over
         // every sheet (the sheet takes it when the popup closes).
         if (focus && (card->isAncestorOf(focus) || inPopup(focus)))
             return;
+        // Taken unasked from a control of the page (no sheet or card
+        // holds it): given back when the sheet goes.
+        if (kindOf(card) >= Answer && m_answering != card) {
+            m_answering = card;
+            m_focusBefore = focus && !KeyboardFocus::fenceOf(focus) ? focus : nullptr;
+        }
     }
-    // The answer the sheet starts on, with its ring (an alert's button).
+    giveFocus(card);
+}
+
+void WalletSheets::focusStart(QQuickItem *card)
+{
+    if (!card || top() != card || m_noticeShown)
+        return;
+    if (QQuickWindow *window = card->window(); window && inPopup(window->activeFocusItem()))
+        return;
+    giveFocus(card);
+}
+
+void WalletSheets::giveFocus(QQuickItem *card)
+{
+    // Where the sheet starts: its first focus (an alert's heading, with no
+    // ring as it is no control; a control with its ring), else the card.
+    auto *first = card->property("firstFocus").value<QQuickItem *>();
     if (first && first->isEnabled())
         first->forceActiveFocus(Qt::TabFocusReason);
     else
@@ -284,6 +322,10 @@ void WalletSheets::restoreFocus(QQuickItem *before)
     // A sheet came over what had the keyboard (or it went with its sheet):
     // the top sheet takes it.
     if (QQuickItem *card = top(); card && before != card && !card->isAncestorOf(before)) {
+        if (kindOf(card) >= Answer && m_answering != card) {
+            m_answering = card;
+            m_focusBefore = before && !KeyboardFocus::fenceOf(before) ? before : nullptr;
+        }
         focusTop();
         return;
     }
@@ -291,10 +333,39 @@ void WalletSheets::restoreFocus(QQuickItem *before)
         before->forceActiveFocus();
 }
 
+void WalletSheets::setToastRect(const QRectF &rect)
+{
+    if (rect == m_toastRect)
+        return;
+    // A toast that lay over a control that reads, gone or moved: what it
+    // covered is seen only after the pause.
+    if (underToast(top()))
+        m_uncovered = nullptr;
+    m_toastRect = rect;
+    Q_EMIT toastRectChanged();
+    updateSeen();
+}
+
+bool WalletSheets::underToast(QQuickItem *card) const
+{
+    if (!card || m_toastRect.isEmpty())
+        return false;
+    QVariant readers = card->property("readers");
+    if (readers.canConvert<QJSValue>())
+        readers = readers.value<QJSValue>().toVariant();
+    for (const QVariant &reader : readers.toList()) {
+        auto *item = qobject_cast<QQuickItem *>(reader.value<QObject *>());
+        if (item && item->isVisible() && card->isAncestorOf(item)
+            && item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersects(m_toastRect))
+            return true;
+    }
+    return false;
+}
+
 QQuickItem *WalletSheets::uncoveredTop() const
 {
     QQuickItem *card = top();
-    if (!card || m_noticeShown || !card->isVisible())
+    if (!card || m_noticeShown || !card->isVisible() || underToast(card))
         return nullptr;
     QQuickWindow *window = card->window();
     if (!window || !window->isActive())
@@ -330,10 +401,16 @@ void WalletSheets::restartPause()
     if (m_uncovered) {
         m_pause = Clock::instance().schedule(seenPauseMs, this, [this] {
             m_pause = 0;
-            if (m_uncovered && uncoveredTop() == m_uncovered) {
+            QQuickItem *uncovered = uncoveredTop();
+            if (uncovered && uncovered == m_uncovered) {
                 m_seen = m_uncovered;
                 Q_EMIT seenChanged();
+                return;
             }
+            // Covered meanwhile without a word (a control that reads moved
+            // under the toast): the pause starts again once it is not.
+            m_uncovered = uncovered;
+            restartPause();
         });
     }
     if (wasSeen)
@@ -365,6 +442,20 @@ void WalletSheets::dismissed(QQuickItem *card)
     m_waiting.removeAll(card);
     prune();
     changed();
+    // The sheet that took the keyboard from a control of the page went: the
+    // control has it back, when nothing else is over the page.
+    // (After what made it go has been told: a lock that took it away holds
+    // the window back first.)
+    if (m_answering == card) {
+        m_answering = nullptr;
+        QMetaObject::invokeMethod(
+            this,
+            [this, before = QPointer<QQuickItem>(std::exchange(m_focusBefore, nullptr))] {
+                if (before && !top() && !m_noticeShown && !m_held && before->isVisible() && before->isEnabled())
+                    before->forceActiveFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 bool WalletSheets::closesOnClick(QQuickItem *card, qreal sceneX, qreal sceneY, int button) const

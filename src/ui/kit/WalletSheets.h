@@ -52,6 +52,11 @@ class WalletSheets : public QObject
     Q_PROPERTY(bool holdsNotices READ holdsNotices NOTIFY stackChanged)
     // Changes with every change of the stack or of the sheets that wait.
     Q_PROPERTY(int revision READ revision NOTIFY stackChanged)
+    // Where the notice layer's toast lies, in scene coordinates (empty while
+    // none shows; set by the notice layer). A toast takes the clicks on it;
+    // over a control of the top sheet that reads what it tells (its card's
+    // "readers"), it covers the sheet.
+    Q_PROPERTY(QRectF toastRect READ toastRect WRITE setToastRect NOTIFY toastRectChanged)
 public:
     // A sheet's kind: its card's "kind" property.
     enum Kind { Ordinary = 0, Answer = 1 };
@@ -100,6 +105,10 @@ public:
     void setNoticeShown(bool shown);
     bool holdsNotices() const;
     int revision() const { return m_revision; }
+    QRectF toastRect() const { return m_toastRect; }
+    void setToastRect(const QRectF &rect);
+    // A control of the card that reads what it tells lies under the toast.
+    bool underToast(QQuickItem *card) const;
 
     // A sheet card enters or leaves the stack: above the cards of its kind
     // and below those of a higher kind, or (a sheet that asks for an answer
@@ -115,16 +124,22 @@ public:
     Q_INVOKABLE bool mayTakeFocus(QQuickItem *card) const { return isTop(card) && !m_noticeShown; }
     // Gives the keyboard to the top sheet (its card's "firstFocus" item,
     // with its ring, else the card itself), when it may take it: not while
-    // a popup of the window (a menu) holds it.
+    // a popup of the window (a menu) holds it. A sheet that asks for an
+    // answer took it unasked: when it goes, a control of the page that had
+    // it (a field the customer typed in) has it back.
     Q_INVOKABLE void focusTop();
+    // The card, on top and shown afresh (what it shows changed): the
+    // keyboard goes back to where it starts, even from a control of its own.
+    Q_INVOKABLE void focusStart(QQuickItem *card);
     // A card of the notice layer went: the keyboard goes back to what had
     // it before, unless a sheet came over that meanwhile (then the top sheet
     // takes it) or it is no longer on show.
     Q_INVOKABLE void restoreFocus(QQuickItem *before);
     // The card has been the top layer, uncovered (no card of the notice
-    // layer, the keyboard inside it) in the active window for seenPauseMs:
-    // what the customer presses on it now was pressed on what they saw.
-    Q_INVOKABLE bool isSeen(QQuickItem *card) const { return card && m_seen == card; }
+    // layer, no toast over a control that reads, the keyboard inside it) in
+    // the active window for seenPauseMs: what the customer presses on it now
+    // was pressed on what they saw.
+    Q_INVOKABLE bool isSeen(QQuickItem *card) const { return card && m_seen == card && !underToast(card); }
     // What the card shows changed: a press counts again only after the pause.
     void rearm(QQuickItem *card);
     // The sheet's backdrop got a press at a scene point: true when that press
@@ -138,6 +153,7 @@ Q_SIGNALS:
     void heightLimitChanged();
     void heldChanged();
     void noticeShownChanged();
+    void toastRectChanged();
     // The card that counts as seen changed (isSeen).
     void seenChanged();
 
@@ -154,6 +170,7 @@ private:
     void focusMoved();
     void restartPause();
     void place(QQuickItem *card);
+    void giveFocus(QQuickItem *card);
     QQuickItem *uncoveredTop() const;
     static int kindOf(QQuickItem *card);
 
@@ -161,8 +178,13 @@ private:
     QList<QPointer<QQuickItem>> m_cards;
     QList<QPointer<QQuickItem>> m_waiting;
     bool m_noticeShown = false;
+    QRectF m_toastRect;
     int m_revision = 0;
     bool m_focusInPopup = false;
+    // The page control that had the keyboard when a sheet that asks for an
+    // answer took it, and that sheet.
+    QPointer<QQuickItem> m_answering;
+    QPointer<QQuickItem> m_focusBefore;
     QPointer<QQuickItem> m_uncovered;
     QPointer<QQuickItem> m_seen;
     quint64 m_pause = 0;
