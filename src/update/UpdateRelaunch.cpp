@@ -60,6 +60,7 @@ std::optional<FeedProof> g_feedProof;
 std::optional<QString> g_failedBuild;
 bool g_failedPlacement = false;
 PathFault g_failedPath = PathFault::none;
+std::optional<QString> g_undecidedBuild;
 bool g_putOff = false; // the supervisor could not try the build: not resumed now
 
 struct Waiting {
@@ -245,12 +246,18 @@ void atProgramStart(int argc, char **argv)
             g_failedBuild = QString::fromLatin1(failed);
             g_failedPlacement = qgetenv(unplacedVariable) == "1";
             const QByteArray unproven = qgetenv(unprovenVariable);
-            g_failedPath = unproven == "key" ? PathFault::key : unproven == "feed" ? PathFault::feed : PathFault::none;
+            g_failedPath = unproven == "key"    ? PathFault::key
+                : unproven == "feed"            ? PathFault::feed
+                : unproven == "folder"          ? PathFault::folder
+                                                : PathFault::none;
         }
         ::unsetenv(failedVariable);
     }
     ::unsetenv(unplacedVariable);
     ::unsetenv(unprovenVariable);
+    if (const char *undecided = ::getenv(undecidedVariable); undecided && allDigits(undecided) && !g_failedBuild)
+        g_undecidedBuild = QString::fromLatin1(undecided);
+    ::unsetenv(undecidedVariable);
     g_putOff = qgetenv(putOffVariable) == "1";
     ::unsetenv(putOffVariable);
 }
@@ -408,6 +415,11 @@ bool failedPlacement()
 PathFault failedUpdatePath()
 {
     return g_failedPath;
+}
+
+std::optional<QString> undecidedBuild()
+{
+    return g_undecidedBuild;
 }
 
 QString failedBuildOnRecord()
