@@ -683,6 +683,21 @@ class UpdateInstallTest : public QObject
         return QTest::qWaitFor([&] { return (said += process.readAll()).contains(text); }, 60000) || said.contains(text);
     }
 
+    // Reads what the supervisor says until it has said failed and build 100
+    // has started in its place (its own start, listening for further
+    // launches).
+    static bool previousRunsAfter(QProcess &supervisor, QByteArray &said, const QByteArray &failed)
+    {
+        if (!saw(supervisor, said, failed))
+            return false;
+        return QTest::qWaitFor(
+            [&] {
+                said += supervisor.readAll();
+                return said.indexOf("hears further launches", said.indexOf(failed)) >= 0;
+            },
+            60000);
+    }
+
     static xcb_atom_t atomNamed(xcb_connection_t *x11, const QByteArray &name)
     {
         xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
@@ -2192,17 +2207,9 @@ private Q_SLOTS:
             QVERIFY(!contentsOf(application.folder + u"/config/com.velmorrant.wallet/defaults.conf"_s).contains("failedBuild"));
             return;
         }
-        const QByteArray failed = "nobody having asked it to quit; the previous build runs again";
-        QVERIFY2(saw(supervisor, said, failed), said.constData());
         // Build 100 runs in its place, and 101 is not tried again.
-        const auto started = [&] { return said.indexOf("hears further launches", said.indexOf(failed)) >= 0; };
-        const bool previousStarted = QTest::qWaitFor(
-            [&] {
-                said += supervisor.readAll();
-                return started();
-            },
-            60000);
-        QVERIFY2(previousStarted, said.constData());
+        QVERIFY2(previousRunsAfter(supervisor, said, "nobody having asked it to quit; the previous build runs again"),
+                 said.constData());
         QVERIFY(contentsOf(application.folder + u"/config/com.velmorrant.wallet/defaults.conf"_s).contains("failedBuild=101"));
     }
 
@@ -2255,17 +2262,9 @@ private Q_SLOTS:
         QVERIFY(startSupervisor(supervisor, application, environment));
         const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
         QByteArray said;
-        const QByteArray failed = "build 101 did not end its launch in time; the previous build runs again";
-        QVERIFY2(saw(supervisor, said, failed), said.constData());
         // Build 100 runs in its place: its own start, with the tree of 101 gone.
-        const auto started = [&] { return said.indexOf("hears further launches", said.indexOf(failed)) >= 0; };
-        const bool previousStarted = QTest::qWaitFor(
-            [&] {
-                said += supervisor.readAll();
-                return started();
-            },
-            60000);
-        QVERIFY2(previousStarted, said.constData());
+        QVERIFY2(previousRunsAfter(supervisor, said, "build 101 did not end its launch in time; the previous build runs again"),
+                 said.constData());
         // Its tree was set aside at once, and that start's clean-up removes it.
         QVERIFY(!holderState(application.holder).join(u'|').contains(u"build-101"_s));
         const bool cleared = QTest::qWaitFor([&] { return holderState(application.holder) == installedAt(u"100"_s); }, 60000);
