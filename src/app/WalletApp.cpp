@@ -88,6 +88,11 @@ bool WalletApp::load()
     m_fileChooser = std::make_unique<QuickFileChooser>(m_engine.get(), window());
     FileChooser::install(m_fileChooser.get());
     reportLaunchEnd();
+    // A quit the customer asked for before acceptance (the desktop closed
+    // the window, the session ends) goes to the supervisor of a build on
+    // trial: a stop, not a failure. Any other end of the event loop is the
+    // build's own, and fails it.
+    new WalletQuitWatch(window(), this);
     if (!m_closeByCode.isEmpty()) {
         // Development builds under test: a build that ends its event loop by
         // its own code, once its first frame is drawn.
@@ -275,11 +280,6 @@ void WalletApp::reportLaunchEnd()
         disconnect(*once);
         whenDrawnOrUnseen(shown, this, [] { UpdateRelaunch::launchEnded(); });
     });
-    // A quit the customer asked for before acceptance (the desktop closed
-    // the window, the session ends) goes to the supervisor of a build on
-    // trial: a stop, not a failure. Any other end of the event loop is the
-    // build's own, and fails it.
-    new WalletQuitWatch(shown, this);
 }
 
 QCoro::Task<void> WalletApp::scenePhaseJob(QPointer<WalletStore> store, QPointer<WalletUpdater> updater, bool active)

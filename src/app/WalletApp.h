@@ -100,8 +100,7 @@ public:
 private:
     void bringForward(const QString &activationToken);
     // Tells a relaunch's supervisor when the launch has ended: the store has
-    // started and the first page is drawn (or the window is not exposed), and
-    // when the customer quits before that.
+    // started and the first page is drawn (or the window is not exposed).
     void reportLaunchEnd();
 
     std::unique_ptr<WalletAppDelegate> m_delegate;

@@ -294,8 +294,6 @@ void BundleUpdateEngine::fetchFeed(quint64 session)
         return;
     }
     m_feed.clear();
-    if (m_provingFeed)
-        UpdateRelaunch::feedReadStarted();
     m_reply = get(feed);
     if (!m_reply) {
         feedProved(UpdateRelaunch::FeedProof::unreadable);

@@ -130,20 +130,17 @@ void endHung(pid_t child)
 }
 
 // The supervisor's control read of the feed (FeedControl), the previous
-// build's own, in a child process: started as the program starts reading
-// the feed. Its answer decides a failure the program said
-// (TrialWords::feedFailedWord) only when the read started after that failure
-// was heard, which comes after the program's last try: a read that fails
-// then proves the network at fault, one that succeeds blames the program. A
-// read that started before says nothing of the network at the program's
-// last try, whichever way it ended (one 503 as the program starts reading, a
-// network that goes meanwhile): it is followed by another.
+// build's own, in a child process: started once the program says its read
+// failed (TrialWords::feedFailedWord), which it says after its last try, so
+// that the read tells of the network after that try: one that fails proves
+// the network at fault, one that succeeds blames the program. A read made
+// earlier would say nothing of the network then (one 503 as the program
+// starts reading, a network that goes meanwhile), so none is.
 struct Control {
     enum class State { none, running, read, unread };
     State state = State::none;
     pid_t pid = 0;
     qint64 started = 0;
-    bool afterFailure = false; // the read started after the program's failure was heard
     // What it reads: the feed address the previous build read, and the
     // signature of the release on trial it verified then (raw).
     QString feed;
@@ -168,7 +165,6 @@ void startControl(Watched &watched)
     Control &control = watched.control;
     control.state = Control::State::unread;
     control.started = monotonicMs();
-    control.afterFailure = watched.heard.feedFailed;
     if (control.feed.isEmpty() || control.signature.isEmpty())
         return;
     std::fflush(nullptr);
@@ -194,10 +190,9 @@ void startControl(Watched &watched)
     g_control = pid;
 }
 
-// Sees whether the control read has ended (past its limit it is ended, as
-// one that could not read the feed), starts one when the program starts
-// reading the feed (or says it failed without that), and decides a failure
-// of the program's read once the control reads have answered.
+// Starts the control read once the program says its read failed, sees
+// whether it has ended (past its limit it is ended, as one that could not
+// read the feed), and decides the failure once it has answered.
 void followControl(Watched &watched)
 {
     Control &control = watched.control;
@@ -215,13 +210,9 @@ void followControl(Watched &watched)
             control.state = Control::State::unread;
         }
     }
-    if ((heard.feedReading || heard.feedFailed) && control.state == Control::State::none)
-        startControl(watched);
     if (!heard.feedFailed)
         return;
-    // A read that started before the program's failure says nothing of the
-    // network at its last try, however it ended: read again.
-    if ((control.state == Control::State::read || control.state == Control::State::unread) && !control.afterFailure)
+    if (control.state == Control::State::none)
         startControl(watched);
     if (control.state == Control::State::read || control.state == Control::State::unread) {
         const bool read = control.state == Control::State::read;
@@ -247,8 +238,8 @@ void checkWhatItSaid(Watched &watched)
     if (heard.untriedSaid) {
         const bool refused = UpdateBundle::holderSharedWithOthers(watched.bundle)
             || UpdateBundle::otherEntryOfBundle(watched.bundle).has_value();
-        if (!refused)
-            say(u"build "_s + build + u" refuses the bundle's folder, which keeps no copy from updating there"_s);
+        say(refused ? u"build "_s + build + u" tried nothing: the bundle's folder keeps it from updating there"_s
+                    : u"build "_s + build + u" refuses the bundle's folder, which keeps no copy from updating there"_s);
         TrialWords::folderChecked(heard, refused);
     }
     if (heard.missingSaid) {
@@ -461,9 +452,19 @@ QString unprovedWhy(const TrialWords::Heard &heard)
         : u"the release it was installed from is no longer kept"_s;
 }
 
+// The stop counted at the start of a trial (trial: the record then) is put
+// back: what ended it is excused.
+void putBackStop(const QString &build, TrialRecord trial)
+{
+    recordTrial(build, {trial.stops - 1, trial.starts});
+}
+
 // The new build is accepted: it takes the bundle's path and the previous
-// tree goes; then the holder's lock is released. Otherwise the new build's
-// program (running, 0 once it has ended) is ended, and:
+// tree goes; then the holder's lock is released. A build that tried nothing
+// (untried: its folder kept it from updating there) is not put in place,
+// whatever the folder is by now: it proved nothing it could update by, and
+// is put off as below. Otherwise the new build's program (running, 0 once it
+// has ended) is ended, and:
 // - when the path can never take it (the bundle's folder is a mount point,
 //   say), the previous build keeps its place: the tree goes, the build is
 //   kept as one not to offer again (it would fail the same way at every
@@ -471,16 +472,20 @@ QString unprovedWhy(const TrialWords::Heard &heard)
 // - when the bundle's path names a build as new or newer now (another copy
 //   put it in place), the tree goes, and nothing is recorded;
 // - when it may pass (a full disk, an I/O error, files put in the bundle's
-//   folder meanwhile), the tree and the count of stopped trials stay: a later
-//   start tries it again, as many times as the count allows.
+//   folder meanwhile), the tree stays and the trial's stop is put back (trial:
+//   the record at its start): none of the build's doing. A later start tries
+//   it again, within the bound of its starts.
 // Then the build at the path runs, the trial put off; unless the program
 // had ended (the customer quit it): then nothing starts by itself.
-void accept(const QString &bundle, const QString &tree, const QString &build, pid_t running)
+void accept(const QString &bundle, const QString &tree, const QString &build, pid_t running, TrialRecord trial,
+            bool untried)
 {
     using BundleSwap::Commit;
     endControl();
     QString error;
-    const Commit commit = BundleSwap::commit(tree, bundle, &error);
+    const Commit commit = untried ? Commit::notNow : BundleSwap::commit(tree, bundle, &error);
+    if (untried)
+        error = u"it tried nothing, the bundle's folder keeping it from updating there"_s;
     if (commit != Commit::done && running > 0)
         endSilent(running);
     switch (commit) {
@@ -507,6 +512,7 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
         break;
     case Commit::notNow:
         say(u"build "_s + build + u" cannot be put in place now: "_s + error + u"; it is tried again at a later start"_s);
+        putBackStop(build, trial);
         break;
     }
     if (running == 0)
@@ -549,11 +555,11 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
     case Verdict::accepted:
         // The customer quit it once its launch and its updater's check had
         // ended: nothing starts.
-        accept(bundle, tree, build, 0);
+        accept(bundle, tree, build, 0, trial, heard.untried);
         ::_exit(0);
     case Verdict::handedOver:
         say(u"build "_s + build + u" found another copy running; it is tried again at the next start"_s);
-        recordTrial(build, {trial.stops - 1, trial.starts});
+        putBackStop(build, trial);
         ::_exit(UpdateRelaunch::handedOverStatus);
     case Verdict::stopped:
         // Counted among the stops in a row (from the trial's start on), a
@@ -564,7 +570,7 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
         // Every start counts towards trialStartsLimit all the same.
         if (end.quitAsked && normalExit) {
             if (heard.quitExcused) {
-                recordTrial(build, {trial.stops - 1, trial.starts});
+                putBackStop(build, trial);
                 leaveUndecided(build, u"was quit while it waited for the service, the customer or its first check"_s, watched.status);
             }
             leaveUndecided(build, u"was quit before its launch ended"_s, watched.status);
@@ -763,7 +769,7 @@ bool lockHolderFor(const QString &bundle)
         endSilent(child);
         leaveUnproved(*bundle, tree, build, unprovedWhy(watched.heard), Then::previous);
     }
-    accept(*bundle, tree, build, child);
+    accept(*bundle, tree, build, child, started, watched.heard.untried);
     TrialWords::send(channel[0], TrialWords::acceptedWord);
     ::close(channel[0]);
     endLike(waitFor(child));

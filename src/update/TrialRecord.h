@@ -7,8 +7,9 @@
 // "<build>:<count>" (UpdateRelaunch::stoppedTrialsKey, trialStartsKey): the
 // trials in a row stopped before it was accepted, and the starts of its
 // trial so far. Both are counted as a trial starts, so that a kill counts
-// too; the supervisor puts the stop back for a quit it excuses. Only the
-// supervisor (RelaunchSupervisor) keeps them.
+// too; the supervisor puts the stop back for what it excuses. The supervisor
+// (RelaunchSupervisor) keeps them; an install clears them for the build it
+// installs (UpdateRelaunch::request), whose trial starts anew.
 namespace UpdateRelaunch {
 
 struct TrialRecord {

@@ -11,6 +11,18 @@ namespace TrialWords {
 
 using UpdateRelaunch::Process::monotonicMs;
 
+namespace {
+
+// Its update path proved by what the supervisor found: its running word,
+// said before, counts now.
+void provedBySupervisor(Heard &heard)
+{
+    heard.proved = true;
+    heard.running = heard.runningSaid;
+}
+
+} // namespace
+
 void send(int socket, char word)
 {
     ssize_t sent = 0;
@@ -60,8 +72,6 @@ void read(int socket, Heard &heard)
             } else if (words[i] == feedFailedWord || words[i] == feedElsewhereWord) {
                 heard.feedFailed = !heard.fault;
                 heard.feedElsewhere = words[i] == feedElsewhereWord;
-            } else if (words[i] == feedReadingWord) {
-                heard.feedReading = true;
             } else if (words[i] == noKeyWord || words[i] == keyRefusedWord || words[i] == feedUnreadWord) {
                 if (!heard.fault)
                     heard.fault = words[i];
@@ -103,8 +113,7 @@ void controlDecided(Heard &heard, bool controlRead)
         heard.unproved = Unproved::unvouched;
         return;
     }
-    heard.proved = true;
-    heard.running = heard.runningSaid;
+    provedBySupervisor(heard);
 }
 
 void folderChecked(Heard &heard, bool folderRefused)
@@ -115,8 +124,8 @@ void folderChecked(Heard &heard, bool folderRefused)
         heard.fault = untriedWord;
         return;
     }
-    heard.proved = true;
-    heard.running = heard.runningSaid;
+    heard.untried = true;
+    provedBySupervisor(heard);
 }
 
 void keptChecked(Heard &heard, bool keptWhole)

@@ -16,8 +16,9 @@
 //   E  the release verified, the feed out of reach where the previous build
 //      read it (said only to a supervisor that makes no control read)
 //   U  the release verified, the feed not read: whose fault that is, the
-//      supervisor's own read of the feed at that time decides (said only to a
-//      supervisor that makes one, WALLET_RELAUNCH_CONTROL)
+//      supervisor's own read of the feed, made once it hears this word,
+//      decides (said only to a supervisor that makes one,
+//      WALLET_RELAUNCH_CONTROL)
 //   O  the release verified, the feed not read at an address other than the
 //      one the previous build read: the build's fault when the supervisor
 //      reads its own; nothing proved when it cannot (nothing vouches for the
@@ -25,8 +26,9 @@
 //      earlier one)
 //   T  nothing tried: the bundle's folder keeps the copy from updating there
 //      (said only to such a supervisor too; E to an earlier one). It counts
-//      only when the supervisor's own check of that folder agrees; a folder
-//      it finds clean makes the refusal the build's fault
+//      only when the supervisor's own check of that folder agrees (the build
+//      is then never put in place: it tried nothing); a folder it finds clean
+//      makes the refusal the build's fault
 //   N, K, F  a fault of its own: no release key, a key that does not verify
 //      the release it was installed from, a feed it can never read (an
 //      address that is not https), or any feed it did not read under a
@@ -34,9 +36,8 @@
 //   M  nothing proved: the release it was installed from is no longer kept.
 //      It counts only when the supervisor finds that release gone or changed
 //      too; one it finds whole makes the word the build's fault
-// B: its updater starts reading the feed (a control read starts with it;
-// only one that starts after the failure is heard decides). D: its display connection was closed under it. From the
-// supervisor: it has accepted the program.
+// D: its display connection was closed under it. From the supervisor: it has
+// accepted the program.
 // No release has shipped yet; from the first one on, every word keeps its
 // meaning for the supervisors of earlier releases (a new build is always
 // judged by the build it replaces).
@@ -60,7 +61,6 @@ inline constexpr char feedUnreadWord = 'F';
 inline constexpr char feedFailedWord = 'U';
 inline constexpr char feedElsewhereWord = 'O';
 inline constexpr char untriedWord = 'T';
-inline constexpr char feedReadingWord = 'B';
 inline constexpr char displayClosedWord = 'D';
 inline constexpr char nothingKeptWord = 'M';
 
@@ -91,7 +91,7 @@ struct Heard {
                            // the supervisor's own check found untrue (untriedWord, nothingKeptWord)
     bool proved = false;   // its update path was proved (provedWord, keyOnlyWord, untriedWord the
                            // supervisor agreed with, or feedFailedWord and the control read failed too)
-    bool feedReading = false; // its updater has started reading the feed
+    bool untried = false;  // ...as far as it could be: untriedWord the supervisor agreed with (never put in place)
     bool feedFailed = false;  // it verified its key but did not read the feed: the control read decides
     bool feedElsewhere = false; // ...at an address other than the previous build's
     bool untriedSaid = false; // it said untriedWord: the supervisor's check of the folder decides
@@ -115,7 +115,8 @@ void read(int socket, Heard &heard);
 void controlDecided(Heard &heard, bool controlRead);
 // The supervisor checked the bundle's folder after an untriedWord: one that
 // keeps the copy from updating there (shared with others, other files in
-// it) proves the path as far as it can be tried; a clean one makes the
+// it) proves the path as far as it can be tried (untried: the build is not
+// put in place, whatever the folder is by then); a clean one makes the
 // refusal the program's fault.
 void folderChecked(Heard &heard, bool folderRefused);
 // The supervisor checked the release kept for the trial after a

@@ -7,6 +7,7 @@
 #include "update/DisplayCheck.h"
 #include "update/RelaunchProcess.h"
 #include "update/RelaunchSupervisor.h"
+#include "update/TrialRecord.h"
 #include "update/TrialWords.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateFiles.h"
@@ -50,7 +51,7 @@ int g_word = -1;
 std::mutex g_wordMutex;
 bool g_trial = false; // started on trial and not yet accepted
 // Its supervisor reads the feed itself when this build's read fails, and
-// knows the words of that (TrialWords: U, T, B).
+// knows the words of that (TrialWords: U, O, T).
 bool g_controlled = false;
 bool g_launchEnded = false;
 bool g_checkEnded = false; // its updater's first check has ended
@@ -268,6 +269,8 @@ void request(const QString &bundle, const QString &tree, int holderLock)
     if (holder >= 0 && holder != holderLock)
         ::close(holder);
     holder = holderLock;
+    if (const auto installed = UpdateBundle::read(tree))
+        recordTrial(installed->build);
 }
 
 std::optional<QString> requested()
@@ -372,13 +375,6 @@ void feedChecked(FeedProof proof)
     if (feedFault(proof))
         sendWord(TrialWords::feedUnreadWord);
     tellProof();
-}
-
-void feedReadStarted()
-{
-    static bool said = false;
-    if (g_controlled && !std::exchange(said, true))
-        sendWord(TrialWords::feedReadingWord);
 }
 
 void displayConnectionClosed()

@@ -39,9 +39,10 @@ class QObject;
 // previous build runs again, told so (failedPlacement()). Where another copy
 // has put a build as new or newer in place meanwhile, its tree goes and
 // nothing is kept. Where the reason may pass (a full disk, an I/O error,
-// files put in the bundle's folder), its tree and the count of stopped
-// trials stay, and the trial is left for a later start. Then the build at
-// the bundle's path runs (unless the customer had quit the new build).
+// files put in the bundle's folder), its tree stays and the trial is left
+// for a later start, not counted as a stop (the bound of trialStartsLimit
+// ends it should the reason never pass). Then the build at the bundle's path
+// runs (unless the customer had quit the new build).
 //
 // Only the new build's own fault fails the trial (judge(), TrialVerdict.h): a crash signal
 // or another signal that no session sends to stop a program, a non-zero exit
@@ -62,17 +63,17 @@ class QObject;
 // whose updater cannot read the feed fails its trial. Whether a feed that was
 // not read is the build's fault, the network at that moment tells: the
 // supervisor (the previous build, which read that feed when it downloaded the
-// release) reads the same address itself, with the same request, as the new
-// build starts reading it (RelaunchSupervisor, FeedControl). Only a read of
-// the supervisor's that started after the failure was heard decides, however
-// it ends (one that started before is followed by another: it says nothing
-// of the network at the build's last try): when it succeeds the failure is
-// the build's own; when it fails, the failure proves nothing, and the key
-// alone proves the path. The wait for those reads is the service's (it
-// counts nowhere against the build), and it is bounded (FeedControl::limitMs
-// each). What else the build says of its path that would excuse it (its
-// folder refused, its kept release gone) counts only once the supervisor's
-// own check agrees.
+// release) reads the same address itself, with the same request, once it
+// hears that the new build's read failed, after the build's last try
+// (RelaunchSupervisor, FeedControl): when it succeeds the failure is the
+// build's own; when it fails, the failure proves nothing, and the key alone
+// proves the path. The wait for that read is the service's (it counts
+// nowhere against the build), and it is bounded (FeedControl::limitMs).
+// What else the build says of its path that would excuse it (its folder
+// refused, its kept release gone) counts only once the supervisor's own
+// check agrees; a build that tried nothing as its folder keeps it from
+// updating there is never put in place, whatever the folder is by the time
+// it is accepted.
 //
 // A stop leaves the trial undecided: SIGTERM, SIGINT, SIGHUP or SIGKILL that
 // the supervisor did not send, to the program or to the supervisor (a
@@ -90,12 +91,14 @@ class QObject;
 // ended too), but for the customer's quit while the program waited for the
 // service or the feed, one while it waited at the keyring's unlock prompt
 // (PromptWait), or one after its launch during its updater's first check (the
-// program said so and exited normally); a build stopped in
-// stopsBeforeFailure trials in a row fails at the next start. Every trial
-// ends: a build not accepted after trialStartsLimit starts of its trial,
-// whatever was excused, is left unproved at the next start (its tree goes,
-// nothing is recorded, the previous build runs again and says so:
-// undecidedBuild(), and is offered the release again).
+// program said so and exited normally), and but for an accepted build put
+// off (a reason that may pass kept it from being put in place); a build
+// stopped in stopsBeforeFailure trials in a row fails at the next start.
+// Every trial ends: a build not accepted after trialStartsLimit starts of its
+// trial, whatever was excused, is left unproved at the next start (its tree
+// goes, nothing is recorded, the previous build runs again and says so:
+// undecidedBuild(), and is offered the release again). Each install of a
+// build starts its counts anew (request()).
 //
 // The supervisor holds the lock of the bundle's holding folder for the whole
 // trial (BundleSwap::lockHolder, handed down from the installer or the start
@@ -116,7 +119,9 @@ class QObject;
 //   WALLET_RELAUNCH_HOLDER     the descriptor of the holding folder's lock, held already
 //   WALLET_RELAUNCH_FAILED     the build that failed its trial
 //   WALLET_RELAUNCH_UNPLACED   "1": it failed as it could not be put in place
-//   WALLET_RELAUNCH_UNPROVEN   "key" or "feed": it could not have updated itself
+//   WALLET_RELAUNCH_UNPROVEN   "key", "feed" or "folder": it could not have updated itself
+//   WALLET_RELAUNCH_UNDECIDED  the build whose trial was left unproved after
+//                              trialStartsLimit starts (not failed)
 //   WALLET_RELAUNCH_PUT_OFF    "1": the supervisor could not start the trial;
 //                              it waits for the next start
 //   WALLET_RELAUNCH_CONTROL    "1": the supervisor reads the feed itself when the
@@ -168,7 +173,9 @@ void atProgramStart(int argc, char **argv);
 
 // Try tree, beside bundle, once the event loop is over; holderLock is the
 // lock of the bundle's holding folder (BundleSwap::lockHolder), taken before
-// the tree was placed and now this module's, passed to the supervisor.
+// the tree was placed and now this module's, passed to the supervisor. The
+// new install's trial counts its starts and stops from none: what an earlier
+// trial of the same build left counted (its tree went another way) goes.
 void request(const QString &bundle, const QString &tree, int holderLock);
 // The program of the tree requested (none without a request).
 std::optional<QString> requested();
@@ -232,10 +239,6 @@ enum class KeyProof { verified, missing, untried, noKey, refused };
 enum class FeedProof { read, outOfReach, failed, elsewhere, untried, unreadable };
 void keyChecked(KeyProof proof);
 void feedChecked(FeedProof proof);
-// On trial, its updater starts reading the feed for the proof: the
-// supervisor's first control read starts then too (it decides nothing: only
-// one begun after a failure does).
-void feedReadStarted();
 // This program's display connection was closed under it while its display
 // still runs (a window manager's kill-client, xkill): on trial, its
 // supervisor hears it before the program ends, a force quit, not a fault.

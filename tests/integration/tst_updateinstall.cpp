@@ -1063,10 +1063,10 @@ private Q_SLOTS:
     // to it as usual; not so a build whose key does not verify it. A feed
     // build 100 reads is the new build's fault whatever its failure: its
     // own feed address out of reach (its connection closed at once here), an
-    // answer that is no feed, no TLS backend (also when build 100's read
-    // met a 503 as build 102 began: only a read made after build 102's last
-    // try counts). A connection that broke once is tried again at any
-    // address. With the kept release gone or changed nothing is proved:
+    // answer that is no feed, no TLS backend (also when build 100's read,
+    // made after build 102's last try, met a 503 at its first tries: it
+    // tries as build 102 did). A connection that broke once is tried again
+    // at any address. With the kept release gone or changed nothing is proved:
     // build 100 runs again, nothing recorded, and 102 is offered again; kept
     // without its SHA-256 (an earlier installer's), the key still proves it,
     // and a key that does not verify it proves nothing. A build that looks
@@ -1078,7 +1078,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("feed"); // "unreadable", "another address" (out of reach), "dropped elsewhere" (its
                                            // first connection closed there), a status the double answers where
                                            // build 100 read it, "portal" (TLS broken there), "no TLS" (its own;
-                                           // "no TLS, 503 first": build 100's first read answered 503), the kept
+                                           // "no TLS, 503 twice": build 100's first two tries answered 503), the kept
                                            // release "gone", "changed" (a byte of it), "undigested" (without its
                                            // SHA-256) or "sought elsewhere" (by build 102), or as it was
         QTest::addColumn<QString>("why");  // of the failure; "" for accepted, "nothing" for nothing proved
@@ -1094,8 +1094,8 @@ private Q_SLOTS:
         QTest::newRow("a feed answering 403 to both builds") << QString() << u"403"_s << QString();
         QTest::newRow("a portal that breaks TLS for both builds") << QString() << u"portal"_s << QString();
         QTest::newRow("no TLS backend of its own") << QString() << u"no TLS"_s << feedFault;
-        QTest::newRow("no TLS backend of its own, the previous build's first read answered 503")
-            << QString() << u"no TLS, 503 first"_s << feedFault;
+        QTest::newRow("no TLS backend of its own, the previous build's read answered 503 twice")
+            << QString() << u"no TLS, 503 twice"_s << feedFault;
         QTest::newRow("a connection dropped once at another address") << QString() << u"dropped elsewhere"_s << QString();
         QTest::newRow("its kept release sought in the wrong place") << QString() << u"sought elsewhere"_s << keyFault;
         QTest::newRow("its kept release without its digest") << QString() << u"undigested"_s << QString();
@@ -1157,10 +1157,10 @@ private Q_SLOTS:
         const int status = feed.toInt();
         if (status)
             m_double.answerWith(u"/updates.xml"_s, status);
-        // Only build 100 reads the double: its first read, as build 102
-        // begins reading, meets a 503.
-        if (feed == u"no TLS, 503 first"_s)
-            m_double.answerWith(u"/updates.xml"_s, 503, 1);
+        // Only build 100 reads the double: its first two tries, after build
+        // 102's last, meet a 503.
+        if (feed == u"no TLS, 503 twice"_s)
+            m_double.answerWith(u"/updates.xml"_s, 503, 2);
         if (feed == u"portal"_s)
             path.leadTo(quint16(portal.port()));
         const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
@@ -1186,11 +1186,10 @@ private Q_SLOTS:
         const QStringList output = withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts));
         if (why.isEmpty()) {
             QCOMPARE(output, installing() + QStringList({u"build 102"_s, u"accepted"_s}));
-            // Tried again before the key alone proved it; and read by build
-            // 100 as it began, and again after its last try (only that read
-            // counts).
+            // Tried again before the key alone proved it, and as often by
+            // build 100 after its last try.
             if (status)
-                QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), BundleUpdateEngine::feedTries + 2);
+                QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), 2 * BundleUpdateEngine::feedTries);
             // Its first connection there was closed: tried again.
             if (feed == u"dropped elsewhere"_s)
                 QCOMPARE(path.connections(), 2);
@@ -1228,16 +1227,13 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s));
     }
 
-    // Build 100's read of the feed blames the new build only when it reads
-    // the feed after the new build's read failed: one made before (here held
-    // until that failure) is followed by another, and when the network is
-    // gone by then (the feed answers 503 from then on) nothing is proved
-    // against the new build (its own address, its connections closed here
-    // once build 100's first read is on its way, at each of its tries). Nor
-    // for it: what build 100
-    // cannot read vouches for no other address. Build 100 runs again,
-    // nothing recorded, and 102 is offered to it again.
-    void theNetworkGoneAfterThePreviousBuildsFirstReadBlamesNothing()
+    // The network goes while the new build reads its feed at its own
+    // address (its first connection there held, then every one closed):
+    // build 100's read, made once the new build's last try has failed, meets
+    // a 503 at each of its tries. Nothing is proved against the new build,
+    // nor for it: what build 100 cannot read vouches for no other address.
+    // Build 100 runs again, nothing recorded, and 102 is offered to it again.
+    void theNetworkGoneDuringTheNewBuildsReadBlamesNothing()
     {
         publishBroken();
         const Install install = freshInstall(20);
@@ -1255,27 +1251,21 @@ private Q_SLOTS:
         const auto end = qScopeGuard([&process] { killAll(process); });
         QByteArray seen;
         QVERIFY2(readUntil(process, "build 102\n", seen), seen.constData());
-        // Only build 100 reads the double now: its first read waits.
-        const QString gate = u"the previous build's first read"_s;
-        m_double.holdNext(u"/updates.xml"_s, gate);
-        const auto open = qScopeGuard([this, gate] { m_double.openGate(gate); });
         const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
         m_double.clearRequests();
         const int build = runningFrom(treeIn(install.holder, u"102"_s)).value(0);
         QVERIFY(build > 0);
         QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
-        // Both read: then the new build's read fails, and the network goes.
-        QVERIFY(QTest::qWaitFor([&] { return m_double.requestedPaths().contains(u"/updates.xml"_s) && away.tries() == 1; },
-                                60000));
-        away.closeHeld();
-        QVERIFY2(readUntil(process, "failure feed:", seen), seen.constData());
+        // Its first try is on its way: then the network goes.
+        QVERIFY(QTest::qWaitFor([&] { return away.tries() == 1; }, 60000));
         m_double.answerWith(u"/updates.xml"_s, 503);
-        m_double.openGate(gate);
-        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
+        away.closeHeld();
+        QVERIFY(process.waitForFinished(120000));
         seen += process.readAllStandardOutput();
-        // Read twice by build 100 as the supervisor (before the failure, and
-        // after it), then once as itself again.
-        QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), 3);
+        // Read by build 100 as the supervisor at each of its tries, then once
+        // as itself again.
+        QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), BundleUpdateEngine::feedTries + 1);
+        QCOMPARE(away.tries(), BundleUpdateEngine::feedTries);
         // Build 100 runs again (its own check then meets the 503).
         const QStringList output = withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts));
         QCOMPARE(output.mid(0, installing().size() + 2), installing() + QStringList({u"build 102"_s, u"build 100"_s}));
@@ -1467,6 +1457,52 @@ private Q_SLOTS:
         QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
     }
 
+    // A build that tried nothing, as a file in the bundle's folder kept it
+    // from updating there (build 100 finds the file too), proved nothing it
+    // could update by: it is not put in place, even when the file is gone by
+    // the time it is accepted (here the customer quits it after its launch
+    // and its first check). Its tree stays, nothing is recorded against it,
+    // and the next start tries it again in the clean folder, where it proves
+    // its update path and is put in place.
+    void aBuildThatTriedNothingIsNotPutInPlace()
+    {
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        QProcess process;
+        // Its updater starts on this test's word, and the customer quits it
+        // on another; it is not accepted by running on meanwhile.
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                 {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"prompt"_s},
+                 {u"WALLET_TEST_UPDATE_QUIT"_s, u"signal"_s},
+                 {u"WALLET_RELAUNCH_TRIAL_MS"_s, u"600000"_s}});
+        // What build 100 says as the supervisor too.
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+        const QString notes = install.bundle + u"/notes.txt"_s;
+        {
+            QFile file(notes);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mine\n") == 5);
+        }
+        const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
+        QVERIFY(build > 0);
+        QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+        QVERIFY2(readUntil(process, "tried nothing", seen), seen.constData());
+        QVERIFY(QFile::remove(notes));
+        QCOMPARE(::kill(pid_t(build), SIGUSR2), 0);
+        QVERIFY(process.waitForFinished(120000));
+        seen += process.readAllStandardOutput();
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+        QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+    }
+
     // The new build on trial starts with the environment a start of its own
     // gets, not with what the previous build chose for itself (its rendering
     // setup): otherwise a release that chooses otherwise would be tried with
@@ -1486,6 +1522,32 @@ private Q_SLOTS:
         const QStringList trial{u"build 101"_s, u"LP_NUM_THREADS unset"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s};
         QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
                  first + installing().mid(1) + trial);
+    }
+
+    // What an earlier trial of a build left counted (its tree gone another
+    // way: removed by hand, or its supervisor killed as that trial ended)
+    // counts nothing against a new install of the same build: its trial
+    // starts anew, and it is accepted.
+    void anInstallCountsItsTrialAnew_data()
+    {
+        QTest::addColumn<QByteArray>("left");
+        QTest::newRow("as many stops as fail a build")
+            << "wallet.update.stoppedTrials=101:" + QByteArray::number(UpdateRelaunch::stopsBeforeFailure);
+        QTest::newRow("as many starts as a trial may take")
+            << "wallet.update.trialStarts=101:" + QByteArray::number(UpdateRelaunch::trialStartsLimit);
+    }
+
+    void anInstallCountsItsTrialAnew()
+    {
+        QFETCH(QByteArray, left);
+        const Install install = freshInstall(20);
+        QVERIFY(QDir().mkpath(install.folder + u"/config/com.velmorrant.wallet"_s));
+        QFile defaults(install.folder + u"/config/com.velmorrant.wallet/defaults.conf"_s);
+        QVERIFY(defaults.open(QIODevice::WriteOnly) && defaults.write("[General]\n" + left + '\n') > 0);
+        defaults.close();
+        QCOMPARE(run(install),
+                 installing() + QStringList({u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
     }
 
     // The supervisor cannot keep its count of stopped trials (the user
@@ -1705,20 +1767,25 @@ private Q_SLOTS:
     // Putting the accepted build in place fails for a reason that passes:
     // nothing is recorded against the build. A file put in the bundle's
     // folder meanwhile: build 100 runs again and its sheet says why it
-    // cannot update; the tree and the count of trials stay, and once the
-    // file is gone the next start tries 101 again and puts it in place.
+    // cannot update; the tree stays, and the trial is not counted as a stop
+    // (none of the build's doing: three such in a row fail nothing). Once
+    // the file is gone the next start tries 101 again and puts it in place.
     // Another copy put a newer build in place meanwhile: 101 goes, and the
     // newer build runs as ever.
     void aBuildThatCannotBePutInPlaceForNowIsNotFailed_data()
     {
         QTest::addColumn<bool>("newer");
-        QTest::newRow("a file lands in the bundle's folder") << false;
-        QTest::newRow("a newer build is put in place") << true;
+        QTest::addColumn<int>("putOffs");
+        QTest::newRow("a file lands in the bundle's folder") << false << 1;
+        QTest::newRow("a file lands in the bundle's folder at trial after trial")
+            << false << UpdateRelaunch::stopsBeforeFailure;
+        QTest::newRow("a newer build is put in place") << true << 1;
     }
 
     void aBuildThatCannotBePutInPlaceForNowIsNotFailed()
     {
         QFETCH(bool, newer);
+        QFETCH(int, putOffs);
         const Install install = freshInstall(20);
         const QStringList before = holderState(install.holder);
         const QString written = install.bundle + (newer ? u"/bundle.json"_s : u"/notes.txt"_s);
@@ -1728,28 +1795,33 @@ private Q_SLOTS:
             info[u"build"_s] = u"105"_s;
             text = QJsonDocument(info).toJson();
         }
-        const Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
-                                   {u"WALLET_TEST_UPDATE_COMMIT_WRITE"_s, written},
-                                   {u"WALLET_TEST_UPDATE_COMMIT_TEXT"_s, QString::fromUtf8(text)}};
         const QStringList trial{u"build 101"_s, u"phase checking"_s, u"phase current"_s};
-        const QStringList output = run(install, settings);
-        QCOMPARE(runningFrom(install.holder), QList<int>());
-        QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
-        if (newer) {
-            QCOMPARE(output, installing() + trial + QStringList({u"build 105"_s, u"phase checking"_s, u"phase current"_s}));
-            QCOMPARE(treeIn(install.holder, u"101"_s), QString());
-            QVERIFY(!defaultsOf(install).contains("stoppedTrials"));
-            return;
+        for (int putOff = 0; putOff < putOffs; ++putOff) {
+            const Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, putOff == 0 ? u"1"_s : u"0"_s},
+                                       {u"WALLET_TEST_UPDATE_COMMIT_WRITE"_s, written},
+                                       {u"WALLET_TEST_UPDATE_COMMIT_TEXT"_s, QString::fromUtf8(text)}};
+            const QStringList output = run(install, settings);
+            const QStringList started = putOff == 0 ? installing() + trial : trial;
+            QCOMPARE(runningFrom(install.holder), QList<int>());
+            QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+            if (newer) {
+                QCOMPARE(output, started + QStringList({u"build 105"_s, u"phase checking"_s, u"phase current"_s}));
+                QCOMPARE(treeIn(install.holder, u"101"_s), QString());
+                QVERIFY(!defaultsOf(install).contains("stoppedTrials"));
+                return;
+            }
+            QCOMPARE(output, started
+                         + QStringList({u"build 100"_s, u"other files"_s, u"phase failed"_s,
+                                        u"failure this copy cannot update itself"_s,
+                                        u"sheet Dodazu doesn't update itself in this folder: it holds other files "
+                                        u"besides Dodazu, and an update could affect them. Install Dodazu in a "
+                                        u"separate folder that holds nothing else, and updates will work."_s}));
+            QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+            const QByteArray defaults = defaultsOf(install);
+            QVERIFY2(!defaults.contains("stoppedTrials") && defaults.contains("trialStarts=101:" + QByteArray::number(putOff + 1)),
+                     defaults.constData());
+            QVERIFY(QFile::remove(written));
         }
-        QCOMPARE(output, installing() + trial
-                     + QStringList({u"build 100"_s, u"other files"_s, u"phase failed"_s,
-                                    u"failure this copy cannot update itself"_s,
-                                    u"sheet Dodazu doesn't update itself in this folder: it holds other files "
-                                    u"besides Dodazu, and an update could affect them. Install Dodazu in a "
-                                    u"separate folder that holds nothing else, and updates will work."_s}));
-        QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
-        QVERIFY(defaultsOf(install).contains("stoppedTrials=101:1"));
-        QVERIFY(QFile::remove(written));
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}), trial + QStringList{u"accepted"_s});
         QCOMPARE(treeManifest(install.bundle), m_newTree);
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));

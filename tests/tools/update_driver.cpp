@@ -46,6 +46,7 @@
 //                              ended (a task manager, the session's end);
 //                              "signal": a build on trial quits as the
 //                              customer asked on SIGUSR2, whenever it comes
+//                              (and exits with 0, whatever its check found)
 //   WALLET_TEST_UPDATE_HOLD    "1": stays running once the check has ended
 //   WALLET_TEST_UPDATE_BREAK   a build that breaks, as WALLET_TEST_UPDATE_BREAK_AT says:
 //                                start   exits with 1 at once, saying nothing (the default)
@@ -238,10 +239,14 @@ int main(int argc, char **argv)
     }
     if (quit == u"killed"_s)
         ::raise(SIGTERM);
+    // A quit the customer asked for ends normally, as the application's
+    // does, whatever its checks found.
+    bool customerQuit = false;
     if (quit == u"signal"_s) {
         const int quits = ::signalfd(-1, &usr2, SFD_CLOEXEC);
         auto *asked = new QSocketNotifier(qintptr(quits), QSocketNotifier::Read, &app);
-        QObject::connect(asked, &QSocketNotifier::activated, &app, [] {
+        QObject::connect(asked, &QSocketNotifier::activated, &app, [&customerQuit] {
+            customerQuit = true;
             UpdateRelaunch::quitAsked();
             QCoreApplication::quit();
         });
@@ -409,5 +414,5 @@ int main(int argc, char **argv)
             qputenv("WALLET_TEST_UPDATE_INSTALLS", QByteArray::number(installs.toInt() - 1));
     }
     UpdateRelaunch::execIfRequested();
-    return code;
+    return customerQuit ? 0 : code;
 }

@@ -769,20 +769,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("excused");
         QTest::addColumn<TrialWords::Unproved>("unproved");
         using TrialWords::Unproved;
-        QTest::newRow("not read, no answer yet") << QByteArray("LBUCR") << -1 << -1 << false << false << char(0) << true << Unproved::no;
-        QTest::newRow("not read by either") << QByteArray("LBUCR") << 0 << -1 << true << true << char(0) << false << Unproved::no;
-        QTest::newRow("read by the previous build") << QByteArray("LBUCR") << 1 << -1 << false << false << 'F' << false << Unproved::no;
-        QTest::newRow("not read by either, before its running word") << QByteArray("LBUC") << 0 << -1 << true << false << char(0) << false << Unproved::no;
-        QTest::newRow("a key refused first") << QByteArray("LBKU") << 0 << -1 << false << false << 'K' << false << Unproved::no;
-        QTest::newRow("not read elsewhere, no answer yet") << QByteArray("LBOCR") << -1 << -1 << false << false << char(0) << true << Unproved::no;
-        QTest::newRow("not read elsewhere, read by the previous build") << QByteArray("LBOCR") << 1 << -1 << false << false << 'F' << false << Unproved::no;
-        QTest::newRow("not read elsewhere, nor by the previous build") << QByteArray("LBOCR") << 0 << -1 << false << false << char(0) << false << Unproved::unvouched;
-        QTest::newRow("nothing tried, not yet checked") << QByteArray("LBTCR") << -1 << -1 << false << false << char(0) << false << Unproved::no;
-        QTest::newRow("nothing tried in a folder that keeps it from updating") << QByteArray("LBTCR") << -1 << 1 << true << true << char(0) << false << Unproved::no;
-        QTest::newRow("nothing tried in a clean folder") << QByteArray("LBTCR") << -1 << 0 << false << false << 'T' << false << Unproved::no;
-        QTest::newRow("nothing kept, found gone") << QByteArray("LBMC") << -1 << 1 << false << false << char(0) << false << Unproved::nothingKept;
-        QTest::newRow("nothing kept, found whole") << QByteArray("LBMC") << -1 << 0 << false << false << 'M' << false << Unproved::no;
-        QTest::newRow("nothing kept after a fault") << QByteArray("LBNM") << -1 << 0 << false << false << 'N' << false << Unproved::no;
+        QTest::newRow("not read, no answer yet") << QByteArray("LUCR") << -1 << -1 << false << false << char(0) << true << Unproved::no;
+        QTest::newRow("not read by either") << QByteArray("LUCR") << 0 << -1 << true << true << char(0) << false << Unproved::no;
+        QTest::newRow("read by the previous build") << QByteArray("LUCR") << 1 << -1 << false << false << 'F' << false << Unproved::no;
+        QTest::newRow("not read by either, before its running word") << QByteArray("LUC") << 0 << -1 << true << false << char(0) << false << Unproved::no;
+        QTest::newRow("a key refused first") << QByteArray("LKU") << 0 << -1 << false << false << 'K' << false << Unproved::no;
+        QTest::newRow("not read elsewhere, no answer yet") << QByteArray("LOCR") << -1 << -1 << false << false << char(0) << true << Unproved::no;
+        QTest::newRow("not read elsewhere, read by the previous build") << QByteArray("LOCR") << 1 << -1 << false << false << 'F' << false << Unproved::no;
+        QTest::newRow("not read elsewhere, nor by the previous build") << QByteArray("LOCR") << 0 << -1 << false << false << char(0) << false << Unproved::unvouched;
+        QTest::newRow("nothing tried, not yet checked") << QByteArray("LTCR") << -1 << -1 << false << false << char(0) << false << Unproved::no;
+        QTest::newRow("nothing tried in a folder that keeps it from updating") << QByteArray("LTCR") << -1 << 1 << true << true << char(0) << false << Unproved::no;
+        QTest::newRow("nothing tried in a clean folder") << QByteArray("LTCR") << -1 << 0 << false << false << 'T' << false << Unproved::no;
+        QTest::newRow("nothing kept, found gone") << QByteArray("LMC") << -1 << 1 << false << false << char(0) << false << Unproved::nothingKept;
+        QTest::newRow("nothing kept, found whole") << QByteArray("LMC") << -1 << 0 << false << false << 'M' << false << Unproved::no;
+        QTest::newRow("nothing kept after a fault") << QByteArray("LNM") << -1 << 0 << false << false << 'N' << false << Unproved::no;
     }
 
     void aFeedNotReadIsJudgedByTheControlRead()
@@ -802,7 +802,6 @@ private Q_SLOTS:
         TrialWords::Heard heard;
         TrialWords::read(ends[0], heard);
         ::close(ends[0]);
-        QVERIFY(heard.feedReading);
         if (control >= 0)
             TrialWords::controlDecided(heard, control == 1);
         if (check >= 0) {
@@ -811,6 +810,8 @@ private Q_SLOTS:
             TrialWords::keptChecked(heard, check == 0);
         }
         QCOMPARE(heard.proved, proved);
+        // Proved by a folder that keeps it from updating: never put in place.
+        QCOMPARE(heard.untried, proved && words.contains('T'));
         QCOMPARE(heard.running, running);
         QCOMPARE(heard.fault, fault);
         QCOMPARE(TrialWords::excused(heard), excused);
@@ -841,14 +842,14 @@ private Q_SLOTS:
         QTest::newRow("its kept release gone") << KeyProof::missing << FeedProof::read << false << QByteArray("MC");
         QTest::newRow("its kept release gone, a feed it cannot read") << KeyProof::missing << FeedProof::unreadable << false << QByteArray("F");
         // To one that reads the feed itself: each word one meaning.
-        QTest::newRow("proved, read by both") << KeyProof::verified << FeedProof::read << true << QByteArray("BPC");
-        QTest::newRow("the feed out of reach, for the supervisor to judge") << KeyProof::verified << FeedProof::outOfReach << true << QByteArray("BUC");
-        QTest::newRow("a feed not read, for the supervisor to judge") << KeyProof::verified << FeedProof::failed << true << QByteArray("BUC");
-        QTest::newRow("a feed not read elsewhere, for the supervisor to judge") << KeyProof::verified << FeedProof::elsewhere << true << QByteArray("BOC");
-        QTest::newRow("a folder that keeps it from updating, nothing tried") << KeyProof::untried << FeedProof::untried << true << QByteArray("BTC");
-        QTest::newRow("the key verified, the feed left untried") << KeyProof::verified << FeedProof::untried << true << QByteArray("BTC");
-        QTest::newRow("an address that is not https") << KeyProof::verified << FeedProof::unreadable << true << QByteArray("BF");
-        QTest::newRow("its kept release gone, a feed not read") << KeyProof::missing << FeedProof::failed << true << QByteArray("BMC");
+        QTest::newRow("proved, read by both") << KeyProof::verified << FeedProof::read << true << QByteArray("PC");
+        QTest::newRow("the feed out of reach, for the supervisor to judge") << KeyProof::verified << FeedProof::outOfReach << true << QByteArray("UC");
+        QTest::newRow("a feed not read, for the supervisor to judge") << KeyProof::verified << FeedProof::failed << true << QByteArray("UC");
+        QTest::newRow("a feed not read elsewhere, for the supervisor to judge") << KeyProof::verified << FeedProof::elsewhere << true << QByteArray("OC");
+        QTest::newRow("a folder that keeps it from updating, nothing tried") << KeyProof::untried << FeedProof::untried << true << QByteArray("TC");
+        QTest::newRow("the key verified, the feed left untried") << KeyProof::verified << FeedProof::untried << true << QByteArray("TC");
+        QTest::newRow("an address that is not https") << KeyProof::verified << FeedProof::unreadable << true << QByteArray("F");
+        QTest::newRow("its kept release gone, a feed not read") << KeyProof::missing << FeedProof::failed << true << QByteArray("MC");
     }
 
     void whatAProgramOnTrialSaysOfItsUpdatePath()
@@ -867,7 +868,6 @@ private Q_SLOTS:
             if (controlled)
                 ::setenv("WALLET_RELAUNCH_CONTROL", "1", 1);
             UpdateRelaunch::atProgramStart(0, nullptr);
-            UpdateRelaunch::feedReadStarted();
             UpdateRelaunch::keyChecked(key);
             UpdateRelaunch::feedChecked(feed);
             UpdateRelaunch::updaterChecked();
