@@ -3,6 +3,7 @@
 #include "app/WalletAppDelegate.h"
 #include "app/WalletAppLog.h"
 #include "app/WalletMenuCommands.h"
+#include "app/WalletQuitWatch.h"
 #include "localization/WalletLocalization.h"
 #include "platform/QuickFileChooser.h"
 #include "store/WalletFailure.h"
@@ -87,6 +88,21 @@ bool WalletApp::load()
     m_fileChooser = std::make_unique<QuickFileChooser>(m_engine.get(), window());
     FileChooser::install(m_fileChooser.get());
     reportLaunchEnd();
+    // A quit the customer asked for before acceptance (the desktop closed
+    // the window, the session ends) goes to the supervisor of a build on
+    // trial: a stop, not a failure. Any other end of the event loop is the
+    // build's own, and fails it.
+    new WalletQuitWatch(window(), this);
+    if (!m_closeByCode.isEmpty()) {
+        // Development builds under test: a build that ends its event loop by
+        // its own code, once its first frame is drawn.
+        whenDrawnOrUnseen(window(), this, [this] {
+            if (m_closeByCode == u"quit"_s)
+                QCoreApplication::quit();
+            else if (QQuickWindow *shown = window())
+                shown->close();
+        });
+    }
 
     connect(m_delegate.get(), &WalletAppDelegate::activationRequested, this, &WalletApp::bringForward);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &WalletApp::applicationStateChanged);
@@ -264,11 +280,6 @@ void WalletApp::reportLaunchEnd()
         disconnect(*once);
         whenDrawnOrUnseen(shown, this, [] { UpdateRelaunch::launchEnded(); });
     });
-    // A quit before acceptance (the window closed, the menu's Quit) goes to
-    // the supervisor of a build on trial: a stop, not a failure, counted
-    // among the stops in a row unless it came while the build waited for the
-    // service, or after its launch during its updater's first check.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { UpdateRelaunch::quitAsked(); });
 }
 
 QCoro::Task<void> WalletApp::scenePhaseJob(QPointer<WalletStore> store, QPointer<WalletUpdater> updater, bool active)

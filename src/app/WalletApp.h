@@ -76,6 +76,10 @@ public:
     // Development builds under test: the window is never made visible, as in
     // a build whose window fails to show (set before load()).
     void setWindowUnshown(bool unshown) { m_windowUnshown = unshown; }
+    // Development builds under test: once its first frame is drawn, the
+    // program closes its window ("window") or quits ("quit") by its own
+    // code, as a build with such a fault would (set before load()).
+    void setCloseByCode(const QString &how) { m_closeByCode = how; }
     static std::function<bool(const QUrl &)> browserOpener(const QString &log);
     // Runs action once, on the first frame the window draws after this call,
     // or when it is shown but not seen: not exposed for unseenMs from now or
@@ -96,8 +100,7 @@ public:
 private:
     void bringForward(const QString &activationToken);
     // Tells a relaunch's supervisor when the launch has ended: the store has
-    // started and the first page is drawn (or the window is not exposed), and
-    // when the customer quits before that.
+    // started and the first page is drawn (or the window is not exposed).
     void reportLaunchEnd();
 
     std::unique_ptr<WalletAppDelegate> m_delegate;
@@ -106,6 +109,7 @@ private:
     QString m_browserLog;
     QString m_startSignIn;
     bool m_windowUnshown = false;
+    QString m_closeByCode;
     std::unique_ptr<WalletUpdater> m_updater;
     std::unique_ptr<WalletMenuCommands> m_commands;
     std::unique_ptr<QQmlApplicationEngine> m_engine;

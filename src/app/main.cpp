@@ -50,6 +50,7 @@ int main(int argc, char *argv[])
             wallet.setBrowserLog(qEnvironmentVariable("WALLET_DEVELOPMENT_BROWSER_LOG"));
             wallet.setStartSignIn(qEnvironmentVariable("WALLET_DEVELOPMENT_SIGN_IN"));
             wallet.setWindowUnshown(qEnvironmentVariable("WALLET_DEVELOPMENT_UNSHOWN_WINDOW") == QLatin1StringView("1"));
+            wallet.setCloseByCode(qEnvironmentVariable("WALLET_DEVELOPMENT_CLOSE_BY_CODE"));
         }
 
         KitFonts::registerAll();

@@ -294,8 +294,6 @@ void BundleUpdateEngine::fetchFeed(quint64 session)
         return;
     }
     m_feed.clear();
-    if (m_provingFeed)
-        UpdateRelaunch::feedReadStarted();
     m_reply = get(feed);
     if (!m_reply) {
         feedProved(UpdateRelaunch::FeedProof::unreadable);
@@ -374,13 +372,11 @@ void BundleUpdateEngine::feedArrived(quint64 session)
         m_feed.clear();
     }
     if (!items) {
-        // On trial, where the previous build read the feed (or where nothing
-        // kept says where: nothing is proved then), any failure is tried
-        // again, a moment's (a connection that broke, a file cut short) as
-        // much as the network's; the wait between tries is the service's,
-        // like the tries.
-        const bool kept = readsKeptFeed();
-        if (m_provingFeed && kept && ++m_feedTries < feedTries) {
+        // On trial, at whatever address it reads the feed, any failure is
+        // tried again, a moment's (a connection that broke, a file cut
+        // short) as much as the network's; the wait between tries is the
+        // service's, like the tries.
+        if (m_provingFeed && ++m_feedTries < feedTries) {
             m_retryWait = std::make_shared<ServiceWait::Scope>();
             QTimer::singleShot(feedRetryMs, this, [this, session] {
                 m_retryWait.reset();
@@ -393,7 +389,7 @@ void BundleUpdateEngine::feedArrived(quint64 session)
         // address: whose fault that is, the supervisor's own read of the
         // feed decides (UpdateRelaunch::FeedProof).
         using UpdateRelaunch::FeedProof;
-        feedProved(!kept                ? FeedProof::elsewhere
+        feedProved(!readsKeptFeed()     ? FeedProof::elsewhere
                        : outOfReach(reply) ? FeedProof::outOfReach
                                            : FeedProof::failed);
         fail(u"feed: "_s + why);
@@ -714,9 +710,10 @@ void BundleUpdateEngine::dismiss()
 {
     if (!m_session)
         return;
-    // The first check called off before the feed came (the customer's
-    // cancel): nothing of the build's own, nothing tried.
-    feedProved(UpdateRelaunch::FeedProof::untried);
+    // Never while a build on trial proves its feed: its first check is a
+    // background one, which the customer cannot call off (a check asked for
+    // meanwhile is not started), and a release is offered only once the
+    // feed is read.
     const bool userInitiated = m_userInitiated;
     clearWork();
     m_driver.dismissInstallation();

@@ -48,8 +48,9 @@ public:
 
     bool start(QString *error) override;
     bool sessionInProgress() const override { return m_session != 0; }
-    // On trial, a feed out of reach is tried this many times in all, this
-    // long apart, before the build is proved by its key alone.
+    // On trial, a feed not read is tried this many times in all, this long
+    // apart (the service's time), at whatever address the build reads it,
+    // before the build says it did not read it.
     static constexpr int feedTries = 3;
     static constexpr int feedRetryMs = 2'000;
     void checkForUpdates() override { begin(true); }

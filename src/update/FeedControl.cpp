@@ -4,10 +4,14 @@
 #include "update/UpdateFeed.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -17,10 +21,43 @@ namespace {
 
 void (*g_beforeRead)() = nullptr;
 
-// A whole read may take a minute, as the updater's.
-constexpr int requestLimitMs = 60'000;
-
 constexpr int notReadStatus = 1;
+
+static_assert(limitMs > BundleUpdateEngine::feedTries * (tryLimitMs + BundleUpdateEngine::feedRetryMs),
+              "the supervisor waits for every try");
+
+// One try: whether it read the feed, the release on trial in it as its key
+// verified it.
+bool readOnce(QNetworkAccessManager &network, const QUrl &url, const QString &build, const QByteArray &signature)
+{
+    QNetworkReply *reply = network.get(BundleUpdateEngine::request(url));
+    const std::unique_ptr<QNetworkReply> owned(reply);
+    QByteArray body;
+    bool tooLong = false;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        body += reply->readAll();
+        if (body.size() > UpdateFeed::maxFeedSize) {
+            tooLong = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer::singleShot(tryLimitMs, reply, &QNetworkReply::abort);
+    loop.exec();
+    if (tooLong || reply->error() != QNetworkReply::NoError
+        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        return false;
+    body += reply->readAll();
+    const auto items = UpdateFeed::parse(body);
+    if (!items)
+        return false;
+    for (const UpdateItem &item : *items) {
+        if (item.build == build && item.signature != signature)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -36,31 +73,13 @@ int read(const QString &feed, const QString &build, const QByteArray &signature)
     if (!url.isValid() || url.scheme() != u"https"_s)
         return notReadStatus;
     const auto network = BundleUpdateEngine::network();
-    QNetworkReply *reply = network->get(BundleUpdateEngine::request(url));
-    QByteArray body;
-    bool tooLong = false;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        body += reply->readAll();
-        if (body.size() > UpdateFeed::maxFeedSize) {
-            tooLong = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &application, &QCoreApplication::quit, Qt::QueuedConnection);
-    QTimer::singleShot(requestLimitMs, reply, &QNetworkReply::abort);
-    application.exec();
-    if (tooLong || reply->error() != QNetworkReply::NoError
-        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-        return notReadStatus;
-    body += reply->readAll();
-    const auto items = UpdateFeed::parse(body);
-    if (!items)
-        return notReadStatus;
-    for (const UpdateItem &item : *items) {
-        if (item.build == build && item.signature != signature)
-            return notReadStatus;
+    for (int tried = 0; tried < BundleUpdateEngine::feedTries; ++tried) {
+        if (tried > 0)
+            QThread::msleep(BundleUpdateEngine::feedRetryMs);
+        if (readOnce(*network, url, build, signature))
+            return readStatus;
     }
-    return readStatus;
+    return notReadStatus;
 }
 
 void setBeforeRead(void (*setup)())

@@ -6,18 +6,23 @@
 // The supervisor's control read of the feed during a new build's trial
 // (RelaunchSupervisor, UpdateRelaunch.h): the previous build, which read
 // this feed when it downloaded the release on trial, reads the same address
-// with the same network and request as the updater (BundleUpdateEngine), at
-// the time the new build reads it. What it reads counts only when it is the
-// feed: a 200, a feed that reads whole (UpdateFeed::parse), and in it the
-// release on trial, if listed, with the signature its own key verified at
-// the download (a portal's or a proxy's page is none of that). It runs in a
-// child process of the supervisor's, which keeps nothing of Qt.
+// with the same network and request as the updater (BundleUpdateEngine),
+// once the new build's read has failed. It tries as the new build did on
+// trial (BundleUpdateEngine::feedTries, feedRetryMs apart): a moment's
+// failure (one 503, a connection that broke) does not excuse the new build
+// when the feed reads a moment later. What it reads counts only when it is
+// the feed: a 200, a feed that reads whole (UpdateFeed::parse), and in it
+// the release on trial, if listed, with the signature its own key verified
+// at the download (a portal's or a proxy's page is none of that). It runs in
+// a child process of the supervisor's, which keeps nothing of Qt.
 namespace FeedControl {
 
+// A try may take a minute, as a request of the updater's.
+inline constexpr int tryLimitMs = 60'000;
 // The supervisor's wait for a control read, start to end: past it the read
-// is ended and counts as failed (the network at fault). Longer than the
-// updater's own limit of a request.
-inline constexpr int limitMs = 75'000;
+// is ended and counts as failed (the network at fault). Time enough for its
+// tries, each as long as the updater's own limit of a request.
+inline constexpr int limitMs = 200'000;
 
 // The exit status of a control read that read the feed, one nothing else
 // ends with; any other end (a failure, a crash, the limit) is a feed it

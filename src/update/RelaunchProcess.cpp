@@ -3,6 +3,7 @@
 #include "platform/RenderingSetup.h"
 #include "update/UpdateBundle.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -174,6 +175,22 @@ QString keptFeed(const QString &folder, const QString &build)
 QString keptDigest(const QString &folder, const QString &build)
 {
     return folder + QStringLiteral("/build-") + build + QStringLiteral(".sha256");
+}
+
+bool keptWhole(const QString &folder, const QString &build)
+{
+    QFile signature(keptSignature(folder, build));
+    QFile digest(keptDigest(folder, build));
+    QFile archive(keptArchive(folder, build));
+    if (QFileInfo(keptFeed(folder, build)).size() <= 0 || !signature.open(QIODevice::ReadOnly)
+        || !digest.open(QIODevice::ReadOnly) || !archive.open(QIODevice::ReadOnly))
+        return false;
+    const auto decoded = QByteArray::fromBase64Encoding(signature.readAll().trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        return false;
+    const QByteArray expected = digest.readAll().trimmed();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return !expected.isEmpty() && hash.addData(&archive) && hash.result().toHex() == expected;
 }
 
 void forgetKeptRelease(const QString &folder, const QString &build)

@@ -20,6 +20,7 @@ inline constexpr const char *failedVariable = "WALLET_RELAUNCH_FAILED";
 inline constexpr const char *unplacedVariable = "WALLET_RELAUNCH_UNPLACED";
 inline constexpr const char *unprovenVariable = "WALLET_RELAUNCH_UNPROVEN";
 inline constexpr const char *putOffVariable = "WALLET_RELAUNCH_PUT_OFF";
+inline constexpr const char *undecidedVariable = "WALLET_RELAUNCH_UNDECIDED";
 inline constexpr const char *controlVariable = "WALLET_RELAUNCH_CONTROL";
 inline constexpr const char *limitVariable = "WALLET_RELAUNCH_LIMIT_MS";
 inline constexpr const char *trialTimeVariable = "WALLET_RELAUNCH_TRIAL_MS";
@@ -68,6 +69,11 @@ QString keptArchive(const QString &folder, const QString &build);
 QString keptSignature(const QString &folder, const QString &build);
 QString keptFeed(const QString &folder, const QString &build);
 QString keptDigest(const QString &folder, const QString &build);
+// Whether what is kept in folder for build is whole: the archive, its
+// signature, the feed address, and the archive's SHA-256, which the archive
+// still has. One kept without its SHA-256 (an earlier installer's) cannot be
+// told from a changed one: not whole.
+bool keptWhole(const QString &folder, const QString &build);
 // Removes what is kept in folder for build (the folder too once it is
 // empty): another bundle's trial may keep its own there.
 void forgetKeptRelease(const QString &folder, const QString &build);

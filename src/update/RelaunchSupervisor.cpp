@@ -5,6 +5,7 @@
 #include "update/DisplayCheck.h"
 #include "update/FeedControl.h"
 #include "update/RelaunchProcess.h"
+#include "update/TrialRecord.h"
 #include "update/TrialVerdict.h"
 #include "update/TrialWords.h"
 #include "update/UpdateBundle.h"
@@ -34,6 +35,9 @@ namespace {
 
 using namespace UpdateRelaunch::Process;
 using UpdateRelaunch::TrialEnd;
+using UpdateRelaunch::TrialRecord;
+using UpdateRelaunch::recordTrial;
+using UpdateRelaunch::trialOnRecord;
 using UpdateRelaunch::Verdict;
 
 // The supervisor's child, for the signal handlers.
@@ -126,18 +130,17 @@ void endHung(pid_t child)
 }
 
 // The supervisor's control read of the feed (FeedControl), the previous
-// build's own, in a child process: started as the program starts reading
-// the feed. Its answer decides a failure the program said
-// (TrialWords::feedFailedWord): a read that fails proves the network at
-// fault; one that succeeds blames the program only when it started after the
-// program's failure was heard (the network may have gone meanwhile), so a
-// read that started before is followed by another.
+// build's own, in a child process: started once the program says its read
+// failed (TrialWords::feedFailedWord), which it says after its last try, so
+// that the read tells of the network after that try: one that fails proves
+// the network at fault, one that succeeds blames the program. A read made
+// earlier would say nothing of the network then (one 503 as the program
+// starts reading, a network that goes meanwhile), so none is.
 struct Control {
     enum class State { none, running, read, unread };
     State state = State::none;
     pid_t pid = 0;
     qint64 started = 0;
-    bool afterFailure = false; // the read started after the program's failure was heard
     // What it reads: the feed address the previous build read, and the
     // signature of the release on trial it verified then (raw).
     QString feed;
@@ -147,6 +150,7 @@ struct Control {
 
 // The trial's program as its supervisor sees it.
 struct Watched {
+    QString bundle; // the bundle's path (the previous build's)
     pid_t child = 0;
     int channel = -1;
     TrialWords::Heard heard;
@@ -161,7 +165,6 @@ void startControl(Watched &watched)
     Control &control = watched.control;
     control.state = Control::State::unread;
     control.started = monotonicMs();
-    control.afterFailure = watched.heard.feedFailed;
     if (control.feed.isEmpty() || control.signature.isEmpty())
         return;
     std::fflush(nullptr);
@@ -187,10 +190,9 @@ void startControl(Watched &watched)
     g_control = pid;
 }
 
-// Sees whether the control read has ended (past its limit it is ended, as
-// one that could not read the feed), starts one when the program starts
-// reading the feed (or says it failed without that), and decides a failure
-// of the program's read once the control reads have answered.
+// Starts the control read once the program says its read failed, sees
+// whether it has ended (past its limit it is ended, as one that could not
+// read the feed), and decides the failure once it has answered.
 void followControl(Watched &watched)
 {
     Control &control = watched.control;
@@ -208,13 +210,9 @@ void followControl(Watched &watched)
             control.state = Control::State::unread;
         }
     }
-    if ((heard.feedReading || heard.feedFailed) && control.state == Control::State::none)
-        startControl(watched);
     if (!heard.feedFailed)
         return;
-    // A read that started before the program's failure says nothing of the
-    // network after it: read again.
-    if (control.state == Control::State::read && !control.afterFailure)
+    if (control.state == Control::State::none)
         startControl(watched);
     if (control.state == Control::State::read || control.state == Control::State::unread) {
         const bool read = control.state == Control::State::read;
@@ -225,6 +223,30 @@ void followControl(Watched &watched)
                 : u"the previous build cannot read the feed either: build "_s + control.build
                     + u" is proved by its key alone"_s);
         TrialWords::controlDecided(heard, read);
+    }
+}
+
+// The words the program said that count only once the supervisor's own
+// check agrees: a bundle's folder that keeps the copy from updating there
+// (TrialWords::untriedWord), which it checks with its own code; nothing kept
+// (TrialWords::nothingKeptWord), the release kept for the trial looked at
+// itself. Where it disagrees, the word is the program's fault.
+void checkWhatItSaid(Watched &watched)
+{
+    TrialWords::Heard &heard = watched.heard;
+    const QString &build = watched.control.build;
+    if (heard.untriedSaid) {
+        const bool refused = UpdateBundle::holderSharedWithOthers(watched.bundle)
+            || UpdateBundle::otherEntryOfBundle(watched.bundle).has_value();
+        say(refused ? u"build "_s + build + u" tried nothing: the bundle's folder keeps it from updating there"_s
+                    : u"build "_s + build + u" refuses the bundle's folder, which keeps no copy from updating there"_s);
+        TrialWords::folderChecked(heard, refused);
+    }
+    if (heard.missingSaid) {
+        const bool whole = keptWhole(keptReleaseFolder(), build);
+        if (whole)
+            say(u"build "_s + build + u" says its release is no longer kept, which is kept whole"_s);
+        TrialWords::keptChecked(heard, whole);
     }
 }
 
@@ -239,7 +261,7 @@ void settleControl(Watched &watched)
     }
 }
 
-enum class Event { word, ended, stopped, timedOut, silent, unproven, unkept };
+enum class Event { word, ended, stopped, timedOut, silent, unproven, unproved };
 
 // A pass of the loop below that came this much later than the one before
 // means that the supervisor itself did not run (the session was frozen:
@@ -254,8 +276,9 @@ constexpr qint64 gapMs = 2000;
 // caller asks whether it was stopped itself before judging the end. The
 // words already there are read before the deadline is looked at: a
 // supervisor that did not run for a while (a loaded computer) finds them. A
-// fault of its update path that it said (unproven), or that nothing could be
-// proved (unkept), ends the wait at once.
+// fault of its update path (unproven: one it said, or a word of its that the
+// supervisor's own check found untrue), or that nothing could be proved
+// (unproved), ends the wait at once.
 // After a gap in this loop, the program gets back the time the gap took
 // (it was frozen along with its supervisor: its launch did not go on
 // either), and answerMs at least before it is judged (its words are on their
@@ -281,10 +304,11 @@ Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*do
         lastPass = now;
         TrialWords::read(watched.channel, heard);
         followControl(watched);
+        checkWhatItSaid(watched);
         if (heard.fault)
             return Event::unproven;
-        if (heard.nothingKept)
-            return Event::unkept;
+        if (heard.unproved != TrialWords::Unproved::no)
+            return Event::unproved;
         if (done(watched))
             return Event::word;
         if (heard.serviceWaiting && !heard.waiting && now - heard.lastHeard > silenceMs)
@@ -304,24 +328,6 @@ QString describe(int status)
     return u"exited with %1"_s.arg(WEXITSTATUS(status));
 }
 
-// The trials of build in a row that were stopped before it was accepted.
-int stopsOnRecord(const QString &build)
-{
-    const QStringList parts = UserDefaults::standard().string(QLatin1StringView(UpdateRelaunch::stoppedTrialsKey)).split(u':');
-    if (parts.size() != 2 || parts[0] != build)
-        return 0;
-    return number(parts[1].toLatin1().constData()).value_or(0);
-}
-
-void recordStops(const QString &build, int stops)
-{
-    const auto key = QLatin1StringView(UpdateRelaunch::stoppedTrialsKey);
-    if (stops > 0)
-        UserDefaults::standard().setValue(key, build + u':' + QString::number(stops));
-    else if (UserDefaults::standard().contains(key))
-        UserDefaults::standard().remove(key);
-}
-
 // Whether this process holds the instance lock on the descriptor handed
 // down (flock on the same open file takes nothing from anyone).
 bool holdsInstanceLock()
@@ -330,8 +336,9 @@ bool holdsInstanceLock()
 }
 
 // How a build that is not kept failed: in its trial, as it could not be put
-// in place, or as it could not have updated itself (its key, its feed).
-enum class Failure { trial, placement, key, feed };
+// in place, or as it could not have updated itself (its key, its feed, its
+// refusal of a folder that keeps nothing from updating).
+enum class Failure { trial, placement, key, feed, folder };
 
 // The program at the bundle's path (the build that ran before) runs again in
 // this process, told which build failed, if any, and how, or that the trial
@@ -344,8 +351,8 @@ enum class Failure { trial, placement, key, feed };
         ::setenv(failedVariable, failed->toLatin1().constData(), 1);
     if (failed && how == Failure::placement)
         ::setenv(unplacedVariable, "1", 1);
-    if (failed && (how == Failure::key || how == Failure::feed))
-        ::setenv(unprovenVariable, how == Failure::key ? "key" : "feed", 1);
+    if (failed && (how == Failure::key || how == Failure::feed || how == Failure::folder))
+        ::setenv(unprovenVariable, how == Failure::key ? "key" : how == Failure::feed ? "feed" : "folder", 1);
     // Not tried (it could not be): the previous program does not resume it at
     // once, which would only come back here.
     if (!failed)
@@ -382,13 +389,14 @@ enum class Failure { trial, placement, key, feed };
         say(u"the new tree stays for the next start to remove: "_s + tree);
     forgetKeptRelease(build);
     UserDefaults::standard().setValue(QLatin1StringView(UpdateRelaunch::failedBuildKey), build);
-    recordStops(build, 0);
+    recordTrial(build);
     runPrevious(bundle, build, how);
 }
 
-// The build said its update path cannot work (fault: the word it said): it
-// could never fetch its successor, and fails. The display is checked when
-// the session ends meanwhile (stopping): nothing starts on a display gone.
+// The build's update path cannot work (fault: the word it said, or a word of
+// its the supervisor found untrue): it could never fetch its successor, and
+// fails. The display is checked when the session ends meanwhile (stopping):
+// nothing starts on a display gone.
 [[noreturn]] void failUnproven(const QString &bundle, const QString &tree, const QString &build, char fault,
                                bool stopping)
 {
@@ -397,34 +405,66 @@ enum class Failure { trial, placement, key, feed };
         fail(bundle, tree, build, u"has no release key"_s, stopping, Failure::key);
     case TrialWords::keyRefusedWord:
         fail(bundle, tree, build, u"has a release key that does not verify its own release"_s, stopping, Failure::key);
+    case TrialWords::nothingKeptWord:
+        fail(bundle, tree, build, u"cannot find its own release, which is kept"_s, stopping, Failure::key);
+    case TrialWords::untriedWord:
+        fail(bundle, tree, build, u"refuses to update in a folder that keeps nothing from updating"_s, stopping,
+             Failure::folder);
     default:
         fail(bundle, tree, build, u"cannot read the update feed"_s, stopping, Failure::feed);
     }
 }
 
-// The build could prove nothing of its update path: the release it was
-// installed from is no longer kept (its cache was cleared), or it reads its
-// feed at another address and the previous build could read no feed to
-// tell whose fault its failure was. None of its
-// fault, and no ground to accept it: the new tree goes, nothing is recorded,
-// and the previous build runs again, which is offered the release again.
-[[noreturn]] void leaveUnproved(const QString &bundle, const QString &tree, const QString &build,
-                                const TrialWords::Heard &heard)
+// What runs once a trial has ended with nothing proved: the previous build,
+// told why when the customer is to know, or nothing (the customer had quit
+// the new build).
+enum class Then { previous, previousTold, nothing };
+
+// The build proved nothing of its update path, and nothing failed it: the
+// release it was installed from is no longer kept (its cache was cleared),
+// or it reads its feed at another address and the previous build could read
+// no feed to tell whose fault its failure was; or its trial was started
+// trialStartsLimit times without an end (quits, stops, waits for the
+// service or the customer). No ground to accept it: the new tree goes,
+// nothing is recorded, and the previous build runs again, which is offered
+// the release again.
+[[noreturn]] void leaveUnproved(const QString &bundle, const QString &tree, const QString &build, const QString &why,
+                                Then then)
 {
-    say(u"build "_s + build + u" proved nothing: "_s
-        + (heard.feedElsewhere ? u"it reads its feed elsewhere, and the previous build cannot read its own"_s
-                               : u"the release it was installed from is no longer kept"_s)
-        + u"; the previous build runs again"_s);
+    say(u"build "_s + build + u" proved nothing: "_s + why
+        + (then == Then::nothing ? u"; nothing starts"_s : u"; the previous build runs again"_s));
     if (!BundleSwap::discard(tree))
         say(u"the new tree stays for the next start to remove: "_s + tree);
     forgetKeptRelease(build);
-    recordStops(build, 0);
+    recordTrial(build);
+    if (then == Then::nothing)
+        endLike(exitedWith(0));
+    if (then == Then::previousTold)
+        ::setenv(undecidedVariable, build.toLatin1().constData(), 1);
     runPrevious(bundle, std::nullopt);
 }
 
+// Why nothing was proved, as the supervisor heard it.
+QString unprovedWhy(const TrialWords::Heard &heard)
+{
+    return heard.unproved == TrialWords::Unproved::unvouched
+        ? u"it reads its feed elsewhere, and the previous build cannot read its own"_s
+        : u"the release it was installed from is no longer kept"_s;
+}
+
+// The stop counted at the start of a trial (trial: the record then) is put
+// back: what ended it is excused.
+void putBackStop(const QString &build, TrialRecord trial)
+{
+    recordTrial(build, {trial.stops - 1, trial.starts});
+}
+
 // The new build is accepted: it takes the bundle's path and the previous
-// tree goes; then the holder's lock is released. Otherwise the new build's
-// program (running, 0 once it has ended) is ended, and:
+// tree goes; then the holder's lock is released. A build that tried nothing
+// (untried: its folder kept it from updating there) is not put in place,
+// whatever the folder is by now: it proved nothing it could update by, and
+// is put off as below. Otherwise the new build's program (running, 0 once it
+// has ended) is ended, and:
 // - when the path can never take it (the bundle's folder is a mount point,
 //   say), the previous build keeps its place: the tree goes, the build is
 //   kept as one not to offer again (it would fail the same way at every
@@ -432,21 +472,25 @@ enum class Failure { trial, placement, key, feed };
 // - when the bundle's path names a build as new or newer now (another copy
 //   put it in place), the tree goes, and nothing is recorded;
 // - when it may pass (a full disk, an I/O error, files put in the bundle's
-//   folder meanwhile), the tree and the count of stopped trials stay: a later
-//   start tries it again, as many times as the count allows.
+//   folder meanwhile), the tree stays and the trial's stop is put back (trial:
+//   the record at its start): none of the build's doing. A later start tries
+//   it again, within the bound of its starts.
 // Then the build at the path runs, the trial put off; unless the program
 // had ended (the customer quit it): then nothing starts by itself.
-void accept(const QString &bundle, const QString &tree, const QString &build, pid_t running)
+void accept(const QString &bundle, const QString &tree, const QString &build, pid_t running, TrialRecord trial,
+            bool untried)
 {
     using BundleSwap::Commit;
     endControl();
     QString error;
-    const Commit commit = BundleSwap::commit(tree, bundle, &error);
+    const Commit commit = untried ? Commit::notNow : BundleSwap::commit(tree, bundle, &error);
+    if (untried)
+        error = u"it tried nothing, the bundle's folder keeping it from updating there"_s;
     if (commit != Commit::done && running > 0)
         endSilent(running);
     switch (commit) {
     case Commit::done:
-        recordStops(build, 0);
+        recordTrial(build);
         forgetKeptRelease(build);
         BundleSwap::removeOthers(bundle);
         releaseHolder();
@@ -457,17 +501,18 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
             say(u"the new tree stays for the next start to remove: "_s + tree);
         forgetKeptRelease(build);
         UserDefaults::standard().setValue(QLatin1StringView(UpdateRelaunch::failedBuildKey), build);
-        recordStops(build, 0);
+        recordTrial(build);
         runPrevious(bundle, build, Failure::placement);
     case Commit::superseded:
         say(u"build "_s + build + u" is not put in place: "_s + error + u"; the build at the bundle's path runs"_s);
         if (!BundleSwap::discard(tree))
             say(u"the new tree stays for the next start to remove: "_s + tree);
         forgetKeptRelease(build);
-        recordStops(build, 0);
+        recordTrial(build);
         break;
     case Commit::notNow:
         say(u"build "_s + build + u" cannot be put in place now: "_s + error + u"; it is tried again at a later start"_s);
+        putBackStop(build, trial);
         break;
     }
     if (running == 0)
@@ -477,20 +522,30 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
 
 // The trial's program ended before its event loop's word came.
 [[noreturn]] void judgeEnd(const QString &bundle, const QString &tree, const QString &build, Watched &watched,
-                           int stopsBefore, bool holdsLock)
+                           TrialRecord trial, bool holdsLock)
 {
-    // A failure of its feed it said is judged by the control read first.
+    // A failure of its feed it said is judged by the control read first, and
+    // what else it said that the supervisor checks, by that check.
     settleControl(watched);
+    checkWhatItSaid(watched);
     const TrialWords::Heard &heard = watched.heard;
+    const bool normalExit = WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == 0;
     // Its update path cannot work, however it ended.
     if (heard.fault)
         failUnproven(bundle, tree, build, heard.fault, bool(g_stopAsked));
-    // Ended normally with nothing proved; a crash after that is its own, and
-    // a stop (the session ends) leaves the trial for the next start.
-    if (heard.nothingKept && !g_stopAsked && WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == 0)
-        leaveUnproved(bundle, tree, build, heard);
-    TrialEnd end{watched.status, heard.launched, heard.quitAsked, bool(g_stopAsked), holdsLock, false,
-                 heard.checked, heard.proved, heard.displayClosed};
+    // Nothing proved, and the customer quit it: nothing starts. A crash or
+    // an end of its own after that is judged as any (it fails), and a stop
+    // (the session ends) leaves the trial for the next start.
+    if (heard.unproved != TrialWords::Unproved::no && !g_stopAsked && normalExit && heard.quitAsked)
+        leaveUnproved(bundle, tree, build, unprovedWhy(heard), Then::nothing);
+    TrialEnd end{.status = watched.status,
+                 .launched = heard.launched,
+                 .checked = heard.checked,
+                 .proved = heard.proved,
+                 .quitAsked = heard.quitAsked,
+                 .stopAsked = bool(g_stopAsked),
+                 .holdsLock = holdsLock,
+                 .displayClosed = heard.displayClosed};
     // A program whose display went away (X11 and Wayland end it with 1) was
     // not judged by the session's end: whether the display still answers
     // tells, however long the session's signals take to come, if they come.
@@ -498,23 +553,24 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
         end.displayGone = !DisplayCheck::displayAnswers();
     switch (UpdateRelaunch::judge(end)) {
     case Verdict::accepted:
-        // Quit normally once its launch and its updater's check had ended.
-        accept(bundle, tree, build, 0);
+        // The customer quit it once its launch and its updater's check had
+        // ended: nothing starts.
+        accept(bundle, tree, build, 0, trial, heard.untried);
         ::_exit(0);
     case Verdict::handedOver:
         say(u"build "_s + build + u" found another copy running; it is tried again at the next start"_s);
-        recordStops(build, stopsBefore);
+        putBackStop(build, trial);
         ::_exit(UpdateRelaunch::handedOverStatus);
     case Verdict::stopped:
         // Counted among the stops in a row (from the trial's start on), a
-        // quit too, whoever asked for it: nothing usable ran before its
-        // launch ended. Not counted: a quit it heard and ended on normally
-        // while it waited for the service (or the feed) or the customer (a
-        // keyring's prompt), or after its launch
-        // during its updater's first check.
-        if (end.quitAsked && WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == 0) {
+        // quit too: nothing usable ran before its launch ended. Not counted:
+        // a quit the customer asked for that it ended on normally while it
+        // waited for the service (or the feed) or the customer (a keyring's
+        // prompt), or after its launch during its updater's first check.
+        // Every start counts towards trialStartsLimit all the same.
+        if (end.quitAsked && normalExit) {
             if (heard.quitExcused) {
-                recordStops(build, stopsBefore);
+                putBackStop(build, trial);
                 leaveUndecided(build, u"was quit while it waited for the service, the customer or its first check"_s, watched.status);
             }
             leaveUndecided(build, u"was quit before its launch ended"_s, watched.status);
@@ -529,7 +585,11 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
     }
     if (WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == UpdateRelaunch::handedOverStatus)
         fail(bundle, tree, build, u"said another copy runs while its supervisor holds the instance lock"_s, false);
-    fail(bundle, tree, build, describe(watched.status) + (watched.heard.launched ? u" after its launch"_s : u" before its launch ended"_s),
+    // Its event loop ended before it was accepted, and nobody asked it to
+    // quit: its own code closed its window or quit.
+    const QString unasked = normalExit && !heard.quitAsked ? u", nobody having asked it to quit"_s : QString();
+    fail(bundle, tree, build,
+         describe(watched.status) + (heard.launched ? u" after its launch"_s : u" before its launch ended"_s) + unasked,
          false);
 }
 
@@ -587,14 +647,22 @@ bool lockHolderFor(const QString &bundle)
     // its own fault as likely as not, and the customer is kept without a
     // program that runs. A quit while it waited for the service, or during
     // its first check after its launch, is not counted.
-    const int stopsBefore = stopsOnRecord(build);
-    if (stopsBefore >= UpdateRelaunch::stopsBeforeFailure)
-        fail(*bundle, tree, build, u"was stopped in %1 trials in a row"_s.arg(stopsBefore), false);
+    const TrialRecord before = trialOnRecord(build);
+    if (before.stops >= UpdateRelaunch::stopsBeforeFailure)
+        fail(*bundle, tree, build, u"was stopped in %1 trials in a row"_s.arg(before.stops), false);
+    // Every trial ends: whatever was excused (quits, stops, waits for the
+    // service or the customer), a build not accepted after so many starts
+    // proved nothing. It goes unrecorded, and the previous build runs, told
+    // so; the release is offered again at a later check.
+    if (before.starts >= UpdateRelaunch::trialStartsLimit)
+        leaveUnproved(*bundle, tree, build, u"it was not accepted in %1 starts of its trial"_s.arg(before.starts),
+                      Then::previousTold);
     // Counted as stopped until it is accepted or fails, so that a kill
-    // counts too. A count that cannot be kept (the user defaults cannot be
-    // written) would let a build that is stopped every time be tried at
-    // every start: it is not tried then.
-    recordStops(build, stopsBefore + 1);
+    // counts too; and its start. A count that cannot be kept (the user
+    // defaults cannot be written) would let a build that is stopped every
+    // time be tried at every start: it is not tried then.
+    const TrialRecord started{before.stops + 1, before.starts + 1};
+    recordTrial(build, started);
     if (!UserDefaults::standard().written()) {
         say(u"the trials of build "_s + build + u" cannot be counted here; the build at the bundle's path runs"_s);
         runPrevious(*bundle, std::nullopt);
@@ -606,7 +674,7 @@ bool lockHolderFor(const QString &bundle)
     int channel[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
         std::perror("relaunch: socket");
-        recordStops(build, stopsBefore);
+        recordTrial(build, before);
         runPrevious(*bundle, std::nullopt);
     }
     const pid_t supervisor = ::getpid();
@@ -628,7 +696,7 @@ bool lockHolderFor(const QString &bundle)
     ::close(channel[1]);
     if (child < 0) {
         std::perror("relaunch: fork");
-        recordStops(build, stopsBefore);
+        recordTrial(build, before);
         runPrevious(*bundle, std::nullopt);
     }
     g_child = child;
@@ -637,6 +705,7 @@ bool lockHolderFor(const QString &bundle)
     handle(SIGCHLD, childEnded);
 
     Watched watched;
+    watched.bundle = *bundle;
     watched.child = child;
     watched.channel = channel[0];
     watched.control.build = build;
@@ -660,7 +729,7 @@ bool lockHolderFor(const QString &bundle)
     case Event::word:
         break;
     case Event::ended:
-        judgeEnd(*bundle, tree, build, watched, stopsBefore, holdsLock);
+        judgeEnd(*bundle, tree, build, watched, started, holdsLock);
     case Event::stopped:
         endLike(waitFor(child));
     case Event::timedOut:
@@ -672,9 +741,9 @@ bool lockHolderFor(const QString &bundle)
     case Event::unproven:
         endSilent(child);
         failUnproven(*bundle, tree, build, watched.heard.fault, true);
-    case Event::unkept:
+    case Event::unproved:
         endSilent(child);
-        leaveUnproved(*bundle, tree, build, watched.heard);
+        leaveUnproved(*bundle, tree, build, unprovedWhy(watched.heard), Then::previous);
     }
 
     // Then its event loop's word that it still runs, some time after its
@@ -683,7 +752,7 @@ bool lockHolderFor(const QString &bundle)
     case Event::word:
         break;
     case Event::ended:
-        judgeEnd(*bundle, tree, build, watched, stopsBefore, holdsLock);
+        judgeEnd(*bundle, tree, build, watched, started, holdsLock);
     case Event::stopped:
         endLike(waitFor(child));
     case Event::timedOut:
@@ -696,11 +765,11 @@ bool lockHolderFor(const QString &bundle)
     case Event::unproven:
         endSilent(child);
         failUnproven(*bundle, tree, build, watched.heard.fault, true);
-    case Event::unkept:
+    case Event::unproved:
         endSilent(child);
-        leaveUnproved(*bundle, tree, build, watched.heard);
+        leaveUnproved(*bundle, tree, build, unprovedWhy(watched.heard), Then::previous);
     }
-    accept(*bundle, tree, build, child);
+    accept(*bundle, tree, build, child, started, watched.heard.untried);
     TrialWords::send(channel[0], TrialWords::acceptedWord);
     ::close(channel[0]);
     endLike(waitFor(child));

@@ -30,11 +30,14 @@ Verdict judgeProgram(const TrialEnd &end)
         return Verdict::failed;
     switch (WEXITSTATUS(end.status)) {
     case 0:
-        // Its updater ran too: a build that cannot fetch its successor is
-        // no build to keep.
-        if (end.launched && end.checked && end.proved)
-            return Verdict::accepted;
-        return end.quitAsked ? Verdict::stopped : Verdict::failed;
+        // Its event loop ended before it was accepted: the customer's quit,
+        // or its own doing (its code closed its window or quit), which fails
+        // it. A quit after its launch ended and its updater's first check
+        // proved its update path accepts it: a build that cannot fetch its
+        // successor is no build to keep.
+        if (!end.quitAsked)
+            return Verdict::failed;
+        return end.launched && end.checked && end.proved ? Verdict::accepted : Verdict::stopped;
     case handedOverStatus:
         // No other copy can run while the supervisor holds the lock.
         return end.holdsLock ? Verdict::failed : Verdict::handedOver;

@@ -11,6 +11,18 @@ namespace TrialWords {
 
 using UpdateRelaunch::Process::monotonicMs;
 
+namespace {
+
+// Its update path proved by what the supervisor found: its running word,
+// said before, counts now.
+void provedBySupervisor(Heard &heard)
+{
+    heard.proved = true;
+    heard.running = heard.runningSaid;
+}
+
+} // namespace
+
 void send(int socket, char word)
 {
     ssize_t sent = 0;
@@ -40,30 +52,32 @@ void read(int socket, Heard &heard)
                 heard.launched = true;
             else if (words[i] == checkedWord)
                 heard.checked = true;
-            else if (words[i] == runningWord && heard.launched && heard.checked && (heard.proved || heard.feedFailed)) {
+            else if (words[i] == runningWord && heard.launched && heard.checked
+                     && (heard.proved || heard.feedFailed || heard.untriedSaid)) {
                 heard.runningSaid = true;
                 heard.running = heard.proved;
             }
             else if (words[i] == quitWord && !heard.quitAsked) {
+                // The customer's: the program says it only then.
                 heard.quitAsked = true;
                 // Nothing usable ran before its launch ended, unless it
                 // waited for the service or the customer (a keyring's
                 // prompt cancelled); after its launch, the wait for its
                 // first check is the service's too.
                 heard.quitExcused = heard.serviceWaiting || heard.waiting || (heard.launched && !heard.checked);
-            } else if (words[i] == provedWord || words[i] == keyOnlyWord || words[i] == untriedWord) {
+            } else if (words[i] == provedWord || words[i] == keyOnlyWord) {
                 heard.proved = !heard.fault;
+            } else if (words[i] == untriedWord) {
+                heard.untriedSaid = !heard.fault;
             } else if (words[i] == feedFailedWord || words[i] == feedElsewhereWord) {
                 heard.feedFailed = !heard.fault;
                 heard.feedElsewhere = words[i] == feedElsewhereWord;
-            } else if (words[i] == feedReadingWord) {
-                heard.feedReading = true;
             } else if (words[i] == noKeyWord || words[i] == keyRefusedWord || words[i] == feedUnreadWord) {
                 if (!heard.fault)
                     heard.fault = words[i];
                 heard.proved = false;
             } else if (words[i] == nothingKeptWord)
-                heard.nothingKept = true;
+                heard.missingSaid = true;
             else if (words[i] == displayClosedWord)
                 heard.displayClosed = true;
             else if (words[i] == waitingWord || words[i] == waitedWord)
@@ -96,11 +110,33 @@ void controlDecided(Heard &heard, bool controlRead)
     // What the previous build could not read says nothing of another
     // address: nothing proved.
     if (heard.feedElsewhere) {
-        heard.nothingKept = true;
+        heard.unproved = Unproved::unvouched;
         return;
     }
-    heard.proved = true;
-    heard.running = heard.runningSaid;
+    provedBySupervisor(heard);
+}
+
+void folderChecked(Heard &heard, bool folderRefused)
+{
+    if (!std::exchange(heard.untriedSaid, false) || heard.fault)
+        return;
+    if (!folderRefused) {
+        heard.fault = untriedWord;
+        return;
+    }
+    heard.untried = true;
+    provedBySupervisor(heard);
+}
+
+void keptChecked(Heard &heard, bool keptWhole)
+{
+    // A fault word wins.
+    if (!std::exchange(heard.missingSaid, false) || heard.fault)
+        return;
+    if (keptWhole)
+        heard.fault = nothingKeptWord;
+    else
+        heard.unproved = Unproved::nothingKept;
 }
 
 bool excused(const Heard &heard)

@@ -7,6 +7,7 @@
 #include "update/DisplayCheck.h"
 #include "update/RelaunchProcess.h"
 #include "update/RelaunchSupervisor.h"
+#include "update/TrialRecord.h"
 #include "update/TrialWords.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateFiles.h"
@@ -50,7 +51,7 @@ int g_word = -1;
 std::mutex g_wordMutex;
 bool g_trial = false; // started on trial and not yet accepted
 // Its supervisor reads the feed itself when this build's read fails, and
-// knows the words of that (TrialWords: U, T, B).
+// knows the words of that (TrialWords: U, O, T).
 bool g_controlled = false;
 bool g_launchEnded = false;
 bool g_checkEnded = false; // its updater's first check has ended
@@ -60,6 +61,7 @@ std::optional<FeedProof> g_feedProof;
 std::optional<QString> g_failedBuild;
 bool g_failedPlacement = false;
 PathFault g_failedPath = PathFault::none;
+std::optional<QString> g_undecidedBuild;
 bool g_putOff = false; // the supervisor could not try the build: not resumed now
 
 struct Waiting {
@@ -245,12 +247,18 @@ void atProgramStart(int argc, char **argv)
             g_failedBuild = QString::fromLatin1(failed);
             g_failedPlacement = qgetenv(unplacedVariable) == "1";
             const QByteArray unproven = qgetenv(unprovenVariable);
-            g_failedPath = unproven == "key" ? PathFault::key : unproven == "feed" ? PathFault::feed : PathFault::none;
+            g_failedPath = unproven == "key"    ? PathFault::key
+                : unproven == "feed"            ? PathFault::feed
+                : unproven == "folder"          ? PathFault::folder
+                                                : PathFault::none;
         }
         ::unsetenv(failedVariable);
     }
     ::unsetenv(unplacedVariable);
     ::unsetenv(unprovenVariable);
+    if (const char *undecided = ::getenv(undecidedVariable); undecided && allDigits(undecided) && !g_failedBuild)
+        g_undecidedBuild = QString::fromLatin1(undecided);
+    ::unsetenv(undecidedVariable);
     g_putOff = qgetenv(putOffVariable) == "1";
     ::unsetenv(putOffVariable);
 }
@@ -261,6 +269,8 @@ void request(const QString &bundle, const QString &tree, int holderLock)
     if (holder >= 0 && holder != holderLock)
         ::close(holder);
     holder = holderLock;
+    if (const auto installed = UpdateBundle::read(tree))
+        recordTrial(installed->build);
 }
 
 std::optional<QString> requested()
@@ -367,13 +377,6 @@ void feedChecked(FeedProof proof)
     tellProof();
 }
 
-void feedReadStarted()
-{
-    static bool said = false;
-    if (g_controlled && !std::exchange(said, true))
-        sendWord(TrialWords::feedReadingWord);
-}
-
 void displayConnectionClosed()
 {
     if (g_trial)
@@ -408,6 +411,11 @@ bool failedPlacement()
 PathFault failedUpdatePath()
 {
     return g_failedPath;
+}
+
+std::optional<QString> undecidedBuild()
+{
+    return g_undecidedBuild;
 }
 
 QString failedBuildOnRecord()

@@ -22,8 +22,9 @@ class QObject;
 // feed answers (a release, none, or nothing at all), and the program says
 // when that has ended (updaterChecked()): a build whose updater crashes or
 // hangs would never fetch its own successor. Its event loop says it runs
-// 10 s after both; on that word the new build is accepted (a normal exit
-// after both is accepted too): only then does the bundle's path name it
+// 10 s after both; on that word the new build is accepted (a quit the
+// customer asked for after both is accepted too): only then does the
+// bundle's path name it
 // (BundleSwap::commit), the previous tree go, and the program hear it
 // (whenAccepted). Time the program spends waiting for the customer (a
 // keyring's unlock prompt, PromptWait) or for the service (ServiceWait) does
@@ -38,16 +39,19 @@ class QObject;
 // previous build runs again, told so (failedPlacement()). Where another copy
 // has put a build as new or newer in place meanwhile, its tree goes and
 // nothing is kept. Where the reason may pass (a full disk, an I/O error,
-// files put in the bundle's folder), its tree and the count of stopped
-// trials stay, and the trial is left for a later start. Then the build at
-// the bundle's path runs (unless the customer had quit the new build).
+// files put in the bundle's folder), its tree stays and the trial is left
+// for a later start, not counted as a stop (the bound of trialStartsLimit
+// ends it should the reason never pass). Then the build at the bundle's path
+// runs (unless the customer had quit the new build).
 //
 // Only the new build's own fault fails the trial (judge(), TrialVerdict.h): a crash signal
 // or another signal that no session sends to stop a program, a non-zero exit
 // (a hand-over's status too while the supervisor holds the instance lock),
-// a program the loader refuses, an exit before its launch ended that nobody
-// asked for, no end of its launch within the limit, no word from its event
-// loop in time after it (a hang: it is killed). The new tree goes then, the
+// a program the loader refuses, an end of its event loop before it was
+// accepted that the customer did not ask for (its code closed its window or
+// quit: quitAsked() is said only for the customer's quit), no end of its
+// launch within the limit, no word from its event loop in time after it (a
+// hang: it is killed). The new tree goes then, the
 // failed build is kept in the user defaults so that it is not offered again,
 // and the previous program runs again in the supervisor's process, told
 // which build failed (failedBuild()). The bundle's path never named the new
@@ -59,19 +63,22 @@ class QObject;
 // whose updater cannot read the feed fails its trial. Whether a feed that was
 // not read is the build's fault, the network at that moment tells: the
 // supervisor (the previous build, which read that feed when it downloaded the
-// release) reads the same address itself, with the same request, as the new
-// build starts reading it (RelaunchSupervisor, FeedControl). The failure
-// is the build's own only when a read of the supervisor's that started after
-// the failure was heard succeeds (one that started before is followed by
-// another: the network may have gone meanwhile); when one fails, the
-// failure proves nothing, and the key alone proves the path. The wait
-// for that read is the service's (it counts nowhere against the build), and
-// it is bounded (FeedControl::limitMs).
+// release) reads the same address itself, with the same request, once it
+// hears that the new build's read failed, after the build's last try
+// (RelaunchSupervisor, FeedControl): when it succeeds the failure is the
+// build's own; when it fails, the failure proves nothing, and the key alone
+// proves the path. The wait for that read is the service's (it counts
+// nowhere against the build), and it is bounded (FeedControl::limitMs).
+// What else the build says of its path that would excuse it (its folder
+// refused, its kept release gone) counts only once the supervisor's own
+// check agrees; a build that tried nothing as its folder keeps it from
+// updating there is never put in place, whatever the folder is by the time
+// it is accepted.
 //
 // A stop leaves the trial undecided: SIGTERM, SIGINT, SIGHUP or SIGKILL that
 // the supervisor did not send, to the program or to the supervisor (a
-// session that ends, a task manager, a desktop's force quit), a quit asked
-// for before the launch ended (quitAsked()), its display connection closed
+// session that ends, a task manager, a desktop's force quit), a quit the
+// customer asked for (quitAsked()), its display connection closed
 // under it while the display runs (displayConnectionClosed()), or an end
 // while the program's display no longer answers (the session ended and took
 // the display first). Nothing is recorded, the new tree stays, nothing starts,
@@ -81,11 +88,17 @@ class QObject;
 // customer has just started the program from that display. Every trial counts as
 // stopped until the build is accepted or fails (in the user defaults, so a
 // kill counts too, before its launch ended or after; a quit before its launch
-// ended too, whoever asked), but for a quit while the program waited for the
+// ended too), but for the customer's quit while the program waited for the
 // service or the feed, one while it waited at the keyring's unlock prompt
 // (PromptWait), or one after its launch during its updater's first check (the
-// program said so and exited normally); a build stopped in
-// stopsBeforeFailure trials in a row fails at the next start.
+// program said so and exited normally), and but for an accepted build put
+// off (a reason that may pass kept it from being put in place); a build
+// stopped in stopsBeforeFailure trials in a row fails at the next start.
+// Every trial ends: a build not accepted after trialStartsLimit starts of its
+// trial, whatever was excused, is left unproved at the next start (its tree
+// goes, nothing is recorded, the previous build runs again and says so:
+// undecidedBuild(), and is offered the release again). Each install of a
+// build starts its counts anew (request()).
 //
 // The supervisor holds the lock of the bundle's holding folder for the whole
 // trial (BundleSwap::lockHolder, handed down from the installer or the start
@@ -106,7 +119,9 @@ class QObject;
 //   WALLET_RELAUNCH_HOLDER     the descriptor of the holding folder's lock, held already
 //   WALLET_RELAUNCH_FAILED     the build that failed its trial
 //   WALLET_RELAUNCH_UNPLACED   "1": it failed as it could not be put in place
-//   WALLET_RELAUNCH_UNPROVEN   "key" or "feed": it could not have updated itself
+//   WALLET_RELAUNCH_UNPROVEN   "key", "feed" or "folder": it could not have updated itself
+//   WALLET_RELAUNCH_UNDECIDED  the build whose trial was left unproved after
+//                              trialStartsLimit starts (not failed)
 //   WALLET_RELAUNCH_PUT_OFF    "1": the supervisor could not start the trial;
 //                              it waits for the next start
 //   WALLET_RELAUNCH_CONTROL    "1": the supervisor reads the feed itself when the
@@ -137,11 +152,19 @@ inline constexpr int answerSlackMs = 5'000;
 inline constexpr int silenceLimitMs = 30'000;
 // Trials in a row stopped before the build was accepted that fail it.
 inline constexpr int stopsBeforeFailure = 3;
+// Starts of a build's trial after which, not accepted, it is left unproved
+// (whatever was excused: quits, stops, waits for the service or the
+// customer): the previous build runs again, told so, and is offered the
+// release again later.
+inline constexpr int trialStartsLimit = 5;
 // The user defaults key of the build that failed its trial here.
 inline constexpr const char *failedBuildKey = "wallet.update.failedBuild";
 // The user defaults key of the trials in a row stopped before the build was
 // accepted: "<build>:<count>".
 inline constexpr const char *stoppedTrialsKey = "wallet.update.stoppedTrials";
+// The user defaults key of the starts of the build's trial so far:
+// "<build>:<count>".
+inline constexpr const char *trialStartsKey = "wallet.update.trialStarts";
 
 // At the very top of main(), before anything of Qt: supervises a trial when
 // this process is its supervisor (and never returns then); otherwise takes
@@ -150,7 +173,9 @@ void atProgramStart(int argc, char **argv);
 
 // Try tree, beside bundle, once the event loop is over; holderLock is the
 // lock of the bundle's holding folder (BundleSwap::lockHolder), taken before
-// the tree was placed and now this module's, passed to the supervisor.
+// the tree was placed and now this module's, passed to the supervisor. The
+// new install's trial counts its starts and stops from none: what an earlier
+// trial of the same build left counted (its tree went another way) goes.
 void request(const QString &bundle, const QString &tree, int holderLock);
 // The program of the tree requested (none without a request).
 std::optional<QString> requested();
@@ -193,12 +218,15 @@ void updaterChecked();
 // cleared) or that changed proves nothing and fails nothing: the trial ends,
 // the new build goes unrecorded, and the previous build runs again
 // (missing); an archive kept without its SHA-256 (an earlier installer's) is
-// still proved by the key, a refusal counting as missing then. A bundle's
-// folder that keeps the copy from updating there, or a first check called
-// off, proves nothing either (untried), and the folder keeps the build from
-// being put in place. A feed not read (failed; outOfReach: no connection,
-// refused, timed out, 408, 429, 5xx at the address the previous build read,
-// after its tries) is judged by the supervisor's own read of it; under a
+// still proved by the key, a refusal counting as missing then; the
+// supervisor checks the kept release itself, and one it finds whole makes
+// missing the build's fault. A bundle's folder that keeps the copy from
+// updating there proves nothing either (untried): the supervisor checks the
+// folder itself, and one it finds clean makes the refusal the build's fault;
+// one it agrees with keeps the build from being put in place. A feed not
+// read (failed; outOfReach: no connection, refused, timed out, 408, 429, 5xx
+// at the address the previous build read, after its tries at whatever
+// address) is judged by the supervisor's own read of it; under a
 // supervisor that makes none, a feed out of reach leaves the key alone to
 // prove the path and any other failure is the build's fault. A feed not read
 // at an address other than the one the previous build read (elsewhere) is
@@ -211,15 +239,13 @@ enum class KeyProof { verified, missing, untried, noKey, refused };
 enum class FeedProof { read, outOfReach, failed, elsewhere, untried, unreadable };
 void keyChecked(KeyProof proof);
 void feedChecked(FeedProof proof);
-// On trial, its updater starts reading the feed for the proof: the
-// supervisor's control read starts then too.
-void feedReadStarted();
 // This program's display connection was closed under it while its display
 // still runs (a window manager's kill-client, xkill): on trial, its
 // supervisor hears it before the program ends, a force quit, not a fault.
 void displayConnectionClosed();
-// The customer asked this program to quit: on trial, its supervisor hears
-// that this is a stop, not a failure.
+// The customer asked this program to quit (the desktop closed its window,
+// the session ends: WalletQuitWatch): on trial, its supervisor hears that
+// this is a stop, not a failure. Never for an end of the program's own.
 void quitAsked();
 // Runs action once this build is accepted (at once when it is not on trial),
 // while context lives; never when the trial ends otherwise. Main thread.
@@ -231,9 +257,14 @@ std::optional<QString> failedBuild();
 // failedBuild() failed as it could not be put in place at the bundle's path.
 bool failedPlacement();
 // Why failedBuild() could not have updated itself: its release key, its
-// reading of the feed; none when it failed otherwise.
-enum class PathFault { none, key, feed };
+// reading of the feed, its refusal of a bundle's folder that keeps nothing
+// from updating; none when it failed otherwise.
+enum class PathFault { none, key, feed, folder };
 PathFault failedUpdatePath();
+// The build whose trial was left unproved after trialStartsLimit starts,
+// when this program was started again in its place: it was not recorded as
+// failed, and is offered again.
+std::optional<QString> undecidedBuild();
 // The build that failed its trial here, kept in the user defaults; "" when
 // none. It is not offered again.
 QString failedBuildOnRecord();

@@ -79,6 +79,7 @@ UpdateViewRules::Inputs UpdateViewModel::inputs() const
     in.relaunchFailed = m_updater->relaunchFailed();
     in.relaunchUnplaced = m_updater->relaunchUnplaced();
     in.relaunchCannotUpdate = m_updater->relaunchCannotUpdate();
+    in.relaunchUndecided = m_updater->relaunchUndecided();
     in.sharedFolder = m_updater->sharedFolder();
     in.otherFiles = m_updater->otherFiles();
     return in;

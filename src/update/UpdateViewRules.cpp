@@ -78,6 +78,9 @@ QString explanation(const Inputs &in, const QString &host)
         return L("Новая версия не смогла бы получать обновления, поэтому мы вернули прежнюю. Ваши данные сохранены.");
     if (in.phase == Phase::failed && in.relaunchFailed)
         return L("Новая версия не запустилась, поэтому мы вернули прежнюю. Ваши данные сохранены.");
+    if (in.phase == Phase::failed && in.relaunchUndecided)
+        return L("Новую версию не удалось проверить за несколько запусков, поэтому мы вернули прежнюю. Обновление "
+                 "предложим снова позже. Ваши данные сохранены.");
     return explanation(in.phase, host);
 }
 

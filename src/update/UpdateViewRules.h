@@ -21,6 +21,7 @@ struct Inputs
     bool relaunchFailed = false; // the installed build did not start (WalletUpdater::relaunchFailed)
     bool relaunchUnplaced = false; // ...as it could not be put in place (WalletUpdater::relaunchUnplaced)
     bool relaunchCannotUpdate = false; // ...as it could not have updated itself (WalletUpdater::relaunchCannotUpdate)
+    bool relaunchUndecided = false; // its trial proved nothing in as many starts as it may take (WalletUpdater::relaunchUndecided)
     bool sharedFolder = false; // others may write the folder holding this copy (WalletUpdater::sharedFolder)
     bool otherFiles = false; // this copy's folder holds other files too (WalletUpdater::otherFiles)
 };
@@ -43,7 +44,8 @@ QString versionLine(const QString &version);
 QString explanation(WalletUpdatePhase phase, const QString &host);
 // explanation(phase, host), or what is true of a copy updated by its install
 // (or kept in a folder others may write, or in one that holds other files
-// too), or of an installed build that did not start.
+// too), or of an installed build that did not start or whose trial ended
+// unproved.
 QString explanation(const Inputs &in, const QString &host);
 // A progress bar while downloading; a spinner while checking, verifying
 // and installing.

@@ -46,6 +46,7 @@ WalletUpdater::Setup::Setup()
     , failedRelaunch(UpdateRelaunch::failedBuild())
     , failedPlacement(UpdateRelaunch::failedPlacement())
     , failedPath(UpdateRelaunch::failedUpdatePath())
+    , undecidedRelaunch(UpdateRelaunch::undecidedBuild())
 {
     // The tree this program runs from: on trial, not yet the one the bundle names.
     const auto info = bundle ? UpdateBundle::runningInfo() : std::nullopt;
@@ -128,16 +129,21 @@ void WalletUpdater::start()
     if (!m_engine->start(&error)) {
         setFailure(error);
         setPhase(Phase::failed);
-    } else if (m_setup.failedRelaunch) {
-        // The build this program installed failed its trial, and this one
-        // runs again: the sheet says so, and the periodic checks go on.
+    } else if (m_setup.failedRelaunch || m_setup.undecidedRelaunch) {
+        // The build this program installed failed its trial, or its trial
+        // proved nothing in as many starts as it may take, and this one runs
+        // again: the sheet says so, and the periodic checks go on (they offer
+        // a build left unproved again).
         using UpdateRelaunch::PathFault;
-        const QString why = m_setup.failedPlacement           ? u" could not be put in place"_s
-            : m_setup.failedPath == PathFault::key ? u" cannot verify releases with its key"_s
-            : m_setup.failedPath == PathFault::feed ? u" cannot read the update feed"_s
-                                                    : u" did not start"_s;
-        setFailure(u"build "_s + *m_setup.failedRelaunch + why + u"; the previous build is back"_s);
-        setRelaunchFailed(true);
+        const QString why = !m_setup.failedRelaunch           ? u" was not accepted in the starts of its trial"_s
+            : m_setup.failedPlacement                          ? u" could not be put in place"_s
+            : m_setup.failedPath == PathFault::key             ? u" cannot verify releases with its key"_s
+            : m_setup.failedPath == PathFault::feed            ? u" cannot read the update feed"_s
+            : m_setup.failedPath == PathFault::folder          ? u" refuses a folder it could update in"_s
+                                                               : u" did not start"_s;
+        setFailure(u"build "_s + m_setup.failedRelaunch.value_or(m_setup.undecidedRelaunch.value_or(QString())) + why
+                   + u"; the previous build is back"_s);
+        setRelaunchShown(true);
         m_terminalMessage = true;
         setPhase(Phase::failed);
         setPresented(true);
@@ -183,7 +189,7 @@ void WalletUpdater::check(bool manually)
     m_manual = manually;
     m_terminalMessage = false;
     setFailure(QString());
-    setRelaunchFailed(false);
+    setRelaunchShown(false);
     setPhase(Phase::checking);
     m_lastCheck = Clock::instance().wallSeconds();
     if (manually)
@@ -336,11 +342,11 @@ void WalletUpdater::setSelfUpdating(bool on)
     Q_EMIT selfUpdatingChanged();
 }
 
-void WalletUpdater::setRelaunchFailed(bool on)
+void WalletUpdater::setRelaunchShown(bool on)
 {
-    if (m_relaunchFailed == on)
+    if (m_relaunchShown == on)
         return;
-    m_relaunchFailed = on;
+    m_relaunchShown = on;
     Q_EMIT relaunchFailedChanged();
 }
 

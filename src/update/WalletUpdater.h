@@ -37,6 +37,7 @@ class WalletUpdater : public QObject, private UpdateDriver
     Q_PROPERTY(bool relaunchFailed READ relaunchFailed NOTIFY relaunchFailedChanged)
     Q_PROPERTY(bool relaunchUnplaced READ relaunchUnplaced NOTIFY relaunchFailedChanged)
     Q_PROPERTY(bool relaunchCannotUpdate READ relaunchCannotUpdate NOTIFY relaunchFailedChanged)
+    Q_PROPERTY(bool relaunchUndecided READ relaunchUndecided NOTIFY relaunchFailedChanged)
     Q_PROPERTY(bool sharedFolder READ sharedFolder NOTIFY sharedFolderChanged)
     Q_PROPERTY(bool otherFiles READ otherFiles NOTIFY otherFilesChanged)
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
@@ -66,8 +67,12 @@ public:
         // It failed as it could not be put in place at the bundle's path.
         bool failedPlacement = false;
         // It failed as it could not have updated itself (its release key,
-        // its reading of the feed).
+        // its reading of the feed, its refusal of a folder).
         UpdateRelaunch::PathFault failedPath = UpdateRelaunch::PathFault::none;
+        // The build an install relaunched whose trial was left unproved after
+        // as many starts as a trial may take, when this program was started
+        // again in its place (not failed: it is offered again).
+        std::optional<QString> undecidedRelaunch;
         // Other users may write the folder holding the bundle: it is never
         // updated there.
         bool sharedFolder = false;
@@ -91,7 +96,8 @@ public:
     // every 900 s while the sheet is not shown. Without an engine (not a
     // bundle of this application, or one in a folder others may write)
     // nothing runs and every check fails. After a relaunch whose new build
-    // failed its trial, the sheet shows that in place of the first check.
+    // failed its trial, or whose trial was left unproved, the sheet shows
+    // that in place of the first check.
     // On trial after an update, the supervisor hears when the first check
     // has ended, whatever it found (UpdateRelaunch::updaterChecked), or that
     // there is none to make.
@@ -137,14 +143,18 @@ public:
     bool selfUpdating() const { return m_selfUpdating; }
     // The failure on show is an installed build that failed its trial (the
     // previous one runs again); until the next check.
-    bool relaunchFailed() const { return m_relaunchFailed; }
+    bool relaunchFailed() const { return m_relaunchShown && m_setup.failedRelaunch.has_value(); }
     // ...because it could not be put in place at the bundle's path.
-    bool relaunchUnplaced() const { return m_relaunchFailed && m_setup.failedPlacement; }
+    bool relaunchUnplaced() const { return relaunchFailed() && m_setup.failedPlacement; }
     // ...because it could not have updated itself.
     bool relaunchCannotUpdate() const
     {
-        return m_relaunchFailed && m_setup.failedPath != UpdateRelaunch::PathFault::none;
+        return relaunchFailed() && m_setup.failedPath != UpdateRelaunch::PathFault::none;
     }
+    // The notice on show is an installed build whose trial ended unproved
+    // after as many starts as a trial may take (the previous one runs again,
+    // and the release is offered again); until the next check.
+    bool relaunchUndecided() const { return m_relaunchShown && !relaunchFailed() && m_setup.undecidedRelaunch.has_value(); }
     // This copy does not update itself because other users may write the
     // folder holding it (selfUpdating() is false then too).
     bool sharedFolder() const { return m_sharedFolder; }
@@ -210,7 +220,7 @@ private:
     void setAvailable(bool on);
     void setFailure(const QString &failure);
     void setSelfUpdating(bool on);
-    void setRelaunchFailed(bool on);
+    void setRelaunchShown(bool on);
     void fireAcknowledgement();
     void keepAcknowledgement(UpdateAction acknowledgement);
     QCoro::Task<void> periodicChecks(CancelToken token);
@@ -230,7 +240,8 @@ private:
     bool m_installAllowed = true;
     QString m_failure;
     bool m_selfUpdating = true;
-    bool m_relaunchFailed = false;
+    bool m_relaunchShown = false; // the end of the trial of the build this program installed
+
     bool m_sharedFolder = false;
     bool m_otherFiles = false;
 

@@ -397,6 +397,34 @@ private Q_SLOTS:
         QTRY_VERIFY(!card());
     }
 
+    // Started again after the trial of the build it installed was left
+    // unproved: the sheet opens by itself and says so, to the eye and to a
+    // screen reader, with the check that offers the release again.
+    void aBuildLeftUnprovedIsShownAtStart_data() { everyPhase_data(); }
+    void aBuildLeftUnprovedIsShownAtStart()
+    {
+        QFETCH(QString, code);
+        language = code;
+        WalletLocalization::instance().select(code);
+        ui.close();
+        WalletUpdater::Setup setup = fakeUpdaterSetup(engine, backedUp);
+        setup.undecidedRelaunch = u"102"_s;
+        updater = std::make_unique<WalletUpdater>(setup);
+        QVERIFY(ui.loadData(kUpdateViewsHarness));
+        QVERIFY(ui.activate());
+        updater->start();
+        QTRY_VERIFY(sheetOpen());
+        const QString why = L("Новую версию не удалось проверить за несколько запусков, поэтому мы вернули прежнюю. "
+                              "Обновление предложим снова позже. Ваши данные сохранены.");
+        QCOMPARE(text(u"updateTitle"_s), L("Не удалось обновить Dodazu"));
+        QCOMPARE(text(u"updateExplanation"_s), why);
+        QVERIFY(on(u"updateAction"_s));
+        exposes({L("Не удалось обновить Dodazu"), why, L("Проверить обновления"), L("Позже")});
+        shot(u"update-left-unproved"_s);
+        click(u"updateAction"_s);
+        QCOMPARE(engine.checks.value(0), u"user"_s);
+    }
+
     // The indicator follows `available` alone.
     void theIndicatorComesAndGoes()
     {

@@ -349,12 +349,13 @@ public:
 
     bool start(bool holding = false)
     {
+        m_holding = holding;
         if (!m_port.listen(0))
             return false;
-        m_port.accept([this, holding](int client) {
+        m_port.accept([this](int client) {
             ++m_tries;
             const std::lock_guard guard(m_mutex);
-            if (holding)
+            if (m_holding)
                 m_held.push_back(client);
             else
                 ::close(client);
@@ -362,9 +363,11 @@ public:
         return true;
     }
 
+    // Closes the connections it holds, and from now on every one at once.
     void closeHeld()
     {
         const std::lock_guard guard(m_mutex);
+        m_holding = false;
         for (const int client : std::exchange(m_held, {}))
             ::close(client);
     }
@@ -375,6 +378,7 @@ public:
 private:
     std::atomic_int m_tries = 0;
     std::mutex m_mutex;
+    bool m_holding = false;
     std::vector<int> m_held;
     LoopbackPort m_port;
 };
@@ -382,7 +386,7 @@ private:
 // A network path that changes under the programs: a port on this computer
 // that hands each connection on to the port it leads to when the connection
 // comes (the service, or a captive portal that answers with a certificate of
-// its own).
+// its own), once it has closed the first ones it was told to drop.
 class SwitchingRelay
 {
 public:
@@ -394,18 +398,29 @@ public:
             relay.join();
     }
 
-    bool start(quint16 to)
+    bool start(quint16 to, int drop = 0)
     {
         m_to = to;
+        m_drop = drop;
         if (!m_port.listen(0))
             return false;
-        m_port.accept([this](int client) { m_relays.emplace_back([this, client, to = quint16(m_to)] { relay(client, to); }); });
+        m_port.accept([this](int client) {
+            ++m_connections;
+            if (m_drop > 0) {
+                --m_drop;
+                ::close(client);
+                return;
+            }
+            m_relays.emplace_back([this, client, to = quint16(m_to)] { relay(client, to); });
+        });
         return true;
     }
 
     // Connections from now on lead to port to.
     void leadTo(quint16 to) { m_to = to; }
     QString feed() const { return u"https://127.0.0.1:%1/updates.xml"_s.arg(m_port.port()); }
+    // The connections it was asked for, dropped ones too.
+    int connections() const { return m_connections; }
 
 private:
     void relay(int client, quint16 to)
@@ -434,6 +449,8 @@ private:
 
     LoopbackPort m_port;
     std::atomic<quint16> m_to = 0;
+    std::atomic_int m_drop = 0;
+    std::atomic_int m_connections = 0;
     std::atomic_bool m_stop = false;
     std::vector<std::thread> m_relays;
 };
@@ -666,6 +683,58 @@ class UpdateInstallTest : public QObject
         return QTest::qWaitFor([&] { return (said += process.readAll()).contains(text); }, 60000) || said.contains(text);
     }
 
+    // Reads what the supervisor says until it has said failed and build 100
+    // has started in its place (its own start, listening for further
+    // launches).
+    static bool previousRunsAfter(QProcess &supervisor, QByteArray &said, const QByteArray &failed)
+    {
+        if (!saw(supervisor, said, failed))
+            return false;
+        return QTest::qWaitFor(
+            [&] {
+                said += supervisor.readAll();
+                return said.indexOf("hears further launches", said.indexOf(failed)) >= 0;
+            },
+            60000);
+    }
+
+    static xcb_atom_t atomNamed(xcb_connection_t *x11, const QByteArray &name)
+    {
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            x11, xcb_intern_atom(x11, 0, quint16(name.size()), name.constData()), nullptr);
+        const xcb_atom_t found = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(atom);
+        return found;
+    }
+
+    // The top-level window of the program with pid on the display x11 is
+    // connected to, once it has one (XCB_NONE after a minute).
+    static xcb_window_t windowOf(xcb_connection_t *x11, int pid)
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x11)).data->root;
+        const xcb_atom_t pidAtom = atomNamed(x11, "_NET_WM_PID");
+        xcb_window_t window = XCB_NONE;
+        (void)QTest::qWaitFor(
+            [&] {
+                xcb_query_tree_reply_t *tree = xcb_query_tree_reply(x11, xcb_query_tree(x11, root), nullptr);
+                if (!tree)
+                    return false;
+                const xcb_window_t *children = xcb_query_tree_children(tree);
+                for (int i = 0; i < xcb_query_tree_children_length(tree) && window == XCB_NONE; ++i) {
+                    xcb_get_property_reply_t *owner = xcb_get_property_reply(
+                        x11, xcb_get_property(x11, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+                    if (owner && xcb_get_property_value_length(owner) == 4
+                        && *static_cast<const quint32 *>(xcb_get_property_value(owner)) == quint32(pid))
+                        window = children[i];
+                    std::free(owner);
+                }
+                std::free(tree);
+                return window != XCB_NONE;
+            },
+            60000);
+        return window;
+    }
+
     static QStringList onTrialAt100()
     {
         return {u".Wallet.build-100-*=100"_s, u".Wallet.build-101-*=101"_s, u"Wallet -> .Wallet.build-100-*"_s};
@@ -724,7 +793,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("quits");
         QTest::newRow("a folder as installed, the new build runs on") << false << false;
         QTest::newRow("a link, the new build runs on") << true << false;
-        QTest::newRow("the new build quit normally after its launch") << false << true;
+        QTest::newRow("the customer quit the new build after its launch and first check") << false << true;
     }
 
     void thePathNamesThePreviousBuildUntilTheNewOneIsAccepted()
@@ -738,7 +807,7 @@ private Q_SLOTS:
         // The new build's launch ends when this test says.
         prepare(process, install,
                 {{u"WALLET_TEST_UPDATE_HOLD"_s, u"1"_s}, {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"signal"_s},
-                 {u"WALLET_TEST_UPDATE_QUIT"_s, quits ? u"1"_s : QString()}});
+                 {u"WALLET_TEST_UPDATE_QUIT"_s, quits ? u"checked"_s : QString()}});
         process.start();
         const auto stop = qScopeGuard([&process] { killAll(process); });
         QByteArray seen;
@@ -994,18 +1063,24 @@ private Q_SLOTS:
     // to it as usual; not so a build whose key does not verify it. A feed
     // build 100 reads is the new build's fault whatever its failure: its
     // own feed address out of reach (its connection closed at once here), an
-    // answer that is no feed, no TLS backend. With the kept release gone or
-    // changed nothing is proved: build 100 runs again, nothing recorded, and
-    // 102 is offered again; kept without its SHA-256 (an earlier installer's),
-    // the key still proves it, and a key that does not verify it proves
-    // nothing.
+    // answer that is no feed, no TLS backend (also when build 100's read,
+    // made after build 102's last try, met a 503 at its first tries: it
+    // tries as build 102 did). A connection that broke once is tried again
+    // at any address. With the kept release gone or changed nothing is proved:
+    // build 100 runs again, nothing recorded, and 102 is offered again; kept
+    // without its SHA-256 (an earlier installer's), the key still proves it,
+    // and a key that does not verify it proves nothing. A build that looks
+    // for its kept release in the wrong place, which build 100 finds whole,
+    // fails.
     void aBuildThatCouldNotUpdateItselfFailsItsTrial_data()
     {
         QTest::addColumn<QString>("key");  // "none", "other", or the releases' own
-        QTest::addColumn<QString>("feed"); // "unreadable", "another address" (out of reach), a status the double
-                                           // answers where build 100 read it, "portal" (TLS broken there), "no TLS"
-                                           // (its own), the kept release "gone", "changed" (a byte of it) or
-                                           // "undigested" (without its SHA-256), or as it was
+        QTest::addColumn<QString>("feed"); // "unreadable", "another address" (out of reach), "dropped elsewhere" (its
+                                           // first connection closed there), a status the double answers where
+                                           // build 100 read it, "portal" (TLS broken there), "no TLS" (its own;
+                                           // "no TLS, 503 twice": build 100's first two tries answered 503), the kept
+                                           // release "gone", "changed" (a byte of it), "undigested" (without its
+                                           // SHA-256) or "sought elsewhere" (by build 102), or as it was
         QTest::addColumn<QString>("why");  // of the failure; "" for accepted, "nothing" for nothing proved
         const QString keyFault = u"cannot verify releases with its key"_s;
         const QString feedFault = u"cannot read the update feed"_s;
@@ -1019,6 +1094,10 @@ private Q_SLOTS:
         QTest::newRow("a feed answering 403 to both builds") << QString() << u"403"_s << QString();
         QTest::newRow("a portal that breaks TLS for both builds") << QString() << u"portal"_s << QString();
         QTest::newRow("no TLS backend of its own") << QString() << u"no TLS"_s << feedFault;
+        QTest::newRow("no TLS backend of its own, the previous build's read answered 503 twice")
+            << QString() << u"no TLS, 503 twice"_s << feedFault;
+        QTest::newRow("a connection dropped once at another address") << QString() << u"dropped elsewhere"_s << QString();
+        QTest::newRow("its kept release sought in the wrong place") << QString() << u"sought elsewhere"_s << keyFault;
         QTest::newRow("its kept release without its digest") << QString() << u"undigested"_s << QString();
         QTest::newRow("its kept release without its digest, another key") << u"other"_s << u"undigested"_s << u"nothing"_s;
         QTest::newRow("its kept release gone, another key") << u"other"_s << u"gone"_s << u"nothing"_s;
@@ -1055,8 +1134,13 @@ private Q_SLOTS:
             QVERIFY(portal.start(m_updates, portalTls));
             QVERIFY(path.start(quint16(m_double.port())));
             settings.append({u"WALLET_TEST_UPDATE_FEED"_s, path.feed()});
-        } else if (feed == u"no TLS"_s) {
+        } else if (feed.startsWith(u"no TLS"_s)) {
             settings.append({u"WALLET_TEST_UPDATE_BREAK_TLS"_s, u"1"_s});
+        } else if (feed == u"dropped elsewhere"_s) {
+            QVERIFY(path.start(quint16(m_double.port()), 1));
+            settings.append({u"WALLET_TEST_UPDATE_BREAK_FEED"_s, path.feed()});
+        } else if (feed == u"sought elsewhere"_s) {
+            settings.append({u"WALLET_TEST_UPDATE_BREAK_KEPT"_s, u"1"_s});
         } else if (feed == u"unreadable"_s) {
             settings.append({u"WALLET_TEST_UPDATE_BREAK_FEED"_s,
                              m_double.origin() + u"/downloads/VELMORRANT-Dodazu-1.0.2-x86_64.tar.zst"_s});
@@ -1073,6 +1157,10 @@ private Q_SLOTS:
         const int status = feed.toInt();
         if (status)
             m_double.answerWith(u"/updates.xml"_s, status);
+        // Only build 100 reads the double: its first two tries, after build
+        // 102's last, meet a 503.
+        if (feed == u"no TLS, 503 twice"_s)
+            m_double.answerWith(u"/updates.xml"_s, 503, 2);
         if (feed == u"portal"_s)
             path.leadTo(quint16(portal.port()));
         const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
@@ -1098,10 +1186,13 @@ private Q_SLOTS:
         const QStringList output = withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts));
         if (why.isEmpty()) {
             QCOMPARE(output, installing() + QStringList({u"build 102"_s, u"accepted"_s}));
-            // Tried again before the key alone proved it; and read once by
-            // build 100 meanwhile.
+            // Tried again before the key alone proved it, and as often by
+            // build 100 after its last try.
             if (status)
-                QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), BundleUpdateEngine::feedTries + 1);
+                QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), 2 * BundleUpdateEngine::feedTries);
+            // Its first connection there was closed: tried again.
+            if (feed == u"dropped elsewhere"_s)
+                QCOMPARE(path.connections(), 2);
             QCOMPARE(holderState(install.holder), installedAt(u"102"_s));
             QVERIFY(!QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s));
             QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
@@ -1126,9 +1217,9 @@ private Q_SLOTS:
         }
         QCOMPARE(output, installing() + QStringList{u"build 102"_s} + backAfter(u"102"_s, why));
         QCOMPARE(process.exitCode(), 1);
-        // A build whose own feed address is out of reach is not tried again.
+        // A feed out of reach is tried again at its own address too.
         if (feed == u"another address"_s)
-            QCOMPARE(away.tries(), 1);
+            QCOMPARE(away.tries(), BundleUpdateEngine::feedTries);
         QCOMPARE(runningFrom(install.holder), QList<int>());
         QCOMPARE(holderState(install.holder), before);
         QVERIFY(defaultsOf(install).contains("failedBuild=102"));
@@ -1136,15 +1227,13 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s));
     }
 
-    // Build 100's read of the feed blames the new build only when it reads
-    // the feed after the new build's read failed: one made before (here held
-    // until that failure) is followed by another, and when the network is
-    // gone by then (the feed answers 503 from then on) nothing is proved
-    // against the new build (its own address, its connection closed here
-    // once build 100's first read is on its way). Nor for it: what build 100
-    // cannot read vouches for no other address. Build 100 runs again,
-    // nothing recorded, and 102 is offered to it again.
-    void theNetworkGoneAfterThePreviousBuildsFirstReadBlamesNothing()
+    // The network goes while the new build reads its feed at its own
+    // address (its first connection there held, then every one closed):
+    // build 100's read, made once the new build's last try has failed, meets
+    // a 503 at each of its tries. Nothing is proved against the new build,
+    // nor for it: what build 100 cannot read vouches for no other address.
+    // Build 100 runs again, nothing recorded, and 102 is offered to it again.
+    void theNetworkGoneDuringTheNewBuildsReadBlamesNothing()
     {
         publishBroken();
         const Install install = freshInstall(20);
@@ -1162,27 +1251,21 @@ private Q_SLOTS:
         const auto end = qScopeGuard([&process] { killAll(process); });
         QByteArray seen;
         QVERIFY2(readUntil(process, "build 102\n", seen), seen.constData());
-        // Only build 100 reads the double now: its first read waits.
-        const QString gate = u"the previous build's first read"_s;
-        m_double.holdNext(u"/updates.xml"_s, gate);
-        const auto open = qScopeGuard([this, gate] { m_double.openGate(gate); });
         const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
         m_double.clearRequests();
         const int build = runningFrom(treeIn(install.holder, u"102"_s)).value(0);
         QVERIFY(build > 0);
         QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
-        // Both read: then the new build's read fails, and the network goes.
-        QVERIFY(QTest::qWaitFor([&] { return m_double.requestedPaths().contains(u"/updates.xml"_s) && away.tries() == 1; },
-                                60000));
-        away.closeHeld();
-        QVERIFY2(readUntil(process, "failure feed:", seen), seen.constData());
+        // Its first try is on its way: then the network goes.
+        QVERIFY(QTest::qWaitFor([&] { return away.tries() == 1; }, 60000));
         m_double.answerWith(u"/updates.xml"_s, 503);
-        m_double.openGate(gate);
-        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
+        away.closeHeld();
+        QVERIFY(process.waitForFinished(120000));
         seen += process.readAllStandardOutput();
-        // Read twice by build 100 as the supervisor (before the failure, and
-        // after it), then once as itself again.
-        QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), 3);
+        // Read by build 100 as the supervisor at each of its tries, then once
+        // as itself again.
+        QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), BundleUpdateEngine::feedTries + 1);
+        QCOMPARE(away.tries(), BundleUpdateEngine::feedTries);
         // Build 100 runs again (its own check then meets the 503).
         const QStringList output = withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts));
         QCOMPARE(output.mid(0, installing().size() + 2), installing() + QStringList({u"build 102"_s, u"build 100"_s}));
@@ -1214,29 +1297,38 @@ private Q_SLOTS:
         QCOMPARE(holderState(install.holder), before);
     }
 
-    // A quit before the launch ended counts as a stop, whoever asked for it:
-    // a build stuck on its launch screen that the customer closes three
-    // times fails at the next start, and build 100 runs. A quit while the
-    // launch waits for the service (here, the feed), or after the launch
-    // during the updater's first check, is not counted: after three such
-    // quits the build is tried again, and accepted.
+    // A quit before the launch ended counts as a stop: a build stuck on its
+    // launch screen that the customer closes three times fails at the next
+    // start, and build 100 runs. A quit while the launch waits for the
+    // service (here, the feed), or after the launch during the updater's
+    // first check, is not counted: after three such quits the build is tried
+    // again, and accepted. But every trial ends: quit so at every one of as
+    // many starts as a trial may take, the build is left unproved at the
+    // next start (build 100 runs and says so, nothing is recorded against
+    // the build, and it is offered again).
     void aQuitBeforeTheLaunchEndedIsAStop_data()
     {
         QTest::addColumn<QString>("launch");
-        QTest::addColumn<bool>("counted");
-        QTest::newRow("stuck on its launch screen") << u"stuck"_s << true;
-        QTest::newRow("its launch waits for a slow service") << u"slow service"_s << false;
-        QTest::newRow("its first check is slow after its launch") << u"slow check"_s << false;
+        QTest::addColumn<int>("quits");
+        QTest::addColumn<QString>("outcome"); // "failed", "accepted", "unproved"
+        const int stops = UpdateRelaunch::stopsBeforeFailure;
+        const int limit = UpdateRelaunch::trialStartsLimit;
+        QTest::newRow("stuck on its launch screen") << u"stuck"_s << stops << u"failed"_s;
+        QTest::newRow("its launch waits for a slow service") << u"slow service"_s << stops << u"accepted"_s;
+        QTest::newRow("its first check is slow after its launch") << u"slow check"_s << stops << u"accepted"_s;
+        QTest::newRow("its launch waits for a slow service at every start") << u"slow service"_s << limit << u"unproved"_s;
+        QTest::newRow("its first check is slow at every start") << u"slow check"_s << limit << u"unproved"_s;
     }
 
     void aQuitBeforeTheLaunchEndedIsAStop()
     {
         QFETCH(QString, launch);
-        QFETCH(bool, counted);
+        QFETCH(int, quits);
+        QFETCH(QString, outcome);
         const Install install = freshInstall(20);
         const QStringList before = holderState(install.holder);
         const bool stuck = launch == u"stuck"_s;
-        for (int round = 0; round < UpdateRelaunch::stopsBeforeFailure; ++round) {
+        for (int round = 0; round < quits; ++round) {
             QProcess process;
             // A slow build waits for this test's word before its updater
             // starts; the stuck one never ends its launch.
@@ -1251,7 +1343,8 @@ private Q_SLOTS:
             QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
             const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
             QVERIFY(build > 0);
-            const QString gate = launch + u", quit %1"_s.arg(round);
+            // Of this row's own: one opened stays open.
+            const QString gate = QString::fromLatin1(QTest::currentDataTag()) + u", quit %1"_s.arg(round);
             const auto open = qScopeGuard([this, gate] { m_double.openGate(gate); });
             if (stuck) {
                 // Its check has ended: it waits for nothing but itself.
@@ -1270,13 +1363,144 @@ private Q_SLOTS:
             QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
         }
         const QStringList next = run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}});
-        if (counted) {
+        if (outcome == u"failed"_s) {
             QCOMPARE(next, backAfter(u"101"_s, u"did not start"_s));
             QCOMPARE(holderState(install.holder), before);
-        } else {
+        } else if (outcome == u"accepted"_s) {
             QCOMPARE(next, (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
             QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+        } else {
+            QCOMPARE(next, (QStringList{u"build 100"_s, u"phase failed"_s,
+                                        u"failure build 101 was not accepted in the starts of its trial; the previous build is back"_s,
+                                        u"relaunch undecided"_s}));
+            QCOMPARE(holderState(install.holder), before);
+            const QByteArray defaults = defaultsOf(install);
+            QVERIFY2(!defaults.contains("failedBuild") && !defaults.contains("stoppedTrials") && !defaults.contains("trialStarts"),
+                     defaults.constData());
+            QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                     (QStringList{u"build 100"_s, u"phase checking"_s, u"phase available"_s}));
         }
+    }
+
+    // Its event loop ends before it is accepted and nobody asked it to quit
+    // (its code quits once its first check has ended): the build's own
+    // fault, whatever it proved. It fails at once, the first time, and
+    // build 100 runs again with the notice.
+    void aBuildThatQuitsByItselfFailsAtOnce()
+    {
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        int code = 0;
+        const QStringList output = run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}, {u"WALLET_TEST_UPDATE_QUIT"_s, u"1"_s}}, &code);
+        QCOMPARE(output, installing() + QStringList({u"build 101"_s, u"phase checking"_s, u"phase current"_s})
+                             + backAfter(u"101"_s, u"did not start"_s));
+        QCOMPARE(code, 1);
+        QCOMPARE(holderState(install.holder), before);
+        QVERIFY(defaultsOf(install).contains("failedBuild=101"));
+    }
+
+    // A build that says the bundle's folder keeps it from updating there
+    // proves nothing by saying so: build 100 looks at the folder itself. One
+    // it finds clean makes the refusal the build's own (its check of the
+    // folder is wrong, and it would never update itself): it fails, and
+    // build 100 runs again with the notice. One that does hold other files
+    // (put there during the trial) keeps the build from being put in place
+    // and fails nothing: the tree stays, and build 100 runs and says why.
+    void aBuildThatRefusesItsFolderIsJudgedByThePreviousBuild_data()
+    {
+        QTest::addColumn<bool>("clean");
+        QTest::newRow("a clean folder it takes for one holding other files") << true;
+        QTest::newRow("a file put in the bundle's folder during its trial") << false;
+    }
+
+    void aBuildThatRefusesItsFolderIsJudgedByThePreviousBuild()
+    {
+        QFETCH(bool, clean);
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        QProcess process;
+        // Its updater starts on this test's word.
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                 {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"prompt"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK"_s, clean ? u"101"_s : QString()},
+                 {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"path"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK_FOLDER"_s, u"1"_s}});
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+        const QString notes = install.bundle + u"/notes.txt"_s;
+        if (!clean) {
+            QFile file(notes);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mine\n") == 5);
+        }
+        const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
+        QVERIFY(build > 0);
+        QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+        QVERIFY(process.waitForFinished(120000));
+        seen += process.readAllStandardOutput();
+        const QStringList output = QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(output.mid(0, installing().size() + 1) == installing() + QStringList{u"build 101"_s}, seen.constData());
+        QVERIFY2(!output.contains(u"accepted"_s), seen.constData());
+        if (clean) {
+            // Ended as soon as the previous build disagreed, whatever it had said.
+            const QStringList back = backAfter(u"101"_s, u"refuses a folder it could update in"_s);
+            QVERIFY2(output.mid(output.size() - back.size()) == back, seen.constData());
+            QCOMPARE(holderState(install.holder), before);
+            QVERIFY(defaultsOf(install).contains("failedBuild=101"));
+            return;
+        }
+        const QStringList back{u"build 100"_s, u"other files"_s, u"phase failed"_s, u"failure this copy cannot update itself"_s};
+        QVERIFY2(output.mid(output.size() - back.size() - 1, back.size()) == back, seen.constData());
+        QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+        QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+    }
+
+    // A build that tried nothing, as a file in the bundle's folder kept it
+    // from updating there (build 100 finds the file too), proved nothing it
+    // could update by: it is not put in place, even when the file is gone by
+    // the time it is accepted (here the customer quits it after its launch
+    // and its first check). Its tree stays, nothing is recorded against it,
+    // and the next start tries it again in the clean folder, where it proves
+    // its update path and is put in place.
+    void aBuildThatTriedNothingIsNotPutInPlace()
+    {
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        QProcess process;
+        // Its updater starts on this test's word, and the customer quits it
+        // on another; it is not accepted by running on meanwhile.
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                 {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"prompt"_s},
+                 {u"WALLET_TEST_UPDATE_QUIT"_s, u"signal"_s},
+                 {u"WALLET_RELAUNCH_TRIAL_MS"_s, u"600000"_s}});
+        // What build 100 says as the supervisor too.
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+        const QString notes = install.bundle + u"/notes.txt"_s;
+        {
+            QFile file(notes);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mine\n") == 5);
+        }
+        const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
+        QVERIFY(build > 0);
+        QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+        QVERIFY2(readUntil(process, "tried nothing", seen), seen.constData());
+        QVERIFY(QFile::remove(notes));
+        QCOMPARE(::kill(pid_t(build), SIGUSR2), 0);
+        QVERIFY(process.waitForFinished(120000));
+        seen += process.readAllStandardOutput();
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+        QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
     }
 
     // The new build on trial starts with the environment a start of its own
@@ -1298,6 +1522,32 @@ private Q_SLOTS:
         const QStringList trial{u"build 101"_s, u"LP_NUM_THREADS unset"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s};
         QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
                  first + installing().mid(1) + trial);
+    }
+
+    // What an earlier trial of a build left counted (its tree gone another
+    // way: removed by hand, or its supervisor killed as that trial ended)
+    // counts nothing against a new install of the same build: its trial
+    // starts anew, and it is accepted.
+    void anInstallCountsItsTrialAnew_data()
+    {
+        QTest::addColumn<QByteArray>("left");
+        QTest::newRow("as many stops as fail a build")
+            << "wallet.update.stoppedTrials=101:" + QByteArray::number(UpdateRelaunch::stopsBeforeFailure);
+        QTest::newRow("as many starts as a trial may take")
+            << "wallet.update.trialStarts=101:" + QByteArray::number(UpdateRelaunch::trialStartsLimit);
+    }
+
+    void anInstallCountsItsTrialAnew()
+    {
+        QFETCH(QByteArray, left);
+        const Install install = freshInstall(20);
+        QVERIFY(QDir().mkpath(install.folder + u"/config/com.velmorrant.wallet"_s));
+        QFile defaults(install.folder + u"/config/com.velmorrant.wallet/defaults.conf"_s);
+        QVERIFY(defaults.open(QIODevice::WriteOnly) && defaults.write("[General]\n" + left + '\n') > 0);
+        defaults.close();
+        QCOMPARE(run(install),
+                 installing() + QStringList({u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
     }
 
     // The supervisor cannot keep its count of stopped trials (the user
@@ -1517,20 +1767,25 @@ private Q_SLOTS:
     // Putting the accepted build in place fails for a reason that passes:
     // nothing is recorded against the build. A file put in the bundle's
     // folder meanwhile: build 100 runs again and its sheet says why it
-    // cannot update; the tree and the count of trials stay, and once the
-    // file is gone the next start tries 101 again and puts it in place.
+    // cannot update; the tree stays, and the trial is not counted as a stop
+    // (none of the build's doing: three such in a row fail nothing). Once
+    // the file is gone the next start tries 101 again and puts it in place.
     // Another copy put a newer build in place meanwhile: 101 goes, and the
     // newer build runs as ever.
     void aBuildThatCannotBePutInPlaceForNowIsNotFailed_data()
     {
         QTest::addColumn<bool>("newer");
-        QTest::newRow("a file lands in the bundle's folder") << false;
-        QTest::newRow("a newer build is put in place") << true;
+        QTest::addColumn<int>("putOffs");
+        QTest::newRow("a file lands in the bundle's folder") << false << 1;
+        QTest::newRow("a file lands in the bundle's folder at trial after trial")
+            << false << UpdateRelaunch::stopsBeforeFailure;
+        QTest::newRow("a newer build is put in place") << true << 1;
     }
 
     void aBuildThatCannotBePutInPlaceForNowIsNotFailed()
     {
         QFETCH(bool, newer);
+        QFETCH(int, putOffs);
         const Install install = freshInstall(20);
         const QStringList before = holderState(install.holder);
         const QString written = install.bundle + (newer ? u"/bundle.json"_s : u"/notes.txt"_s);
@@ -1540,28 +1795,33 @@ private Q_SLOTS:
             info[u"build"_s] = u"105"_s;
             text = QJsonDocument(info).toJson();
         }
-        const Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
-                                   {u"WALLET_TEST_UPDATE_COMMIT_WRITE"_s, written},
-                                   {u"WALLET_TEST_UPDATE_COMMIT_TEXT"_s, QString::fromUtf8(text)}};
         const QStringList trial{u"build 101"_s, u"phase checking"_s, u"phase current"_s};
-        const QStringList output = run(install, settings);
-        QCOMPARE(runningFrom(install.holder), QList<int>());
-        QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
-        if (newer) {
-            QCOMPARE(output, installing() + trial + QStringList({u"build 105"_s, u"phase checking"_s, u"phase current"_s}));
-            QCOMPARE(treeIn(install.holder, u"101"_s), QString());
-            QVERIFY(!defaultsOf(install).contains("stoppedTrials"));
-            return;
+        for (int putOff = 0; putOff < putOffs; ++putOff) {
+            const Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, putOff == 0 ? u"1"_s : u"0"_s},
+                                       {u"WALLET_TEST_UPDATE_COMMIT_WRITE"_s, written},
+                                       {u"WALLET_TEST_UPDATE_COMMIT_TEXT"_s, QString::fromUtf8(text)}};
+            const QStringList output = run(install, settings);
+            const QStringList started = putOff == 0 ? installing() + trial : trial;
+            QCOMPARE(runningFrom(install.holder), QList<int>());
+            QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+            if (newer) {
+                QCOMPARE(output, started + QStringList({u"build 105"_s, u"phase checking"_s, u"phase current"_s}));
+                QCOMPARE(treeIn(install.holder, u"101"_s), QString());
+                QVERIFY(!defaultsOf(install).contains("stoppedTrials"));
+                return;
+            }
+            QCOMPARE(output, started
+                         + QStringList({u"build 100"_s, u"other files"_s, u"phase failed"_s,
+                                        u"failure this copy cannot update itself"_s,
+                                        u"sheet Dodazu doesn't update itself in this folder: it holds other files "
+                                        u"besides Dodazu, and an update could affect them. Install Dodazu in a "
+                                        u"separate folder that holds nothing else, and updates will work."_s}));
+            QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+            const QByteArray defaults = defaultsOf(install);
+            QVERIFY2(!defaults.contains("stoppedTrials") && defaults.contains("trialStarts=101:" + QByteArray::number(putOff + 1)),
+                     defaults.constData());
+            QVERIFY(QFile::remove(written));
         }
-        QCOMPARE(output, installing() + trial
-                     + QStringList({u"build 100"_s, u"other files"_s, u"phase failed"_s,
-                                    u"failure this copy cannot update itself"_s,
-                                    u"sheet Dodazu doesn't update itself in this folder: it holds other files "
-                                    u"besides Dodazu, and an update could affect them. Install Dodazu in a "
-                                    u"separate folder that holds nothing else, and updates will work."_s}));
-        QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
-        QVERIFY(defaultsOf(install).contains("stoppedTrials=101:1"));
-        QVERIFY(QFile::remove(written));
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}), trial + QStringList{u"accepted"_s});
         QCOMPARE(treeManifest(install.bundle), m_newTree);
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
@@ -1960,6 +2220,71 @@ private Q_SLOTS:
         QVERIFY2(accepted, qPrintable(holderState(application.holder).join(u'|') + u'\n' + QString::fromLocal8Bit(next.readAll())));
     }
 
+    // The application on trial ends its event loop while its first check
+    // waits for the feed. When the desktop closed its window (the window
+    // manager's request, as its close button or Alt+F4 sends it) the customer
+    // asked: a quit in a wait, which leaves the trial for the next start and
+    // records nothing. When its own code closed its window or quit, nobody
+    // asked: the build's own fault, which fails it at once, and build 100
+    // runs again.
+    void anEndNobodyAskedForFailsTheApplication_data()
+    {
+        QTest::addColumn<QString>("end"); // "desktop", or WALLET_DEVELOPMENT_CLOSE_BY_CODE's
+        QTest::newRow("the desktop closes its window") << u"desktop"_s;
+        QTest::newRow("its own code closes its window") << u"window"_s;
+        QTest::newRow("its own code quits") << u"quit"_s;
+    }
+
+    void anEndNobodyAskedForFailsTheApplication()
+    {
+        QFETCH(QString, end);
+        const ApplicationBundle application = applicationBundle();
+        QVERIFY(!application.tree.isEmpty());
+        // A feed that takes each connection and answers nothing: the first
+        // check waits.
+        ClosingPort silent;
+        QVERIFY(silent.start(true));
+        QProcessEnvironment environment = applicationEnvironment(application.folder);
+        environment.insert(u"WALLET_DEVELOPMENT_UPDATE_FEED"_s, silent.feed());
+        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"600000"_s);
+        if (end != u"desktop"_s)
+            environment.insert(u"WALLET_DEVELOPMENT_CLOSE_BY_CODE"_s, end);
+        QProcess supervisor;
+        QVERIFY(startSupervisor(supervisor, application, environment));
+        const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
+        QByteArray said;
+        if (end == u"desktop"_s) {
+            QVERIFY(QTest::qWaitFor([&] { return silent.tries() > 0; }, 60000));
+            const int build = runningFrom(application.tree).value(0);
+            QVERIFY(build > 0);
+            xcb_connection_t *x11 = xcb_connect(nullptr, nullptr);
+            const auto disconnect = qScopeGuard([x11] { xcb_disconnect(x11); });
+            QVERIFY(!xcb_connection_has_error(x11));
+            const xcb_window_t window = windowOf(x11, build);
+            QVERIFY(window != XCB_NONE);
+            // What a window manager sends when the customer closes a window.
+            xcb_client_message_event_t close {};
+            close.response_type = XCB_CLIENT_MESSAGE;
+            close.format = 32;
+            close.window = window;
+            close.type = atomNamed(x11, "WM_PROTOCOLS");
+            close.data.data32[0] = atomNamed(x11, "WM_DELETE_WINDOW");
+            close.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(x11, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&close));
+            QVERIFY(xcb_flush(x11) > 0);
+            QVERIFY(supervisor.waitForFinished(60000));
+            said += supervisor.readAll();
+            QVERIFY2(said.contains("was quit while it waited") && !said.contains("runs again"), said.constData());
+            QCOMPARE(holderState(application.holder), onTrialAt100());
+            QVERIFY(!contentsOf(application.folder + u"/config/com.velmorrant.wallet/defaults.conf"_s).contains("failedBuild"));
+            return;
+        }
+        // Build 100 runs in its place, and 101 is not tried again.
+        QVERIFY2(previousRunsAfter(supervisor, said, "nobody having asked it to quit; the previous build runs again"),
+                 said.constData());
+        QVERIFY(contentsOf(application.folder + u"/config/com.velmorrant.wallet/defaults.conf"_s).contains("failedBuild=101"));
+    }
+
     // A window manager's kill-client (xkill) closes the application's
     // display connection while the display runs on: Qt ends it with 1. That
     // is a force quit, not a fault: the trial is left undecided and counted
@@ -1980,32 +2305,8 @@ private Q_SLOTS:
         xcb_connection_t *x11 = xcb_connect(display.name().toLatin1().constData(), nullptr);
         const auto disconnect = qScopeGuard([x11] { xcb_disconnect(x11); });
         QVERIFY(!xcb_connection_has_error(x11));
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x11)).data->root;
-        const QByteArray pidName("_NET_WM_PID");
-        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-            x11, xcb_intern_atom(x11, 1, quint16(pidName.size()), pidName.constData()), nullptr);
-        QVERIFY(atom && atom->atom != XCB_NONE);
-        const xcb_atom_t pidAtom = atom->atom;
-        std::free(atom);
-        xcb_window_t window = XCB_NONE;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                xcb_query_tree_reply_t *tree = xcb_query_tree_reply(x11, xcb_query_tree(x11, root), nullptr);
-                if (!tree)
-                    return false;
-                const xcb_window_t *children = xcb_query_tree_children(tree);
-                for (int i = 0; i < xcb_query_tree_children_length(tree) && window == XCB_NONE; ++i) {
-                    xcb_get_property_reply_t *pid = xcb_get_property_reply(
-                        x11, xcb_get_property(x11, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-                    if (pid && xcb_get_property_value_length(pid) == 4
-                        && *static_cast<const quint32 *>(xcb_get_property_value(pid)) == quint32(build))
-                        window = children[i];
-                    std::free(pid);
-                }
-                std::free(tree);
-                return window != XCB_NONE;
-            },
-            60000));
+        const xcb_window_t window = windowOf(x11, build);
+        QVERIFY(window != XCB_NONE);
         xcb_generic_error_t *refused = xcb_request_check(x11, xcb_kill_client_checked(x11, window));
         QVERIFY(!refused);
         QVERIFY(supervisor.waitForFinished(60000));
@@ -2033,17 +2334,9 @@ private Q_SLOTS:
         QVERIFY(startSupervisor(supervisor, application, environment));
         const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
         QByteArray said;
-        const QByteArray failed = "build 101 did not end its launch in time; the previous build runs again";
-        QVERIFY2(saw(supervisor, said, failed), said.constData());
         // Build 100 runs in its place: its own start, with the tree of 101 gone.
-        const auto started = [&] { return said.indexOf("hears further launches", said.indexOf(failed)) >= 0; };
-        const bool previousStarted = QTest::qWaitFor(
-            [&] {
-                said += supervisor.readAll();
-                return started();
-            },
-            60000);
-        QVERIFY2(previousStarted, said.constData());
+        QVERIFY2(previousRunsAfter(supervisor, said, "build 101 did not end its launch in time; the previous build runs again"),
+                 said.constData());
         // Its tree was set aside at once, and that start's clean-up removes it.
         QVERIFY(!holderState(application.holder).join(u'|').contains(u"build-101"_s));
         const bool cleared = QTest::qWaitFor([&] { return holderState(application.holder) == installedAt(u"100"_s); }, 60000);

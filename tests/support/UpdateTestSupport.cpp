@@ -146,9 +146,9 @@ void UpdateDouble::holdNext(const QString &path, const QString &gate)
     control("POST", u"/__double/answers"_s, QJsonDocument(spec).toJson(QJsonDocument::Compact));
 }
 
-void UpdateDouble::answerWith(const QString &path, int status)
+void UpdateDouble::answerWith(const QString &path, int status, int times)
 {
-    const QJsonObject spec{{u"path"_s, path}, {u"method"_s, u"GET"_s}, {u"status"_s, status}};
+    const QJsonObject spec{{u"path"_s, path}, {u"method"_s, u"GET"_s}, {u"status"_s, status}, {u"times"_s, times}};
     control("POST", u"/__double/answers"_s, QJsonDocument(spec).toJson(QJsonDocument::Compact));
 }
 

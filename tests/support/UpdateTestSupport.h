@@ -40,8 +40,8 @@ public:
     void holdNext(const QString &path, const QString &gate);
     void openGate(const QString &gate);
     // Every request for path is answered with status (and no body) until
-    // clearAnswers().
-    void answerWith(const QString &path, int status);
+    // clearAnswers(); only the next `times` ones when times is given.
+    void answerWith(const QString &path, int status, int times = -1);
     void clearAnswers();
 
 private:

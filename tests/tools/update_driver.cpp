@@ -14,7 +14,8 @@
 //     phase current
 //     accepted           <- its trial is over: the bundle's path names it
 // A failure is followed by "failure <why>", and by "relaunch failed" when the
-// build installed failed its trial. A copy that cannot update itself says
+// build installed failed its trial ("relaunch undecided" when its trial was
+// left unproved after as many starts as a trial may take). A copy that cannot update itself says
 // why ("shared folder", "other files", "no engine"); for "other files" it
 // checks as the customer would, and says what its update sheet explains
 // ("sheet <text>").
@@ -35,14 +36,17 @@
 //                              "cloud" from the keyring before its launch
 //                              ends, unlocking it (on a worker thread, as the
 //                              store does at start), and says "keyring <secret>"
-//   WALLET_TEST_UPDATE_QUIT    "1": a build on trial quits (normally) as
-//                              soon as its updater's first check has ended; "asked": it says
+//   WALLET_TEST_UPDATE_QUIT    "1": a build on trial quits (normally) by
+//                              itself, nobody having asked, as soon as its
+//                              updater's first check has ended; "checked": the
+//                              customer quits it then; "asked": it says
 //                              its build and quits as the customer asked
 //                              before its launch ended; "killed": it says its
 //                              build and is ended by SIGTERM before its launch
 //                              ended (a task manager, the session's end);
 //                              "signal": a build on trial quits as the
 //                              customer asked on SIGUSR2, whenever it comes
+//                              (and exits with 0, whatever its check found)
 //   WALLET_TEST_UPDATE_HOLD    "1": stays running once the check has ended
 //   WALLET_TEST_UPDATE_BREAK   a build that breaks, as WALLET_TEST_UPDATE_BREAK_AT says:
 //                                start   exits with 1 at once, saying nothing (the default)
@@ -64,7 +68,12 @@
 //                                        and its feed address WALLET_TEST_UPDATE_BREAK_FEED,
 //                                        each where set; with WALLET_TEST_UPDATE_BREAK_TLS
 //                                        "1" it cannot load a TLS backend (none is found
-//                                        where its Qt looks for plugins)
+//                                        where its Qt looks for plugins); with
+//                                        WALLET_TEST_UPDATE_BREAK_FOLDER "1" it takes
+//                                        its bundle's folder for one holding other
+//                                        files; with WALLET_TEST_UPDATE_BREAK_KEPT "1"
+//                                        it looks for the release kept for its trial
+//                                        in the wrong folder
 //   WALLET_TEST_UPDATE_LAUNCH_WORK_MS  a build on trial works that long (in
 //                              steps of 100 ms, which a frozen process does not
 //                              take) before its launch ends
@@ -222,16 +231,22 @@ int main(int argc, char **argv)
     if (breakAt == u"frame"_s)
         crash();
     const QString quit = trial ? qEnvironmentVariable("WALLET_TEST_UPDATE_QUIT") : QString();
+    if (breakAt == u"path"_s && qEnvironmentVariable("WALLET_TEST_UPDATE_BREAK_FOLDER") == u"1"_s)
+        setup.otherFiles = true;
     if (quit == u"asked"_s) {
         UpdateRelaunch::quitAsked();
         return 0;
     }
     if (quit == u"killed"_s)
         ::raise(SIGTERM);
+    // A quit the customer asked for ends normally, as the application's
+    // does, whatever its checks found.
+    bool customerQuit = false;
     if (quit == u"signal"_s) {
         const int quits = ::signalfd(-1, &usr2, SFD_CLOEXEC);
         auto *asked = new QSocketNotifier(qintptr(quits), QSocketNotifier::Read, &app);
-        QObject::connect(asked, &QSocketNotifier::activated, &app, [] {
+        QObject::connect(asked, &QSocketNotifier::activated, &app, [&customerQuit] {
+            customerQuit = true;
             UpdateRelaunch::quitAsked();
             QCoreApplication::quit();
         });
@@ -285,7 +300,8 @@ int main(int argc, char **argv)
     const char *keyVariable = breakAt == u"path"_s && qEnvironmentVariableIsSet("WALLET_TEST_UPDATE_BREAK_KEY")
         ? "WALLET_TEST_UPDATE_BREAK_KEY"
         : "WALLET_TEST_UPDATE_KEY";
-    setup.engine = [bundle, build, keyVariable](UpdateDriver &driver) -> std::unique_ptr<UpdateEngine> {
+    const bool keptElsewhere = breakAt == u"path"_s && qEnvironmentVariable("WALLET_TEST_UPDATE_BREAK_KEPT") == u"1"_s;
+    setup.engine = [bundle, build, keyVariable, keptElsewhere](UpdateDriver &driver) -> std::unique_ptr<UpdateEngine> {
         if (!bundle)
             return nullptr;
         BundleUpdateEngine::Settings settings;
@@ -293,7 +309,7 @@ int main(int argc, char **argv)
         settings.build = build;
         settings.publicKey = qEnvironmentVariable(keyVariable);
         settings.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-            + u"/com.velmorrant.wallet/Updates"_s;
+            + (keptElsewhere ? u"/com.velmorrant.wallet/Lost/Updates"_s : u"/com.velmorrant.wallet/Updates"_s);
         settings.skippedBuild = UpdateRelaunch::failedBuildOnRecord();
         return BundleUpdateEngine::forBundle(driver, settings);
     };
@@ -337,7 +353,9 @@ int main(int argc, char **argv)
             });
         if (breakAt == u"fail"_s)
             code = 1;
-        if (breakAt == u"fail"_s || quit == u"1"_s)
+        if (quit == u"checked"_s)
+            UpdateRelaunch::quitAsked();
+        if (breakAt == u"fail"_s || quit == u"1"_s || quit == u"checked"_s)
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
         if (launchAfterCheck)
             UpdateRelaunch::launchEnded();
@@ -349,6 +367,8 @@ int main(int argc, char **argv)
             say(u"failure "_s + updater.failure());
             if (updater.relaunchFailed())
                 say(u"relaunch failed"_s);
+            if (updater.relaunchUndecided())
+                say(u"relaunch undecided"_s);
             code = 1;
         }
         if (phase == WalletUpdater::Phase::checking)
@@ -394,5 +414,5 @@ int main(int argc, char **argv)
             qputenv("WALLET_TEST_UPDATE_INSTALLS", QByteArray::number(installs.toInt() - 1));
     }
     UpdateRelaunch::execIfRequested();
-    return code;
+    return customerQuit ? 0 : code;
 }

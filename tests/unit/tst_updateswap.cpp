@@ -611,7 +611,10 @@ private Q_SLOTS:
         }
         QTest::newRow("a crash while its supervisor is stopped") << SIGSEGV << false << false << true << true << Verdict::stopped << false << false;
         QTest::newRow("exit 1 while its supervisor is stopped") << exited(1) << false << false << true << true << Verdict::stopped << false << false;
-        QTest::newRow("exit 0 after its launch") << exited(0) << true << false << false << true << Verdict::accepted << false << false;
+        // Its event loop ended before it was accepted: only a quit the
+        // customer asked for is no fault of its own.
+        QTest::newRow("exit 0 after its launch, asked") << exited(0) << true << true << false << true << Verdict::accepted << false << false;
+        QTest::newRow("exit 0 after its launch, unasked") << exited(0) << true << false << false << true << Verdict::failed << false << false;
         QTest::newRow("exit 0 before its launch ended, asked") << exited(0) << false << true << false << true << Verdict::stopped << false << false;
         QTest::newRow("exit 0 before its launch ended, unasked") << exited(0) << false << false << false << true << Verdict::failed << false << false;
         QTest::newRow("a crash after a quit was asked") << SIGSEGV << false << true << false << true << Verdict::failed << false << false;
@@ -625,7 +628,8 @@ private Q_SLOTS:
         QTest::newRow("exit 1, its display gone") << exited(1) << false << false << false << true << Verdict::stopped << true << false;
         QTest::newRow("exit 1 after its launch, its display gone") << exited(1) << true << false << false << true << Verdict::stopped << true << false;
         QTest::newRow("a crash, its display gone") << SIGABRT << true << false << false << true << Verdict::stopped << true << false;
-        QTest::newRow("exit 0 after its launch, its display gone") << exited(0) << true << false << false << true << Verdict::accepted << true << false;
+        QTest::newRow("exit 0 after its launch, asked, its display gone") << exited(0) << true << true << false << true << Verdict::accepted << true << false;
+        QTest::newRow("exit 0 after its launch, unasked, its display gone") << exited(0) << true << false << false << true << Verdict::stopped << true << false;
         QTest::newRow("exit 75, no lock, its display gone") << exited(75) << false << false << false << false << Verdict::handedOver << true << false;
         // Its display connection was closed under it (xkill): Qt's exit with
         // 1 then is a force quit; nothing else it does is excused by that.
@@ -647,14 +651,22 @@ private Q_SLOTS:
         QFETCH(bool, displayClosed);
         // A build whose launch ended had its updater's first check ended too,
         // its update path proved (the cases of that check follow).
-        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, stopAsked, holdsLock, displayGone, launched, launched,
-                                        displayClosed}),
+        QCOMPARE(UpdateRelaunch::judge({.status = status,
+                                        .launched = launched,
+                                        .checked = launched,
+                                        .proved = launched,
+                                        .quitAsked = quitAsked,
+                                        .stopAsked = stopAsked,
+                                        .holdsLock = holdsLock,
+                                        .displayGone = displayGone,
+                                        .displayClosed = displayClosed}),
                  verdict);
     }
 
-    // A normal exit counts as the build's acceptance only once its launch and
-    // its updater's first check have both ended: a build whose updater quits
-    // at its first check is no build to keep.
+    // A quit the customer asked for counts as the build's acceptance only
+    // once its launch and its updater's first check have both ended: a build
+    // whose updater quits at its first check is no build to keep. An exit
+    // nobody asked for fails it, whatever it proved.
     void trialVerdictsAroundTheUpdatersFirstCheck_data()
     {
         using UpdateRelaunch::Verdict;
@@ -665,7 +677,8 @@ private Q_SLOTS:
         QTest::addColumn<Verdict>("verdict");
         QTest::addColumn<bool>("proved");
         const auto exited = [](int code) { return code << 8; };
-        QTest::newRow("exit 0 after both") << exited(0) << true << true << false << Verdict::accepted << true;
+        QTest::newRow("a quit asked after both") << exited(0) << true << true << true << Verdict::accepted << true;
+        QTest::newRow("exit 0 after both, unasked") << exited(0) << true << true << false << Verdict::failed << true;
         // Its check ended without proving that it can update: no acceptance.
         QTest::newRow("exit 0 after both, the path unproved") << exited(0) << true << true << false << Verdict::failed << false;
         QTest::newRow("a quit asked after both, the path unproved") << exited(0) << true << true << true << Verdict::stopped << false;
@@ -685,7 +698,13 @@ private Q_SLOTS:
         QFETCH(bool, quitAsked);
         QFETCH(UpdateRelaunch::Verdict, verdict);
         QFETCH(bool, proved);
-        QCOMPARE(UpdateRelaunch::judge({status, launched, quitAsked, false, true, false, checked, proved}), verdict);
+        QCOMPARE(UpdateRelaunch::judge({.status = status,
+                                        .launched = launched,
+                                        .checked = checked,
+                                        .proved = proved,
+                                        .quitAsked = quitAsked,
+                                        .holdsLock = true}),
+                 verdict);
     }
 
     // What the supervisor makes of the words it heard: a quit excused while
@@ -697,14 +716,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("words");
         QTest::addColumn<bool>("quitExcused");
         QTest::addColumn<bool>("proved");
-        QTest::addColumn<bool>("nothingKept");
+        QTest::addColumn<bool>("missingSaid");
         QTest::newRow("a quit on its launch screen") << QByteArray("Q") << false << false << false;
         QTest::newRow("a quit while it waits for the service") << QByteArray("SQ") << true << false << false;
         QTest::newRow("a quit at the keyring's prompt") << QByteArray("WQ") << true << false << false;
         QTest::newRow("a quit after the prompt was answered") << QByteArray("WwQ") << false << false << false;
         QTest::newRow("a quit during its first check after its launch") << QByteArray("LQ") << true << false << false;
         QTest::newRow("a quit after its first check") << QByteArray("LPCQ") << false << true << false;
+        // Said, not yet checked by the supervisor: nothing either way.
         QTest::newRow("its kept release gone") << QByteArray("LMC") << false << false << true;
+        QTest::newRow("a folder that keeps it from updating") << QByteArray("LTC") << false << false << false;
     }
 
     void theWordsOfAProgramOnTrial()
@@ -712,7 +733,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, words);
         QFETCH(bool, quitExcused);
         QFETCH(bool, proved);
-        QFETCH(bool, nothingKept);
+        QFETCH(bool, missingSaid);
         int ends[2] = {-1, -1};
         QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
         QCOMPARE(::send(ends[1], words.constData(), size_t(words.size()), 0), ssize_t(words.size()));
@@ -722,46 +743,58 @@ private Q_SLOTS:
         ::close(ends[0]);
         QCOMPARE(heard.quitExcused, quitExcused);
         QCOMPARE(heard.proved, proved);
-        QCOMPARE(heard.nothingKept, nothingKept);
+        QCOMPARE(heard.missingSaid, missingSaid);
+        QCOMPARE(heard.unproved, TrialWords::Unproved::no);
     }
 
     // A feed the program did not read (U) proves nothing and fails nothing
     // until the supervisor's own read of it answers: read there, the
     // failure is the program's (F); not read there either, the key alone
     // proves the path, and a running word said meanwhile counts. Meanwhile
-    // the time is the service's. Nothing tried (T) proves the path as E does.
-    // A feed not read at another address (O) is the program's fault where
-    // the previous build reads its own; where it cannot, nothing vouches for
-    // the other address: nothing is proved, nothing failed.
+    // the time is the service's. A feed not read at another address (O) is
+    // the program's fault where the previous build reads its own; where it
+    // cannot, nothing vouches for the other address: nothing is proved,
+    // nothing failed. Nothing tried (T) and nothing kept (M) count only once
+    // the supervisor's own check agrees (the folder keeps the copy from
+    // updating, the kept release is gone or changed); where it does not, the
+    // word is the program's fault.
     void aFeedNotReadIsJudgedByTheControlRead_data()
     {
         QTest::addColumn<QByteArray>("words");
         QTest::addColumn<int>("control"); // -1: no answer yet, 0: not read there, 1: read there
+        QTest::addColumn<int>("check");   // the supervisor's own check of T or M: -1 none yet, 0 disagrees, 1 agrees
         QTest::addColumn<bool>("proved");
         QTest::addColumn<bool>("running");
         QTest::addColumn<char>("fault");
         QTest::addColumn<bool>("excused");
-        QTest::addColumn<bool>("unproved");
-        QTest::newRow("not read, no answer yet") << QByteArray("LBUCR") << -1 << false << false << char(0) << true << false;
-        QTest::newRow("not read by either") << QByteArray("LBUCR") << 0 << true << true << char(0) << false << false;
-        QTest::newRow("read by the previous build") << QByteArray("LBUCR") << 1 << false << false << 'F' << false << false;
-        QTest::newRow("not read by either, before its running word") << QByteArray("LBUC") << 0 << true << false << char(0) << false << false;
-        QTest::newRow("nothing tried") << QByteArray("LBTCR") << -1 << true << true << char(0) << false << false;
-        QTest::newRow("a key refused first") << QByteArray("LBKU") << 0 << false << false << 'K' << false << false;
-        QTest::newRow("not read elsewhere, no answer yet") << QByteArray("LBOCR") << -1 << false << false << char(0) << true << false;
-        QTest::newRow("not read elsewhere, read by the previous build") << QByteArray("LBOCR") << 1 << false << false << 'F' << false << false;
-        QTest::newRow("not read elsewhere, nor by the previous build") << QByteArray("LBOCR") << 0 << false << false << char(0) << false << true;
+        QTest::addColumn<TrialWords::Unproved>("unproved");
+        using TrialWords::Unproved;
+        QTest::newRow("not read, no answer yet") << QByteArray("LUCR") << -1 << -1 << false << false << char(0) << true << Unproved::no;
+        QTest::newRow("not read by either") << QByteArray("LUCR") << 0 << -1 << true << true << char(0) << false << Unproved::no;
+        QTest::newRow("read by the previous build") << QByteArray("LUCR") << 1 << -1 << false << false << 'F' << false << Unproved::no;
+        QTest::newRow("not read by either, before its running word") << QByteArray("LUC") << 0 << -1 << true << false << char(0) << false << Unproved::no;
+        QTest::newRow("a key refused first") << QByteArray("LKU") << 0 << -1 << false << false << 'K' << false << Unproved::no;
+        QTest::newRow("not read elsewhere, no answer yet") << QByteArray("LOCR") << -1 << -1 << false << false << char(0) << true << Unproved::no;
+        QTest::newRow("not read elsewhere, read by the previous build") << QByteArray("LOCR") << 1 << -1 << false << false << 'F' << false << Unproved::no;
+        QTest::newRow("not read elsewhere, nor by the previous build") << QByteArray("LOCR") << 0 << -1 << false << false << char(0) << false << Unproved::unvouched;
+        QTest::newRow("nothing tried, not yet checked") << QByteArray("LTCR") << -1 << -1 << false << false << char(0) << false << Unproved::no;
+        QTest::newRow("nothing tried in a folder that keeps it from updating") << QByteArray("LTCR") << -1 << 1 << true << true << char(0) << false << Unproved::no;
+        QTest::newRow("nothing tried in a clean folder") << QByteArray("LTCR") << -1 << 0 << false << false << 'T' << false << Unproved::no;
+        QTest::newRow("nothing kept, found gone") << QByteArray("LMC") << -1 << 1 << false << false << char(0) << false << Unproved::nothingKept;
+        QTest::newRow("nothing kept, found whole") << QByteArray("LMC") << -1 << 0 << false << false << 'M' << false << Unproved::no;
+        QTest::newRow("nothing kept after a fault") << QByteArray("LNM") << -1 << 0 << false << false << 'N' << false << Unproved::no;
     }
 
     void aFeedNotReadIsJudgedByTheControlRead()
     {
         QFETCH(QByteArray, words);
         QFETCH(int, control);
+        QFETCH(int, check);
         QFETCH(bool, proved);
         QFETCH(bool, running);
         QFETCH(char, fault);
         QFETCH(bool, excused);
-        QFETCH(bool, unproved);
+        QFETCH(TrialWords::Unproved, unproved);
         int ends[2] = {-1, -1};
         QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
         QCOMPARE(::send(ends[1], words.constData(), size_t(words.size()), 0), ssize_t(words.size()));
@@ -769,14 +802,20 @@ private Q_SLOTS:
         TrialWords::Heard heard;
         TrialWords::read(ends[0], heard);
         ::close(ends[0]);
-        QVERIFY(heard.feedReading);
         if (control >= 0)
             TrialWords::controlDecided(heard, control == 1);
+        if (check >= 0) {
+            // Agreeing: the folder refuses the copy; the kept release is not whole.
+            TrialWords::folderChecked(heard, check == 1);
+            TrialWords::keptChecked(heard, check == 0);
+        }
         QCOMPARE(heard.proved, proved);
+        // Proved by a folder that keeps it from updating: never put in place.
+        QCOMPARE(heard.untried, proved && words.contains('T'));
         QCOMPARE(heard.running, running);
         QCOMPARE(heard.fault, fault);
         QCOMPARE(TrialWords::excused(heard), excused);
-        QCOMPARE(heard.nothingKept, unproved);
+        QCOMPARE(heard.unproved, unproved);
     }
 
     // What a program on trial says once its updater's first check has ended:
@@ -803,14 +842,14 @@ private Q_SLOTS:
         QTest::newRow("its kept release gone") << KeyProof::missing << FeedProof::read << false << QByteArray("MC");
         QTest::newRow("its kept release gone, a feed it cannot read") << KeyProof::missing << FeedProof::unreadable << false << QByteArray("F");
         // To one that reads the feed itself: each word one meaning.
-        QTest::newRow("proved, read by both") << KeyProof::verified << FeedProof::read << true << QByteArray("BPC");
-        QTest::newRow("the feed out of reach, for the supervisor to judge") << KeyProof::verified << FeedProof::outOfReach << true << QByteArray("BUC");
-        QTest::newRow("a feed not read, for the supervisor to judge") << KeyProof::verified << FeedProof::failed << true << QByteArray("BUC");
-        QTest::newRow("a feed not read elsewhere, for the supervisor to judge") << KeyProof::verified << FeedProof::elsewhere << true << QByteArray("BOC");
-        QTest::newRow("a folder that keeps it from updating, nothing tried") << KeyProof::untried << FeedProof::untried << true << QByteArray("BTC");
-        QTest::newRow("its first check called off, nothing tried") << KeyProof::verified << FeedProof::untried << true << QByteArray("BTC");
-        QTest::newRow("an address that is not https") << KeyProof::verified << FeedProof::unreadable << true << QByteArray("BF");
-        QTest::newRow("its kept release gone, a feed not read") << KeyProof::missing << FeedProof::failed << true << QByteArray("BMC");
+        QTest::newRow("proved, read by both") << KeyProof::verified << FeedProof::read << true << QByteArray("PC");
+        QTest::newRow("the feed out of reach, for the supervisor to judge") << KeyProof::verified << FeedProof::outOfReach << true << QByteArray("UC");
+        QTest::newRow("a feed not read, for the supervisor to judge") << KeyProof::verified << FeedProof::failed << true << QByteArray("UC");
+        QTest::newRow("a feed not read elsewhere, for the supervisor to judge") << KeyProof::verified << FeedProof::elsewhere << true << QByteArray("OC");
+        QTest::newRow("a folder that keeps it from updating, nothing tried") << KeyProof::untried << FeedProof::untried << true << QByteArray("TC");
+        QTest::newRow("the key verified, the feed left untried") << KeyProof::verified << FeedProof::untried << true << QByteArray("TC");
+        QTest::newRow("an address that is not https") << KeyProof::verified << FeedProof::unreadable << true << QByteArray("F");
+        QTest::newRow("its kept release gone, a feed not read") << KeyProof::missing << FeedProof::failed << true << QByteArray("MC");
     }
 
     void whatAProgramOnTrialSaysOfItsUpdatePath()
@@ -829,7 +868,6 @@ private Q_SLOTS:
             if (controlled)
                 ::setenv("WALLET_RELAUNCH_CONTROL", "1", 1);
             UpdateRelaunch::atProgramStart(0, nullptr);
-            UpdateRelaunch::feedReadStarted();
             UpdateRelaunch::keyChecked(key);
             UpdateRelaunch::feedChecked(feed);
             UpdateRelaunch::updaterChecked();

@@ -458,6 +458,9 @@ private Q_SLOTS:
                                          << u"build 102 cannot verify releases with its key; the previous build is back"_s;
         QTest::newRow("its reading of the feed") << false << int(UpdateRelaunch::PathFault::feed) << cannotUpdate
                                                  << u"build 102 cannot read the update feed; the previous build is back"_s;
+        QTest::newRow("its refusal of a folder it could update in")
+            << false << int(UpdateRelaunch::PathFault::folder) << cannotUpdate
+            << u"build 102 refuses a folder it could update in; the previous build is back"_s;
     }
 
     void anInstalledBuildThatFailedForAReasonIsShownAtStart()
@@ -483,6 +486,37 @@ private Q_SLOTS:
         QCOMPARE(sheet.title(), L("Не удалось обновить Dodazu"));
         QCOMPARE(sheet.explanation(), explanation);
         QCOMPARE(updater.failure(), failure);
+    }
+
+    // Started again after the trial of the build it installed was left
+    // unproved (started as many times as a trial may take, never accepted):
+    // the sheet says so in place of the first check, nothing says the build
+    // failed, and a check offers it again.
+    void anInstalledBuildLeftUnprovedIsShownAtStart()
+    {
+        QCoreApplication::processEvents();
+        FakeClock clock;
+        FakeUpdateEngine::Control engine;
+        WalletUpdater::Setup setup = fakeUpdaterSetup(engine);
+        setup.undecidedRelaunch = u"102"_s;
+        WalletUpdater updater(setup);
+        UpdateViewModel sheet;
+        sheet.setUpdater(&updater);
+        updater.start();
+        QVERIFY(engine.checks.isEmpty());
+        QVERIFY(updater.relaunchUndecided());
+        QVERIFY(!updater.relaunchFailed());
+        QVERIFY(sheet.presented());
+        QCOMPARE(sheet.title(), L("Не удалось обновить Dodazu"));
+        QCOMPARE(sheet.explanation(), L("Новую версию не удалось проверить за несколько запусков, поэтому мы вернули "
+                                        "прежнюю. Обновление предложим снова позже. Ваши данные сохранены."));
+        QCOMPARE(updater.failure(), u"build 102 was not accepted in the starts of its trial; the previous build is back"_s);
+        QCOMPARE(sheet.actionText(), L("Проверить обновления"));
+        sheet.act();
+        QCOMPARE(engine.checks, QList<QString>{u"user"_s});
+        QVERIFY(!updater.relaunchUndecided());
+        engine.driver->updateFound(fakeRelease(), engine.recordReply());
+        QCOMPARE(updater.phase(), Phase::available);
     }
 
     void withoutAnUpdaterNothingShows()
