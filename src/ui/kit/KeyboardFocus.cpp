@@ -50,7 +50,14 @@ bool insidePopup(const QQuickItem *item)
 
 // Where the item says Tab goes from it (KeyboardFocus.next), when that can
 // take the keyboard inside the fence; else none.
-QQuickItem *chosenNext(QQuickItem *item, QQuickItem *fence);
+QQuickItem *chosenNext(QQuickItem *item, QQuickItem *fence)
+{
+    const KeyboardFocusAttached *attached = KeyboardFocus::attachedTo(item);
+    QQuickItem *next = attached ? attached->next() : nullptr;
+    if (!next || !next->isVisible() || !next->isEnabled() || next->window() != item->window())
+        return nullptr;
+    return !fence || fence == next || fence->isAncestorOf(next) ? next : nullptr;
+}
 
 // The vertical or horizontal state of a Flickable along one axis.
 struct Axis {
@@ -72,17 +79,6 @@ void revealAlong(QQuickItem *flickable, const Axis &axis, qreal start, qreal end
     const qreal wanted = KeyboardFocus::revealPosition(position, axis.extent, start, end, margin, lowest, highest);
     if (std::abs(wanted - position) >= 0.5)
         flickable->setProperty(axis.position, wanted);
-}
-} // namespace
-
-namespace {
-QQuickItem *chosenNext(QQuickItem *item, QQuickItem *fence)
-{
-    const KeyboardFocusAttached *attached = KeyboardFocus::attachedTo(item);
-    QQuickItem *next = attached ? attached->next() : nullptr;
-    if (!next || !next->isVisible() || !next->isEnabled() || next->window() != item->window())
-        return nullptr;
-    return !fence || fence == next || fence->isAncestorOf(next) ? next : nullptr;
 }
 } // namespace
 
