@@ -157,6 +157,19 @@ class RootViewGuiTest : public QObject
         return true;
     }
 
+    // A new store, its window open and in front, started; true once its
+    // launch has ended.
+    bool startInFront()
+    {
+        store = std::make_unique<WalletStore>();
+        store->setApplicationActive(true); // its window in front
+        openWindow();
+        if (QTest::currentTestFailed() || !ui.activate())
+            return false;
+        store->startInBackground();
+        return driveUntil([this] { return !store->isStarting() && !find(u"launchScreen"_s); });
+    }
+
     // Waits out the launch and the dashboard's entrance.
     void waitForDashboard()
     {
@@ -619,12 +632,7 @@ private Q_SLOTS:
         overloaded.status = 503;
         overloaded.body = R"({"error":"Сервис перегружен","code":"unavailable"})";
         service.program(overloaded);
-        store = std::make_unique<WalletStore>();
-        store->setApplicationActive(true); // its window in front
-        openWindow();
-        QVERIFY(ui.activate());
-        store->startInBackground();
-        QVERIFY(driveUntil([this] { return !store->isStarting() && !find(u"launchScreen"_s); }));
+        QVERIFY(startInFront());
         QQuickItem *gate = nullptr;
         QTRY_VERIFY((gate = find(u"pinGateField"_s)) && shown(gate));
         QVERIFY(unlockWithPin(gate));
@@ -770,12 +778,7 @@ private Q_SLOTS:
         updater = std::make_unique<WalletUpdater>(fakeUpdaterSetup(engine));
         updater->start();
         QVERIFY(engine.driver);
-        store = std::make_unique<WalletStore>();
-        store->setApplicationActive(true); // its window in front
-        openWindow();
-        QVERIFY(ui.activate());
-        store->startInBackground();
-        QVERIFY(driveUntil([this] { return !store->isStarting() && !find(u"launchScreen"_s); }));
+        QVERIFY(startInFront());
         QVERIFY(store->needsRunConfirmation());
         QQuickItem *send = nullptr;
         QTRY_VERIFY((send = find(u"verificationSend"_s)) && shown(send));
@@ -883,12 +886,7 @@ private Q_SLOTS:
                                          {u"token"_s, ilya.token},
                                          {u"data"_s, QJsonObject{{u"contacts"_s, contacts}, {u"phoneAvailable"_s, true}}}}}}});
         UserDefaults::standard().setValue(WalletTour::key(ilya.id), true);
-        store = std::make_unique<WalletStore>();
-        store->setApplicationActive(true); // its window in front
-        openWindow();
-        QVERIFY(ui.activate());
-        store->startInBackground();
-        QVERIFY(driveUntil([this] { return !store->isStarting() && !find(u"launchScreen"_s); }));
+        QVERIFY(startInFront());
         QVERIFY(store->needsRunConfirmation());
         QQuickItem *confirmation = nullptr;
         QTRY_VERIFY((confirmation = find(u"sessionConfirmation"_s)) && shown(confirmation));
