@@ -47,6 +47,10 @@ QString pinItem(const QString &owner)
 QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
 {
     QPointer<WalletStore> self(this);
+    // The lock this PIN is typed for: one that falls before its answer
+    // comes (the window opened meanwhile by the run's status, the customer
+    // gone again) is not lifted by it.
+    const quint64 locks = m_locksFallen;
     // Five wrong PINs end the PIN: the service must count this run as
     // locked before the first of them.
     co_await ensureLockHeard();
@@ -82,6 +86,8 @@ QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
     const WalletSessionPin::Outcome outcome = result->unlockOutcome();
     switch (outcome.kind) {
     case WalletSessionPin::Outcome::Kind::Unlocked: {
+        if (m_locksFallen != locks)
+            throw CancelledError();
         setPinCelebrating(true);
         // A PIN the service confirms is a way in, also while a one-time
         // code was awaited (a PIN set again elsewhere after "Забыли код?").

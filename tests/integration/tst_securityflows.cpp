@@ -906,6 +906,52 @@ private Q_SLOTS:
         QVERIFY(!store().needsRunConfirmation());
     }
 
+    // A PIN typed on the lock screen whose answer is slow: the status the
+    // next read brings opens the window meanwhile, the customer leaves and
+    // the lock falls again, the service out of reach of it (so it still
+    // counts the run as confirmed by that PIN). The PIN's answer, when it
+    // comes, was for the lock before: the window stays locked, never open
+    // for a moment.
+    void aPinAnswerFromBeforeTheLockKeepsIt()
+    {
+        pinAccount(true);
+        QVERIFY(started());
+        lockByAbsence();
+        QVERIFY(store().appLocked());
+        QVERIFY(!store().lockUnheard());
+
+        rig.service.holdNext(u"/auth/pin/unlock"_s, u"pin"_s, u"POST"_s);
+        rig.heldPaths = {u"/auth/pin/unlock"_s};
+        SessionConfirmationModel gate(&store());
+        gate.setPin(u"1234"_s);
+        QTRY_COMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), 1);
+        Pending<void> read(store().refresh());
+        rig.settle();
+        QVERIFY(read.done());
+        QVERIFY(!store().needsRunConfirmation());
+
+        failLocks(-1);
+        store().setApplicationActive(false);
+        rig.drive(30000);
+        QVERIFY(store().appLocked());
+        rig.settle();
+        QVERIFY(store().lockUnheard());
+
+        bool opened = false;
+        const QMetaObject::Connection watch = connect(&store(), &WalletStore::sessionStateChanged, this, [this, &opened] {
+            opened = opened || !store().needsRunConfirmation();
+        });
+        rig.service.openGate(u"pin"_s);
+        rig.heldPaths.clear();
+        rig.settle();
+        QVERIFY(idle());
+        rig.settle();
+        disconnect(watch);
+        QVERIFY(!opened);
+        QVERIFY(store().appLocked());
+        QVERIFY(store().needsRunConfirmation());
+    }
+
     // The service asks a PIN-only run for the full confirmation, and the
     // lock falls before the sheet's turn comes: the sheet stays shut over
     // the session confirmation.
