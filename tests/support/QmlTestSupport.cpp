@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 
+#include "TestWaits.h"
 #include "ui/kit/KitFonts.h"
 
 #include <QDir>
@@ -110,4 +111,16 @@ bool isShown(QQuickItem *item)
             return false;
     }
     return true;
+}
+
+bool bringToFront(QQuickWindow *window)
+{
+    return QTest::qWaitFor(
+        [window] {
+            if (window->isActive())
+                return true;
+            window->requestActivate();
+            return QTest::qWaitForWindowActive(window, 200);
+        },
+        WalletTestMain::waitMs);
 }

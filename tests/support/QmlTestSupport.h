@@ -39,3 +39,9 @@ QQuickItem *findItem(QQuickItem *root, const QString &name);
 
 // The item is on show: visible all the way up and not transparent.
 bool isShown(QQuickItem *item);
+
+// Asks for the window to be the active one until it is, up to
+// WalletTestMain::waitMs: tests run in parallel on one display, and a window
+// a test beside this one shows may take the front between the ask and the
+// answer.
+bool bringToFront(QQuickWindow *window);

@@ -60,8 +60,7 @@ bool pressOn(const QString &name, const SheetPress::Drive &drive)
         qWarning() << "SheetPress: the sheets' window was not made";
         return false;
     }
-    window->requestActivate();
-    if (!QTest::qWaitForWindowActive(window)) {
+    if (!bringToFront(window)) {
         qWarning() << "SheetPress: the window did not become active";
         return false;
     }

@@ -121,8 +121,7 @@ bool WindowFixture::activate()
 {
     if (!m_window)
         return fail(QStringLiteral("no window"));
-    m_window->requestActivate();
-    return QTest::qWaitForWindowActive(m_window) || fail(QStringLiteral("the window did not become active"));
+    return bringToFront(m_window) || fail(QStringLiteral("the window did not become active"));
 }
 
 void WindowFixture::close()
