@@ -344,6 +344,41 @@ class MoneySheetsWindowTest : public QObject
         WalletLocalization::instance().select(code);
     }
 
+    // A placed order told in place on its payment sheet, the longer toast
+    // lying over its "Готово".
+    void placedInPlaceUnderAToast(const QString &key)
+    {
+        startWithBalance();
+        new SubmissionsInDoubt(&m_rig.store());
+        QCOMPARE(pressTopUp(u"w-1"_s), Checkout::Result::Placed);
+        const QString operation = m_rig.store().payment()->id;
+        m_rig.store().setPayment(std::nullopt);
+        const QJsonObject purchase{{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
+        DoubtOutcome placed = DoubtOutcome::make(key, u"u1"_s, DoubtOutcome::order,
+                                                 DoubtOutcome::placed, PurchaseAbout::steam(u"gabe"_s, 100000), 1);
+        placed.operation = operation;
+        placed.purchase = PaymentIntent::purchaseMark(u"/v1/orders"_s, purchase, u"u1"_s);
+        DoubtOutcomes::add(placed);
+        openDefaultSize(R"(    PaymentSheet {
+        presented: WalletNavigation.openSheets.indexOf("payment") >= 0
+        onDismissed: WalletNavigation.close(PAYMENT_SHEET)
+    })");
+        QVERIFY(m_ui.activate());
+        QCOMPARE(pressTopUp(u"w-2"_s), Checkout::Result::EarlierShown);
+        QTRY_VERIFY(isShown(find(u"paymentOutcomeNotice"_s)));
+        QTRY_VERIFY(isShown(find(u"noticeToast"_s)));
+        finish();
+        QVERIFY(m_ui.waitForFrame());
+        shoot(u"payment-in-place-toast-ru"_s);
+        // A longer toast reaches "Готово".
+        m_rig.store().setToast(Checkout::createdUnreadText());
+        finish();
+        QVERIFY(m_ui.waitForFrame());
+        QQuickItem *done = find(u"paymentDone"_s);
+        const QRectF under = sceneRect(find(u"noticeToast"_s)) & sceneRect(done);
+        QVERIFY2(!under.isEmpty(), "the toast does not reach «Готово»");
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -1294,35 +1329,11 @@ private Q_SLOTS:
     {
         m_ui.watch();
         useLanguage(u"ru"_s);
-        startWithBalance();
-        new SubmissionsInDoubt(&m_rig.store());
-        QCOMPARE(pressTopUp(u"w-1"_s), Checkout::Result::Placed);
-        const QString operation = m_rig.store().payment()->id;
-        m_rig.store().setPayment(std::nullopt);
-        const QJsonObject purchase{{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
-        DoubtOutcome placed = DoubtOutcome::make(u"6B1C9E52-0000-4000-8000-00000000E5E5"_s, u"u1"_s, DoubtOutcome::order,
-                                                 DoubtOutcome::placed, PurchaseAbout::steam(u"gabe"_s, 100000), 1);
-        placed.operation = operation;
-        placed.purchase = PaymentIntent::purchaseMark(u"/v1/orders"_s, purchase, u"u1"_s);
-        DoubtOutcomes::add(placed);
-        openDefaultSize(R"(    PaymentSheet {
-        presented: WalletNavigation.openSheets.indexOf("payment") >= 0
-        onDismissed: WalletNavigation.close(PAYMENT_SHEET)
-    })");
-        QVERIFY(m_ui.activate());
-        QCOMPARE(pressTopUp(u"w-2"_s), Checkout::Result::EarlierShown);
-        QTRY_VERIFY(isShown(find(u"paymentOutcomeNotice"_s)));
-        QTRY_VERIFY(isShown(find(u"noticeToast"_s)));
-        finish();
-        QVERIFY(m_ui.waitForFrame());
-        shoot(u"payment-in-place-toast-ru"_s);
-        // A longer toast reaches "Готово".
-        m_rig.store().setToast(Checkout::createdUnreadText());
-        finish();
-        QVERIFY(m_ui.waitForFrame());
+        placedInPlaceUnderAToast(u"6B1C9E52-0000-4000-8000-00000000E5E5"_s);
+        if (QTest::currentTestFailed())
+            return;
         QQuickItem *done = find(u"paymentDone"_s);
         const QRectF under = sceneRect(find(u"noticeToast"_s)) & sceneRect(done);
-        QVERIFY2(!under.isEmpty(), "the toast does not reach «Готово»");
         shoot(u"payment-toast-over-done-ru"_s);
         m_rig.drive(2 * DoubtOutcomesModel::answerPauseMs);
         // A click on the toast where it covers the button, the keyboard on
@@ -1350,6 +1361,42 @@ private Q_SLOTS:
         finish();
         QVERIFY(DoubtOutcomes::of(u"u1"_s).isEmpty());
         QVERIFY(!m_rig.store().payment());
+        m_ui.checkWarnings();
+    }
+
+    // The window resized under a toast that covers "Готово": the sheet and
+    // the toast move together, so the toast still covers the button, and
+    // the keyboard brought there, a pause, Enter and a screen reader's
+    // press read nothing.
+    void toastMovedWithItsSheetStillCovers_data()
+    {
+        QTest::addColumn<int>("taller");
+        QTest::newRow("taller") << 240;
+        QTest::newRow("shorter") << -100;
+    }
+    void toastMovedWithItsSheetStillCovers()
+    {
+        QFETCH(int, taller);
+        m_ui.watch();
+        useLanguage(u"ru"_s);
+        placedInPlaceUnderAToast(u"6B1C9E52-0000-4000-8000-00000000F6F6"_s);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *done = find(u"paymentDone"_s);
+        const QRectF before = sceneRect(done);
+        m_ui.window()->resize(m_ui.window()->width(), m_ui.window()->height() + taller);
+        QTRY_VERIFY(sceneRect(done) != before);
+        finish();
+        QVERIFY(m_ui.waitForFrame());
+        QVERIFY2(!(sceneRect(find(u"noticeToast"_s)) & sceneRect(done)).isEmpty(), "the toast no longer covers «Готово»");
+        done->forceActiveFocus(Qt::TabFocusReason);
+        m_rig.drive(2 * DoubtOutcomesModel::answerPauseMs);
+        QTest::keyClick(m_ui.window(), Qt::Key_Return);
+        finish();
+        QVERIFY(m_ui.press(done));
+        finish();
+        QCOMPARE(DoubtOutcomes::of(u"u1"_s).size(), 1);
+        QVERIFY(isShown(find(u"paymentOutcomeNotice"_s)));
         m_ui.checkWarnings();
     }
 

@@ -9,19 +9,15 @@ Item {
 
     required property NoticePresenter presenter
 
-    // Where the toast lies in the window (none while it is hidden): over a
-    // control that reads what its sheet tells, it covers that sheet
-    // (WalletSheets.toastRect).
-    readonly property var toastArea: {
-        panel.x; panel.y; panel.width; panel.height
-        return toast.visible ? toast.mapToItem(null, 0, 0, toast.width, toast.height) : Qt.rect(0, 0, 0, 0)
-    }
-    onToastAreaChanged: WalletSheets.toastRect = toastArea
-    Component.onDestruction: WalletSheets.toastRect = Qt.rect(0, 0, 0, 0)
-
     // The entrance: a fade and a slight growth, once per panel.
     property bool appeared: false
-    Component.onCompleted: appeared = true
+    // The sheets follow the toast wherever it lies (it moves with the top
+    // sheet's card): over a control that reads what its sheet tells, it
+    // covers that sheet (WalletSheets.toastRect).
+    Component.onCompleted: {
+        appeared = true
+        WalletSheets.toast = toast
+    }
 
     Item {
         id: cardFrame

@@ -333,13 +333,52 @@ void WalletSheets::restoreFocus(QQuickItem *before)
         before->forceActiveFocus();
 }
 
-void WalletSheets::setToastRect(const QRectF &rect)
+void WalletSheets::setToast(QQuickItem *toast)
 {
+    if (m_toast == toast)
+        return;
+    m_toast = toast;
+    Q_EMIT toastChanged();
+    watchToast();
+    toastMoved();
+}
+
+QRectF WalletSheets::toastRect() const
+{
+    if (!m_toast || !m_toast->isVisible() || !m_toast->window())
+        return {};
+    return m_toast->mapRectToScene(QRectF(0, 0, m_toast->width(), m_toast->height()));
+}
+
+void WalletSheets::watchToast()
+{
+    for (const auto &c : std::as_const(m_toastConnections))
+        disconnect(c);
+    m_toastConnections.clear();
+    if (!m_toast)
+        return;
+    m_toastConnections.append(connect(m_toast, &QObject::destroyed, this, &WalletSheets::toastMoved));
+    // The plate lies where its items put it: the notice layer's panel
+    // follows the top sheet's card, which the window's size places.
+    for (QQuickItem *item = m_toast; item; item = item->parentItem()) {
+        for (const auto signal : {&QQuickItem::xChanged, &QQuickItem::yChanged, &QQuickItem::widthChanged,
+                                  &QQuickItem::heightChanged, &QQuickItem::visibleChanged})
+            m_toastConnections.append(connect(item, signal, this, &WalletSheets::toastMoved));
+        m_toastConnections.append(connect(item, &QQuickItem::parentChanged, this, [this] {
+            watchToast();
+            toastMoved();
+        }));
+    }
+}
+
+void WalletSheets::toastMoved()
+{
+    const QRectF rect = toastRect();
     if (rect == m_toastRect)
         return;
     // A toast that lay over a control that reads, gone or moved: what it
     // covered is seen only after the pause.
-    if (underToast(top()))
+    if (readerUnder(top(), m_toastRect))
         m_uncovered = nullptr;
     m_toastRect = rect;
     Q_EMIT toastRectChanged();
@@ -348,7 +387,13 @@ void WalletSheets::setToastRect(const QRectF &rect)
 
 bool WalletSheets::underToast(QQuickItem *card) const
 {
-    if (!card || m_toastRect.isEmpty())
+    // Where the toast is now, not where it was last told.
+    return readerUnder(card, toastRect());
+}
+
+bool WalletSheets::readerUnder(QQuickItem *card, const QRectF &rect)
+{
+    if (!card || rect.isEmpty())
         return false;
     QVariant readers = card->property("readers");
     if (readers.canConvert<QJSValue>())
@@ -356,7 +401,7 @@ bool WalletSheets::underToast(QQuickItem *card) const
     for (const QVariant &reader : readers.toList()) {
         auto *item = qobject_cast<QQuickItem *>(reader.value<QObject *>());
         if (item && item->isVisible() && card->isAncestorOf(item)
-            && item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersects(m_toastRect))
+            && item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersects(rect))
             return true;
     }
     return false;

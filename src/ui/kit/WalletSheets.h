@@ -52,11 +52,14 @@ class WalletSheets : public QObject
     Q_PROPERTY(bool holdsNotices READ holdsNotices NOTIFY stackChanged)
     // Changes with every change of the stack or of the sheets that wait.
     Q_PROPERTY(int revision READ revision NOTIFY stackChanged)
-    // Where the notice layer's toast lies, in scene coordinates (empty while
-    // none shows; set by the notice layer). A toast takes the clicks on it;
-    // over a control of the top sheet that reads what it tells (its card's
-    // "readers"), it covers the sheet.
-    Q_PROPERTY(QRectF toastRect READ toastRect WRITE setToastRect NOTIFY toastRectChanged)
+    // The notice layer's toast plate (set by the notice layer). A toast
+    // takes the clicks on it; over a control of the top sheet that reads what
+    // it tells (its card's "readers"), it covers the sheet.
+    Q_PROPERTY(QQuickItem *toast READ toast WRITE setToast NOTIFY toastChanged)
+    // Where the toast lies now, in scene coordinates (empty while none
+    // shows): it moves with whatever carries it (the top sheet's card when
+    // the window is resized), and is followed there.
+    Q_PROPERTY(QRectF toastRect READ toastRect NOTIFY toastRectChanged)
 public:
     // A sheet's kind: its card's "kind" property.
     enum Kind { Ordinary = 0, Answer = 1 };
@@ -105,8 +108,9 @@ public:
     void setNoticeShown(bool shown);
     bool holdsNotices() const;
     int revision() const { return m_revision; }
-    QRectF toastRect() const { return m_toastRect; }
-    void setToastRect(const QRectF &rect);
+    QQuickItem *toast() const { return m_toast; }
+    void setToast(QQuickItem *toast);
+    QRectF toastRect() const;
     // A control of the card that reads what it tells lies under the toast.
     bool underToast(QQuickItem *card) const;
 
@@ -153,6 +157,7 @@ Q_SIGNALS:
     void heightLimitChanged();
     void heldChanged();
     void noticeShownChanged();
+    void toastChanged();
     void toastRectChanged();
     // The card that counts as seen changed (isSeen).
     void seenChanged();
@@ -169,6 +174,11 @@ private:
     // the top sheet when a popup that held it closed.
     void focusMoved();
     void restartPause();
+    // The toast showed, went or moved (or an item that carries it did).
+    void toastMoved();
+    void watchToast();
+    // A control of the card that reads lies under the rect.
+    static bool readerUnder(QQuickItem *card, const QRectF &rect);
     void place(QQuickItem *card);
     void giveFocus(QQuickItem *card);
     QQuickItem *uncoveredTop() const;
@@ -178,7 +188,10 @@ private:
     QList<QPointer<QQuickItem>> m_cards;
     QList<QPointer<QQuickItem>> m_waiting;
     bool m_noticeShown = false;
+    QPointer<QQuickItem> m_toast;
+    // Where the toast lay when last looked at.
     QRectF m_toastRect;
+    QList<QMetaObject::Connection> m_toastConnections;
     int m_revision = 0;
     bool m_focusInPopup = false;
     // The page control that had the keyboard when a sheet that asks for an
