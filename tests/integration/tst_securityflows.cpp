@@ -78,6 +78,14 @@ class SecurityFlowsTest : public QObject
         return true;
     }
     bool idle() { return rig.driveWhileBusy(); }
+    // Drives until no action runs, in front of the confirmation or behind
+    // it (an action behind it leaves the store not busy).
+    bool actionsEnded()
+    {
+        for (int i = 0; i < 200 && (store().busy() || store().actionBehind()); ++i)
+            rig.drive(50);
+        return !store().busy() && !store().actionBehind();
+    }
 
     // The next read of the session list fails with a server error.
     void failNextSessionList()
@@ -1393,19 +1401,22 @@ private Q_SLOTS:
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
         QVERIFY(started());
         auto released = std::make_shared<bool>(false);
+        auto entered = std::make_shared<bool>(false);
         WalletCredentials other;
         other.token = u"token-2"_s;
         other.user.id = u"u2"_s;
         other.user.name = u"Борис"_s;
         other.user.email = u"boris@example.com"_s;
         QPointer<WalletStore> target(&store());
-        store().perform([released, other, target]() -> QCoro::Task<void> {
-            return [](std::shared_ptr<bool> released, WalletCredentials other, QPointer<WalletStore> target) -> QCoro::Task<void> {
+        store().perform([released, entered, other, target]() -> QCoro::Task<void> {
+            return [](std::shared_ptr<bool> released, std::shared_ptr<bool> entered, WalletCredentials other,
+                      QPointer<WalletStore> target) -> QCoro::Task<void> {
                 while (!*released)
                     co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                *entered = true;
                 if (target)
                     co_await target->acceptCredentials(other);
-            }(released, other, target);
+            }(released, entered, other, target);
         });
         store().setApplicationActive(false);
         rig.drive(31000);
@@ -1413,7 +1424,10 @@ private Q_SLOTS:
         QVERIFY(store().appLocked()); // whatever runs
         const qsizetype locksBefore = sentLocks();
         *released = true;
-        QVERIFY(idle());
+        // The action runs behind the lock, so the store is not busy with it:
+        // the test waits for the sign-in itself, not for a quiet moment.
+        QTRY_VERIFY(*entered);
+        QVERIFY(actionsEnded());
         rig.settle();
         QCOMPARE(store().user()->id, u"u2"_s);
         // The next account waits for its run's status (the views of the
@@ -1675,7 +1689,7 @@ private Q_SLOTS:
         StoreWriter(store()).setRunConfirmed(false);
         QVERIFY(store().needsRunConfirmation());
         *released = true;
-        QVERIFY(idle());
+        QVERIFY(actionsEnded()); // it ended, behind the confirmation
         QCOMPARE(store().error(), QString());
         store().setError(u"Не удалось загрузить историю"_s);
         store().setToast(u"Логин сохранён"_s);
