@@ -16,7 +16,6 @@
 #include "buildsettings.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,15 +41,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The SHA-256 of the file at path, in hex; empty when it cannot be read.
-QByteArray digestOf(const QString &path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return hash.result().toHex();
-}
-
 // A whole request may take a minute; half that without data is a time-out.
 constexpr int requestLimitMs = 60'000;
 constexpr int silenceLimitMs = 35'000;
@@ -194,13 +184,7 @@ void BundleUpdateEngine::proveKey()
     namespace Process = UpdateRelaunch::Process;
     const QString folder = Process::keptReleaseFolder(m_settings.cacheFolder);
     const QString path = Process::keptArchive(folder, m_settings.build);
-    QFile signatureFile(Process::keptSignature(folder, m_settings.build));
-    QByteArray signature;
-    if (signatureFile.open(QIODevice::ReadOnly)) {
-        if (const auto decoded = QByteArray::fromBase64Encoding(signatureFile.readAll().trimmed(),
-                                                                QByteArray::AbortOnBase64DecodingErrors))
-            signature = decoded.decoded;
-    }
+    const QByteArray signature = Process::keptSignatureBytes(folder, m_settings.build);
     QFile feedFile(Process::keptFeed(folder, m_settings.build));
     if (feedFile.open(QIODevice::ReadOnly))
         m_keptFeed = QString::fromUtf8(feedFile.readAll());
@@ -230,7 +214,7 @@ void BundleUpdateEngine::proveKey()
     // as nothing kept.
     proving->setFuture(QtConcurrent::run([archive = std::make_shared<ReleaseArchive::Archive>(std::move(archive)), path,
                                           digest, signature, key = m_key] {
-        if (!digest.isEmpty() && digestOf(path) != digest)
+        if (!digest.isEmpty() && Process::fileDigest(path) != digest)
             return KeyProof::missing;
         QString error;
         if (ReleaseArchive::verify(*archive, signature, key, &error))
@@ -680,7 +664,7 @@ bool BundleUpdateEngine::keepForTrial()
         && QFile::rename(path, Process::keptArchive(folder, build))
         && save(Process::keptSignature(folder, build), m_item->signature.toBase64())
         && save(Process::keptFeed(folder, build), m_driver.feedAddress().toUtf8())
-        && save(Process::keptDigest(folder, build), digestOf(Process::keptArchive(folder, build)))
+        && save(Process::keptDigest(folder, build), Process::fileDigest(Process::keptArchive(folder, build)))
         && UpdateFiles::flushFolder(folder) && UpdateFiles::flushFolder(QFileInfo(folder).path());
     if (!kept) {
         QFile::remove(path);

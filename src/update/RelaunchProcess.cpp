@@ -177,20 +177,32 @@ QString keptDigest(const QString &folder, const QString &build)
     return folder + QStringLiteral("/build-") + build + QStringLiteral(".sha256");
 }
 
+QByteArray keptSignatureBytes(const QString &folder, const QString &build)
+{
+    QFile file(keptSignature(folder, build));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const auto decoded = QByteArray::fromBase64Encoding(file.readAll().trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? decoded.decoded : QByteArray();
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result().toHex();
+}
+
 bool keptWhole(const QString &folder, const QString &build)
 {
-    QFile signature(keptSignature(folder, build));
     QFile digest(keptDigest(folder, build));
-    QFile archive(keptArchive(folder, build));
-    if (QFileInfo(keptFeed(folder, build)).size() <= 0 || !signature.open(QIODevice::ReadOnly)
-        || !digest.open(QIODevice::ReadOnly) || !archive.open(QIODevice::ReadOnly))
-        return false;
-    const auto decoded = QByteArray::fromBase64Encoding(signature.readAll().trimmed(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty())
+    if (QFileInfo(keptFeed(folder, build)).size() <= 0 || keptSignatureBytes(folder, build).isEmpty()
+        || !digest.open(QIODevice::ReadOnly))
         return false;
     const QByteArray expected = digest.readAll().trimmed();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    return !expected.isEmpty() && hash.addData(&archive) && hash.result().toHex() == expected;
+    return !expected.isEmpty() && fileDigest(keptArchive(folder, build)) == expected;
 }
 
 void forgetKeptRelease(const QString &folder, const QString &build)

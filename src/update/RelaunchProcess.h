@@ -69,6 +69,10 @@ QString keptArchive(const QString &folder, const QString &build);
 QString keptSignature(const QString &folder, const QString &build);
 QString keptFeed(const QString &folder, const QString &build);
 QString keptDigest(const QString &folder, const QString &build);
+// The signature kept in folder for build, decoded; empty when none reads.
+QByteArray keptSignatureBytes(const QString &folder, const QString &build);
+// The SHA-256 of the file at path, in hex; empty when it cannot be read.
+QByteArray fileDigest(const QString &path);
 // Whether what is kept in folder for build is whole: the archive, its
 // signature, the feed address, and the archive's SHA-256, which the archive
 // still has. One kept without its SHA-256 (an earlier installer's) cannot be

@@ -714,12 +714,7 @@ bool lockHolderFor(const QString &bundle)
         QFile feed(keptFeed(kept, build));
         if (feed.open(QIODevice::ReadOnly))
             watched.control.feed = QString::fromUtf8(feed.readAll());
-        QFile signature(keptSignature(kept, build));
-        if (signature.open(QIODevice::ReadOnly)) {
-            if (const auto decoded = QByteArray::fromBase64Encoding(signature.readAll().trimmed(),
-                                                                    QByteArray::AbortOnBase64DecodingErrors))
-                watched.control.signature = decoded.decoded;
-        }
+        watched.control.signature = keptSignatureBytes(kept, build);
     }
     const int trialMs = milliseconds(trialTimeVariable, UpdateRelaunch::defaultTrialMs);
     const int answerMs = milliseconds(answerVariable, qMax(trialMs, UpdateRelaunch::answerSlackMs));

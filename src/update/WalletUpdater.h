@@ -241,7 +241,6 @@ private:
     QString m_failure;
     bool m_selfUpdating = true;
     bool m_relaunchShown = false; // the end of the trial of the build this program installed
-
     bool m_sharedFolder = false;
     bool m_otherFiles = false;
 

@@ -344,21 +344,33 @@ class MoneySheetsWindowTest : public QObject
         WalletLocalization::instance().select(code);
     }
 
-    // A placed order told in place on its payment sheet, the longer toast
-    // lying over its "Готово".
-    void placedInPlaceUnderAToast(const QString &key)
+    // A top-up of "gabe" placed with the answer lost: what a launch round
+    // keeps of it (the order placed, its operation), the payment sheet gone.
+    void keepPlacedTopUp(const QString &key, QString *operationOut = nullptr)
     {
         startWithBalance();
         new SubmissionsInDoubt(&m_rig.store());
         QCOMPARE(pressTopUp(u"w-1"_s), Checkout::Result::Placed);
+        QVERIFY(m_rig.store().payment());
         const QString operation = m_rig.store().payment()->id;
         m_rig.store().setPayment(std::nullopt);
         const QJsonObject purchase{{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
-        DoubtOutcome placed = DoubtOutcome::make(key, u"u1"_s, DoubtOutcome::order,
-                                                 DoubtOutcome::placed, PurchaseAbout::steam(u"gabe"_s, 100000), 1);
+        DoubtOutcome placed = DoubtOutcome::make(key, u"u1"_s, DoubtOutcome::order, DoubtOutcome::placed,
+                                                 PurchaseAbout::steam(u"gabe"_s, 100000), 1);
         placed.operation = operation;
         placed.purchase = PaymentIntent::purchaseMark(u"/v1/orders"_s, purchase, u"u1"_s);
         DoubtOutcomes::add(placed);
+        if (operationOut)
+            *operationOut = operation;
+    }
+
+    // A placed order told in place on its payment sheet, the longer toast
+    // lying over its "Готово".
+    void placedInPlaceUnderAToast(const QString &key)
+    {
+        keepPlacedTopUp(key);
+        if (QTest::currentTestFailed())
+            return;
         openDefaultSize(R"(    PaymentSheet {
         presented: WalletNavigation.openSheets.indexOf("payment") >= 0
         onDismissed: WalletNavigation.close(PAYMENT_SHEET)
@@ -638,19 +650,10 @@ private Q_SLOTS:
         useLanguage(language);
         m_rig.windowInFront = false;
         m_rig.relaunch();
-        startWithBalance();
-        new SubmissionsInDoubt(&m_rig.store());
-        QCOMPARE(pressTopUp(u"w-1"_s), Checkout::Result::Placed);
-        QVERIFY(m_rig.store().payment());
-        const QString operation = m_rig.store().payment()->id;
-        m_rig.store().setPayment(std::nullopt);
-        // What a launch round keeps when the order's answer was lost.
-        const QJsonObject purchase{{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
-        DoubtOutcome placed = DoubtOutcome::make(u"6B1C9E52-0000-4000-8000-00000000C3C3"_s, u"u1"_s, DoubtOutcome::order,
-                                                 DoubtOutcome::placed, PurchaseAbout::steam(u"gabe"_s, 100000), 1);
-        placed.operation = operation;
-        placed.purchase = PaymentIntent::purchaseMark(u"/v1/orders"_s, purchase, u"u1"_s);
-        DoubtOutcomes::add(placed);
+        QString operation;
+        keepPlacedTopUp(u"6B1C9E52-0000-4000-8000-00000000C3C3"_s, &operation);
+        if (QTest::currentTestFailed())
+            return;
         m_rig.service.clearRequests();
 
         open();
@@ -983,17 +986,9 @@ private Q_SLOTS:
     {
         m_ui.watch();
         useLanguage(u"ru"_s);
-        startWithBalance();
-        new SubmissionsInDoubt(&m_rig.store());
-        QCOMPARE(pressTopUp(u"w-1"_s), Checkout::Result::Placed);
-        const QString operation = m_rig.store().payment()->id;
-        m_rig.store().setPayment(std::nullopt);
-        const QJsonObject purchase{{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
-        DoubtOutcome placed = DoubtOutcome::make(u"6B1C9E52-0000-4000-8000-00000000D4D4"_s, u"u1"_s, DoubtOutcome::order,
-                                                 DoubtOutcome::placed, PurchaseAbout::steam(u"gabe"_s, 100000), 1);
-        placed.operation = operation;
-        placed.purchase = PaymentIntent::purchaseMark(u"/v1/orders"_s, purchase, u"u1"_s);
-        DoubtOutcomes::add(placed);
+        keepPlacedTopUp(u"6B1C9E52-0000-4000-8000-00000000D4D4"_s);
+        if (QTest::currentTestFailed())
+            return;
         open(true);
         QVERIFY(m_ui.activate());
         // The same top-up pressed again: its order shows, told in place.
