@@ -430,10 +430,10 @@ bool madeHere(const QString &kind, QStringView what)
     return kind.startsWith(what) && kind.mid(what.size()).startsWith(u'-') && uuid.match(kind.mid(what.size() + 1)).hasMatch();
 }
 
-// What goes beside bundle, set aside first: trees other than current, and,
-// with leftovers, what earlier runs left half made (and entries of earlier
-// releases' schemes). Links among them are removed at once.
-QStringList setAsideOthers(const QString &bundle, bool leftovers)
+// What goes beside bundle, set aside first: trees other than current (and
+// keep), and, with leftovers, what earlier runs left half made (and entries
+// of earlier releases' schemes). Links among them are removed at once.
+QStringList setAsideOthers(const QString &bundle, bool leftovers, const QString &keep = {})
 {
     const Place place(bundle);
     QStringList removed;
@@ -441,7 +441,7 @@ QStringList setAsideOthers(const QString &bundle, bool leftovers)
     for (const QString &name : place.entries()) {
         const QString path = place.path(name);
         const QString kind = name.mid(place.prefix.size());
-        if (!ours(path))
+        if (!ours(path) || (!keep.isEmpty() && QDir::cleanPath(keep) == QDir::cleanPath(path)))
             continue;
         const bool tree = UpdateBundle::isTreeName(place.name, name);
         // An earlier scheme's: a whole bundle folder set aside.
@@ -520,7 +520,7 @@ void removeOthers(const QString &bundle)
     }
 }
 
-void repair(const QString &bundle)
+void repair(const QString &bundle, const QString &keep)
 {
     if (!UpdateBundle::contents(bundle)) {
         qCWarning(lcBundleSwap) << "no bundle at" << bundle;
@@ -535,7 +535,7 @@ void repair(const QString &bundle)
         qCInfo(lcBundleSwap) << "another process changes" << bundle << "now; what earlier runs left goes at the next start";
         return;
     }
-    const QStringList removed = setAsideOthers(bundle, true);
+    const QStringList removed = setAsideOthers(bundle, true, keep);
     ::close(held);
     UpdateFiles::removeInBackground(removed);
 }

@@ -96,8 +96,8 @@ void removeOthers(const QString &bundle);
 // earlier scheme's bundle folder only with an identity and nothing its
 // release did not install. Nothing while
 // another process holds the holder's lock (a trial runs): the next start
-// does it.
-void repair(const QString &bundle);
+// does it. The tree keep (a trial put off for a later start) stays.
+void repair(const QString &bundle, const QString &keep = {});
 
 // The lock that serialises, for one bundle, putting a tree in place, a
 // trial's clean-up and the repair at start: flock() on the folder holding

@@ -136,4 +136,9 @@ QString buildPublicKey()
     return developmentOr("WALLET_DEVELOPMENT_UPDATE_KEY", WALLET_UPDATE_PUBLIC_KEY);
 }
 
+QString developmentAuthority()
+{
+    return developmentOr("WALLET_DEVELOPMENT_UPDATE_CA", "");
+}
+
 } // namespace WalletUpdatePolicy

@@ -37,5 +37,9 @@ std::optional<Origin> buildOrigin();
 // release made with the default settings has no key: its trial fails.
 QString buildFeed();
 QString buildPublicKey();
+// A certificate authority (a PEM file) that such a development build trusts
+// too for its feed and downloads, from WALLET_DEVELOPMENT_UPDATE_CA, so that
+// tests can serve its feed over HTTPS; "" in any other build.
+QString developmentAuthority();
 
 } // namespace WalletUpdatePolicy
