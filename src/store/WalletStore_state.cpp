@@ -28,7 +28,7 @@ public:
         throw std::runtime_error("web sign-in is not available");
         co_return WalletCredentials{};
     }
-    void receive(const QUrl &) override {}
+    bool receive(const QUrl &) override { return false; }
 };
 } // namespace
 
