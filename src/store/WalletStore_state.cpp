@@ -101,6 +101,9 @@ void WalletStore::initStoreState()
         if (hadAccount) {
             m_navigation->closeAccountSheets();
             dropPendingNotices();
+            // And what the pages opened outside the navigation (a sheet of
+            // an order's codes, a picker), as the lock closes it.
+            AppEvents::instance().postAccountChanged();
         }
         Q_EMIT accountChanged();
     });
