@@ -1,6 +1,5 @@
 #include "update/WalletUpdater.h"
 
-#include "platform/Clock.h"
 #include "update/BundleUpdateEngine.h"
 #include "update/UpdateBackups.h"
 #include "update/UpdateBundle.h"
@@ -167,7 +166,7 @@ QCoro::Task<void> WalletUpdater::periodicChecks(CancelToken token)
 
 bool WalletUpdater::checkIfDue()
 {
-    if (Clock::instance().wallSeconds() - m_lastCheck < checkInterval)
+    if (m_lastCheck.seconds() < checkInterval)
         return false;
     check(false);
     return true;
@@ -191,7 +190,7 @@ void WalletUpdater::check(bool manually)
     setFailure(QString());
     setRelaunchShown(false);
     setPhase(Phase::checking);
-    m_lastCheck = Clock::instance().wallSeconds();
+    m_lastCheck = ElapsedMark::now();
     if (manually)
         m_engine->checkForUpdates();
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Cancellation.h"
+#include "platform/ElapsedMark.h"
 #include "update/UpdateEngine.h"
 #include "update/UpdateRelaunch.h"
 #include "update/WalletUpdatePolicy.h"
@@ -16,10 +17,10 @@
 // The one updater of the application: its published state (phase, found
 // version, progress, whether a release is on offer, the sheet and the plate)
 // for the update views, the rule of when the feed is read (at start, on
-// activation and every 900 s, never while its sheet is shown), and the only
-// path to an install: the customer's two confirmations while the install
-// rule allows. The engine behind it reports through the driver callbacks.
-// Main thread only.
+// activation and every 900 s on the monotonic clock, never while its sheet is
+// shown), and the only path to an install: the customer's two confirmations
+// while the install rule allows. The engine behind it reports through the
+// driver callbacks. Main thread only.
 class WalletUpdater : public QObject, private UpdateDriver
 {
     Q_OBJECT
@@ -82,7 +83,8 @@ public:
         bool otherFiles = false;
     };
 
-    // Background checks are due this long after the last one.
+    // Background checks are due this long after the last one (ElapsedMark:
+    // on the monotonic clock, whatever the wall clock does).
     static constexpr double checkInterval = 900;
 
     explicit WalletUpdater(QObject *parent = nullptr);
@@ -122,9 +124,8 @@ public:
     // The sheet has gone, however it was closed.
     Q_INVOKABLE void sheetDidDismiss();
 
-    // Wall-clock seconds of the last check that really started; far in the
-    // past before the first one.
-    double lastCheck() const { return m_lastCheck; }
+    // When the last check that really started began; none before the first.
+    ElapsedMark lastCheck() const { return m_lastCheck; }
     Phase phase() const { return m_phase; }
     bool busy() const;
     QString version() const { return m_version; }
@@ -251,7 +252,7 @@ private:
     UpdateAction m_acknowledgement;
     quint64 m_received = 0;
     quint64 m_expected = 0;
-    double m_lastCheck = -1e300;
+    ElapsedMark m_lastCheck;
     bool m_manual = false;
     bool m_terminalMessage = false;
     UpdateAction m_retryTermination;

@@ -86,7 +86,7 @@ private Q_SLOTS:
         rig.updater.check(true);
         QCOMPARE(rig.updater.phase(), Phase::failed);
         QVERIFY(rig.updater.presented());
-        QCOMPARE(rig.updater.lastCheck(), -1e300);
+        QVERIFY(!rig.updater.lastCheck().isSet());
         // Each activation tries again.
         QVERIFY(rig.updater.checkIfDue());
         QVERIFY(rig.updater.checkIfDue());
@@ -99,7 +99,7 @@ private Q_SLOTS:
         rig.updater.start(); // once only
         QCOMPARE(rig.engine.checks, QList<QString>{u"background"_s});
         QCOMPARE(rig.updater.phase(), Phase::checking);
-        QCOMPARE(rig.updater.lastCheck(), rig.clock.wallSeconds());
+        QCOMPARE(rig.updater.lastCheck().seconds(), 0.0);
         rig.driver().noUpdateFound({}, rig.engine.recordAcknowledgement());
         QCOMPARE(rig.engine.acknowledgements, 1); // background: answered at once
         QVERIFY(!rig.updater.presented());
@@ -119,6 +119,40 @@ private Q_SLOTS:
         QVERIFY(!rig.updater.checkIfDue());
     }
 
+    // The schedule counts on the monotonic clock: a system clock set back
+    // (an NTP correction, a manual one) holds no check, at the loop nor at
+    // an activation.
+    void aWallClockSetBackHoldsNoCheck_data()
+    {
+        QTest::addColumn<double>("step");
+        QTest::newRow("an hour") << 3600.0;
+        QTest::newRow("a year") << 365 * 86400.0;
+    }
+    void aWallClockSetBackHoldsNoCheck()
+    {
+        QFETCH(double, step);
+        Rig rig;
+        rig.startQuietly();
+        rig.clock.setWall(rig.clock.wallSeconds() - step);
+        rig.clock.advance(899'000);
+        QCOMPARE(rig.engine.checks.size(), 1);
+        QVERIFY(!rig.updater.checkIfDue());
+        rig.clock.advance(1'000);
+        QCOMPARE(rig.engine.checks, (QList<QString>{u"background"_s, u"background"_s}));
+        rig.driver().noUpdateFound({}, rig.engine.recordAcknowledgement());
+
+        // Back once more while the sheet is open: the loop leaves it, the
+        // activation checks 900 s after the last check.
+        rig.clock.setWall(rig.clock.wallSeconds() - step);
+        rig.updater.setPresented(true);
+        rig.clock.advance(899'000);
+        QVERIFY(!rig.updater.checkIfDue());
+        rig.clock.advance(1'000);
+        QCOMPARE(rig.engine.checks.size(), 2);
+        QVERIFY(rig.updater.checkIfDue());
+        QCOMPARE(rig.engine.checks.size(), 3);
+    }
+
     void anEngineThatDoesNotStartFailsButKeepsTheLoop()
     {
         Rig rig;
@@ -134,7 +168,6 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.startQuietly();
-        const double last = rig.updater.lastCheck();
         rig.engine.inProgress = true;
         rig.clock.advance(10'000);
         QSignalSpy requested(&rig.updater, &WalletUpdater::checkRequested);
@@ -142,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(requested.size(), 1);
         QVERIFY(rig.updater.presented());
         QCOMPARE(rig.updater.phase(), Phase::current);
-        QCOMPARE(rig.updater.lastCheck(), last);
+        QCOMPARE(rig.updater.lastCheck().seconds(), 10.0);
         QCOMPARE(rig.engine.checks.size(), 1);
     }
 
