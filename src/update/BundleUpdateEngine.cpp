@@ -129,7 +129,7 @@ std::unique_ptr<UpdateEngine> BundleUpdateEngine::forRunningBundle(UpdateDriver 
     settings.publicKey = WalletUpdatePolicy::buildPublicKey();
     settings.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
         + u"/com.velmorrant.wallet/Updates"_s;
-    settings.skippedBuild = UpdateRelaunch::failedBuildOnRecord();
+    settings.skippedBuilds = WalletUpdatePolicy::failedBuilds();
     return forBundle(driver, std::move(settings));
 }
 
@@ -380,10 +380,10 @@ void BundleUpdateEngine::feedArrived(quint64 session)
         return;
     }
     feedProved(UpdateRelaunch::FeedProof::read);
-    m_item = UpdateFeed::newest(*items, m_settings.build);
-    // A build that failed its trial here is not offered again.
-    if (m_item && m_item->build == m_settings.skippedBuild)
-        m_item.reset();
+    // The newest release that may be offered here: a build that failed its
+    // trial here never is, and never hides an older one still newer than
+    // this build.
+    m_item = UpdateFeed::newest(*items, m_settings.build, m_settings.skippedBuilds);
     if (!m_item) {
         const bool userInitiated = m_userInitiated;
         m_session = 0;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "update/UpdateRelaunch.h"
 
@@ -40,7 +41,7 @@ public:
         QString build;        // its build
         QString publicKey;    // base64 Ed25519 key of release signatures; empty refuses every release
         QString cacheFolder;  // downloads go here
-        QString skippedBuild; // a build that failed its trial here: never offered
+        QStringList skippedBuilds; // builds that failed their trial here: never offered
     };
 
     BundleUpdateEngine(UpdateDriver &driver, Settings settings, QObject *parent = nullptr);

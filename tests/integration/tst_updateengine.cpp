@@ -85,17 +85,20 @@ struct Recorder final : UpdateDriver {
     bool finished = false;
     QString feed;
     std::optional<UpdateItem> found;
+    bool accepts = true; // downloads what it finds
+    bool nothingNew = false;
     int extracting = 0;
     UpdatePermission permissionRequested() override { return {}; }
     void userInitiatedCheckShown(UpdateAction) override {}
     void updateFound(const UpdateItem &item, UpdateReply reply) override
     {
         found = item;
-        reply(UpdateChoice::install);
+        if (accepts)
+            reply(UpdateChoice::install);
     }
     void releaseNotesDownloaded(const QByteArray &) override {}
     void releaseNotesFailed(const QString &) override {}
-    void noUpdateFound(const QString &, UpdateAction) override {}
+    void noUpdateFound(const QString &, UpdateAction) override { nothingNew = true; }
     void updaterError(const QString &e, UpdateAction) override { error = e; }
     void downloadStarted(UpdateAction) override {}
     void expectedContentLength(quint64) override {}
@@ -282,29 +285,49 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(folder), (QStringList{u"Wallet"_s, u"cache"_s}));
     }
 
+    // The release offered is the newest that may be offered here: a build
+    // that failed its trial here (every one remembered, compared as a
+    // number) is never offered again, in the background nor when the
+    // customer asks, and never hides an older one still newer than the
+    // running build 100.
+    void aBuildThatFailedItsTrialIsNotOfferedAgain_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("failed");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("offered"); // "": nothing
+        QTest::newRow("the failed build alone") << QStringList{u"101"_s} << QStringList{u"101"_s} << false << u""_s;
+        QTest::newRow("...asked for") << QStringList{u"101"_s} << QStringList{u"101"_s} << true << u""_s;
+        QTest::newRow("a newer one above it") << QStringList{u"101"_s, u"102"_s} << QStringList{u"101"_s} << false << u"102"_s;
+        QTest::newRow("an older one below it") << QStringList{u"101"_s, u"102"_s} << QStringList{u"102"_s} << false << u"101"_s;
+        QTest::newRow("...asked for") << QStringList{u"101"_s, u"102"_s} << QStringList{u"102"_s} << true << u"101"_s;
+        QTest::newRow("kept with a leading zero") << QStringList{u"101"_s, u"102"_s} << QStringList{u"0102"_s} << true << u"101"_s;
+        QTest::newRow("both failed") << QStringList{u"101"_s, u"102"_s} << QStringList{u"101"_s, u"102"_s} << true << u""_s;
+    }
     void aBuildThatFailedItsTrialIsNotOfferedAgain()
     {
-        const FeedRelease failed = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s,
-                                                  bundleEntries(u"1.0.1"_s, u"101"_s, u"com.velmorrant.wallet"_s, smallProgram));
-        const FeedRelease newer = publishRelease(m_updates, m_double.origin(), u"1.0.2"_s, u"102"_s,
-                                                 bundleEntries(u"1.0.2"_s, u"102"_s, u"com.velmorrant.wallet"_s, smallProgram));
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, failed);
+        QFETCH(bool, asked);
+        QFETCH(QString, offered);
+        QList<FeedRelease> releases;
+        for (const QString &build : listed) {
+            const QString version = u"1.0."_s + QString::number(build.toInt() - 100);
+            releases.append(publishRelease(m_updates, m_double.origin(), version, build,
+                                           bundleEntries(version, build, u"com.velmorrant.wallet"_s, smallProgram)));
+        }
+        QVERIFY(writeFeed(m_updates, releases));
         const QString folder = freshFolder();
         makeBundle(folder + u"/Wallet"_s, u"1.0.0"_s, u"100"_s);
-        // Not in the background, nor when the customer asks; a newer build is.
-        for (const auto &[releases, asked, offered] : {std::tuple{QList<FeedRelease>{failed}, false, false},
-                                                        std::tuple{QList<FeedRelease>{failed}, true, false},
-                                                        std::tuple{QList<FeedRelease>{failed, newer}, false, true}}) {
-            QVERIFY(writeFeed(m_updates, releases));
-            Recorder recorder;
-            recorder.feed = m_double.origin() + u"/updates.xml"_s;
-            BundleUpdateEngine engine(recorder, {folder + u"/Wallet"_s, u"100"_s, testPublicKey(), folder + u"/cache"_s, u"101"_s});
-            QVERIFY(engine.start(nullptr));
-            asked ? engine.checkForUpdates() : engine.checkInBackground();
-            QTRY_VERIFY_WITH_TIMEOUT(recorder.finished, 20000);
-            QCOMPARE(recorder.found.has_value(), offered);
-            if (offered)
-                QCOMPARE(recorder.found->build, u"102"_s);
-        }
+        Recorder recorder;
+        recorder.feed = m_double.origin() + u"/updates.xml"_s;
+        recorder.accepts = false;
+        BundleUpdateEngine engine(recorder, {folder + u"/Wallet"_s, u"100"_s, testPublicKey(), folder + u"/cache"_s, failed});
+        QVERIFY(engine.start(nullptr));
+        asked ? engine.checkForUpdates() : engine.checkInBackground();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.found || recorder.finished, 20000);
+        QCOMPARE(recorder.found ? recorder.found->build : QString(), offered);
+        QCOMPARE(recorder.nothingNew, offered.isEmpty());
     }
 
     void nothingIsReadWhereOthersMayWriteTheBundlesFolder()
