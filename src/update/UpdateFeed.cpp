@@ -146,4 +146,10 @@ std::optional<UpdateItem> newest(const QList<UpdateItem> &items, const QString &
     return best;
 }
 
+bool sameRelease(const UpdateItem &a, const UpdateItem &b)
+{
+    return compareBuilds(a.build, b.build) == 0 && a.version == b.version && a.downloadUrl == b.downloadUrl
+        && a.length == b.length && a.signature == b.signature && a.informationOnly == b.informationOnly;
+}
+
 } // namespace UpdateFeed

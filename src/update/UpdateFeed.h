@@ -38,4 +38,8 @@ int compareBuilds(const QString &a, const QString &b);
 std::optional<UpdateItem> newest(const QList<UpdateItem> &items, const QString &running,
                                  const QStringList &failed = {});
 
+// The same release as announced: build, version, address, length and
+// signature.
+bool sameRelease(const UpdateItem &a, const UpdateItem &b);
+
 } // namespace UpdateFeed
