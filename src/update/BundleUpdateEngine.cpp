@@ -44,7 +44,7 @@ namespace {
 // A whole request may take a minute; half that without data is a time-out.
 constexpr int requestLimitMs = 60'000;
 constexpr int silenceLimitMs = 35'000;
-// The install waits this long at most for another copy's clean-up beside the
+// The install waits this long at most for another copy's clean-up in the
 // bundle to end (moments) before it gives up.
 constexpr int holderWaitMs = 10'000;
 
@@ -135,10 +135,9 @@ std::unique_ptr<UpdateEngine> BundleUpdateEngine::forRunningBundle(UpdateDriver 
 
 std::unique_ptr<UpdateEngine> BundleUpdateEngine::forBundle(UpdateDriver &driver, Settings settings)
 {
-    // A build on trial ends it with its bundle's path a link to its tree,
-    // where nothing has to be tried; its bundle's folder belongs to its
-    // supervisor until then, and a trial ended meanwhile leaves nothing of
-    // a try there.
+    // A build on trial runs from a tree that is not yet in place; its
+    // bundle's folder belongs to its supervisor until then, and a trial
+    // ended meanwhile leaves nothing of a try there.
     if (!UpdateRelaunch::onTrial() && !BundleSwap::canPutInPlace(settings.bundle))
         return nullptr;
     return std::make_unique<BundleUpdateEngine>(driver, std::move(settings));
@@ -566,10 +565,10 @@ void BundleUpdateEngine::prepare(quint64 session)
             || !ReleaseArchive::unpack(archive, root, ReleaseArchive::Limits{}, progress, &result.error, stop.get())
             || !ReleaseArchive::matches(root, item, running, &result.error))
             return result;
-        // The new tree gets the old one's permissions (without group and
-        // other write), then all of it is on the disk before it may go in.
+        // The new tree gets the one in place's permissions (without group
+        // and other write), then all of it is on the disk before it may go in.
         struct stat st {};
-        if (::stat(QFile::encodeName(bundle).constData(), &st) == 0)
+        if (::stat(QFile::encodeName(UpdateBundle::contents(bundle).value_or(bundle)).constData(), &st) == 0)
             ::chmod(QFile::encodeName(root).constData(), st.st_mode & 0755);
         if (stop->load()) {
             result.error = u"stopped"_s;

@@ -603,7 +603,7 @@ bool runningDone(const Watched &watched)
     return watched.heard.running;
 }
 
-// The lock of the bundle's holding folder for this trial: handed down by the
+// The lock of the bundle's folder for this trial: handed down by the
 // installer or the start that found the trial cut short, or taken now. False
 // while another process holds it (another trial of this bundle runs).
 bool lockHolderFor(const QString &bundle)
