@@ -29,6 +29,23 @@ Q_LOGGING_CATEGORY(lcBundleSwap, "wallet.update", QtInfoMsg)
 TestHooks g_hooks;
 bool g_commitsFail = false;
 
+// The bundle's folder whose lock this process holds: its path then, and the
+// descriptor that holds it (whereNow()).
+struct Held {
+    int descriptor = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    QString path;
+};
+Held g_held;
+
+void remember(int descriptor, const QString &path)
+{
+    struct stat st {};
+    if (::fstat(descriptor, &st) == 0)
+        g_held = {descriptor, st.st_dev, st.st_ino, QFileInfo(path).absoluteFilePath()};
+}
+
 void reach(const char *point)
 {
     if (g_hooks.at)
@@ -313,9 +330,12 @@ std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuil
     return best;
 }
 
-Commit commit(const QString &tree, const QString &bundle, QString *error)
+Commit commit(const QString &givenTree, const QString &givenBundle, QString *error)
 {
     reach("commit");
+    // Where the bundle is now, should it have been moved during the trial.
+    const QString bundle = whereNow(givenBundle);
+    const QString tree = rebased(givenTree, givenBundle);
     if (const auto refused = refusal(tree, bundle, error))
         return *refused;
     const Place place(bundle);
@@ -334,9 +354,11 @@ Commit commit(const QString &tree, const QString &bundle, QString *error)
     return Commit::done;
 }
 
-bool discard(const QString &tree)
+bool discard(const QString &givenTree)
 {
-    const auto bundle = UpdateBundle::bundleOfTree(tree);
+    const auto given = UpdateBundle::bundleOfTree(givenTree);
+    const auto bundle = given ? std::optional(whereNow(*given)) : std::nullopt;
+    const QString tree = given ? rebased(givenTree, *given) : givenTree;
     if (!bundle || !ours(tree))
         return false;
     const Place place(*bundle);
@@ -407,7 +429,45 @@ QStringList setAsideOthers(const QString &bundle, bool leftovers)
     return removed;
 }
 
+// Whether the entry at path is the folder held in g_held.
+bool isHeld(const QByteArray &path)
+{
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && st.st_dev == g_held.device && st.st_ino == g_held.inode;
+}
+
 } // namespace
+
+QString whereNow(const QString &bundle)
+{
+    const QString path = QFileInfo(bundle).absoluteFilePath();
+    struct stat st {};
+    if (g_held.descriptor < 0 || path != g_held.path || ::fstat(g_held.descriptor, &st) != 0
+        || st.st_dev != g_held.device || st.st_ino != g_held.inode || isHeld(QFile::encodeName(path)))
+        return bundle;
+    // Moved: the kernel knows its path by the descriptor.
+    QByteArray now(4096, '\0');
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(g_held.descriptor);
+    const ssize_t length = ::readlink(link.constData(), now.data(), size_t(now.size()));
+    if (length <= 0 || length >= now.size())
+        return bundle;
+    now.truncate(length);
+    if (!now.startsWith('/') || !isHeld(now))
+        return bundle;
+    const QString moved = QFile::decodeName(now);
+    qCInfo(lcBundleSwap) << "the bundle" << path << "is now at" << moved;
+    return moved;
+}
+
+QString rebased(const QString &path, const QString &bundle)
+{
+    const QString from = QFileInfo(bundle).absoluteFilePath();
+    const QString to = whereNow(from);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (to == from || !absolute.startsWith(from + u'/'))
+        return path;
+    return to + absolute.mid(from.size());
+}
 
 int lockHolder(const QString &bundle, int waitMs)
 {
@@ -431,6 +491,7 @@ int lockHolder(const QString &bundle, int waitMs)
         }
         ::usleep(20'000);
     }
+    remember(descriptor, bundle);
     return descriptor;
 }
 
@@ -438,13 +499,17 @@ bool holdsHolderLock(int descriptor, const QString &bundle)
 {
     struct stat held {};
     struct stat folder {};
-    return descriptor >= 0 && ::fstat(descriptor, &held) == 0
-        && ::stat(QFile::encodeName(Place(bundle).bundle).constData(), &folder) == 0 && held.st_dev == folder.st_dev
-        && held.st_ino == folder.st_ino && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    if (descriptor < 0 || ::fstat(descriptor, &held) != 0
+        || ::stat(QFile::encodeName(Place(bundle).bundle).constData(), &folder) != 0 || held.st_dev != folder.st_dev
+        || held.st_ino != folder.st_ino || ::flock(descriptor, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    remember(descriptor, bundle);
+    return true;
 }
 
-void removeOthers(const QString &bundle)
+void removeOthers(const QString &givenBundle)
 {
+    const QString bundle = whereNow(givenBundle);
     if (!UpdateBundle::contents(bundle))
         return;
     for (const QString &path : setAsideOthers(bundle, false)) {
@@ -471,6 +536,7 @@ void repair(const QString &bundle)
     }
     const QStringList removed = setAsideOthers(bundle, true);
     ::close(held);
+    g_held = {};
     UpdateFiles::removeInBackground(removed);
 }
 

@@ -105,6 +105,15 @@ void repair(const QString &bundle);
 int lockHolder(const QString &bundle, int waitMs = 0);
 // Whether descriptor, handed down, holds the lock of bundle's folder.
 bool holdsHolderLock(int descriptor, const QString &bundle);
+// Where the bundle's folder is now: when this process holds its lock (taken
+// or found held above) and the folder has been moved or renamed since, its
+// new path, found by the lock's descriptor; bundle itself otherwise. A trial
+// that outlasts a move of its bundle ends where the bundle is then: commit(),
+// discard() and removeOthers() follow it, and so does the program that runs
+// again (tree: rebased() on the way).
+QString whereNow(const QString &bundle);
+// path, a path in bundle, in the bundle where it is now (whereNow()).
+QString rebased(const QString &path, const QString &bundle);
 
 // For tests: a call at each point of a commit: "commit" as it begins,
 // "swap" just before builds/current is replaced, "swapped" just after.

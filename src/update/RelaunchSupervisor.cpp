@@ -360,7 +360,8 @@ enum class Failure { trial, placement, key, feed, folder };
     endControl();
     passOn(lock, lockVariable);
     ::signal(SIGPIPE, SIG_DFL);
-    execProgram(programOf(bundle));
+    // Where the bundle is now, should it have been moved meanwhile.
+    execProgram(programOf(BundleSwap::whereNow(bundle)));
     std::perror("relaunch: the previous program");
     ::_exit(1);
 }

@@ -825,6 +825,56 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(install.holder), QStringList());
     }
 
+    // The bundle is moved into another folder while a new build is on trial
+    // (once its first check has ended, or before its launch has): the verdict
+    // is carried out where the bundle is then (the supervisor follows it by
+    // the lock it holds on its folder): an accepted build is put in place
+    // there, and after a failure the previous build runs again from there;
+    // nothing is left in the old folder.
+    void aTrialOutlastsAMoveOfItsBundle_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("accepted") << false;
+        QTest::newRow("failed") << true;
+    }
+
+    void aTrialOutlastsAMoveOfItsBundle()
+    {
+        QFETCH(bool, fails);
+        const Install install = freshInstall(20);
+        // Accepted 5 s after its check: the test moves the bundle between the two.
+        Environment settings{{u"WALLET_TEST_UPDATE_HOLD"_s, u"1"_s}, {u"WALLET_RELAUNCH_TRIAL_MS"_s, u"5000"_s}};
+        if (fails)
+            settings += Environment{{u"WALLET_TEST_UPDATE_LAUNCH"_s, u"signal"_s},
+                                    {u"WALLET_TEST_UPDATE_BREAK"_s, u"101"_s},
+                                    {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"launch"_s},
+                                    {u"WALLET_TEST_UPDATE_CRASH_MS"_s, u"300"_s}};
+        QProcess process;
+        prepare(process, install, settings);
+        process.start();
+        const auto stop = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, fails ? "build 101\n" : "build 101\nphase checking\nphase current\n", seen), seen.constData());
+        const int trial = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
+        QVERIFY(trial > 0);
+        const QString moved = install.folder + u"/elsewhere"_s;
+        QVERIFY(QDir().mkpath(moved));
+        QCOMPARE(::rename(QFile::encodeName(install.bundle).constData(), QFile::encodeName(moved + u"/Wallet"_s).constData()), 0);
+        if (fails)
+            QCOMPARE(::kill(pid_t(trial), SIGUSR1), 0);
+        const QString build = fails ? u"100"_s : u"101"_s;
+        QVERIFY2(readUntil(process, fails ? "relaunch failed\n" : "accepted\n", seen), seen.constData());
+        // The build that runs, from the bundle's new place; the tree that
+        // went is removed by that start's clean-up.
+        QVERIFY2(QTest::qWaitFor([&] { return holderState(moved) == installedAt(build); }, 60000),
+                 qPrintable(holderState(moved).join(u'|')));
+        // The previous build in the supervisor's process; or the supervisor
+        // and the build it accepted.
+        QCOMPARE(runningFrom(moved).size(), fails ? 1 : 2);
+        QCOMPARE(folderEntries(install.holder), QStringList());
+        QCOMPARE(defaultsOf(install).contains("failedBuild=101"), fails);
+    }
+
     void thePathNamesThePreviousBuildUntilTheNewOneIsAccepted_data()
     {
         QTest::addColumn<bool>("quits");
