@@ -1,6 +1,7 @@
 #include "update/RelaunchProcess.h"
 
 #include "platform/RenderingSetup.h"
+#include "update/BundleSwap.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateFeed.h"
 
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -96,8 +98,12 @@ void execProgram(const QByteArray &program)
     ::execv(program.constData(), argv.data());
 }
 
-void execSupervisor(const QString &tree)
+void execSupervisor(const QString &given)
 {
+    // The tree where its bundle is now, should the bundle have been moved
+    // since the tree was placed.
+    const auto bundle = UpdateBundle::bundleOfTree(given);
+    const QString tree = bundle ? BundleSwap::rebased(given, *bundle) : given;
     std::fflush(nullptr);
     // Whatever a library left inheritable stays with this process.
     ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
@@ -223,7 +229,7 @@ void forgetKeptRelease(const QString &build)
     forgetKeptRelease(keptReleaseFolder(), build);
 }
 
-void sweepKeptReleases(const QString &runningBuild, const QString &failedBuild)
+void sweepKeptReleases(const QString &runningBuild, const QStringList &failedBuilds)
 {
     const QString folder = keptReleaseFolder();
     static const QRegularExpression kept(u"^build-([0-9]{1,18})\\.(tar\\.zst|signature|feed|sha256)\\z"_s);
@@ -234,7 +240,9 @@ void sweepKeptReleases(const QString &runningBuild, const QString &failedBuild)
             builds.append(match.captured(1));
     }
     for (const QString &build : builds) {
-        if (build == failedBuild || UpdateFeed::compareBuilds(build, runningBuild) <= 0)
+        const bool failed = std::any_of(failedBuilds.begin(), failedBuilds.end(),
+                                        [&build](const QString &other) { return UpdateFeed::compareBuilds(build, other) == 0; });
+        if (failed || UpdateFeed::compareBuilds(build, runningBuild) <= 0)
             forgetKeptRelease(folder, build);
     }
 }

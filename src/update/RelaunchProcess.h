@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,7 +30,7 @@ inline constexpr const char *roundVariable = "WALLET_RELAUNCH_ROUND_MS";
 
 // The instance lock passed down (or kept for the relaunch); -1: none.
 extern int lock;
-// The lock of the bundle's holding folder, for the relaunch; -1: none.
+// The lock of the bundle's folder, for the relaunch; -1: none.
 extern int holder;
 // What answers further launches while a supervisor that holds the instance
 // lock finishes a verdict with no program of its own running
@@ -59,7 +60,7 @@ void execProgram(const QByteArray &program);
 void execSupervisor(const QString &tree);
 // A line of the relaunch's on stderr.
 void say(const QString &line);
-// Lets the other copies beside the bundle clear what is left there.
+// Lets the other copies of the bundle clear what is left in it.
 void releaseHolder();
 // The folder where the installer keeps the release archive a build on trial
 // was installed from, with its signature and the feed address it was read
@@ -91,7 +92,7 @@ void forgetKeptRelease(const QString &build);
 // Removes what is kept in this user's folder for builds no trial of this
 // bundle can need any more: the running build and earlier ones (their
 // trials have ended: a kill between a commit and its forgetKeptRelease left
-// them), and failedBuild, which is never tried again.
-void sweepKeptReleases(const QString &runningBuild, const QString &failedBuild);
+// them), and failedBuilds, which are never tried again.
+void sweepKeptReleases(const QString &runningBuild, const QStringList &failedBuilds);
 
 } // namespace UpdateRelaunch::Process
