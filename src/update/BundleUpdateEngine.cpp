@@ -178,6 +178,10 @@ bool BundleUpdateEngine::start(QString *error)
         BundleSwap::repair(bundle, putOff);
         UpdateRelaunch::Process::sweepKeptReleases(build, failed);
     });
+    if (const auto putOff = UpdateRelaunch::putOffTree()) {
+        if (const auto info = UpdateBundle::read(*putOff))
+            m_putOffBuild = info->build;
+    }
     UpdateBackups::removeLeftoversInBackground();
     QDir(m_settings.cacheFolder).removeRecursively();
     // The engine never schedules checks of its own, whatever is answered.
@@ -542,7 +546,12 @@ void BundleUpdateEngine::feedArrived(quint64 session)
     // The newest release that may be offered here: a build that failed its
     // trial here never is, and never hides an older one still newer than
     // this build.
-    const auto choice = UpdateFeed::newest(*items, m_settings.build, m_settings.skippedBuilds);
+    // Nor is a build whose tree waits in the bundle for a later start (its
+    // trial put off): it is tried there, not downloaded again.
+    QStringList passedOver = m_settings.skippedBuilds;
+    if (!m_putOffBuild.isEmpty())
+        passedOver.append(m_putOffBuild);
+    const auto choice = UpdateFeed::newest(*items, m_settings.build, passedOver);
     const bool userInitiated = m_userInitiated;
     if (std::exchange(m_rechecking, false)) {
         // The feed still offers the release held: it stays, its reply too.

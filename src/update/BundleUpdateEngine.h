@@ -154,6 +154,9 @@ private:
     std::function<void()> m_afterKeyProof;
     QString m_keptFeed; // on trial: the feed address the previous build read
     int m_feedTries = 0;
+    // A build whose tree waits in the bundle for a later start (its trial
+    // put off): not offered meanwhile.
+    QString m_putOffBuild;
     // On trial: a read its supervisor asked for runs; the tries it has made.
     bool m_rereading = false;
     int m_rereadTries = 0;

@@ -1745,7 +1745,7 @@ private Q_SLOTS:
     // the tree stays beside the bundle for a later start, with what was kept
     // for its trial, whatever build 100 clears at its own start, so that
     // nothing is fetched again. That later start tries it and puts it in
-    // place.
+    // place. Meanwhile build 100 is not offered it again.
     void aTrialPutOffKeepsItsTree()
     {
         const Install install = freshInstall(20);
@@ -1769,11 +1769,12 @@ private Q_SLOTS:
         QVERIFY2(readUntil(process, "tried nothing", seen), seen.constData());
         QVERIFY(QFile::remove(notes));
         // It runs on, is accepted and put off; build 100 runs, checks and
-        // ends (it may install nothing more).
+        // ends.
         QVERIFY(process.waitForFinished(120000));
         seen += process.readAll();
         const qsizetype putOff = seen.indexOf("cannot be put in place now");
-        QVERIFY2(putOff > 0 && seen.indexOf("build 100\nphase checking\nphase available\n", putOff) > 0, seen.constData());
+        // It is not offered to build 100 meanwhile: its tree waits.
+        QVERIFY2(putOff > 0 && seen.indexOf("build 100\nphase checking\nphase current\n", putOff) > 0, seen.constData());
         QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
         QVERIFY(QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial/build-101.tar.zst"_s));
         QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
