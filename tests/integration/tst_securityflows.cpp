@@ -1185,6 +1185,49 @@ private Q_SLOTS:
         QCOMPARE(store().toast(), QString());
     }
 
+    // The lock screen offers a one-time code where the PIN is not known on
+    // (the status does not say, nothing is kept here). The code opens the
+    // window by the status read after it; its notice shows once the window
+    // is open, never over the lock.
+    void aCodeOnTheLockScreenIsToldOnceItOpens()
+    {
+        pinAccount(true);
+        ServiceDouble::Answer status;
+        status.path = u"/v1/verification"_s;
+        status.method = u"GET"_s;
+        status.body = R"({"contacts":[{"channel":"email","target":"anna@example.com","verified":1700000000}],)"
+                      R"("emailAvailable":true,"phoneAvailable":false,"confirmedForRun":true,"pinRun":false})";
+        rig.service.program(status);
+        UserDefaults::standard().remove(u"wallet.appLock.pinOn"_s);
+        rig.relaunch();
+        QVERIFY(started());
+        QVERIFY(!store().needsRunConfirmation());
+        QCOMPARE(store().pinOnAsKnown(), std::nullopt);
+        lockByAbsence();
+        QVERIFY(store().appLocked());
+        QVERIFY(!store().lockUnheard());
+        SessionConfirmationModel gate(&store());
+        QVERIFY(gate.showCode());
+
+        VerificationModel form(&store());
+        form.setReauthenticating(true);
+        form.send();
+        QVERIFY(idle());
+        form.setCode(lastCode());
+        bool overTheLock = false;
+        const QMetaObject::Connection watch = connect(&store(), &WalletStore::toastChanged, this, [this, &overTheLock] {
+            overTheLock = overTheLock || (!store().toast().isEmpty() && store().needsRunConfirmation());
+        });
+        form.confirm();
+        QVERIFY(idle());
+        rig.settle();
+        disconnect(watch);
+        QVERIFY(!store().appLocked());
+        QVERIFY(!store().needsRunConfirmation());
+        QVERIFY(!overTheLock);
+        QCOMPARE(store().toast(), L("Вход подтверждён до закрытия приложения"));
+    }
+
     // The service asks a PIN-only run for the full confirmation, and the
     // lock falls before the sheet's turn comes: the sheet stays shut over
     // the session confirmation.
