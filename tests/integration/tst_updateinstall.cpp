@@ -764,6 +764,19 @@ class UpdateInstallTest : public QObject
         const xcb_window_t window = windowOf(x11, pid);
         if (window == XCB_NONE)
             return false;
+        // Shown: a window not yet shown takes no close (a loaded computer
+        // shows it some time after it is made).
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                xcb_get_window_attributes_reply_t *attributes
+                    = xcb_get_window_attributes_reply(x11, xcb_get_window_attributes(x11, window), nullptr);
+                const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+                std::free(attributes);
+                return viewable;
+            },
+            60000);
+        if (!shown)
+            return false;
         xcb_client_message_event_t close {};
         close.response_type = XCB_CLIENT_MESSAGE;
         close.format = 32;
@@ -773,6 +786,27 @@ class UpdateInstallTest : public QObject
         close.data.data32[1] = XCB_CURRENT_TIME;
         xcb_send_event(x11, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&close));
         return xcb_flush(x11) > 0;
+    }
+
+    // Closes the window of the program running from tree as closeWindowOf()
+    // does, and again every few seconds until the program has ended: a close
+    // that lands early, while the program makes its window anew on a loaded
+    // computer, is lost, and the customer closes the window again.
+    static bool closeUntilEnded(const QString &tree)
+    {
+        QElapsedTimer since;
+        return QTest::qWaitFor(
+            [&] {
+                const int program = runningFrom(tree).value(0);
+                if (program <= 0)
+                    return true;
+                if (!since.isValid() || since.elapsed() > 3000) {
+                    closeWindowOf(program);
+                    since.start();
+                }
+                return false;
+            },
+            60000);
     }
 
     static QStringList onTrialAt100()
@@ -2581,7 +2615,7 @@ private Q_SLOTS:
         QByteArray said;
         if (end == u"desktop"_s) {
             QVERIFY(QTest::qWaitFor([&] { return silent.tries() > 0; }, 60000));
-            QVERIFY(closeWindowOf(runningFrom(application.tree).value(0)));
+            QVERIFY(closeUntilEnded(application.tree));
             QVERIFY(supervisor.waitForFinished(60000));
             said += supervisor.readAll();
             QVERIFY2(said.contains("was quit while it waited") && !said.contains("runs again"), said.constData());
@@ -2621,8 +2655,7 @@ private Q_SLOTS:
         QVERIFY(startSupervisor(supervisor, application, environment, true));
         const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
         QVERIFY(QTest::qWaitFor([&] { return held.tries() > 0; }, 60000));
-        QVERIFY(closeWindowOf(runningFrom(application.tree).value(0)));
-        QVERIFY(QTest::qWaitFor([&] { return runningFrom(application.tree).isEmpty(); }, 60000));
+        QVERIFY(closeUntilEnded(application.tree));
         QProcess second;
         second.setProcessEnvironment(applicationEnvironment(application.folder));
         second.setProcessChannelMode(QProcess::MergedChannels);
