@@ -91,19 +91,6 @@ bool outOfReach(QNetworkReply *reply)
 
 Q_LOGGING_CATEGORY(lcUpdateEngine, "wallet.update", QtInfoMsg)
 
-// Whether an unpacking of a signed release failed on writing it out (the
-// disk) rather than on what the archive holds (a release that is broken or
-// hostile): ReleaseArchive and UpdateFiles begin their texts of a write or a
-// flush that failed so.
-bool writingFailed(const QString &error)
-{
-    for (const QString &prefix : {u"cannot "_s, u"the staging folder"_s, u"chmod "_s, u"walk "_s, u"flush "_s}) {
-        if (error.startsWith(prefix))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 UpdateDriver::~UpdateDriver() = default;
@@ -661,8 +648,13 @@ void BundleUpdateEngine::prepare(quint64 session)
             result.error = u"cannot find the staging folder"_s;
             return result;
         }
-        if (!ReleaseArchive::unpack(archive, root, ReleaseArchive::Limits{}, progress, &result.error, stop.get())) {
-            result.failure = writingFailed(result.error) ? UpdateFailure::disk : UpdateFailure::release;
+        // The unpacking says whose fault its failure was: the release's
+        // (what it holds), or the disk's (writing it out).
+        ReleaseArchive::Fault fault = ReleaseArchive::Fault::archive;
+        if (!ReleaseArchive::unpack(archive, root, ReleaseArchive::Limits{}, progress, &result.error, stop.get(), &fault)) {
+            result.failure = fault == ReleaseArchive::Fault::disk  ? UpdateFailure::disk
+                : fault == ReleaseArchive::Fault::stopped          ? UpdateFailure::other
+                                                                   : UpdateFailure::release;
             return result;
         }
         result.failure = UpdateFailure::release;

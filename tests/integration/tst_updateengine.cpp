@@ -235,6 +235,8 @@ private Q_SLOTS:
             << false << qint64(0);
         QTest::newRow("device") << own << Entries{{"share/null", ArchiveEntry::device, {}, {}, 0666}} << false << qint64(0);
         QTest::newRow("set-user-id") << own << Entries{{"bin/helper", ArchiveEntry::file, "x", {}, 04755}} << false << qint64(0);
+        QTest::newRow("a name no file system takes")
+            << own << Entries{{"share/" + QByteArray(300, 'n'), ArchiveEntry::file, "x", {}, 0644}} << false << qint64(0);
     }
 
     void refusedReleasesLeaveTheBundleAsItWas()
