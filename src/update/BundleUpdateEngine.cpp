@@ -592,9 +592,13 @@ void BundleUpdateEngine::downloadFinished(quint64 session)
         fail(UpdateFailure::network, u"download: "_s + why);
         return;
     }
-    // Cut short on its way (the answer itself said nothing of it).
     if (m_written != m_item->length) {
-        fail(UpdateFailure::network, u"the download is shorter than announced"_s);
+        // Served whole, as long as the answer said (a connection cut short
+        // ends with an error): the feed announced another length than the
+        // release has. Otherwise cut short on its way.
+        const QVariant served = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool whole = served.isValid() && served.toULongLong() == m_written;
+        fail(whole ? UpdateFailure::release : UpdateFailure::network, u"the download is shorter than announced"_s);
         return;
     }
     if (::fsync(m_file) != 0) {
