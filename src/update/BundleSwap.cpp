@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -365,7 +366,7 @@ bool canPutInPlace(const QString &bundle)
     return putsInPlace(bundle).value_or(false);
 }
 
-std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuild)
+std::optional<QString> cutTrial(const QString &bundle, const QStringList &failedBuilds)
 {
     const auto running = UpdateBundle::readInstalled(bundle);
     if (!running)
@@ -378,7 +379,10 @@ std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuil
         if (!UpdateBundle::isTreeName(place.name, name) || !triable(path, bundle, nullptr))
             continue;
         const QString build = UpdateBundle::read(path)->build;
-        if (build != failedBuild && UpdateFeed::compareBuilds(build, bestBuild) > 0) {
+        const bool failed = std::any_of(failedBuilds.cbegin(), failedBuilds.cend(), [&build](const QString &other) {
+            return UpdateFeed::compareBuilds(build, other) == 0;
+        });
+        if (!failed && UpdateFeed::compareBuilds(build, bestBuild) > 0) {
             best = path;
             bestBuild = build;
         }

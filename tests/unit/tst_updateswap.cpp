@@ -218,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(UpdateBundle::readInstalled(bundle)->build, u"100"_s);
         QVERIFY2(BundleSwap::triable(*tree, bundle, &error), qPrintable(error));
         QCOMPARE(BundleSwap::cutTrial(bundle, {}), *tree);
-        QCOMPARE(BundleSwap::cutTrial(bundle, u"102"_s), std::nullopt);
+        QCOMPARE(BundleSwap::cutTrial(bundle, {u"102"_s}), std::nullopt);
         QCOMPARE(BundleSwap::commit(*tree, bundle, &error), BundleSwap::Commit::done);
         QCOMPARE(describeHolder(holder), committed);
         QCOMPARE(UpdateBundle::readInstalled(bundle)->build, u"102"_s);
@@ -243,6 +243,24 @@ private Q_SLOTS:
         BundleSwap::repair(bundle);
         UpdateFiles::waitForRemovals();
         QCOMPARE(describeHolder(holder), (QStringList{u"T100"_s, u"Wallet -> T100"_s}));
+    }
+
+    // A tree left beside the bundle by a build that failed here (its
+    // removal failed) is never tried again as a trial cut short, whichever
+    // build failed after it; builds compare as numbers.
+    void aTreeOfAFailedBuildIsNeverResumed()
+    {
+        const QString holder = freshHolder();
+        const QString bundle = holder + u"/Wallet"_s;
+        QVERIFY(plantHolder(holder, {u"T100"_s, u"Wallet -> T100"_s}));
+        QString error;
+        const auto older = BundleSwap::placeBeside(staged(holder, u"101"_s), bundle, &error);
+        QVERIFY2(older, qPrintable(error));
+        const auto newer = BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error);
+        QVERIFY2(newer, qPrintable(error));
+        QCOMPARE(BundleSwap::cutTrial(bundle, {}), *newer);
+        QCOMPARE(BundleSwap::cutTrial(bundle, {u"0102"_s}), *older);
+        QCOMPARE(BundleSwap::cutTrial(bundle, {u"101"_s, u"102"_s}), std::nullopt);
     }
 
     // Where the file system cannot exchange two names in one step, a bundle
