@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -220,10 +221,13 @@ bool unpack(const Archive &archive, const QString &staging, const Limits &limits
 
     std::unique_ptr<::archive, WriteCloser> writer(archive_write_disk_new());
     // libarchive's own guards besides ours: no ".." and nothing written
-    // through a link. Owners, ACLs and attributes are never restored.
+    // through a link. Owners, ACLs and attributes are never restored. It
+    // makes no folder on the way to an entry (which would make staging, and
+    // the bundle's folder holding it, again at their paths should they be
+    // moved or set aside meanwhile): those are made here, one at a time.
     archive_write_disk_set_options(writer.get(),
                                    ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT
-                                       | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+                                       | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_AUTODIR);
 
     const QByteArray root = QFile::encodeName(staging);
     // The folder made for it stays the one written into: should another
@@ -300,6 +304,20 @@ bool unpack(const Archive &archive, const QString &staging, const Limits &limits
             default:
                 return refuse(error, u"device, pipe or socket: "_s + joined);
             }
+        }
+        // The folders on the way not made yet, each in the one before it:
+        // none where staging is no longer.
+        for (qsizetype i = 1; i < nameParts->size(); ++i) {
+            const QString way = nameParts->mid(0, i).join(u'/');
+            if (staged.present.contains(way))
+                continue;
+            if (::mkdir((root + '/' + QFile::encodeName(way)).constData(), 0755) != 0) {
+                const int cause = errno;
+                const QString why = u"cannot write "_s + way + u": "_s + QString::fromLocal8Bit(std::strerror(cause));
+                return cause == ENAMETOOLONG ? refuse(error, why) : diskFailed(why);
+            }
+            staged.present.insert(way);
+            staged.folders.insert(way);
         }
         staged.present.insert(joined);
         stageFoldersOnTheWay(*nameParts, staged);

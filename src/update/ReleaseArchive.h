@@ -62,9 +62,10 @@ bool verify(const Archive &archive, const QByteArray &signature, const QByteArra
 // as archived without group and other write, and every file and folder of
 // staging (those made on the way to an entry too) ends without them, whatever
 // the umask. progress gets the fraction of the archive read. Stops at the
-// next entry or block once stop is set. False with error (and fault) on
-// refusal, failure or stop; what was written stays inside staging for the
-// caller to remove.
+// next entry or block once stop is set. Staging taken away meanwhile (set
+// aside, or the bundle holding it moved) fails it: nothing is made again at
+// its path. False with error (and fault) on refusal, failure or stop; what
+// was written stays inside staging for the caller to remove.
 bool unpack(const Archive &archive, const QString &staging, const Limits &limits,
             const std::function<void(double)> &progress, QString *error,
             const std::atomic_bool *stop = nullptr, Fault *fault = nullptr);
