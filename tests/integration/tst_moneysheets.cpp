@@ -1193,6 +1193,99 @@ private Q_SLOTS:
         QCOMPARE(store().error(), u"Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."_s);
     }
 
+    // A return's cancellation whose answer is lost: the service cancelled
+    // it (the money back on the balance), or never saw it. The sheet reads
+    // the return again before it tells anything or offers «Отменить
+    // возврат» again: cancelled, it shows so, tells no failure and offers
+    // no second cancellation; when that read fails too, nothing is offered
+    // and the customer is told that whether it was cancelled is not known,
+    // until a read («Обновить статус») says. A sheet opened again over a
+    // state that could not refresh still offers it: that press meets the
+    // service's refusal, told from what the return is now, never as a
+    // payout sent.
+    void cancellationWhoseAnswerWasLostIsReadFirst_data()
+    {
+        QTest::addColumn<bool>("made");     // the service cancelled it
+        QTest::addColumn<bool>("readFails"); // the read after it fails too
+        QTest::newRow("cancelled, read at once") << true << false;
+        QTest::newRow("cancelled, read later") << true << true;
+        QTest::newRow("never seen, read later") << false << true;
+    }
+    void cancellationWhoseAnswerWasLostIsReadFirst()
+    {
+        QFETCH(bool, made);
+        QFETCH(bool, readFails);
+        startDemo();
+        store().stop();
+        const BalanceReturn waiting = store().snapshot().balanceReturns->first();
+        const QString path = u"/v1/returns/"_s + waiting.id;
+        const qint64 before = store().snapshot().balance;
+        BalanceReturnSheetModel vm;
+        vm.open(waiting.id);
+        rig.settle();
+        QVERIFY(vm.canCancel());
+        rig.service.loseNextAnswer(path + u"/cancel"_s, made);
+        if (readFails) {
+            ServiceDouble::Answer down;
+            down.path = path;
+            down.method = u"GET"_s;
+            down.status = 503;
+            down.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+            rig.service.program(down);
+        }
+        // The state cannot be refreshed either.
+        ServiceDouble::Answer stateDown;
+        stateDown.path = u"/v1/state"_s;
+        stateDown.method = u"GET"_s;
+        stateDown.status = 503;
+        stateDown.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+        rig.service.program(stateDown);
+        vm.askCancellation();
+        store().confirmNotice(store().confirmation()->id);
+        finish();
+        QCOMPARE(rig.requestsTo(path + u"/cancel"_s).size(), 1);
+        QVERIFY(!rig.requestsTo(path).isEmpty());
+        if (readFails) {
+            QVERIFY(!vm.canCancel());
+            QCOMPARE(store().error(), BalanceReturnRules::cancellationUnknownText());
+            store().setError(QString());
+            rig.service.clearAnswers();
+            vm.refreshStatus();
+            finish();
+        }
+        QCOMPARE(vm.canCancel(), !made);
+        QCOMPARE(vm.statusText() == L("Возврат отменён. Средства восстановлены в Dodazu."), made);
+        if (!made) {
+            QVERIFY(store().error().isEmpty() || !store().error().contains(u"Выплата"_s));
+            return;
+        }
+        QVERIFY2(!store().error().contains(u"Выплата"_s), qPrintable(store().error()));
+        QCOMPARE(rig.service.control("GET", u"/__double/returns?account=u1"_s).toArray().first().toObject().value(u"status"_s).toString(),
+                 u"CANCELLED"_s);
+        if (readFails)
+            return;
+
+        // Opened again over the state that could not refresh, the sheet
+        // offers the cancellation: the service refuses it, and the customer
+        // reads what the return is now, not that its payout went.
+        rig.service.program(stateDown);
+        store().setError(QString());
+        vm.close();
+        vm.open(waiting.id);
+        rig.settle();
+        QVERIFY(vm.canCancel()); // the state's copy, from before the cancellation
+        vm.askCancellation();
+        store().confirmNotice(store().confirmation()->id);
+        finish();
+        QCOMPARE(rig.requestsTo(path + u"/cancel"_s).size(), 2);
+        QVERIFY2(!store().error().contains(u"Выплата"_s), qPrintable(store().error()));
+        QVERIFY(!vm.canCancel());
+        QCOMPARE(vm.statusText(), L("Возврат отменён. Средства восстановлены в Dodazu."));
+        rig.service.clearAnswers();
+        QVERIFY(Pending<void>(store().refresh()).wait());
+        QCOMPARE(store().snapshot().balance, before + waiting.amount);
+    }
+
     void cancellationGoesThroughTheQuestion()
     {
         startDemo();
