@@ -849,24 +849,47 @@ private Q_SLOTS:
     // the wall clock went back) is not sent again, neither by the check in
     // the background nor by "Повторить проверку": its outcome is told as
     // unknown, by its amount, and only then does it go.
+    // A wall clock moved back while the program was closed ends it too, as
+    // of unknown outcome, and says so; one moved back while it runs does not
+    // (the monotonic clock measures the time since): the return is sent
+    // again, and what became of it is told.
     void returnPastItsReplayWindowIsTold_data()
     {
         QTest::addColumn<double>("moved");
         QTest::addColumn<bool>("byPress");
-        QTest::newRow("a day later, the check") << 24.0 * 3600 << false;
-        QTest::newRow("a day later, the press") << 24.0 * 3600 << true;
-        QTest::newRow("clock moved back, the check") << -2.0 * 3600 << false;
+        QTest::addColumn<bool>("relaunched"); // the clock moved while the program was closed
+        QTest::newRow("a day later, the check") << 24.0 * 3600 << false << false;
+        QTest::newRow("a day later, the press") << 24.0 * 3600 << true << false;
+        QTest::newRow("clock moved back while closed, the check") << -2.0 * 3600 << false << true;
+        QTest::newRow("clock moved back while it runs, the check") << -2.0 * 3600 << false << false;
     }
     void returnPastItsReplayWindowIsTold()
     {
         QFETCH(double, moved);
         QFETCH(bool, byPress);
+        QFETCH(bool, relaunched);
         startDemo();
         BalanceReturnSheetModel vm;
         submitAndLoseTheAnswer(vm, u"1000"_s);
         QVERIFY(vm.submitted());
         store().setError(QString());
+        if (relaunched)
+            rig.relaunch();
         rig.clock.setWall(rig.clock.wallSeconds() + moved);
+        if (relaunched) {
+            QVERIFY(rig.startStore());
+            StoreWriter(store()).setRunConfirmed(true);
+        }
+        if (moved < 0 && !relaunched) {
+            Pending<bool> settled(BalanceReturnSubmission::settle(&store()));
+            QVERIFY(settled.wait());
+            QCOMPARE(settled.value(), false);
+            QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 2);
+            const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
+            return;
+        }
         if (byPress) {
             vm.submit();
             finish();
@@ -885,6 +908,8 @@ private Q_SLOTS:
         QCOMPARE(told[0].subject, QString::fromLatin1(DoubtOutcome::balanceReturn));
         QCOMPARE(told[0].about.value(u"amount"_s).toInteger(), 100000);
         QCOMPARE(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes), byPress);
+        const QString said = DoubtOutcomesModel(&store()).rows().value(0).toMap().value(u"text"_s).toString();
+        QVERIFY2(said.contains(moved < 0 ? u"часы этого компьютера переведены назад"_s : u"сервис больше не хранит ответ"_s), qPrintable(said));
     }
 
     // What became of a return in doubt is kept before its intent goes:

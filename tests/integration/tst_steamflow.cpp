@@ -1,3 +1,4 @@
+#include "FailingWrites.h"
 #include "QrDecode.h"
 #include "StoreRig.h"
 #include "StoreWriter.h"
@@ -20,6 +21,7 @@
 #include "localization/WalletLocalization.h"
 #include "model/WalletCredentials.h"
 #include "platform/Clock.h"
+#include "store/SecureStore.h"
 #include "store/WalletNavigation.h"
 #include "store/WalletStore.h"
 
@@ -27,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -554,6 +557,59 @@ private Q_SLOTS:
         QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 4);
         QVERIFY(store().payment());
         QCOMPARE(store().snapshot().balance, before - first - model.quoteTotal());
+    }
+
+    // The next press of the same top-up resends the earlier one, and the
+    // service proves it made while the keychain refuses to keep what became
+    // of it: the page says that it went through and does not show its quote
+    // again, and the same top-up quoted by card is held too, sending
+    // nothing. One debit; once the keychain keeps it, the program's own
+    // check tells it.
+    void topUpProvedMadeWhoseOutcomeCannotBeKeptIsNotOfferedAgain()
+    {
+        rig.clock.setWall(double(QDateTime::currentSecsSinceEpoch()));
+        startDemo(false);
+        new SubmissionsInDoubt(&store());
+        const qint64 before = store().snapshot().balance;
+        SteamTopUpModel model(&store());
+        quoteFromBalance(model);
+        const qint64 total = model.quoteTotal();
+        rig.service.loseNextAnswer(u"/v1/orders"_s, true);
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        QVERIFY(store().error().startsWith(Checkout::inDoubtText()));
+        store().setError(QString());
+
+        ItemWritesFail refused(rig.secrets, u"doubtOutcomes"_s);
+        SecureStore::setBackend(&refused);
+        const auto restore = qScopeGuard([this] { SecureStore::setBackend(&rig.secrets); });
+        quote(model);
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 2);
+        QCOMPARE(store().error(), Checkout::earlierPlacedText());
+        QVERIFY(!model.showingQuote());
+        store().setError(QString());
+
+        model.setMethod(u"card"_s);
+        quote(model);
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 2);
+        QCOMPARE(store().error(), Checkout::earlierPlacedText());
+        QVERIFY(!model.showingQuote());
+        QVERIFY(!store().payment());
+        store().setError(QString());
+
+        refused.failing = false;
+        rig.drive(3000);
+        QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 3);
+        QTRY_VERIFY(store().payment() || store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QVERIFY(Pending<void>(store().refresh()).wait());
+        QCOMPARE(store().snapshot().balance, before - total);
     }
 
     // The service accepts the order, the refresh after it fails: the order
