@@ -19,11 +19,37 @@ WalletAppDelegate::WalletAppDelegate(const QString &lockDirectory, QObject *pare
     , m_instance(lockDirectory)
     , m_channel(new WalletInstanceChannel(lockDirectory, this))
 {
+    // A hand-over says "come forward", and with a link also hands that over
+    // in the same turn: whether the window comes forward is settled on the
+    // next turn, once the link (if any) has found a waiting sign-in or not.
     connect(m_channel, &WalletInstanceChannel::activationRequested, this, [this](const QString &token) {
-        qCInfo(lcWalletApp) << "another launch asked for the window";
-        Q_EMIT activationRequested(token);
+        m_handOvers.append(HandOver{token});
+        QMetaObject::invokeMethod(this, &WalletAppDelegate::settleHandOver, Qt::QueuedConnection);
     });
-    connect(m_channel, &WalletInstanceChannel::callbackReceived, this, &WalletAppDelegate::deliver);
+    connect(m_channel, &WalletInstanceChannel::callbackReceived, this, [this](const QUrl &url) {
+        const bool taken = deliver(url);
+        if (!m_handOvers.isEmpty()) {
+            m_handOvers.last().link = true;
+            m_handOvers.last().taken = taken;
+        }
+    });
+}
+
+void WalletAppDelegate::settleHandOver()
+{
+    if (m_handOvers.isEmpty())
+        return;
+    const HandOver handOver = m_handOvers.takeFirst();
+    // A link no waiting sign-in takes may come from any page allowed to
+    // open such links: it does not pull the window in front of what the
+    // customer types elsewhere (on the lock screen, digits typed elsewhere
+    // would go to the PIN as attempts).
+    if (handOver.link && !handOver.taken) {
+        qCInfo(lcWalletApp) << "another launch brought a link no sign-in waits for: the window stays where it is";
+        return;
+    }
+    qCInfo(lcWalletApp) << "another launch asked for the window";
+    Q_EMIT activationRequested(handOver.token);
 }
 
 WalletAppDelegate::~WalletAppDelegate() = default;
@@ -116,13 +142,15 @@ void WalletAppDelegate::setStore(WalletStore *store)
     }
 }
 
-void WalletAppDelegate::deliver(const QUrl &url)
+bool WalletAppDelegate::deliver(const QUrl &url)
 {
     if (!m_store) {
+        // No sign-in can wait before the store is there: kept for the
+        // driver all the same, which ignores what it did not ask for.
         m_pendingCallback = url;
-        return;
+        return false;
     }
     // The address itself is not logged: it may carry a sign-in code.
     qCInfo(lcWalletApp) << "a sign-in callback went to the sign-in driver," << url.toEncoded().size() << "bytes";
-    m_store->authentication()->receive(url);
+    return m_store->authentication()->receive(url);
 }

@@ -50,11 +50,25 @@ public:
     WalletInstanceChannel &channel() { return *m_channel; }
 
 Q_SIGNALS:
-    // A second launch asked for the window.
+    // A second launch asked for the window: a plain launch, or one whose
+    // sign-in link a waiting sign-in took. A launch with any other link is
+    // dropped without taking the front.
     void activationRequested(const QString &activationToken);
 
 private:
-    void deliver(const QUrl &url);
+    // What one hand-over of a later launch asked for.
+    struct HandOver
+    {
+        QString token;
+        bool link = false;  // it brought a sign-in link
+        bool taken = false; // a waiting sign-in took that link
+    };
+    // Whether a waiting sign-in took the link.
+    bool deliver(const QUrl &url);
+    // The oldest hand-over not yet settled: the window comes forward, or not.
+    void settleHandOver();
+
+    QList<HandOver> m_handOvers;
 
     QPointer<WalletStore> m_store;
     WalletInstanceLock m_instance;

@@ -17,7 +17,8 @@ public:
     // The credentials of a completed sign-in; fails when it is refused,
     // cancelled or the code exchange fails.
     virtual QCoro::Task<WalletCredentials> signIn(QString provider) = 0;
-    // Completes a waiting sign-in with its callback address; ignores anything
-    // that is not the expected callback. Never fails.
-    virtual void receive(const QUrl &url) = 0;
+    // Completes a waiting sign-in with its callback address: true when one
+    // took it. Anything that is not the expected callback is ignored (false).
+    // Never fails.
+    virtual bool receive(const QUrl &url) = 0;
 };

@@ -191,9 +191,11 @@ public:
     void setError(const QString &text);
     QString toast() const { return m_notices->toast(); }
     void setToast(const QString &text);
-    // A way in (a sign-in, a code) says it opened the run: shown over a run
-    // still to confirm, where setToast holds a notice back.
-    void setConfirmationToast(const QString &text);
+    // A way in (a sign-in, a code) begun at locksAtStart (locksFallen())
+    // says it opened the run: shown over a run still to confirm, where
+    // setToast holds a notice back, but never over the lock, nor once a
+    // lock has fallen since it began (only the log hears it then).
+    void setConfirmationToast(const QString &text, quint64 locksAtStart);
     const std::optional<WalletConfirmation> &confirmation() const { return m_notices->confirmation(); }
     bool hasConfirmation() const { return m_notices->hasConfirmation(); }
     // Refused while the session waits for confirmation (only the
@@ -398,13 +400,22 @@ public:
     // Whether the window is locked here and the service has not yet
     // acknowledged it (it is sent again until it is).
     bool lockUnheard() const { return m_lockDelivery.unheard; }
-    // How many times the app lock has fallen in this process: a
-    // confirmation notes it when it begins, and opens nothing if a lock
-    // fell before it ended.
+    // How many times the app lock has fallen in this process, or an
+    // absence that reached the lock's time came back to a status that alone
+    // said no lock applied (m_absenceToJudge): every confirmation (the PIN,
+    // a one-time code, a sign-in) notes it when it begins, and opens
+    // nothing if it moved before it ended.
     quint64 locksFallen() const { return m_locksFallen; }
-    // A one-time code has confirmed this run: a run held after its PIN went
-    // during a lock counts as confirmed again as the service says.
-    void runConfirmedByCode();
+    // A confirmation begun at locksAtStart goes to the service now (the
+    // PIN, a one-time code): when no lock has fallen since, a status read
+    // that counts the run as confirmed lifts the lock it was made for (its
+    // answer lost or unreadable); otherwise no status read does.
+    void confirmationSent(quint64 locksAtStart);
+    // A one-time code begun at locksAtStart has confirmed this run: a run
+    // held after its PIN went during a lock counts as confirmed again as the
+    // service says, and an absence waiting for its judgement ends. False,
+    // and nothing changes, when a lock has fallen since it began.
+    bool runConfirmedByCode(quint64 locksAtStart);
     // The scene-phase relay of the app (fire and forget).
     Q_INVOKABLE void setApplicationActive(bool active);
 
@@ -591,6 +602,15 @@ private:
     // yet locked, the PIN on and "wallet.appLock.everyOpen" set (the absence
     // is the caller's to judge).
     bool lockDue() const;
+    // Whether the lock may be due by what the held status alone says: all
+    // of lockDue() but the run's confirmation and the PIN.
+    bool lockMayBeDue() const;
+    // A local change of what a status answer carries (a PIN set, changed,
+    // removed or forgotten, a lock or an unlock, the lock-on-every-opening
+    // switch, a sign-in, a sign-out): every status read asked before now is
+    // dropped when its answer comes (loadVerification), neither taken nor
+    // kept on this computer.
+    void outdateStatusReads() { ++m_verificationGeneration; }
     // Whether the PIN is on as far as the lock is concerned: as far as
     // known (pinOnAsKnown), and on when nothing is known (fails closed).
     bool pinOnForLock() const;
@@ -649,6 +669,14 @@ private:
     // A look at the absence waits for the next turn.
     bool m_absenceLookQueued = false;
     quint64 m_locksFallen = 0;
+    // An absence reached the lock's time, and at the return the held status
+    // alone said no lock applied (the run not confirmed, the PIN off): the
+    // first status read asked after the return judges it, and the lock
+    // falls if that read says it is due (loadVerification).
+    bool m_absenceToJudge = false;
+    // A confirmation begun under the lock now held has gone to the service
+    // (confirmationSent): only then may a status read lift the lock.
+    bool m_confirmationSent = false;
     // The customer waits held now, by kind, and the token each kind shares.
     struct CustomerWaits
     {
@@ -688,6 +716,8 @@ private:
     // The id accountChanged() last announced.
     std::optional<QString> m_accountId;
     QString m_noticeLanguageSent;
+    // Moved by every local change of what a status answer carries
+    // (outdateStatusReads): an answer asked under another one is stale.
     qint64 m_verificationGeneration = 0;
     CancellableJob m_polling;
     bool m_pollingRefreshInProgress = false;

@@ -173,8 +173,14 @@ bool WalletStore::noticeHeldBack() const
     return m_navigation->confirming();
 }
 
-void WalletStore::setConfirmationToast(const QString &text)
+void WalletStore::setConfirmationToast(const QString &text, quint64 locksAtStart)
 {
+    // A way in that the lock overtook opened nothing: it says nothing over
+    // the confirmation either.
+    if (m_appLocked || locksAtStart != m_locksFallen) {
+        qCInfo(lcWalletStore).noquote() << "not shown over the lock:" << text;
+        return;
+    }
     m_notices->setToast(text);
 }
 

@@ -58,6 +58,7 @@ QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
         throw CancelledError();
     const QString endpoint = this->endpoint();
     const QString token = this->clientToken();
+    confirmationSent(locks);
     std::optional<WalletPinResult> result;
     std::exception_ptr unreadable;
     try {
@@ -90,11 +91,14 @@ QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
             throw CancelledError();
         setPinCelebrating(true);
         // A PIN the service confirms is a way in, also while a one-time
-        // code was awaited (a PIN set again elsewhere after "Забыли код?").
+        // code was awaited (a PIN set again elsewhere after "Забыли код?"),
+        // and it ends an absence still to be judged: it was typed after the
+        // return.
         m_confirmByCode = false;
+        m_absenceToJudge = false;
         setAppLocked(false);
         // A status load started before the unlock must not undo it.
-        ++m_verificationGeneration;
+        outdateStatusReads();
         std::exception_ptr after;
         try {
             co_await refresh();
@@ -128,6 +132,11 @@ QCoro::Task<void> WalletStore::changeSessionPin(QString route, QJsonObject body,
     QPointer<WalletStore> self(this);
     const QString endpoint = this->endpoint();
     const QString token = this->clientToken();
+    // A status read on its way may have been answered before the change or
+    // after it: whatever it says is dropped, from now until the change's
+    // own answer is in (a "PIN off" from before a PIN was set would keep
+    // the next lock from falling).
+    outdateStatusReads();
     std::exception_ptr failure;
     try {
         co_await request<WalletPinResult>(route, u"POST"_s, body);
@@ -136,6 +145,7 @@ QCoro::Task<void> WalletStore::changeSessionPin(QString route, QJsonObject body,
     }
     if (!self)
         throw CancelledError();
+    outdateStatusReads();
     if (failure) {
         // The PIN's state as the service has it; the change's own failure
         // is what the customer reads.
@@ -193,7 +203,7 @@ QCoro::Task<void> WalletStore::forgetSessionPin()
 
 QCoro::Task<void> WalletStore::reloadContactsAfterPinDrop()
 {
-    ++m_verificationGeneration;
+    outdateStatusReads();
     if (m_appLocked)
         holdForCode();
     if (m_verification) {
@@ -221,8 +231,12 @@ QCoro::Task<void> WalletStore::reloadContactsAfterPinDrop()
 
 bool WalletStore::lockDue() const
 {
-    return !m_appLocked && !browsingAsGuest() && user().has_value() && m_runConfirmed && pinOnForLock()
-        && UserDefaults::standard().boolean(everyOpenKey);
+    return lockMayBeDue() && m_runConfirmed && pinOnForLock();
+}
+
+bool WalletStore::lockMayBeDue() const
+{
+    return !m_appLocked && !browsingAsGuest() && user().has_value() && UserDefaults::standard().boolean(everyOpenKey);
 }
 
 std::optional<bool> WalletStore::pinOnAsKnown() const
@@ -245,8 +259,13 @@ QCoro::Task<void> WalletStore::lockRun()
     // The session now waits for confirmation: the navigation closes the
     // account's sheets, and the question, the corner notices and the pages'
     // own sheets go with them (closeForConfirmation, "wallet.appLocked").
-    // A confirmation begun before now opens nothing (locksFallen).
+    // A confirmation begun before now opens nothing (locksFallen), nor does
+    // a status read until one begun under this lock has gone out; a status
+    // read asked before now is dropped. The absence it judges is over.
     ++m_locksFallen;
+    m_confirmationSent = false;
+    m_absenceToJudge = false;
+    outdateStatusReads();
     setAppLocked(true);
     // The lock closes what a confirmation otherwise leaves open too, and
     // ends every wait for the customer, a web sign-in's too.
@@ -324,7 +343,7 @@ QCoro::Task<void> WalletStore::sendLock()
         m_lockDelivery.failure = nullptr;
         // A status read before the service heard of the lock still counts
         // the run as confirmed.
-        ++m_verificationGeneration;
+        outdateStatusReads();
     } else if (m_lockDelivery.unheard) {
         // This answer was for the session before; the lock of the one now
         // held goes in a request of its own, and whoever waits, waits for it.
@@ -378,6 +397,10 @@ void WalletStore::forgetLockDelivery()
     m_lockDelivery.failures = 0;
     m_lockDelivery.failure = nullptr;
     m_confirmByCode = false;
+    m_confirmationSent = false;
+    // The absence was the last session's; so is every status read on its way.
+    m_absenceToJudge = false;
+    outdateStatusReads();
 }
 
 void WalletStore::holdForCode()
@@ -390,10 +413,22 @@ void WalletStore::holdForCode()
     setAppLocked(false);
 }
 
-void WalletStore::runConfirmedByCode()
+void WalletStore::confirmationSent(quint64 locksAtStart)
 {
+    m_confirmationSent = locksAtStart == m_locksFallen;
+}
+
+bool WalletStore::runConfirmedByCode(quint64 locksAtStart)
+{
+    if (locksAtStart != m_locksFallen)
+        return false;
+    // A status read asked before the code was taken says the run still
+    // waits for it.
+    outdateStatusReads();
+    m_absenceToJudge = false;
     if (std::exchange(m_confirmByCode, false))
         Q_EMIT sessionStateChanged();
+    return true;
 }
 
 void WalletStore::setApplicationActive(bool active)
@@ -423,8 +458,20 @@ QCoro::Task<void> WalletStore::applicationPhaseChanged(bool active)
     const double away = awaySeconds();
     const bool wasAway = m_awaySince.has_value();
     m_awaySince.reset();
-    if (!wasAway || away < lockAfterAway || !lockDue())
+    if (!wasAway || away < lockAfterAway)
         co_return;
+    if (!lockDue()) {
+        // The held status alone says no lock applies (the run not
+        // confirmed, the PIN off): it may be stale. The absence is judged
+        // by the first status asked from now on, and a confirmation begun
+        // before now ends nothing of it (locksFallen).
+        if (lockMayBeDue()) {
+            m_absenceToJudge = true;
+            ++m_locksFallen;
+            outdateStatusReads();
+        }
+        co_return;
+    }
     // Whatever runs: an action of the account goes on behind the
     // confirmation, one that waits for the customer ends.
     co_await lockRun();
@@ -453,9 +500,11 @@ void WalletStore::initAbsenceWatch()
         });
     };
     connect(this, &WalletStore::sessionStateChanged, this, lookAgain);
-    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [lookAgain](const QString &key) {
-        if (key == everyOpenKey)
-            lookAgain();
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this, lookAgain](const QString &key) {
+        if (key != everyOpenKey)
+            return;
+        outdateStatusReads();
+        lookAgain();
     });
 }
 

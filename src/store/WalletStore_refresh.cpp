@@ -190,8 +190,9 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
             // The state is out of reach, but the service may still confirm
             // runs: a run whose status is not known, not confirmed or locked
             // reads it, so the PIN or a code is asked for and a confirmed
-            // status opens the window.
-            if ((!m_verification || !m_runConfirmed || m_appLocked) && !changed()) {
+            // status opens the window; so does an absence still to be judged
+            // by it.
+            if ((!m_verification || !m_runConfirmed || m_appLocked || m_absenceToJudge) && !changed()) {
                 try {
                     co_await loadVerification(cancel);
                 } catch (...) {

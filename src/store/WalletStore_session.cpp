@@ -57,7 +57,8 @@ QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials, 
     // Only a confirmation made after the lock fell lifts it: one begun
     // before (its answer on the way when the lock fell) leaves the session
     // it begins locked, and the service hears of that lock too.
-    const bool keepLock = locksAtStart && *locksAtStart != m_locksFallen;
+    const quint64 locks = locksAtStart.value_or(m_locksFallen);
+    const bool keepLock = locks != m_locksFallen;
     SecureStore::save(credentials.token, tokenItem, true);
     // The new identity and its token in one step: no request of the new
     // account goes out with the last one's token (start() reads the same
@@ -89,9 +90,10 @@ QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials, 
     QPointer<WalletStore> self(this);
     co_await start();
     // A sign-in is one of the confirmation's own ways in: its notice shows
-    // even when the service asks this run to be confirmed once more.
-    if (self && m_connected && !keepLock)
-        setConfirmationToast(signedInToast());
+    // even when the service asks this run to be confirmed once more, but
+    // not over a lock (one kept from before it, or fallen while it started).
+    if (self && m_connected)
+        setConfirmationToast(signedInToast(), locks);
 }
 
 QCoro::Task<void> WalletStore::signIn(QString provider)

@@ -28,7 +28,7 @@ public:
         throw std::runtime_error("web sign-in is not available");
         co_return WalletCredentials{};
     }
-    void receive(const QUrl &) override {}
+    bool receive(const QUrl &) override { return false; }
 };
 } // namespace
 
@@ -101,6 +101,9 @@ void WalletStore::initStoreState()
         if (hadAccount) {
             m_navigation->closeAccountSheets();
             dropPendingNotices();
+            // And what the pages opened outside the navigation (a sheet of
+            // an order's codes, a picker), as the lock closes it.
+            AppEvents::instance().postAccountChanged();
         }
         Q_EMIT accountChanged();
     });

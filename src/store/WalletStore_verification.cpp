@@ -17,6 +17,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -48,7 +50,8 @@ QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
     const ContactStatus status = co_await request<ContactStatus>(u"/v1/verification"_s, u"GET"_s, std::nullopt,
                                                                  std::nullopt, true, std::nullopt, cancel);
     cancel.check();
-    // An answer for another session, or from before a local PIN change, is stale.
+    // An answer for another session, or asked before a local change of what
+    // it carries (outdateStatusReads), is stale: neither taken nor kept.
     if (!self || sessionChangedSince(endpoint, token) || generation != m_verificationGeneration)
         co_return;
     // The status and the run's confirmation change in one step, announced
@@ -75,12 +78,20 @@ QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
         setAppLocked(false);
     // The service heard of the lock (this status was asked for after that,
     // or the generation would have changed) and still counts the run as
-    // confirmed: the PIN was taken, though its answer did not reach us. The
-    // window opens as the PIN would open it.
-    else if (m_appLocked && confirmed && !m_lockDelivery.unheard)
+    // confirmed after a PIN or a code was sent for this lock: it was taken,
+    // though its answer did not reach us. The window opens as the PIN would
+    // open it. One sent before the lock fell (taken by the service after
+    // it heard of the lock) opens nothing.
+    else if (m_appLocked && confirmed && !m_lockDelivery.unheard && m_confirmationSent)
         setAppLocked(false);
     if (confirmed && !status.pinRun.value_or(false) && reauthRequested())
         setReauthRequested(false);
+    // The first status asked after a return from an absence that reached
+    // the lock's time judges it: the lock falls now if this status says it
+    // is due (a run the service confirms, the PIN on), however the held one
+    // looked at the return.
+    if (std::exchange(m_absenceToJudge, false) && lockDue())
+        lockRun();
 }
 
 void WalletStore::adoptConfirmedEmail(const QString &address)

@@ -582,6 +582,62 @@ private Q_SLOTS:
         ui.checkWarnings();
     }
 
+    // Everything of an account goes with it: a sheet a page opened outside
+    // the navigation over the account (an order's delivered codes over its
+    // payment sheet, the list of saved Steam logins) closes when the
+    // account signs out, as on the lock. Nothing of it stays on the sheet
+    // layer, or in what a screen reader reads, for whoever comes next.
+    void aPagesOwnSheetGoesWithTheAccount_data()
+    {
+        QTest::addColumn<bool>("codes"); // else the Steam logins
+        QTest::newRow("an order's codes") << true;
+        QTest::newRow("the saved Steam logins") << false;
+    }
+    void aPagesOwnSheetGoesWithTheAccount()
+    {
+        QFETCH(bool, codes);
+        startPinCustomerOnTheFakeClock(false);
+        waitForDashboard();
+        QString shownText;
+        if (codes) {
+            std::optional<WalletOperation> order;
+            for (const WalletOperation &operation : store->snapshot().transactions) {
+                if (operation.kind == u"catalog"_s && operation.status == u"COMPLETED"_s)
+                    order = operation;
+            }
+            QVERIFY(order);
+            store->setPayment(*order);
+            QVERIFY(driveUntil([this] { return shown(find(u"catalogueCollect"_s)); }));
+            QVERIFY(ui.waitForStill());
+            QVERIFY(ui.click(u"catalogueCollect"_s));
+            QVERIFY(driveUntil([this] { return shown(find(u"catalogueCode"_s)); }));
+            shownText = find(u"catalogueCode"_s)->property("text").toString();
+        } else {
+            QVERIFY(!store->snapshot().accounts.isEmpty());
+            shownText = store->snapshot().accounts.constFirst().login;
+            store->setSection(Section::steam);
+            QVERIFY(driveUntil([this] { return shown(find(u"steamAccountPicker"_s)); }));
+            QVERIFY(ui.waitForStill());
+            QVERIFY(ui.click(u"steamAccountPicker"_s));
+            QVERIFY(driveUntil([this] { return shown(find(u"sheet-steamAccounts"_s)); }));
+        }
+        QVERIFY(!shownText.isEmpty());
+        QVERIFY(ui.waitForStill());
+        QVERIFY(!firstHolding(showingTexts(), {shownText}).isEmpty());
+        QVERIFY(ui.shot(codes ? u"codes-before-sign-out"_s : u"steam-logins-before-sign-out"_s));
+
+        store->signOutAction();
+        QVERIFY(driveUntil([this] { return !store->user() && !store->busy() && !store->isStarting(); }));
+        QVERIFY(ui.waitForStill());
+        QVERIFY(!shown(find(u"catalogueDelivery"_s)));
+        QVERIFY(!shown(find(u"sheet-steamAccounts"_s)));
+        QCOMPARE(WalletSheets::instance().top(), nullptr);
+        const QString leak = firstHolding(showingTexts(), {shownText});
+        QVERIFY2(leak.isEmpty(), qPrintable(u"the tree reads \"%1\" after the sign-out"_s.arg(leak)));
+        QVERIFY(ui.shot(codes ? u"signed-out-over-codes"_s : u"signed-out-over-steam-logins"_s));
+        ui.checkWarnings();
+    }
+
     // A status that does not say whether the PIN is on: the state last
     // known on this computer ("on") decides, and where nothing is known
     // (a fresh sign-in, an older install) the lock fails closed; either

@@ -22,20 +22,26 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// A sign-in driver that only records what it was handed.
+// A sign-in driver that only records what it was handed; *takes: a sign-in
+// waits, and takes it.
 class RecordingDriver final : public WalletSignInDriver
 {
 public:
-    explicit RecordingDriver(QList<QUrl> *received) : m_received(received) {}
+    RecordingDriver(QList<QUrl> *received, const bool *takes) : m_received(received), m_takes(takes) {}
     QCoro::Task<WalletCredentials> signIn(QString) override
     {
         throw std::runtime_error("not here");
         co_return WalletCredentials{};
     }
-    void receive(const QUrl &url) override { m_received->append(url); }
+    bool receive(const QUrl &url) override
+    {
+        m_received->append(url);
+        return *m_takes;
+    }
 
 private:
     QList<QUrl> *m_received;
+    const bool *m_takes;
 };
 } // namespace
 
@@ -153,29 +159,53 @@ private Q_SLOTS:
         QVERIFY(rig.requestsTo(u"/v1/state"_s).size() > restarted);
     }
 
-    void callbackReachesTheSignInDriverOnceTheStoreIsThere()
+    // Later launches hand over, one after another: a plain one brings the
+    // window forward, and so does one whose sign-in link a waiting sign-in
+    // takes. A link nobody waits for (a page may open such links at will) is
+    // dropped without taking the front; one that comes before the store is
+    // there is kept for the driver, and takes nothing either.
+    void aHandOverComesForwardOnlyForWhatItTakes()
     {
         QList<QUrl> received;
-        rig.store().setAuthentication(std::make_unique<RecordingDriver>(&received));
+        bool signInWaits = false;
+        rig.store().setAuthentication(std::make_unique<RecordingDriver>(&received, &signInWaits));
         const QString folder = lockFolder.path() + u"/callback"_s;
         WalletAppDelegate delegate(folder);
         QVERIFY(delegate.willFinishLaunching({u"velmorrant-wallet"_s}));
         QSignalSpy raised(&delegate, &WalletAppDelegate::activationRequested);
+        const QUrl link(u"velmorrantwallet://oauth?code=1&state=s"_s);
+        // Hands over, then lets the delegate settle it (on the turn after).
+        const auto handOver = [&](const QString &token, bool withLink) {
+            WalletInstanceChannel::Message message;
+            if (withLink)
+                message.callback = link;
+            message.activationToken = token;
+            bool answered = false;
+            auto sender = QThread::create(
+                [&] { answered = WalletInstanceChannel::send(folder, message) == WalletInstanceChannel::Delivery::delivered; });
+            sender->start();
+            const bool ended = QTest::qWaitFor([&] { return sender->isFinished(); }, WalletTestMain::waitMs);
+            sender->wait();
+            delete sender;
+            QCoreApplication::sendPostedEvents(&delegate);
+            return ended && answered;
+        };
 
-        // Before the launch job handed the store over: kept, then delivered.
-        WalletInstanceChannel::Message message;
-        message.callback = QUrl(u"velmorrantwallet://oauth?code=1&state=s"_s);
-        bool answered = false;
-        auto sender = QThread::create(
-            [&] { answered = WalletInstanceChannel::send(folder, message) == WalletInstanceChannel::Delivery::delivered; });
-        sender->start();
-        QTRY_COMPARE(raised.size(), 1);
-        QVERIFY(sender->wait(5000));
-        delete sender;
-        QVERIFY(answered);
+        QVERIFY(handOver(u"before-the-store"_s, true));
         QVERIFY(received.isEmpty());
         delegate.setStore(&rig.store());
-        QCOMPARE(received, QList<QUrl>{*message.callback});
+        QCOMPARE(received, QList<QUrl>{link});
+        QVERIFY(handOver(u"nobody-waits"_s, true));
+        QCOMPARE(received.size(), 2);
+        signInWaits = true;
+        QVERIFY(handOver(u"taken"_s, true));
+        QCOMPARE(received.size(), 3);
+        QVERIFY(handOver(u"plain"_s, false));
+        QCOMPARE(received.size(), 3);
+        QStringList tokens;
+        for (const QList<QVariant> &call : std::as_const(raised))
+            tokens.append(call.first().toString());
+        QCOMPARE(tokens, (QStringList{u"taken"_s, u"plain"_s}));
     }
 
     void secondDelegateStepsAside()

@@ -106,10 +106,13 @@ private Q_SLOTS:
 
         // Started by the desktop with a sign-in callback: the address
         // reaches the first copy's sign-in driver (its content is not logged).
+        // No sign-in waits for it there: the window stays where it is.
         const QString callback = u"velmorrantwallet://oauth?code=abc123&state=s-1"_s;
         QCOMPARE(launchAgain(home, {callback}), 0);
         const QString delivered = u"a sign-in callback went to the sign-in driver, %1 bytes"_s.arg(callback.toUtf8().size());
         QVERIFY2(first.waitForLine(delivered), qPrintable(first.log));
+        QVERIFY2(first.waitForLine(u"the window stays where it is"_s), qPrintable(first.log));
+        QCOMPARE(first.log.count(u"the window came forward"_s), 1);
         QVERIFY(!first.log.contains(u"abc123"_s));
 
         QCOMPARE(first.process.state(), QProcess::Running);

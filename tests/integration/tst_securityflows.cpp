@@ -960,6 +960,165 @@ private Q_SLOTS:
         QVERIFY(store().needsRunConfirmation());
     }
 
+    // A status read is on its way when the PIN changes here, and the
+    // service is slow: its answer, made before the change, comes after it.
+    // It is dropped, neither taken nor kept on this computer: after a PIN
+    // set, the customer away past the lock's time comes back to the
+    // confirmation, not the dashboard; after a PIN removed, no lock asks for
+    // a PIN that is gone.
+    void aStatusReadFromBeforeAPinChangeIsDropped_data()
+    {
+        QTest::addColumn<bool>("setting"); // else removing
+        QTest::newRow("a PIN set") << true;
+        QTest::newRow("the PIN removed") << false;
+    }
+    void aStatusReadFromBeforeAPinChangeIsDropped()
+    {
+        QFETCH(bool, setting);
+        if (setting) {
+            rig.signedInAccount();
+            rig.confirmRun(false);
+        } else {
+            pinAccount(true);
+        }
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        RootViewModel root;
+        root.setStore(&store());
+        root.appear();
+        QCOMPARE(store().pinEnabled(), !setting);
+
+        rig.service.holdNext(u"/v1/verification"_s, u"status"_s, u"GET"_s);
+        rig.heldPaths = {u"/v1/verification"_s};
+        const qsizetype reads = rig.requestsTo(u"/v1/verification"_s).size();
+        for (int i = 0; i < 20 && rig.requestsTo(u"/v1/verification"_s).size() == reads; ++i)
+            rig.drive(1000);
+        QCOMPARE(rig.requestsTo(u"/v1/verification"_s).size(), reads + 1);
+        Pending<void> change(setting ? store().setSessionPin(u"1234"_s, std::nullopt)
+                                     : store().removeSessionPin(u"1234"_s));
+        rig.settle();
+        QVERIFY(change.succeeded());
+        QCOMPARE(store().pinEnabled(), setting);
+        rig.service.openGate(u"status"_s);
+        rig.heldPaths.clear();
+        rig.settle();
+        QCOMPARE(store().pinEnabled(), setting);
+        QCOMPARE(UserDefaults::standard().boolean(u"wallet.appLock.pinOn"_s), setting);
+
+        store().setApplicationActive(false);
+        rig.drive(31000);
+        store().setApplicationActive(true);
+        rig.settle();
+        QCOMPARE(store().appLocked(), setting);
+        QCOMPARE(root.showSessionConfirmation(), setting);
+        QCOMPARE(root.showDashboard(), !setting);
+        QCOMPARE(UserDefaults::standard().boolean(u"wallet.appLock.pinOn"_s), setting);
+    }
+
+    // An absence that reached the lock's time comes back to a held status
+    // that alone says no lock applies, because it is stale: the PIN set on
+    // another device meanwhile (no status is read while the window is
+    // inactive), or a run the service has confirmed meanwhile (a PIN typed
+    // before leaving, whose answer was lost). The first status read after
+    // the return judges the absence: the lock falls, and only a
+    // confirmation made after it opens the window, for good.
+    void anAbsenceJudgedByAStaleStatusStillLocks_data()
+    {
+        QTest::addColumn<QString>("stale");
+        QTest::newRow("PIN off") << u"pinOff"_s;
+        QTest::newRow("not confirmed") << u"notConfirmed"_s;
+    }
+    void anAbsenceJudgedByAStaleStatusStillLocks()
+    {
+        QFETCH(QString, stale);
+        const bool pinOff = stale == u"pinOff"_s;
+        if (pinOff) {
+            rig.signedInAccount();
+            rig.confirmRun(false);
+        } else {
+            pinAccount(false);
+        }
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        QCOMPARE(store().needsRunConfirmation(), !pinOff);
+        QCOMPARE(store().pinEnabled(), !pinOff);
+
+        store().setApplicationActive(false);
+        rig.drive(1000);
+        if (pinOff) {
+            const QByteArray elsewhere = DoubleClient::runId('b');
+            rig.service.control("POST", u"/__double/runs/confirm"_s,
+                                QJsonObject{{u"account"_s, u"u1"_s}, {u"runId"_s, QString::fromLatin1(elsewhere)}, {u"byPin"_s, false}});
+            DoubleClient client(rig.service);
+            QCOMPARE(client.send("POST", u"/auth/pin/set"_s, DoubleClient::signedIn("token-1", elsewhere), R"({"pin":"1234"})").status, 200);
+        } else {
+            rig.confirmRun(true);
+        }
+        rig.drive(30000);
+        QVERIFY(!store().appLocked()); // the held status says none is due
+        store().setApplicationActive(true);
+        rig.settle();
+        for (int i = 0; i < 20 && !store().appLocked(); ++i)
+            rig.drive(500);
+        QVERIFY(store().appLocked());
+        QVERIFY(store().needsRunConfirmation());
+        QCOMPARE(store().toast(), QString());
+
+        SessionConfirmationModel gate(&store());
+        QVERIFY(gate.showGate());
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        rig.settle();
+        QVERIFY(!store().needsRunConfirmation());
+        rig.drive(12000);
+        QVERIFY(!store().needsRunConfirmation());
+    }
+
+    // A one-time code (the full confirmation) typed before the lock whose
+    // answer comes after it fell: it lifts nothing, though the service,
+    // having taken the code after it heard of the lock, counts the run as
+    // confirmed; and its notice does not show over the lock.
+    void aCodeBegunBeforeTheLockKeepsIt()
+    {
+        pinAccount(true, true);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        VerificationModel form(&store());
+        form.setReauthenticating(true);
+        form.send();
+        QVERIFY(idle());
+        QVERIFY(form.pending());
+        form.setCode(lastCode());
+        ServiceDouble::Answer late;
+        late.path = u"/auth/otp/confirm"_s;
+        late.method = u"POST"_s;
+        late.body = R"({"ok":true})";
+        late.gate = u"code"_s;
+        late.times = 1;
+        rig.service.program(late);
+        rig.heldPaths = {u"/auth/otp/confirm"_s};
+        form.confirm();
+        QTRY_COMPARE(rig.requestsTo(u"/auth/otp/confirm"_s).size(), 1);
+
+        store().setApplicationActive(false);
+        rig.clock.setWall(rig.clock.wallSeconds() + 31);
+        store().setApplicationActive(true);
+        QVERIFY(store().appLocked());
+        rig.settle();
+        QVERIFY(!store().lockUnheard());
+        // The service takes the code now, after the lock.
+        rig.confirmRun(false);
+        rig.service.openGate(u"code"_s);
+        rig.heldPaths.clear();
+        QVERIFY(actionsEnded());
+        rig.settle();
+        QCOMPARE(store().toast(), QString());
+        rig.drive(12000);
+        QVERIFY(store().appLocked());
+        QVERIFY(store().needsRunConfirmation());
+        QCOMPARE(store().toast(), QString());
+    }
+
     // The service asks a PIN-only run for the full confirmation, and the
     // lock falls before the sheet's turn comes: the sheet stays shut over
     // the session confirmation.

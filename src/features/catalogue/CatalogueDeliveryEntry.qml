@@ -14,6 +14,9 @@ ColumnLayout {
 
     spacing: 0
     visible: offer.available
+    // Another order's sheet, or none (the payment sheet closed by the
+    // store: a sign-out, another account): its codes go with it.
+    onOperationIDChanged: showing = false
 
     CatalogueDeliveryOffer {
         id: offer

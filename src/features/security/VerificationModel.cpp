@@ -349,9 +349,15 @@ QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self
     const bool reauth = self->m_reauthenticating;
     const QString channel = self->m_channel;
     const QString target = self->m_target;
+    // A code confirms only the lock it was typed for, as the PIN does: one
+    // that falls before its answer comes (the customer gone meanwhile) is
+    // not lifted by it, and no notice of it shows over the lock.
+    const quint64 locks = store->locksFallen();
     co_await store->ensureLockHeard();
     if (!store)
         co_return;
+    if (reauth)
+        store->confirmationSent(locks);
     try {
         co_await store->request<BooleanMap>(u"/auth/otp/confirm"_s, u"POST"_s, body);
     } catch (const UndecodableAnswer &) {
@@ -362,8 +368,7 @@ QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self
     }
     if (!store)
         co_return;
-    if (reauth)
-        store->runConfirmedByCode();
+    const bool confirmedRun = reauth && store->runConfirmedByCode(locks);
     if (!reauth && channel == email)
         store->adoptConfirmedEmail(target);
     // The code is spent: the form starts over and the customer hears of the
@@ -372,9 +377,9 @@ QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self
         self->resetForm();
     // A code that confirms the run is a way in: it says so over the
     // confirmation; a contact confirmed from a page is the page's notice.
-    if (reauth)
-        store->setConfirmationToast(reauthToast());
-    else
+    if (confirmedRun)
+        store->setConfirmationToast(reauthToast(), locks);
+    else if (!reauth)
         store->setToast(contactToast());
     co_await store->refresh();
 }

@@ -213,14 +213,15 @@ QCoro::Task<WalletCredentials> WalletAuthentication::signIn(QString provider)
     co_return decodeJson<WalletCredentials>(response.body);
 }
 
-void WalletAuthentication::receive(const QUrl &url)
+bool WalletAuthentication::receive(const QUrl &url)
 {
     if (!m_pending)
-        return;
+        return false;
     const std::optional<QString> state = callbackState(url);
     if (!state || state->isEmpty() || *state != m_expectedState)
-        return;
+        return false;
     finish(url);
+    return true;
 }
 
 void WalletAuthentication::openInBrowser()

@@ -32,7 +32,7 @@ public:
     ~WalletAuthentication() override;
 
     QCoro::Task<WalletCredentials> signIn(QString provider) override;
-    void receive(const QUrl &url) override;
+    bool receive(const QUrl &url) override;
     // Opens the waiting sign-in's start page once more.
     void openInBrowser();
     // Ends the running sign-in, whatever it is doing.

@@ -21,7 +21,8 @@ Item {
     property bool presented: false
     property bool closable: true
     // Close when the session begins to wait for confirmation (the lock, or
-    // a run found unconfirmed: "wallet.appLocked").
+    // a run found unconfirmed: "wallet.appLocked"), and when the account is
+    // left or another one signs in (AppEvents.accountChanged).
     property bool closesOnLock: true
     // A sheet that confirms the run (the sign-in, the full confirmation)
     // shows over the session confirmation. Every other sheet is held back
@@ -78,6 +79,7 @@ Item {
         target: AppEvents
         enabled: sheet.closesOnLock && sheet.presented
         function onAppLocked() { sheet.dismiss() }
+        function onAccountChanged() { sheet.dismiss() }
     }
 
     // The stage: a veil over what is behind, taking every click outside the
