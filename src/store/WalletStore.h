@@ -11,6 +11,7 @@
 #include "model/WalletUser.h"
 #include "model/Json.h"
 #include "platform/Cancellation.h"
+#include "platform/ElapsedMark.h"
 #include "store/WalletClient.h"
 #include "store/WalletSession.h"
 #include "store/WalletTransport.h"
@@ -641,8 +642,9 @@ private:
     WalletSnapshot m_snapshot = WalletSnapshot::empty();
     QString m_requestedSteamLogin;
     bool m_connected = false;
-    double m_displayRatesAttempt = -1e300;
-    double m_displayRatesSuccess = -1e300;
+    // The waits counted from these hold whatever the wall clock does.
+    ElapsedMark m_displayRatesAttempt;
+    ElapsedMark m_displayRatesSuccess;
     bool m_busy = false;
     QList<std::shared_ptr<ActionRun>> m_actionRuns;
     // What the actions that ended behind the confirmation held back, for
@@ -721,7 +723,7 @@ private:
     qint64 m_verificationGeneration = 0;
     CancellableJob m_polling;
     bool m_pollingRefreshInProgress = false;
-    double m_lastRevocationAttempt = -1e300;
+    ElapsedMark m_lastRevocationAttempt;
     // As the window is: inactive until it is first activated.
     bool m_applicationActive = false;
     std::unique_ptr<WalletSignInDriver> m_authentication;

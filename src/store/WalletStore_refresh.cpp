@@ -27,6 +27,8 @@ constexpr double ratesAfterSuccess = 3600;
 constexpr double ratesAfterAttempt = 60;
 constexpr int cornerNoticesKept = 3;
 
+// The wall clock: for dates (an operation's age, the rates' day); the waits
+// between polls, rate reads and revocations are ElapsedMarks.
 double now()
 {
     return Clock::instance().wallSeconds();
@@ -51,7 +53,8 @@ QCoro::Task<void> WalletStore::pollLoop(CancelToken cancel, qint64 intervalMs)
     // The job holds the store weakly: its token counts as cancelled once the
     // store is gone, and every wait below ends then.
     QPointer<WalletStore> self(this);
-    double lastPoll = now();
+    // On the monotonic clock: a wall clock set back holds no poll.
+    ElapsedMark lastPoll = ElapsedMark::now();
     // Offline, a poll fails every 5 s the same way: logged once, until a
     // poll succeeds or fails otherwise.
     QString loggedFailure;
@@ -63,9 +66,9 @@ QCoro::Task<void> WalletStore::pollLoop(CancelToken cancel, qint64 intervalMs)
         // run whose status could not be read yet is asked for again
         // whether the window was ever activated or not.
         if ((!m_applicationActive && !awaitingRunStatus()) || m_pollingRefreshInProgress
-            || pollGap() > now() - lastPoll + paceSlack)
+            || pollGap() > lastPoll.seconds() + paceSlack)
             continue;
-        lastPoll = now();
+        lastPoll = ElapsedMark::now();
         m_pollingRefreshInProgress = true;
         std::exception_ptr failure;
         try {
@@ -91,7 +94,7 @@ QCoro::Task<void> WalletStore::pollLoop(CancelToken cancel, qint64 intervalMs)
             loggedFailure.clear();
         }
         cancel.check();
-        if (now() - m_lastRevocationAttempt > revocationPause)
+        if (m_lastRevocationAttempt.seconds() > revocationPause)
             co_await retryRevocations();
     }
 }
@@ -354,12 +357,12 @@ QCoro::Task<void> WalletStore::refreshDisplayRates(bool force, CancelToken cance
 {
     if (cancel.isCancelled() || !user() || browsingAsGuest() || !m_connected || displayRatesLoading() || endpoint().isEmpty())
         co_return;
-    if (!force && (now() - m_displayRatesSuccess < ratesAfterSuccess || now() - m_displayRatesAttempt < ratesAfterAttempt))
+    if (!force && (m_displayRatesSuccess.seconds() < ratesAfterSuccess || m_displayRatesAttempt.seconds() < ratesAfterAttempt))
         co_return;
     QPointer<WalletStore> self(this);
     const QString endpoint = this->endpoint();
     const QString token = this->clientToken();
-    m_displayRatesAttempt = now();
+    m_displayRatesAttempt = ElapsedMark::now();
     setDisplayRatesLoading(true);
     std::optional<BalanceDisplayRates> rates;
     bool failed = false;
@@ -383,7 +386,7 @@ QCoro::Task<void> WalletStore::refreshDisplayRates(bool force, CancelToken cance
             setDisplayRates(std::nullopt);
         } else {
             setDisplayRates(*rates);
-            m_displayRatesSuccess = now();
+            m_displayRatesSuccess = ElapsedMark::now();
         }
     }
     setDisplayRatesLoading(false);

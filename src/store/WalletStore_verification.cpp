@@ -113,7 +113,7 @@ void WalletStore::saveRevocations(const QStringList &tokens, bool interactive)
 
 QCoro::Task<void> WalletStore::retryRevocations()
 {
-    m_lastRevocationAttempt = Clock::instance().wallSeconds();
+    m_lastRevocationAttempt = ElapsedMark::now();
     QStringList pending;
     try {
         pending = pendingRevocations(false);

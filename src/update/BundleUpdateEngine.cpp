@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -88,6 +89,21 @@ bool outOfReach(QNetworkReply *reply)
     }
 }
 
+Q_LOGGING_CATEGORY(lcUpdateEngine, "wallet.update", QtInfoMsg)
+
+// Whether an unpacking of a signed release failed on writing it out (the
+// disk) rather than on what the archive holds (a release that is broken or
+// hostile): ReleaseArchive and UpdateFiles begin their texts of a write or a
+// flush that failed so.
+bool writingFailed(const QString &error)
+{
+    for (const QString &prefix : {u"cannot "_s, u"the staging folder"_s, u"chmod "_s, u"walk "_s, u"flush "_s}) {
+        if (error.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 UpdateDriver::~UpdateDriver() = default;
@@ -129,7 +145,7 @@ std::unique_ptr<UpdateEngine> BundleUpdateEngine::forRunningBundle(UpdateDriver 
     settings.publicKey = WalletUpdatePolicy::buildPublicKey();
     settings.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
         + u"/com.velmorrant.wallet/Updates"_s;
-    settings.skippedBuild = UpdateRelaunch::failedBuildOnRecord();
+    settings.skippedBuilds = WalletUpdatePolicy::failedBuilds();
     return forBundle(driver, std::move(settings));
 }
 
@@ -233,8 +249,12 @@ void BundleUpdateEngine::feedProved(UpdateRelaunch::FeedProof proof)
 
 void BundleUpdateEngine::begin(bool userInitiated)
 {
-    if (m_session)
+    if (sessionInProgress())
         return;
+    if (m_session) {
+        recheck();
+        return;
+    }
     m_session = m_nextSession++;
     m_userInitiated = userInitiated;
     const quint64 session = m_session;
@@ -246,7 +266,7 @@ void BundleUpdateEngine::begin(bool userInitiated)
     if (m_session != session)
         return;
     if (m_key.isEmpty()) {
-        fail(u"no release key in this build"_s);
+        fail(UpdateFailure::settings, u"no release key in this build"_s);
         return;
     }
     // Nothing is read, let alone installed, where others could swap the
@@ -254,18 +274,59 @@ void BundleUpdateEngine::begin(bool userInitiated)
     // taken as out of reach.
     if (UpdateBundle::holderSharedWithOthers(m_settings.bundle)) {
         feedProved(UpdateRelaunch::FeedProof::untried);
-        fail(u"other users may write the folder holding the bundle"_s);
+        fail(UpdateFailure::other, u"other users may write the folder holding the bundle"_s);
         return;
     }
     // Nor for a bundle whose folder holds files no release installed: an
     // update would move them.
     if (UpdateBundle::otherEntryOfBundle(m_settings.bundle)) {
         feedProved(UpdateRelaunch::FeedProof::untried);
-        fail(u"the bundle's folder holds files no release installed"_s);
+        fail(UpdateFailure::other, u"the bundle's folder holds files no release installed"_s);
         return;
     }
     m_feedTries = 0;
     fetchFeed(session);
+}
+
+void BundleUpdateEngine::recheck()
+{
+    // A release found, or prepared beside the bundle, waits for the
+    // customer's word (put off or not): the feed is read again beside it,
+    // and it stays as it is unless the feed changed (feedArrived). What
+    // keeps an update from its folder ends it, as at any check.
+    if (UpdateBundle::holderSharedWithOthers(m_settings.bundle)) {
+        fail(UpdateFailure::other, u"other users may write the folder holding the bundle"_s);
+        return;
+    }
+    if (UpdateBundle::otherEntryOfBundle(m_settings.bundle)) {
+        fail(UpdateFailure::other, u"the bundle's folder holds files no release installed"_s);
+        return;
+    }
+    m_rechecking = true;
+    fetchFeed(m_session);
+}
+
+void BundleUpdateEngine::recheckFailed(const QString &error)
+{
+    // Nothing says the feed changed: the release held stays, its reply too.
+    qCWarning(lcUpdateEngine, "the feed was not read again, the release held stays: %s", qUtf8Printable(error));
+    stopRechecking();
+    m_driver.cycleFinished(m_userInitiated, error);
+}
+
+void BundleUpdateEngine::stopRechecking()
+{
+    if (!std::exchange(m_rechecking, false))
+        return;
+    if (QNetworkReply *reply = m_reply) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (m_deadline)
+        m_deadline->stop();
+    m_feed.clear();
 }
 
 void BundleUpdateEngine::fetchFeed(quint64 session)
@@ -274,14 +335,14 @@ void BundleUpdateEngine::fetchFeed(quint64 session)
     const QString feed = m_driver.feedAddress();
     if (!feed.startsWith(u"https://"_s)) {
         feedProved(UpdateRelaunch::FeedProof::unreadable);
-        fail(u"the feed is not on https"_s);
+        fail(UpdateFailure::settings, u"the feed is not on https"_s);
         return;
     }
     m_feed.clear();
     m_reply = get(feed);
     if (!m_reply) {
         feedProved(UpdateRelaunch::FeedProof::unreadable);
-        fail(u"the feed address is not valid"_s);
+        fail(UpdateFailure::settings, u"the feed address is not valid"_s);
         return;
     }
     connect(m_reply, &QNetworkReply::readyRead, this, [this, session] {
@@ -289,8 +350,12 @@ void BundleUpdateEngine::fetchFeed(quint64 session)
             return;
         m_feed += m_reply->readAll();
         if (m_feed.size() > UpdateFeed::maxFeedSize) {
+            if (m_rechecking) {
+                recheckFailed(u"the feed is too long"_s);
+                return;
+            }
             feedProved(readsKeptFeed() ? UpdateRelaunch::FeedProof::failed : UpdateRelaunch::FeedProof::elsewhere);
-            fail(u"the feed is too long"_s);
+            fail(UpdateFailure::network, u"the feed is too long"_s);
         }
     });
     connect(m_reply, &QNetworkReply::finished, this, [this, session] { feedArrived(session); });
@@ -355,6 +420,10 @@ void BundleUpdateEngine::feedArrived(quint64 session)
         items = UpdateFeed::parse(m_feed, &why);
         m_feed.clear();
     }
+    if (!items && m_rechecking) {
+        recheckFailed(u"feed: "_s + why);
+        return;
+    }
     if (!items) {
         // On trial, at whatever address it reads the feed, any failure is
         // tried again, a moment's (a connection that broke, a file cut
@@ -376,21 +445,41 @@ void BundleUpdateEngine::feedArrived(quint64 session)
         feedProved(!readsKeptFeed()     ? FeedProof::elsewhere
                        : outOfReach(reply) ? FeedProof::outOfReach
                                            : FeedProof::failed);
-        fail(u"feed: "_s + why);
+        fail(UpdateFailure::network, u"feed: "_s + why);
         return;
     }
     feedProved(UpdateRelaunch::FeedProof::read);
-    m_item = UpdateFeed::newest(*items, m_settings.build);
-    // A build that failed its trial here is not offered again.
-    if (m_item && m_item->build == m_settings.skippedBuild)
-        m_item.reset();
+    // The newest release that may be offered here: a build that failed its
+    // trial here never is, and never hides an older one still newer than
+    // this build.
+    const auto choice = UpdateFeed::newest(*items, m_settings.build, m_settings.skippedBuilds);
+    const bool userInitiated = m_userInitiated;
+    if (std::exchange(m_rechecking, false)) {
+        // The feed still offers the release held: it stays, its reply too.
+        if (choice && m_item && UpdateFeed::sameRelease(*choice, *m_item)) {
+            m_driver.cycleFinished(userInitiated, std::nullopt);
+            return;
+        }
+        // It changed (a newer release, or the one held gone): the held
+        // release goes, its download and its staging folder with it.
+        clearWork();
+        if (choice)
+            m_session = m_nextSession++;
+        m_userInitiated = userInitiated;
+    }
+    m_item = choice;
     if (!m_item) {
-        const bool userInitiated = m_userInitiated;
         m_session = 0;
         m_driver.noUpdateFound(QString(), [] {});
         m_driver.cycleFinished(userInitiated, std::nullopt);
         return;
     }
+    offer(m_session);
+}
+
+void BundleUpdateEngine::offer(quint64 session)
+{
+    m_held = Held::offer;
     m_driver.updateFound(*m_item, [self = QPointer(this), session, answered = std::make_shared<bool>(false)](UpdateChoice choice) {
         if (self && !std::exchange(*answered, true))
             self->answered(session, choice);
@@ -399,15 +488,18 @@ void BundleUpdateEngine::feedArrived(quint64 session)
 
 void BundleUpdateEngine::answered(quint64 session, UpdateChoice choice)
 {
-    if (m_session != session || !m_item)
+    if (m_session != session || !m_item || m_held != Held::offer)
         return;
+    // The customer's word ends a reading again of the feed.
+    m_held = Held::none;
+    stopRechecking();
     if (choice != UpdateChoice::install) {
         dismiss();
         return;
     }
     QString refusal;
     if (!m_driver.mayProceed(*m_item, &refusal)) {
-        fail(refusal.isEmpty() ? u"the release was refused"_s : refusal);
+        fail(UpdateFailure::release, refusal.isEmpty() ? u"the release was refused"_s : refusal);
         return;
     }
     if (m_session == session)
@@ -418,12 +510,12 @@ void BundleUpdateEngine::download(quint64 session)
 {
     const UpdateItem item = *m_item;
     if (item.informationOnly || !item.downloadUrl) {
-        fail(u"the release has no download"_s);
+        fail(UpdateFailure::release, u"the release has no download"_s);
         return;
     }
     if (!QDir().mkpath(m_settings.cacheFolder)
         || ::chmod(QFile::encodeName(m_settings.cacheFolder).constData(), 0700) != 0) {
-        fail(u"no download folder"_s);
+        fail(UpdateFailure::disk, u"no download folder"_s);
         return;
     }
     m_filePath = m_settings.cacheFolder + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".download"_s;
@@ -432,7 +524,7 @@ void BundleUpdateEngine::download(quint64 session)
     m_file = ::open(QFile::encodeName(m_filePath).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_file < 0) {
         m_filePath.clear();
-        fail(u"cannot create the download"_s);
+        fail(UpdateFailure::disk, u"cannot create the download"_s);
         return;
     }
     m_written = 0;
@@ -447,7 +539,7 @@ void BundleUpdateEngine::download(quint64 session)
         return;
     m_reply = get(*item.downloadUrl);
     if (!m_reply) {
-        fail(u"the download address is not valid"_s);
+        fail(UpdateFailure::release, u"the download address is not valid"_s);
         return;
     }
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this, session] { downloadHead(session); });
@@ -462,12 +554,12 @@ void BundleUpdateEngine::downloadHead(quint64 session)
         return;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && status != 200) {
-        fail(u"download: HTTP status "_s + QString::number(status));
+        fail(UpdateFailure::network, u"download: HTTP status "_s + QString::number(status));
         return;
     }
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toULongLong() > m_item->length)
-        fail(u"the download is longer than announced"_s);
+        fail(UpdateFailure::release, u"the download is longer than announced"_s);
 }
 
 void BundleUpdateEngine::downloadData(quint64 session)
@@ -477,7 +569,7 @@ void BundleUpdateEngine::downloadData(quint64 session)
     const quint64 announced = m_item->length;
     while (m_reply && m_reply->bytesAvailable() > 0) {
         if (m_written == announced) {
-            fail(u"the download is longer than announced"_s);
+            fail(UpdateFailure::release, u"the download is longer than announced"_s);
             return;
         }
         const QByteArray chunk = m_reply->read(qint64(qMin<quint64>(announced - m_written, 256 * 1024)));
@@ -487,7 +579,7 @@ void BundleUpdateEngine::downloadData(quint64 session)
             if (wrote < 0 && errno == EINTR)
                 continue;
             if (wrote <= 0) {
-                fail(u"cannot write the download"_s);
+                fail(UpdateFailure::disk, u"cannot write the download"_s);
                 return;
             }
             done += wrote;
@@ -510,15 +602,16 @@ void BundleUpdateEngine::downloadFinished(quint64 session)
     m_reply = nullptr;
     reply->deleteLater();
     if (const QString why = refusal(reply); !why.isEmpty()) {
-        fail(u"download: "_s + why);
+        fail(UpdateFailure::network, u"download: "_s + why);
         return;
     }
+    // Cut short on its way (the answer itself said nothing of it).
     if (m_written != m_item->length) {
-        fail(u"the download is shorter than announced"_s);
+        fail(UpdateFailure::network, u"the download is shorter than announced"_s);
         return;
     }
     if (::fsync(m_file) != 0) {
-        fail(u"cannot write the download"_s);
+        fail(UpdateFailure::disk, u"cannot write the download"_s);
         return;
     }
     prepare(session);
@@ -555,28 +648,40 @@ void BundleUpdateEngine::prepare(quint64 session)
         Prepared result;
         result.staging = staging;
         // Nothing is unpacked before the signature holds.
+        result.failure = UpdateFailure::release;
         if (!ReleaseArchive::verify(archive, item.signature, key, &result.error))
             return result;
+        result.failure = UpdateFailure::disk;
         if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0) {
             result.error = u"cannot make the staging folder"_s;
             return result;
         }
         const QString root = QFileInfo(staging).canonicalFilePath();
-        if (root.isEmpty()
-            || !ReleaseArchive::unpack(archive, root, ReleaseArchive::Limits{}, progress, &result.error, stop.get())
-            || !ReleaseArchive::matches(root, item, running, &result.error))
+        if (root.isEmpty()) {
+            result.error = u"cannot find the staging folder"_s;
             return result;
+        }
+        if (!ReleaseArchive::unpack(archive, root, ReleaseArchive::Limits{}, progress, &result.error, stop.get())) {
+            result.failure = writingFailed(result.error) ? UpdateFailure::disk : UpdateFailure::release;
+            return result;
+        }
+        result.failure = UpdateFailure::release;
+        if (!ReleaseArchive::matches(root, item, running, &result.error))
+            return result;
+        result.failure = UpdateFailure::disk;
         // The new tree gets the old one's permissions (without group and
         // other write), then all of it is on the disk before it may go in.
         struct stat st {};
         if (::stat(QFile::encodeName(bundle).constData(), &st) == 0)
             ::chmod(QFile::encodeName(root).constData(), st.st_mode & 0755);
         if (stop->load()) {
+            result.failure = UpdateFailure::other;
             result.error = u"stopped"_s;
             return result;
         }
         if (!UpdateFiles::flushTree(root, &result.error))
             return result;
+        result.failure = UpdateFailure::none;
         result.ok = true;
         return result;
     }));
@@ -594,9 +699,10 @@ void BundleUpdateEngine::prepared(quint64 session)
     // The download stays until the install: it is kept for the new
     // build's trial (keepForTrial).
     if (!result.ok) {
-        fail(result.error);
+        fail(result.failure, result.error);
         return;
     }
+    m_held = Held::prepared;
     m_driver.readyToInstall([self = QPointer(this), session, answered = std::make_shared<bool>(false)](UpdateChoice choice) {
         if (self && !std::exchange(*answered, true))
             self->installAnswered(session, choice);
@@ -605,8 +711,11 @@ void BundleUpdateEngine::prepared(quint64 session)
 
 void BundleUpdateEngine::installAnswered(quint64 session, UpdateChoice choice)
 {
-    if (m_session != session || m_staging.isEmpty())
+    if (m_session != session || m_staging.isEmpty() || m_held != Held::prepared)
         return;
+    // The customer's word ends a reading again of the feed.
+    m_held = Held::none;
+    stopRechecking();
     if (choice != UpdateChoice::install) {
         dismiss();
         return;
@@ -619,14 +728,14 @@ void BundleUpdateEngine::installAnswered(quint64 session, UpdateChoice choice)
     // within moments; a trial of its own does not.
     const int held = BundleSwap::lockHolder(m_settings.bundle, holderWaitMs);
     if (held < 0) {
-        fail(u"install: another copy of Dodazu is trying a new build of this bundle"_s);
+        fail(UpdateFailure::other, u"install: another copy of Dodazu is trying a new build of this bundle"_s);
         return;
     }
     QString error;
     const auto tree = BundleSwap::placeBeside(m_staging, m_settings.bundle, &error);
     if (!tree) {
         ::close(held);
-        fail(u"install: "_s + error);
+        fail(UpdateFailure::disk, u"install: "_s + error);
         return;
     }
     // A trial without it could prove nothing: no install.
@@ -634,7 +743,7 @@ void BundleUpdateEngine::installAnswered(quint64 session, UpdateChoice choice)
         m_staging.clear();
         BundleSwap::discard(*tree);
         ::close(held);
-        fail(u"install: cannot keep the release for the new build's trial"_s);
+        fail(UpdateFailure::disk, u"install: cannot keep the release for the new build's trial"_s);
         return;
     }
     // Beside the bundle, whose path names this build still: the new one is
@@ -680,13 +789,13 @@ void BundleUpdateEngine::cancel(quint64 session)
     dismiss();
 }
 
-void BundleUpdateEngine::fail(const QString &error)
+void BundleUpdateEngine::fail(UpdateFailure failure, const QString &error)
 {
     if (!m_session)
         return;
     const bool userInitiated = m_userInitiated;
     clearWork();
-    m_driver.updaterError(error, [] {});
+    m_driver.updaterError(failure, error, [] {});
     m_driver.cycleFinished(userInitiated, error);
 }
 
@@ -708,6 +817,8 @@ void BundleUpdateEngine::clearWork()
 {
     m_session = 0;
     m_item.reset();
+    m_held = Held::none;
+    m_rechecking = false;
     if (QNetworkReply *reply = m_reply) {
         m_reply = nullptr;
         reply->disconnect(this);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "update/UpdateRelaunch.h"
 
@@ -30,7 +31,8 @@ class QTimer;
 // new tree and relaunch into its trial (UpdateRelaunch): the bundle's path
 // names it only once the new build is accepted. Nothing is read where other
 // users may write the folder holding the bundle. It never checks on a
-// schedule of its own.
+// schedule of its own; a check while a release found or prepared waits for
+// the customer's word reads the feed again beside it (UpdateEngine).
 class BundleUpdateEngine final : public QObject, public UpdateEngine
 {
     Q_OBJECT
@@ -40,14 +42,14 @@ public:
         QString build;        // its build
         QString publicKey;    // base64 Ed25519 key of release signatures; empty refuses every release
         QString cacheFolder;  // downloads go here
-        QString skippedBuild; // a build that failed its trial here: never offered
+        QStringList skippedBuilds; // builds that failed their trial here: never offered
     };
 
     BundleUpdateEngine(UpdateDriver &driver, Settings settings, QObject *parent = nullptr);
     ~BundleUpdateEngine() override;
 
     bool start(QString *error) override;
-    bool sessionInProgress() const override { return m_session != 0; }
+    bool sessionInProgress() const override { return m_session != 0 && (m_held == Held::none || m_rechecking); }
     // On trial, a feed not read is tried this many times in all, this long
     // apart (the service's time), at whatever address the build reads it,
     // before the build says it did not read it.
@@ -75,12 +77,24 @@ public:
 private:
     struct Prepared {
         bool ok = false;
+        UpdateFailure failure = UpdateFailure::none;
         QString error;
         QString staging;
     };
+    // What the cycle holds for the customer's word: a release found (its
+    // reply pending), or one prepared beside the bundle (the install's).
+    enum class Held { none, offer, prepared };
 
     void begin(bool userInitiated);
+    // Reads the feed again while a release is held for the customer's word.
+    void recheck();
+    // The reading again failed: logged, and the held release stays.
+    void recheckFailed(const QString &error);
+    // The reading again ends: its reply, if any, goes.
+    void stopRechecking();
     void fetchFeed(quint64 session);
+    // Offers m_item to the driver; its reply answers session.
+    void offer(quint64 session);
     QNetworkReply *get(const QString &address);
     void feedArrived(quint64 session);
     // It reads the feed at the address the previous build read (or nothing
@@ -102,9 +116,10 @@ private:
     void installAnswered(quint64 session, UpdateChoice choice);
     void cancel(quint64 session);
 
-    // Ends the cycle: with an error reported to the driver, or quietly (a
-    // turned-down release, a cancel) with a dismissal.
-    void fail(const QString &error);
+    // Ends the cycle: with an error reported to the driver (what failed, and
+    // a developer's text), or quietly (a turned-down release, a cancel) with
+    // a dismissal.
+    void fail(UpdateFailure failure, const QString &error);
     void dismiss();
     void clearWork();
 
@@ -118,6 +133,9 @@ private:
     quint64 m_nextSession = 1;
     bool m_userInitiated = false;
     std::optional<UpdateItem> m_item;
+    Held m_held = Held::none;
+    // The feed is read again beside the held release.
+    bool m_rechecking = false;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_feed;
     // On trial: the first check still proves the feed; the tries it has made.

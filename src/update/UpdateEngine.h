@@ -30,6 +30,14 @@ struct UpdateItem {
     bool informationOnly = false;
 };
 
+// What a failed cycle failed on, as the customer is told it: the network
+// (the feed or the download could not be read), the release (its signature,
+// its contents or its entry in the feed), the disk (a file could not be
+// written), this build's own settings (no release key, a feed not on https),
+// or something else (another copy trying a build beside the bundle ...).
+// none: nothing failed.
+enum class UpdateFailure { none, network, release, disk, settings, other };
+
 // What the engine asks when it starts: automatic checks and the system profile.
 struct UpdatePermission {
     bool automaticChecks = false;
@@ -48,7 +56,8 @@ public:
     virtual void releaseNotesDownloaded(const QByteArray &data) = 0;
     virtual void releaseNotesFailed(const QString &error) = 0;
     virtual void noUpdateFound(const QString &error, UpdateAction acknowledgement) = 0;
-    virtual void updaterError(const QString &error, UpdateAction acknowledgement) = 0;
+    // error: a developer's text, never shown; failure: what failed.
+    virtual void updaterError(UpdateFailure failure, const QString &error, UpdateAction acknowledgement) = 0;
     virtual void downloadStarted(UpdateAction cancellation) = 0;
     virtual void expectedContentLength(quint64 bytes) = 0;
     virtual void dataReceived(quint64 bytes) = 0;
@@ -76,10 +85,15 @@ public:
     // Starts the engine once; false with error when it cannot work at all.
     virtual bool start(QString *error) = 0;
     // A cycle runs: from a check until its result was reported, a release was
-    // turned down or the install began.
+    // turned down or the install began; not while it only holds a release
+    // found or prepared for the customer's word.
     virtual bool sessionInProgress() const = 0;
     // A check the customer asked for (reported through userInitiatedCheckShown)
     // and one in the background. Neither starts while a cycle is in progress.
+    // While a release is held for the customer's word, either reads the feed
+    // again beside it: the held release stays unless the feed changed (a
+    // newer release to offer, reported by updateFound; none, by
+    // noUpdateFound); a feed not read changes nothing.
     virtual void checkForUpdates() = 0;
     virtual void checkInBackground() = 0;
 };

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace UpdateFeed {
@@ -129,16 +131,25 @@ int compareBuilds(const QString &a, const QString &b)
     return x.compare(y);
 }
 
-std::optional<UpdateItem> newest(const QList<UpdateItem> &items, const QString &running)
+std::optional<UpdateItem> newest(const QList<UpdateItem> &items, const QString &running, const QStringList &failed)
 {
     std::optional<UpdateItem> best;
     for (const UpdateItem &item : items) {
         if (compareBuilds(item.build, running) <= 0)
             continue;
+        if (std::any_of(failed.cbegin(), failed.cend(),
+                        [&item](const QString &build) { return compareBuilds(item.build, build) == 0; }))
+            continue;
         if (!best || compareBuilds(item.build, best->build) > 0)
             best = item;
     }
     return best;
+}
+
+bool sameRelease(const UpdateItem &a, const UpdateItem &b)
+{
+    return compareBuilds(a.build, b.build) == 0 && a.version == b.version && a.downloadUrl == b.downloadUrl
+        && a.length == b.length && a.signature == b.signature && a.informationOnly == b.informationOnly;
 }
 
 } // namespace UpdateFeed

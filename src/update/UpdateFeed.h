@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -30,7 +31,15 @@ std::optional<QList<UpdateItem>> parse(const QByteArray &xml, QString *error = n
 int compareBuilds(const QString &a, const QString &b);
 
 // The release to offer: the one with the highest build above running (the
-// first of equal ones), none when no build is higher.
-std::optional<UpdateItem> newest(const QList<UpdateItem> &items, const QString &running);
+// first of equal ones) that is none of failed (builds that failed their
+// trial here), none when no such build is higher. A failed build never hides
+// an older one still above running. An information-only entry counts like
+// any other (the updater turns it down).
+std::optional<UpdateItem> newest(const QList<UpdateItem> &items, const QString &running,
+                                 const QStringList &failed = {});
+
+// The same release as announced: build, version, address, length and
+// signature.
+bool sameRelease(const UpdateItem &a, const UpdateItem &b);
 
 } // namespace UpdateFeed

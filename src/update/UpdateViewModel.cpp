@@ -28,7 +28,8 @@ void UpdateViewModel::setUpdater(WalletUpdater *updater)
                             &WalletUpdater::progressChanged, &WalletUpdater::availableChanged,
                             &WalletUpdater::announcedChanged, &WalletUpdater::installAllowedChanged,
                             &WalletUpdater::selfUpdatingChanged, &WalletUpdater::relaunchFailedChanged,
-                            &WalletUpdater::sharedFolderChanged, &WalletUpdater::otherFilesChanged})
+                            &WalletUpdater::sharedFolderChanged, &WalletUpdater::otherFilesChanged,
+                            &WalletUpdater::failureChanged})
             m_connections.append(connect(m_updater, signal, this, &UpdateViewModel::changed));
         m_connections.append(
             connect(m_updater, &WalletUpdater::presentedChanged, this, &UpdateViewModel::presentedMoved));
@@ -82,6 +83,7 @@ UpdateViewRules::Inputs UpdateViewModel::inputs() const
     in.relaunchUndecided = m_updater->relaunchUndecided();
     in.sharedFolder = m_updater->sharedFolder();
     in.otherFiles = m_updater->otherFiles();
+    in.failure = m_updater->failureKind();
     return in;
 }
 

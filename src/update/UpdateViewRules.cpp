@@ -61,6 +61,27 @@ QString explanation(Phase phase, const QString &host)
              QString(QChar(0x2068)) + host + QChar(0x2069));
 }
 
+QString failureText(UpdateFailure failure)
+{
+    switch (failure) {
+    case UpdateFailure::network:
+        return L("Проверьте интернет и попробуйте ещё раз. Текущая версия и ваши данные сохранены.");
+    case UpdateFailure::release:
+        return L("Новая версия не прошла проверку: её подпись, содержимое или адрес загрузки не те, что ожидались, "
+                 "поэтому мы её не установили. Текущая версия и ваши данные сохранены.");
+    case UpdateFailure::disk:
+        return L("Не удалось записать файлы обновления: возможно, на диске не хватает места. Освободите место и "
+                 "попробуйте ещё раз. Текущая версия и ваши данные сохранены.");
+    case UpdateFailure::settings:
+        return L("Эта сборка Dodazu не может обновляться сама: в её настройках нет ключа для проверки обновлений "
+                 "или защищённого адреса. Установите Dodazu заново с официального сайта.");
+    case UpdateFailure::none:
+    case UpdateFailure::other:
+        break;
+    }
+    return L("Обновление не удалось. Попробуйте ещё раз позже. Текущая версия и ваши данные сохранены.");
+}
+
 QString explanation(const Inputs &in, const QString &host)
 {
     if (updatedByItsInstall(in) && in.sharedFolder)
@@ -81,6 +102,8 @@ QString explanation(const Inputs &in, const QString &host)
     if (in.phase == Phase::failed && in.relaunchUndecided)
         return L("Новую версию не удалось проверить за несколько запусков, поэтому мы вернули прежнюю. Обновление "
                  "предложим снова позже. Ваши данные сохранены.");
+    if (in.phase == Phase::failed)
+        return failureText(in.failure);
     return explanation(in.phase, host);
 }
 

@@ -24,6 +24,7 @@ struct Inputs
     bool relaunchUndecided = false; // its trial proved nothing in as many starts as it may take (WalletUpdater::relaunchUndecided)
     bool sharedFolder = false; // others may write the folder holding this copy (WalletUpdater::sharedFolder)
     bool otherFiles = false; // this copy's folder holds other files too (WalletUpdater::otherFiles)
+    UpdateFailure failure = UpdateFailure::none; // what the last cycle failed on (WalletUpdater::failureKind)
 };
 
 // The one action on the right of the sheet's button row.
@@ -42,10 +43,13 @@ bool showsVersionLine(const Inputs &in);
 QString versionLine(const QString &version);
 // The failure text in phase failed, otherwise the download text naming host.
 QString explanation(WalletUpdatePhase phase, const QString &host);
-// explanation(phase, host), or what is true of a copy updated by its install
-// (or kept in a folder others may write, or in one that holds other files
-// too), or of an installed build that did not start or whose trial ended
-// unproved.
+// What a failed cycle tells the customer: what failed (the network, the
+// release, the disk, this build's settings, or something else).
+QString failureText(UpdateFailure failure);
+// explanation(phase, host) with the failure's own text in phase failed, or
+// what is true of a copy updated by its install (or kept in a folder others
+// may write, or in one that holds other files too), or of an installed build
+// that did not start or whose trial ended unproved.
 QString explanation(const Inputs &in, const QString &host);
 // A progress bar while downloading; a spinner while checking, verifying
 // and installing.

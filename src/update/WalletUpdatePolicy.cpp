@@ -1,5 +1,9 @@
 #include "update/WalletUpdatePolicy.h"
 
+#include "platform/UserDefaults.h"
+#include "update/UpdateFeed.h"
+#include "update/UpdateRelaunch.h"
+
 #include "buildsettings.h"
 
 #include <QRegularExpression>
@@ -134,6 +138,33 @@ QString buildFeed()
 QString buildPublicKey()
 {
     return developmentOr("WALLET_DEVELOPMENT_UPDATE_KEY", WALLET_UPDATE_PUBLIC_KEY);
+}
+
+QStringList failedBuilds(UserDefaults &defaults)
+{
+    static const QRegularExpression digits(u"^[0-9]+\\z"_s);
+    const QString keyName = QString::fromLatin1(failedBuildsKey);
+    QStringList builds;
+    const auto add = [&builds](const QString &build) {
+        if (!digits.match(build).hasMatch())
+            return false;
+        for (const QString &known : std::as_const(builds)) {
+            if (UpdateFeed::compareBuilds(known, build) == 0)
+                return false;
+        }
+        builds.append(build);
+        return true;
+    };
+    for (const QString &build : defaults.string(keyName).split(u',', Qt::SkipEmptyParts))
+        add(build);
+    if (add(defaults.string(QString::fromLatin1(UpdateRelaunch::failedBuildKey))))
+        defaults.setValue(keyName, builds.join(u','));
+    return builds;
+}
+
+QStringList failedBuilds()
+{
+    return failedBuilds(UserDefaults::standard());
 }
 
 } // namespace WalletUpdatePolicy

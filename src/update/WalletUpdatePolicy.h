@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+
+class UserDefaults;
 
 // Which download addresses of a found release the updater accepts: only a
 // release archive of this application on the service host, written exactly:
@@ -37,5 +40,18 @@ std::optional<Origin> buildOrigin();
 // release made with the default settings has no key: its trial fails.
 QString buildFeed();
 QString buildPublicKey();
+
+// The user defaults key of every build that failed its trial here, its
+// numbers joined by commas ("130,131"). The supervisor records the one that
+// failed last under UpdateRelaunch::failedBuildKey; failedBuilds() keeps it
+// here too, so a later failure does not make an earlier one offered again.
+inline constexpr const char *failedBuildsKey = "wallet.update.failedBuilds";
+
+// Every build that failed its trial here, never offered again: those kept
+// under failedBuildsKey and the one the supervisor recorded last (added to
+// them here). Builds of digits only; compare them as numbers
+// (UpdateFeed::compareBuilds: "0102" is 102).
+QStringList failedBuilds(UserDefaults &defaults);
+QStringList failedBuilds();
 
 } // namespace WalletUpdatePolicy

@@ -1,6 +1,5 @@
 #include "update/WalletUpdater.h"
 
-#include "platform/Clock.h"
 #include "update/BundleUpdateEngine.h"
 #include "update/UpdateBackups.h"
 #include "update/UpdateBundle.h"
@@ -127,7 +126,8 @@ void WalletUpdater::start()
     }
     QString error;
     if (!m_engine->start(&error)) {
-        setFailure(error);
+        // An engine that cannot work at all: this build has no release key.
+        setFailure(UpdateFailure::settings, error);
         setPhase(Phase::failed);
     } else if (m_setup.failedRelaunch || m_setup.undecidedRelaunch) {
         // The build this program installed failed its trial, or its trial
@@ -141,8 +141,9 @@ void WalletUpdater::start()
             : m_setup.failedPath == PathFault::feed            ? u" cannot read the update feed"_s
             : m_setup.failedPath == PathFault::folder          ? u" refuses a folder it could update in"_s
                                                                : u" did not start"_s;
-        setFailure(u"build "_s + m_setup.failedRelaunch.value_or(m_setup.undecidedRelaunch.value_or(QString())) + why
-                   + u"; the previous build is back"_s);
+        setFailure(UpdateFailure::other,
+                   u"build "_s + m_setup.failedRelaunch.value_or(m_setup.undecidedRelaunch.value_or(QString())) + why
+                       + u"; the previous build is back"_s);
         setRelaunchShown(true);
         m_terminalMessage = true;
         setPhase(Phase::failed);
@@ -167,7 +168,7 @@ QCoro::Task<void> WalletUpdater::periodicChecks(CancelToken token)
 
 bool WalletUpdater::checkIfDue()
 {
-    if (Clock::instance().wallSeconds() - m_lastCheck < checkInterval)
+    if (m_lastCheck.seconds() < checkInterval)
         return false;
     check(false);
     return true;
@@ -180,18 +181,25 @@ void WalletUpdater::check(bool manually)
         setPresented(true);
     fireAcknowledgement();
     if (!m_engine || m_otherFiles) {
-        setFailure(u"this copy cannot update itself"_s);
+        setFailure(UpdateFailure::other, u"this copy cannot update itself"_s);
         setPhase(Phase::failed);
         return;
     }
-    if (m_engine->sessionInProgress())
+    // Nor while a release is downloaded, prepared and backed up, or
+    // installed (the engine holds a prepared release for the backup too).
+    if (m_engine->sessionInProgress() || (busy() && m_phase != Phase::checking))
         return;
     m_manual = manually;
     m_terminalMessage = false;
-    setFailure(QString());
+    setFailure(UpdateFailure::none, QString());
     setRelaunchShown(false);
-    setPhase(Phase::checking);
-    m_lastCheck = Clock::instance().wallSeconds();
+    m_lastCheck = ElapsedMark::now();
+    // A release found or prepared that waits for the customer's word (put
+    // off with «Позже» or not) holds no check: the engine reads the feed
+    // again beside it and replaces it only when the feed changed (a newer
+    // release, or this one gone). It stays on show meanwhile.
+    if ((m_phase != Phase::available && m_phase != Phase::ready) || !m_decision)
+        setPhase(Phase::checking);
     if (manually)
         m_engine->checkForUpdates();
     else
@@ -326,11 +334,12 @@ void WalletUpdater::setAnnounced(bool on)
     Q_EMIT announcedChanged();
 }
 
-void WalletUpdater::setFailure(const QString &failure)
+void WalletUpdater::setFailure(UpdateFailure kind, const QString &failure)
 {
-    if (m_failure == failure)
+    if (m_failure == failure && m_failureKind == kind)
         return;
     m_failure = failure;
+    m_failureKind = kind;
     Q_EMIT failureChanged();
 }
 
@@ -425,12 +434,19 @@ bool WalletUpdater::permits(const UpdateItem &item) const
 void WalletUpdater::updateFound(const UpdateItem &item, UpdateReply reply)
 {
     if (!permits(item)) {
-        setFailure(item.informationOnly ? u"the release is information only"_s
-                                        : u"the download address is not allowed"_s);
+        setFailure(UpdateFailure::release, item.informationOnly ? u"the release is information only"_s
+                                                                : u"the download address is not allowed"_s);
+        // Nothing is on offer, also where this replaced one (a check while
+        // a release waited for the customer's word).
+        setAvailable(false);
+        setAnnounced(false);
         setPhase(Phase::failed);
         reply(UpdateChoice::dismiss);
         return;
     }
+    // In place of a release whose install the customer confirmed while the
+    // feed was read again: that install is not this release's.
+    m_waitingForSheet = false;
     setVersion(item.version);
     setAvailable(true);
     setPhase(Phase::available);
@@ -453,6 +469,12 @@ void WalletUpdater::releaseNotesFailed(const QString &)
 
 void WalletUpdater::noUpdateFound(const QString &, UpdateAction acknowledgement)
 {
+    // A release that waited for the customer's word is gone from the feed:
+    // its reply is of no use (an install confirmed meanwhile with it), and
+    // the plate goes with it.
+    m_decision = nullptr;
+    m_waitingForSheet = false;
+    setAnnounced(false);
     setPhase(Phase::current);
     setAvailable(false);
     m_terminalMessage = true;
@@ -462,7 +484,7 @@ void WalletUpdater::noUpdateFound(const QString &, UpdateAction acknowledgement)
         acknowledgement();
 }
 
-void WalletUpdater::updaterError(const QString &error, UpdateAction acknowledgement)
+void WalletUpdater::updaterError(UpdateFailure failure, const QString &error, UpdateAction acknowledgement)
 {
     // Files that arrived in the bundle's folder since the start stop the
     // update there: the sheet says why from now on.
@@ -471,7 +493,7 @@ void WalletUpdater::updaterError(const QString &error, UpdateAction acknowledgem
         Q_EMIT otherFilesChanged();
         setSelfUpdating(false);
     }
-    setFailure(error);
+    setFailure(failure == UpdateFailure::none ? UpdateFailure::other : failure, error);
     setPhase(Phase::failed);
     m_terminalMessage = true;
     m_decision = nullptr;
@@ -530,28 +552,36 @@ QCoro::Task<void> WalletUpdater::backUpThenOffer(QString bundle, QString build, 
 {
     QPointer<WalletUpdater> self(this);
     BackupRoutine makeBackup = m_setup.makeBackup;
+    // A backup writes a copy of the bundle: its failures are the disk's, but
+    // for a build without its number (this build's own settings) and a
+    // bundle that is not this build of this application.
+    std::optional<UpdateFailure> failed;
     QString error;
     try {
         if (!makeBackup)
             throw UpdateBackupError(UpdateBackupError::Code::platform, u"no backup routine"_s);
         co_await makeBackup(bundle, build);
+    } catch (const UpdateBackupError &failure) {
+        error = QString::fromUtf8(failure.what());
+        failed = failure.code() == UpdateBackupError::Code::writeInvalidFileName ? UpdateFailure::settings
+            : failure.code() == UpdateBackupError::Code::readNoPermission        ? UpdateFailure::other
+                                                                                 : UpdateFailure::disk;
     } catch (const std::exception &failure) {
         error = QString::fromUtf8(failure.what());
-        if (error.isEmpty())
-            error = u"backup failed"_s;
+        failed = UpdateFailure::disk;
     } catch (...) {
-        error = u"backup failed"_s;
+        failed = UpdateFailure::disk;
     }
     if (!self)
         co_return;
-    if (error.isEmpty()) {
+    if (!failed) {
         self->m_decision = std::move(reply);
         self->setPhase(Phase::ready);
         self->setPresented(true);
     } else {
         // The result is final before the engine hears the skip, so a
         // dismissal it sends at once keeps the failed phase.
-        self->setFailure(error);
+        self->setFailure(*failed, error.isEmpty() ? u"backup failed"_s : error);
         self->m_terminalMessage = true;
         self->setPhase(Phase::failed);
         reply(UpdateChoice::skip);
@@ -610,6 +640,6 @@ void WalletUpdater::cycleFinished(bool, const std::optional<QString> &error)
     if (m_phase != Phase::checking)
         return;
     if (error)
-        setFailure(*error);
+        setFailure(UpdateFailure::other, *error);
     setPhase(error ? Phase::failed : Phase::current);
 }

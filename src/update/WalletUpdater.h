@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Cancellation.h"
+#include "platform/ElapsedMark.h"
 #include "update/UpdateEngine.h"
 #include "update/UpdateRelaunch.h"
 #include "update/WalletUpdatePolicy.h"
@@ -14,12 +15,14 @@
 #include <optional>
 
 // The one updater of the application: its published state (phase, found
-// version, progress, whether a release is on offer, the sheet and the plate)
-// for the update views, the rule of when the feed is read (at start, on
-// activation and every 900 s, never while its sheet is shown), and the only
-// path to an install: the customer's two confirmations while the install
-// rule allows. The engine behind it reports through the driver callbacks.
-// Main thread only.
+// version, progress, whether a release is on offer, what failed, the sheet
+// and the plate) for the update views, the rule of when the feed is read (at
+// start, on activation and every 900 s on the monotonic clock, never while
+// its sheet is shown by the loop; also while a release found or prepared
+// waits for the customer's word, which stays on show unless the feed
+// changed), and the only path to an install: the customer's two
+// confirmations while the install rule allows. The engine behind it reports
+// through the driver callbacks. Main thread only.
 class WalletUpdater : public QObject, private UpdateDriver
 {
     Q_OBJECT
@@ -82,7 +85,8 @@ public:
         bool otherFiles = false;
     };
 
-    // Background checks are due this long after the last one.
+    // Background checks are due this long after the last one (ElapsedMark:
+    // on the monotonic clock, whatever the wall clock does).
     static constexpr double checkInterval = 900;
 
     explicit WalletUpdater(QObject *parent = nullptr);
@@ -122,9 +126,8 @@ public:
     // The sheet has gone, however it was closed.
     Q_INVOKABLE void sheetDidDismiss();
 
-    // Wall-clock seconds of the last check that really started; far in the
-    // past before the first one.
-    double lastCheck() const { return m_lastCheck; }
+    // When the last check that really started began; none before the first.
+    ElapsedMark lastCheck() const { return m_lastCheck; }
     Phase phase() const { return m_phase; }
     bool busy() const;
     QString version() const { return m_version; }
@@ -137,6 +140,9 @@ public:
     // A short developer text of why the last cycle failed (never shown to
     // the customer); empty while nothing failed.
     QString failure() const { return m_failure; }
+    // What the last cycle failed on, as the customer is told it; none while
+    // nothing failed.
+    UpdateFailure failureKind() const { return m_failureKind; }
     // This copy can update itself: true until start() finds no engine, as
     // for a copy that is not an updatable bundle (the build folder, a folder
     // the user cannot write). Such a copy is updated the way it was installed.
@@ -197,7 +203,7 @@ private:
     void releaseNotesDownloaded(const QByteArray &data) override;
     void releaseNotesFailed(const QString &error) override;
     void noUpdateFound(const QString &error, UpdateAction acknowledgement) override;
-    void updaterError(const QString &error, UpdateAction acknowledgement) override;
+    void updaterError(UpdateFailure failure, const QString &error, UpdateAction acknowledgement) override;
     void downloadStarted(UpdateAction cancellation) override;
     void expectedContentLength(quint64 bytes) override;
     void dataReceived(quint64 bytes) override;
@@ -218,7 +224,7 @@ private:
     void setVersion(const QString &version);
     void setProgress(double progress);
     void setAvailable(bool on);
-    void setFailure(const QString &failure);
+    void setFailure(UpdateFailure kind, const QString &failure);
     void setSelfUpdating(bool on);
     void setRelaunchShown(bool on);
     void fireAcknowledgement();
@@ -239,6 +245,7 @@ private:
     bool m_announced = false;
     bool m_installAllowed = true;
     QString m_failure;
+    UpdateFailure m_failureKind = UpdateFailure::none;
     bool m_selfUpdating = true;
     bool m_relaunchShown = false; // the end of the trial of the build this program installed
     bool m_sharedFolder = false;
@@ -251,7 +258,7 @@ private:
     UpdateAction m_acknowledgement;
     quint64 m_received = 0;
     quint64 m_expected = 0;
-    double m_lastCheck = -1e300;
+    ElapsedMark m_lastCheck;
     bool m_manual = false;
     bool m_terminalMessage = false;
     UpdateAction m_retryTermination;

@@ -317,7 +317,7 @@ private Q_SLOTS:
         // Failed: the failure text and a new check.
         driver.dismissInstallation();
         updater->check(true);
-        driver.updaterError(u"feed unreachable"_s, engine.recordAcknowledgement());
+        driver.updaterError(UpdateFailure::network, u"feed unreachable"_s, engine.recordAcknowledgement());
         QTRY_VERIFY(sheetOpen());
         QCOMPARE(text(u"updateTitle"_s), L("Не удалось обновить Dodazu"));
         QCOMPARE(text(u"updateExplanation"_s),
@@ -329,8 +329,15 @@ private Q_SLOTS:
         QCOMPARE(engine.checks.size(), checks + 1);
         QCOMPARE(engine.checks.last(), u"user"_s);
 
+        // What failed is said: here the release (its signature).
+        driver.updaterError(UpdateFailure::release, u"signature does not match"_s, engine.recordAcknowledgement());
+        const QString release = L("Новая версия не прошла проверку: её подпись, содержимое или адрес загрузки не те, "
+                                  "что ожидались, поэтому мы её не установили. Текущая версия и ваши данные сохранены.");
+        QTRY_COMPARE(text(u"updateExplanation"_s), release);
+        exposes({L("Не удалось обновить Dodazu"), release, L("Проверить обновления")});
+        shot(u"update-failed-release"_s);
+
         // The kit's close (Esc) tells the updater the sheet has gone.
-        driver.updaterError({}, engine.recordAcknowledgement());
         const int seen = engine.acknowledgements;
         QTest::keyClick(ui.window(), Qt::Key_Escape);
         QTRY_VERIFY(!card());

@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QDateTime>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -243,6 +244,27 @@ private Q_SLOTS:
         // A forced fetch does not wait.
         QVERIFY(runTask(store().refreshDisplayRates(true)).succeeded());
         QCOMPARE(rig.requestsTo(u"/v1/display-rates"_s).size(), 3);
+    }
+
+    // The hour after a success counts on the monotonic clock: a system
+    // clock set back a year holds the next read no longer.
+    void displayRatesAreReadAgainAfterTheWallClockIsSetBack()
+    {
+        rig.clock.setWall(QDateTime::currentMSecsSinceEpoch() / 1000.0); // the double's time
+        startDemo();
+        rig.settle();
+        QVERIFY(store().hasDisplayRates());
+        store().stop(); // only the calls below ask
+        rig.service.clearRequests();
+        rig.clock.setWall(rig.clock.wallSeconds() - 365 * 86400.0);
+        auto fetches = [this] {
+            runTask(store().refreshDisplayRates(false));
+            return rig.requestsTo(u"/v1/display-rates"_s).size();
+        };
+        rig.clock.advance(3500'000);
+        QCOMPARE(fetches(), 0);
+        rig.clock.advance(100'000);
+        QCOMPARE(fetches(), 1);
     }
 };
 

@@ -349,8 +349,18 @@ private Q_SLOTS:
         QCOMPARE(rig.answerStatus("GET", u"/auth/me"_s, u"token-1"_s), 401);
     }
 
+    // The rest go after a poll a minute later, on the monotonic clock: a
+    // system clock set back meanwhile holds nothing.
+    void atMostTenGoOutInOnePass_data()
+    {
+        QTest::addColumn<double>("setBack");
+        QTest::newRow("as it is") << 0.0;
+        QTest::newRow("the clock set back an hour") << 3600.0;
+        QTest::newRow("the clock set back a year") << 365 * 86400.0;
+    }
     void atMostTenGoOutInOnePass()
     {
+        QFETCH(double, setBack);
         QStringList tokens;
         for (int i = 1; i <= 12; ++i)
             tokens.append(u"old-%1"_s.arg(i));
@@ -359,6 +369,7 @@ private Q_SLOTS:
         rig.settle();
         QCOMPARE(rig.requestsTo(u"/auth/logout"_s).size(), 10);
         QCOMPARE(queued(), (QStringList{u"old-11"_s, u"old-12"_s}));
+        rig.clock.setWall(rig.clock.wallSeconds() - setBack);
         rig.drive(95000);
         QCOMPARE(rig.requestsTo(u"/auth/logout"_s).size(), 12);
         QVERIFY(queued().isEmpty());

@@ -195,6 +195,32 @@ private Q_SLOTS:
         QCOMPARE(seconds, expectedGap);
     }
 
+    // The pace counts on the monotonic clock: after the system clock is set
+    // back, a paid catalogue order still turns completed by itself.
+    void pollsGoOnAfterTheWallClockIsSetBack_data()
+    {
+        QTest::addColumn<double>("step");
+        QTest::newRow("an hour") << 3600.0;
+        QTest::newRow("a year") << 365 * 86400.0;
+    }
+    void pollsGoOnAfterTheWallClockIsSetBack()
+    {
+        QFETCH(double, step);
+        rig.signedInAccount();
+        QJsonObject order = StoreRig::operation(u"order1"_s, u"PAID"_s, rig.clock.wallSeconds() - 60);
+        order.insert(u"kind"_s, u"catalog"_s);
+        rig.answerState({{u"transactions"_s, QJsonArray{order}}});
+        QVERIFY(rig.startStore());
+        QCOMPARE(store().snapshot().transactions.size(), 1);
+        rig.clock.setWall(rig.clock.wallSeconds() - step);
+        order.insert(u"status"_s, u"COMPLETED"_s);
+        rig.answerState({{u"transactions"_s, QJsonArray{order}}});
+        rig.service.clearRequests();
+        rig.drive(10000);
+        QVERIFY(!rig.requestsTo(u"/v1/state"_s).isEmpty());
+        QCOMPARE(store().snapshot().transactions.first().status, u"COMPLETED"_s);
+    }
+
     void pollsOnlyWhileActive()
     {
         rig.signedInAccount();

@@ -1,3 +1,4 @@
+#include "FakeClock.h"
 #include "TestMain.h"
 #include "UpdateTestSupport.h"
 
@@ -25,7 +26,8 @@ namespace {
 const QByteArray smallProgram = "#!/bin/sh\necho small\n";
 
 // An installed bundle at build 100 with the real updater and engine on it,
-// talking to the double over HTTPS; every offer is accepted at once.
+// talking to the double over HTTPS; every offer is accepted at once while
+// takesOffers.
 struct Rig {
     QString holder;
     QString bundle;
@@ -33,6 +35,7 @@ struct Rig {
     QString data;
     std::unique_ptr<WalletUpdater> updater;
     QList<Phase> phases;
+    bool takesOffers = true;
 
     Rig(const QString &folder, const QString &origin, const QString &key = testPublicKey(),
         WalletUpdater::BackupRoutine backup = {})
@@ -61,7 +64,7 @@ struct Rig {
         updater = std::make_unique<WalletUpdater>(setup);
         QObject::connect(updater.get(), &WalletUpdater::phaseChanged, updater.get(), [this] {
             phases.append(updater->phase());
-            if (updater->phase() == Phase::available)
+            if (updater->phase() == Phase::available && takesOffers)
                 QMetaObject::invokeMethod(updater.get(), &WalletUpdater::proceed, Qt::QueuedConnection);
         });
     }
@@ -82,21 +85,32 @@ struct Rig {
 struct Recorder final : UpdateDriver {
     quint64 received = 0;
     QString error;
+    UpdateFailure failure = UpdateFailure::none;
     bool finished = false;
     QString feed;
     std::optional<UpdateItem> found;
+    bool accepts = true; // downloads what it finds; otherwise holds the reply
+    UpdateReply held;
+    bool nothingNew = false;
     int extracting = 0;
     UpdatePermission permissionRequested() override { return {}; }
     void userInitiatedCheckShown(UpdateAction) override {}
     void updateFound(const UpdateItem &item, UpdateReply reply) override
     {
         found = item;
-        reply(UpdateChoice::install);
+        if (accepts)
+            reply(UpdateChoice::install);
+        else
+            held = std::move(reply);
     }
     void releaseNotesDownloaded(const QByteArray &) override {}
     void releaseNotesFailed(const QString &) override {}
-    void noUpdateFound(const QString &, UpdateAction) override {}
-    void updaterError(const QString &e, UpdateAction) override { error = e; }
+    void noUpdateFound(const QString &, UpdateAction) override { nothingNew = true; }
+    void updaterError(UpdateFailure kind, const QString &e, UpdateAction) override
+    {
+        failure = kind;
+        error = e;
+    }
     void downloadStarted(UpdateAction) override {}
     void expectedContentLength(quint64) override {}
     void dataReceived(quint64 bytes) override { received += bytes; }
@@ -248,6 +262,7 @@ private Q_SLOTS:
         QVERIFY(rig.runFirstCheck());
         QCOMPARE(rig.updater->phase(), Phase::failed);
         QVERIFY(!rig.updater->failure().isEmpty());
+        QCOMPARE(rig.updater->failureKind(), UpdateFailure::release);
         QVERIFY(!rig.phases.contains(Phase::ready));
         verifyUntouched(rig, before);
         QVERIFY(!QFile::exists(m_dir.path() + u"/outside-written"_s));
@@ -282,29 +297,169 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(folder), (QStringList{u"Wallet"_s, u"cache"_s}));
     }
 
+    // The release offered is the newest that may be offered here: a build
+    // that failed its trial here (every one remembered, compared as a
+    // number) is never offered again, in the background nor when the
+    // customer asks, and never hides an older one still newer than the
+    // running build 100.
+    void aBuildThatFailedItsTrialIsNotOfferedAgain_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("failed");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("offered"); // "": nothing
+        QTest::newRow("the failed build alone") << QStringList{u"101"_s} << QStringList{u"101"_s} << false << u""_s;
+        QTest::newRow("...asked for") << QStringList{u"101"_s} << QStringList{u"101"_s} << true << u""_s;
+        QTest::newRow("a newer one above it") << QStringList{u"101"_s, u"102"_s} << QStringList{u"101"_s} << false << u"102"_s;
+        QTest::newRow("an older one below it") << QStringList{u"101"_s, u"102"_s} << QStringList{u"102"_s} << false << u"101"_s;
+        QTest::newRow("...asked for") << QStringList{u"101"_s, u"102"_s} << QStringList{u"102"_s} << true << u"101"_s;
+        QTest::newRow("kept with a leading zero") << QStringList{u"101"_s, u"102"_s} << QStringList{u"0102"_s} << true << u"101"_s;
+        QTest::newRow("both failed") << QStringList{u"101"_s, u"102"_s} << QStringList{u"101"_s, u"102"_s} << true << u""_s;
+    }
     void aBuildThatFailedItsTrialIsNotOfferedAgain()
     {
-        const FeedRelease failed = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s,
-                                                  bundleEntries(u"1.0.1"_s, u"101"_s, u"com.velmorrant.wallet"_s, smallProgram));
-        const FeedRelease newer = publishRelease(m_updates, m_double.origin(), u"1.0.2"_s, u"102"_s,
-                                                 bundleEntries(u"1.0.2"_s, u"102"_s, u"com.velmorrant.wallet"_s, smallProgram));
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, failed);
+        QFETCH(bool, asked);
+        QFETCH(QString, offered);
+        QList<FeedRelease> releases;
+        for (const QString &build : listed) {
+            const QString version = u"1.0."_s + QString::number(build.toInt() - 100);
+            releases.append(publishRelease(m_updates, m_double.origin(), version, build,
+                                           bundleEntries(version, build, u"com.velmorrant.wallet"_s, smallProgram)));
+        }
+        QVERIFY(writeFeed(m_updates, releases));
         const QString folder = freshFolder();
         makeBundle(folder + u"/Wallet"_s, u"1.0.0"_s, u"100"_s);
-        // Not in the background, nor when the customer asks; a newer build is.
-        for (const auto &[releases, asked, offered] : {std::tuple{QList<FeedRelease>{failed}, false, false},
-                                                        std::tuple{QList<FeedRelease>{failed}, true, false},
-                                                        std::tuple{QList<FeedRelease>{failed, newer}, false, true}}) {
-            QVERIFY(writeFeed(m_updates, releases));
-            Recorder recorder;
-            recorder.feed = m_double.origin() + u"/updates.xml"_s;
-            BundleUpdateEngine engine(recorder, {folder + u"/Wallet"_s, u"100"_s, testPublicKey(), folder + u"/cache"_s, u"101"_s});
-            QVERIFY(engine.start(nullptr));
-            asked ? engine.checkForUpdates() : engine.checkInBackground();
-            QTRY_VERIFY_WITH_TIMEOUT(recorder.finished, 20000);
-            QCOMPARE(recorder.found.has_value(), offered);
-            if (offered)
-                QCOMPARE(recorder.found->build, u"102"_s);
+        Recorder recorder;
+        recorder.feed = m_double.origin() + u"/updates.xml"_s;
+        recorder.accepts = false;
+        BundleUpdateEngine engine(recorder, {folder + u"/Wallet"_s, u"100"_s, testPublicKey(), folder + u"/cache"_s, failed});
+        QVERIFY(engine.start(nullptr));
+        asked ? engine.checkForUpdates() : engine.checkInBackground();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.found || recorder.finished, 20000);
+        QCOMPARE(recorder.found ? recorder.found->build : QString(), offered);
+        QCOMPARE(recorder.nothingNew, offered.isEmpty());
+    }
+
+    // A release that waits for the customer's word, put off with «Позже»
+    // (the plate's while it is on offer, the sheet's once it is prepared),
+    // holds no check: 900 s later the feed is read again. A feed that adds a
+    // newer release offers that one, announced again; one that drops it
+    // withdraws the offer. The release held goes, its staging folder too.
+    void aReleasePutOffFollowsTheFeed_data()
+    {
+        QTest::addColumn<bool>("prepared");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("on offer, a newer release") << false << true;
+        QTest::newRow("on offer, the release gone") << false << false;
+        QTest::newRow("prepared, a newer release") << true << true;
+        QTest::newRow("prepared, the release gone") << true << false;
+    }
+    void aReleasePutOffFollowsTheFeed()
+    {
+        QFETCH(bool, prepared);
+        QFETCH(bool, newer);
+        FakeClock clock;
+        const FeedRelease first = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s,
+                                                 bundleEntries(u"1.0.1"_s, u"101"_s, u"com.velmorrant.wallet"_s, smallProgram));
+        const FeedRelease second = publishRelease(m_updates, m_double.origin(), u"1.0.2"_s, u"102"_s,
+                                                  bundleEntries(u"1.0.2"_s, u"102"_s, u"com.velmorrant.wallet"_s, smallProgram));
+        QVERIFY(writeFeed(m_updates, {first}));
+        Rig rig(freshFolder(), m_double.origin());
+        rig.takesOffers = prepared;
+        rig.updater->start();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.updater->phase() == (prepared ? Phase::ready : Phase::available), 20000);
+        QCOMPARE(rig.updater->version(), u"1.0.1"_s);
+        QCOMPARE(folderEntries(rig.holder).size(), prepared ? 2 : 1);
+        rig.takesOffers = false;
+        rig.updater->setAnnounced(false); // the plate's «Позже» (or its «Обновить»)
+        rig.updater->closeSheet();        // the sheet's «Позже»
+
+        QVERIFY(writeFeed(m_updates, newer ? QList<FeedRelease>{first, second} : QList<FeedRelease>{}));
+        m_double.clearRequests();
+        clock.advance(900'000);
+        if (newer) {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.updater->version() == u"1.0.2"_s, 20000);
+            QCOMPARE(rig.updater->phase(), Phase::available);
+            QVERIFY(rig.updater->announced());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.updater->phase() == Phase::current, 20000);
+            QVERIFY(!rig.updater->available());
+            QVERIFY(!rig.updater->announced());
         }
+        QVERIFY(!rig.updater->presented());
+        QCOMPARE(m_double.requestedPaths(), QStringList{u"/updates.xml"_s});
+        UpdateFiles::waitForRemovals();
+        QCOMPARE(folderEntries(rig.holder), QStringList{u"Wallet"_s});
+        if (!newer)
+            return;
+        // The newer release is the one taken.
+        rig.updater->proceed();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.updater->phase() == Phase::ready, 20000);
+        QCOMPARE(downloadsRequested(), QStringList{u"/downloads/VELMORRANT-Dodazu-1.0.2-x86_64.tar.zst"_s});
+    }
+
+    // A feed that still lists the release held, or that cannot be read,
+    // changes nothing: the check ends, and the reply held still takes it. A
+    // release taken while the feed is read again is downloaded, and the
+    // answer that comes after changes nothing.
+    void aReleaseHeldStaysWhileNothingSaysTheFeedChanged_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the feed as it is; -1: held until the release is taken
+        QTest::newRow("the feed unchanged") << 0;
+        QTest::newRow("the feed not read") << 503;
+        QTest::newRow("the release taken meanwhile") << -1;
+    }
+    void aReleaseHeldStaysWhileNothingSaysTheFeedChanged()
+    {
+        QFETCH(int, status);
+        const FeedRelease release = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s,
+                                                   bundleEntries(u"1.0.1"_s, u"101"_s, u"com.velmorrant.wallet"_s, smallProgram));
+        QVERIFY(writeFeed(m_updates, {release}));
+        const QString folder = freshFolder();
+        makeBundle(folder + u"/Wallet"_s, u"1.0.0"_s, u"100"_s);
+        Recorder recorder;
+        recorder.feed = m_double.origin() + u"/updates.xml"_s;
+        recorder.accepts = false;
+        BundleUpdateEngine engine(recorder, {folder + u"/Wallet"_s, u"100"_s, testPublicKey(), folder + u"/cache"_s, {}});
+        QVERIFY(engine.start(nullptr));
+        engine.checkInBackground();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.found, 20000);
+        QVERIFY(!engine.sessionInProgress());
+
+        recorder.found.reset();
+        if (status > 0)
+            m_double.answerWith(u"/updates.xml"_s, status);
+        if (status < 0)
+            m_double.holdNext(u"/updates.xml"_s, u"feed"_s);
+        m_double.clearRequests();
+        engine.checkInBackground();
+        QVERIFY(engine.sessionInProgress());
+        if (status < 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_double.requestedPaths(), QStringList{u"/updates.xml"_s}, 20000);
+            // The feed changes meanwhile: its answer comes too late to count.
+            QVERIFY(writeFeed(m_updates, {}));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.finished, 20000);
+            m_double.clearAnswers();
+            QCOMPARE(m_double.requestedPaths(), QStringList{u"/updates.xml"_s});
+            QVERIFY(!recorder.found);
+            QVERIFY(!recorder.nothingNew);
+            QVERIFY2(recorder.error.isEmpty(), qPrintable(recorder.error));
+            QVERIFY(!engine.sessionInProgress());
+        }
+
+        recorder.finished = false;
+        recorder.held(UpdateChoice::install);
+        if (status < 0)
+            m_double.openGate(u"feed"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.finished, 20000);
+        QVERIFY2(recorder.error.isEmpty(), qPrintable(recorder.error));
+        QVERIFY(!recorder.found);
+        QVERIFY(!recorder.nothingNew);
+        QCOMPARE(downloadsRequested(), QStringList{u"/downloads/VELMORRANT-Dodazu-1.0.1-x86_64.tar.zst"_s});
+        QVERIFY(recorder.extracting > 0);
     }
 
     void nothingIsReadWhereOthersMayWriteTheBundlesFolder()
@@ -392,8 +547,10 @@ private Q_SLOTS:
         Rig rig(freshFolder(), m_double.origin(), QString());
         rig.updater->start();
         QCOMPARE(rig.updater->phase(), Phase::failed);
+        QCOMPARE(rig.updater->failureKind(), UpdateFailure::settings);
         rig.updater->check(true);
         QCOMPARE(rig.updater->phase(), Phase::failed);
+        QCOMPARE(rig.updater->failureKind(), UpdateFailure::settings);
         QTest::qWait(200);
         QCOMPARE(m_double.requestedPaths(), QStringList());
     }
@@ -418,9 +575,42 @@ private Q_SLOTS:
         const auto before = treeManifest(rig.bundle);
         QVERIFY(rig.runFirstCheck());
         QCOMPARE(rig.updater->phase(), Phase::failed);
+        QCOMPARE(rig.updater->failureKind(), UpdateFailure::disk);
         QVERIFY(rig.phases.contains(Phase::verifying));
         QVERIFY(rig.updater->presented());
         verifyUntouched(rig, before);
+    }
+
+    // A feed out of reach is the network's failure; a download with no
+    // place to go, the disk's.
+    void theNetworkAndTheDiskAreToldApart_data()
+    {
+        QTest::addColumn<bool>("feedFails");
+        QTest::addColumn<UpdateFailure>("failure");
+        QTest::newRow("the feed answering 503") << true << UpdateFailure::network;
+        QTest::newRow("no folder for the download") << false << UpdateFailure::disk;
+    }
+    void theNetworkAndTheDiskAreToldApart()
+    {
+        QFETCH(bool, feedFails);
+        QFETCH(UpdateFailure, failure);
+        const FeedRelease release = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s,
+                                                   bundleEntries(u"1.0.1"_s, u"101"_s, u"com.velmorrant.wallet"_s, smallProgram));
+        QVERIFY(writeFeed(m_updates, {release}));
+        const QString folder = freshFolder();
+        Rig rig(folder, m_double.origin());
+        if (feedFails) {
+            m_double.answerWith(u"/updates.xml"_s, 503);
+        } else {
+            // The downloads' folder is a file.
+            QFile blocker(rig.cache);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(rig.runFirstCheck());
+        m_double.clearAnswers();
+        QCOMPARE(rig.updater->phase(), Phase::failed);
+        QCOMPARE(rig.updater->failureKind(), failure);
+        QVERIFY(downloadsRequested().isEmpty());
     }
 };
 

@@ -310,7 +310,7 @@ int main(int argc, char **argv)
         settings.publicKey = qEnvironmentVariable(keyVariable);
         settings.cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
             + (keptElsewhere ? u"/com.velmorrant.wallet/Lost/Updates"_s : u"/com.velmorrant.wallet/Updates"_s);
-        settings.skippedBuild = UpdateRelaunch::failedBuildOnRecord();
+        settings.skippedBuilds = WalletUpdatePolicy::failedBuilds();
         return BundleUpdateEngine::forBundle(driver, settings);
     };
 

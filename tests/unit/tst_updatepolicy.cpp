@@ -1,8 +1,11 @@
 #include "TestMain.h"
 
+#include "platform/UserDefaults.h"
 #include "update/UpdateFeed.h"
+#include "update/UpdateRelaunch.h"
 #include "update/WalletUpdatePolicy.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -104,20 +107,75 @@ private Q_SLOTS:
         QCOMPARE(error.isEmpty(), releases >= 0);
     }
 
-    void theNewestReleaseAboveTheRunningBuild()
+    // The release to offer: the highest build above the running one that did
+    // not fail its trial here; a failed build (compared as a number) never
+    // hides an older one still above the running build. An
+    // information-only entry counts like any other.
+    void theNewestReleaseThatMayBeOffered_data()
     {
-        auto item = [](const char *build) {
-            UpdateItem out;
-            out.build = QString::fromLatin1(build);
-            out.version = out.build;
-            return out;
-        };
-        const QList<UpdateItem> items{item("99"), item("101"), item("0110"), item("110"), item("100")};
-        QCOMPARE(UpdateFeed::newest(items, u"100"_s)->version, u"0110"_s);
-        QVERIFY(!UpdateFeed::newest(items, u"110"_s));
-        QVERIFY(!UpdateFeed::newest({item("100"), item("99")}, u"100"_s));
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QStringList>("failed");
+        QTest::addColumn<QString>("offered"); // "": none
+        const QStringList feed{u"99"_s, u"101"_s, u"0110"_s, u"110"_s, u"100"_s};
+        QTest::newRow("the highest, the first of equal ones") << feed << u"100"_s << QStringList() << u"0110"_s;
+        QTest::newRow("none above") << feed << u"110"_s << QStringList() << u""_s;
+        QTest::newRow("equal is not newer") << QStringList{u"100"_s, u"99"_s} << u"100"_s << QStringList() << u""_s;
+        QTest::newRow("a failed build gives way to an older one") << QStringList{u"101"_s, u"102"_s} << u"100"_s
+                                                                  << QStringList{u"102"_s} << u"101"_s;
+        QTest::newRow("failed, written with a zero") << QStringList{u"101"_s, u"102"_s} << u"100"_s
+                                                    << QStringList{u"0102"_s} << u"101"_s;
+        QTest::newRow("listed with a zero") << QStringList{u"101"_s, u"0102"_s} << u"100"_s << QStringList{u"102"_s}
+                                            << u"101"_s;
+        QTest::newRow("every failed build") << QStringList{u"101"_s, u"102"_s, u"103"_s} << u"100"_s
+                                            << QStringList{u"103"_s, u"101"_s} << u"102"_s;
+        QTest::newRow("all above failed") << QStringList{u"101"_s, u"102"_s} << u"100"_s
+                                          << QStringList{u"101"_s, u"102"_s} << u""_s;
+        QTest::newRow("below the running build") << QStringList{u"99"_s, u"102"_s} << u"100"_s << QStringList{u"102"_s}
+                                                 << u""_s;
+        QTest::newRow("information only on top") << QStringList{u"101"_s, u"i103"_s} << u"100"_s << QStringList()
+                                                 << u"103"_s;
+    }
+    void theNewestReleaseThatMayBeOffered()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(QString, running);
+        QFETCH(QStringList, failed);
+        QFETCH(QString, offered);
+        QList<UpdateItem> items;
+        for (const QString &entry : listed) {
+            UpdateItem item;
+            item.informationOnly = entry.startsWith(u'i');
+            item.build = item.informationOnly ? entry.mid(1) : entry;
+            item.version = item.build;
+            items.append(item);
+        }
+        const auto newest = UpdateFeed::newest(items, running, failed);
+        QCOMPARE(newest ? newest->version : QString(), offered);
         QCOMPARE(UpdateFeed::compareBuilds(u"9"_s, u"10"_s), -1);
         QCOMPARE(UpdateFeed::compareBuilds(u"007"_s, u"7"_s), 0);
+    }
+
+    // Every build that failed its trial here is remembered: the one the
+    // supervisor records last joins those kept before, once, as a number.
+    void everyFailedBuildIsRemembered()
+    {
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(u"defaults.conf"_s));
+        const QString last = QString::fromLatin1(UpdateRelaunch::failedBuildKey);
+        QCOMPARE(WalletUpdatePolicy::failedBuilds(defaults), QStringList());
+        defaults.setValue(last, u"130"_s);
+        QCOMPARE(WalletUpdatePolicy::failedBuilds(defaults), QStringList{u"130"_s});
+        defaults.setValue(last, u"131"_s);
+        QCOMPARE(WalletUpdatePolicy::failedBuilds(defaults), (QStringList{u"130"_s, u"131"_s}));
+        defaults.setValue(last, u"0130"_s);
+        QCOMPARE(WalletUpdatePolicy::failedBuilds(defaults), (QStringList{u"130"_s, u"131"_s}));
+        // Kept across runs; what is not a build is left out.
+        defaults.setValue(last, u"13x"_s);
+        UserDefaults again(dir.filePath(u"defaults.conf"_s));
+        QCOMPARE(WalletUpdatePolicy::failedBuilds(again), (QStringList{u"130"_s, u"131"_s}));
+        again.setValue(QString::fromLatin1(WalletUpdatePolicy::failedBuildsKey), u"130,,x1,131,0131"_s);
+        QCOMPARE(WalletUpdatePolicy::failedBuilds(again), (QStringList{u"130"_s, u"131"_s}));
     }
 };
 

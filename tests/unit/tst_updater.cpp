@@ -86,7 +86,7 @@ private Q_SLOTS:
         rig.updater.check(true);
         QCOMPARE(rig.updater.phase(), Phase::failed);
         QVERIFY(rig.updater.presented());
-        QCOMPARE(rig.updater.lastCheck(), -1e300);
+        QVERIFY(!rig.updater.lastCheck().isSet());
         // Each activation tries again.
         QVERIFY(rig.updater.checkIfDue());
         QVERIFY(rig.updater.checkIfDue());
@@ -99,7 +99,7 @@ private Q_SLOTS:
         rig.updater.start(); // once only
         QCOMPARE(rig.engine.checks, QList<QString>{u"background"_s});
         QCOMPARE(rig.updater.phase(), Phase::checking);
-        QCOMPARE(rig.updater.lastCheck(), rig.clock.wallSeconds());
+        QCOMPARE(rig.updater.lastCheck().seconds(), 0.0);
         rig.driver().noUpdateFound({}, rig.engine.recordAcknowledgement());
         QCOMPARE(rig.engine.acknowledgements, 1); // background: answered at once
         QVERIFY(!rig.updater.presented());
@@ -119,6 +119,40 @@ private Q_SLOTS:
         QVERIFY(!rig.updater.checkIfDue());
     }
 
+    // The schedule counts on the monotonic clock: a system clock set back
+    // (an NTP correction, a manual one) holds no check, at the loop nor at
+    // an activation.
+    void aWallClockSetBackHoldsNoCheck_data()
+    {
+        QTest::addColumn<double>("step");
+        QTest::newRow("an hour") << 3600.0;
+        QTest::newRow("a year") << 365 * 86400.0;
+    }
+    void aWallClockSetBackHoldsNoCheck()
+    {
+        QFETCH(double, step);
+        Rig rig;
+        rig.startQuietly();
+        rig.clock.setWall(rig.clock.wallSeconds() - step);
+        rig.clock.advance(899'000);
+        QCOMPARE(rig.engine.checks.size(), 1);
+        QVERIFY(!rig.updater.checkIfDue());
+        rig.clock.advance(1'000);
+        QCOMPARE(rig.engine.checks, (QList<QString>{u"background"_s, u"background"_s}));
+        rig.driver().noUpdateFound({}, rig.engine.recordAcknowledgement());
+
+        // Back once more while the sheet is open: the loop leaves it, the
+        // activation checks 900 s after the last check.
+        rig.clock.setWall(rig.clock.wallSeconds() - step);
+        rig.updater.setPresented(true);
+        rig.clock.advance(899'000);
+        QVERIFY(!rig.updater.checkIfDue());
+        rig.clock.advance(1'000);
+        QCOMPARE(rig.engine.checks.size(), 2);
+        QVERIFY(rig.updater.checkIfDue());
+        QCOMPARE(rig.engine.checks.size(), 3);
+    }
+
     void anEngineThatDoesNotStartFailsButKeepsTheLoop()
     {
         Rig rig;
@@ -134,7 +168,6 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.startQuietly();
-        const double last = rig.updater.lastCheck();
         rig.engine.inProgress = true;
         rig.clock.advance(10'000);
         QSignalSpy requested(&rig.updater, &WalletUpdater::checkRequested);
@@ -142,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(requested.size(), 1);
         QVERIFY(rig.updater.presented());
         QCOMPARE(rig.updater.phase(), Phase::current);
-        QCOMPARE(rig.updater.lastCheck(), last);
+        QCOMPARE(rig.updater.lastCheck().seconds(), 10.0);
         QCOMPARE(rig.engine.checks.size(), 1);
     }
 
@@ -184,10 +217,14 @@ private Q_SLOTS:
         QFETCH(UpdateItem, item);
         Rig rig;
         rig.startQuietly();
+        // Found in place of a release on offer: nothing is on offer then.
+        rig.found(false);
+        QVERIFY(rig.updater.available());
         rig.found(false, item);
         QCOMPARE(rig.engine.replies, QList<UpdateChoice>{UpdateChoice::dismiss});
         QCOMPARE(rig.updater.phase(), Phase::failed);
         QVERIFY(!rig.updater.available());
+        QVERIFY(!rig.updater.announced());
         QString refusal;
         QVERIFY(!rig.driver().mayProceed(item, &refusal));
         QVERIFY(!refusal.isEmpty());
@@ -346,7 +383,7 @@ private Q_SLOTS:
         rig.driver().noUpdateFound({}, rig.engine.recordAcknowledgement());
         rig.updater.check(false);
         rig.updater.setPresented(true);
-        rig.driver().updaterError(u"feed"_s, rig.engine.recordAcknowledgement());
+        rig.driver().updaterError(UpdateFailure::network, u"feed"_s, rig.engine.recordAcknowledgement());
         QCOMPARE(rig.updater.phase(), Phase::failed);
         QCOMPARE(rig.updater.failure(), u"feed"_s);
         rig.updater.sheetDidDismiss();
@@ -354,7 +391,7 @@ private Q_SLOTS:
 
         // With the sheet closed a background error is answered at once.
         rig.updater.check(false);
-        rig.driver().updaterError(u"feed"_s, rig.engine.recordAcknowledgement());
+        rig.driver().updaterError(UpdateFailure::network, u"feed"_s, rig.engine.recordAcknowledgement());
         QCOMPARE(rig.engine.acknowledgements, 6);
         QVERIFY(!rig.updater.presented());
     }
@@ -376,6 +413,117 @@ private Q_SLOTS:
         rig.updater.proceed();
         rig.driver().cycleFinished(false, u"late"_s);
         QCOMPARE(rig.updater.phase(), Phase::downloading);
+    }
+
+    // A release that waits for the customer's word, put off with «Позже»
+    // (the plate's, or the sheet's once it is prepared), holds no check: the
+    // engine reads the feed again beside it (it reports no cycle in
+    // progress then), and the release stays on show, as it was, until the
+    // engine says the feed changed.
+    void aReleasePutOffHoldsNoCheck_data()
+    {
+        QTest::addColumn<bool>("prepared");
+        QTest::addColumn<QString>("feed"); // what the engine then reports
+        for (const bool prepared : {false, true}) {
+            const char *held = prepared ? "prepared" : "found";
+            QTest::addRow("%s, the feed unchanged", held) << prepared << u"unchanged"_s;
+            QTest::addRow("%s, a newer release", held) << prepared << u"newer"_s;
+            QTest::addRow("%s, the release gone", held) << prepared << u"gone"_s;
+        }
+    }
+    void aReleasePutOffHoldsNoCheck()
+    {
+        QFETCH(bool, prepared);
+        QFETCH(QString, feed);
+        Rig rig;
+        rig.startQuietly();
+        rig.found(false);
+        Phase held = Phase::available;
+        rig.updater.setAnnounced(false); // the plate's «Позже», or its «Обновить»
+        if (prepared) {
+            rig.updater.proceed();
+            rig.driver().downloadStarted({});
+            rig.driver().extractionStarted();
+            rig.driver().readyToInstall(rig.engine.recordReply());
+            QTRY_COMPARE(rig.updater.phase(), Phase::ready);
+            rig.updater.closeSheet();
+            held = Phase::ready;
+        }
+        const qsizetype replies = rig.engine.replies.size();
+        rig.clock.advance(900'000);
+        QCOMPARE(rig.engine.checks.size(), 3);
+        QCOMPARE(rig.engine.checks.last(), u"background"_s);
+        QCOMPARE(rig.updater.phase(), held);
+        QVERIFY(rig.updater.available());
+        QVERIFY(!rig.updater.announced());
+        QVERIFY(!rig.updater.presented());
+        // A manual check meanwhile shows the release held.
+        rig.updater.check(true);
+        QCOMPARE(rig.engine.checks.last(), u"user"_s);
+        QCOMPARE(rig.updater.phase(), held);
+        rig.updater.closeSheet();
+
+        if (feed == u"newer"_s) {
+            rig.updater.check(false);
+            rig.driver().updateFound(fakeRelease(u"1.2.4"_s, u"125"_s), rig.engine.recordReply());
+            QCOMPARE(rig.updater.phase(), Phase::available);
+            QCOMPARE(rig.updater.version(), u"1.2.4"_s);
+            QVERIFY(rig.updater.announced()); // a new release is announced again
+        } else if (feed == u"gone"_s) {
+            rig.updater.check(false);
+            rig.driver().noUpdateFound({}, rig.engine.recordAcknowledgement());
+            QCOMPARE(rig.updater.phase(), Phase::current);
+            QVERIFY(!rig.updater.available());
+            QVERIFY(!rig.updater.announced());
+            QVERIFY(!rig.updater.presented());
+            rig.updater.proceed();
+            QCOMPARE(rig.engine.replies.size(), replies);
+            return;
+        }
+        // The release on show is the one the customer takes.
+        rig.updater.proceed();
+        if (rig.updater.phase() == Phase::installing)
+            rig.updater.sheetDidDismiss();
+        QCOMPARE(rig.engine.replies.size(), replies + 1);
+        QCOMPARE(rig.engine.replies.last(), UpdateChoice::install);
+        // Nothing is checked while it is downloaded or installed.
+        const Phase taken = rig.updater.phase();
+        rig.updater.check(false);
+        QCOMPARE(rig.engine.checks.size(), feed == u"newer"_s ? 5 : 4);
+        QCOMPARE(rig.updater.phase(), taken);
+    }
+
+    // The install the customer confirmed while the feed was read again is
+    // that release's alone: a newer one found meanwhile waits for its own
+    // confirmations, one gone takes nothing.
+    void anInstallConfirmedMeanwhileIsNotTheReplacementsOwn_data()
+    {
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("a newer release") << true;
+        QTest::newRow("the release gone") << false;
+    }
+    void anInstallConfirmedMeanwhileIsNotTheReplacementsOwn()
+    {
+        QFETCH(bool, newer);
+        Rig rig;
+        rig.startQuietly();
+        rig.found(true);
+        rig.updater.proceed();
+        rig.driver().downloadStarted({});
+        rig.driver().extractionStarted();
+        rig.driver().readyToInstall(rig.engine.recordReply());
+        QTRY_COMPARE(rig.updater.phase(), Phase::ready);
+        rig.updater.check(false);
+        rig.updater.proceed();
+        QCOMPARE(rig.updater.phase(), Phase::installing);
+        const qsizetype replies = rig.engine.replies.size();
+        if (newer)
+            rig.driver().updateFound(fakeRelease(u"1.2.4"_s, u"125"_s), rig.engine.recordReply());
+        else
+            rig.driver().noUpdateFound({}, rig.engine.recordAcknowledgement());
+        rig.updater.sheetDidDismiss();
+        QCOMPARE(rig.engine.replies.size(), replies);
+        QCOMPARE(rig.updater.phase(), newer ? Phase::available : Phase::current);
     }
 
     void aSecondFoundReleaseReplacesThePendingReply()

@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
+#include "update/UpdateBackups.h"
 #include "update/UpdateViewModel.h"
 #include "update/UpdateViewRules.h"
 #include "update/WalletUpdater.h"
@@ -217,7 +218,7 @@ private Q_SLOTS:
     {
         Rig rig;
         // Failed or current: check again, by hand.
-        rig.driver().updaterError({}, {});
+        rig.driver().updaterError(UpdateFailure::network, {}, {});
         QCOMPARE(rig.sheet.actionText(), L("Проверить обновления"));
         rig.sheet.act();
         QCOMPARE(rig.engine.checks.last(), u"user"_s);
@@ -315,7 +316,7 @@ private Q_SLOTS:
         sheet.setUpdater(&other);
         other.start();
         QVERIFY(other.selfUpdating());
-        working.driver->updaterError(u"offline"_s, working.recordAcknowledgement());
+        working.driver->updaterError(UpdateFailure::network, u"offline"_s, working.recordAcknowledgement());
         QCOMPARE(other.phase(), Phase::failed);
         QCOMPARE(sheet.title(), u"Не удалось обновить Dodazu"_s);
         QVERIFY(sheet.explanation().startsWith(u"Проверьте интернет"_s));
@@ -389,7 +390,7 @@ private Q_SLOTS:
         QVERIFY(engine.made);
         QVERIFY(updater.selfUpdating());
         QVERIFY(QDir().mkpath(bundle + u"/other-program"_s));
-        engine.driver->updaterError(u"install: the bundle's folder holds files no release installed"_s,
+        engine.driver->updaterError(UpdateFailure::other, u"install: the bundle's folder holds files no release installed"_s,
                                     engine.recordAcknowledgement());
         QVERIFY(updater.otherFiles());
         QCOMPARE(updater.phase(), Phase::failed);
@@ -434,7 +435,7 @@ private Q_SLOTS:
         clock.advance(900'000);
         QCOMPARE(engine.checks, QList<QString>{u"background"_s});
         QVERIFY(!updater.relaunchFailed());
-        engine.driver->updaterError(u"offline"_s, engine.recordAcknowledgement());
+        engine.driver->updaterError(UpdateFailure::network, u"offline"_s, engine.recordAcknowledgement());
         QVERIFY(sheet.explanation().startsWith(u"Проверьте интернет"_s));
     }
 
@@ -517,6 +518,92 @@ private Q_SLOTS:
         QVERIFY(!updater.relaunchUndecided());
         engine.driver->updateFound(fakeRelease(), engine.recordReply());
         QCOMPARE(updater.phase(), Phase::available);
+    }
+
+    // A failure says what failed: the network, the release (its signature,
+    // its contents, its entry in the feed), the disk, or this build's own
+    // settings; only the network's text sends the customer to the internet.
+    void aFailureSaysWhatFailed_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("text"); // its key: the language is chosen in init()
+        const QString network = Lraw("Проверьте интернет и попробуйте ещё раз. Текущая версия и ваши данные сохранены.");
+        const QString release = Lraw("Новая версия не прошла проверку: её подпись, содержимое или адрес загрузки не "
+                                     "те, что ожидались, поэтому мы её не установили. Текущая версия и ваши данные "
+                                     "сохранены.");
+        const QString disk = Lraw("Не удалось записать файлы обновления: возможно, на диске не хватает места. "
+                                  "Освободите место и попробуйте ещё раз. Текущая версия и ваши данные сохранены.");
+        const QString settings = Lraw("Эта сборка Dodazu не может обновляться сама: в её настройках нет ключа для "
+                                      "проверки обновлений или защищённого адреса. Установите Dodazu заново с "
+                                      "официального сайта.");
+        const QString other = Lraw("Обновление не удалось. Попробуйте ещё раз позже. Текущая версия и ваши данные "
+                                   "сохранены.");
+        QTest::newRow("the feed out of reach") << u"network"_s << network;
+        QTest::newRow("a signature that does not hold") << u"release"_s << release;
+        QTest::newRow("an address the policy refuses") << u"refused"_s << release;
+        QTest::newRow("a disk full at the download") << u"disk"_s << disk;
+        QTest::newRow("a disk full at the backup") << u"backup"_s << disk;
+        QTest::newRow("a build without its number at the backup") << u"unnumbered"_s << settings;
+        QTest::newRow("no release key, at the start") << u"no key"_s << settings;
+        QTest::newRow("no release key, at a check") << u"settings"_s << settings;
+        QTest::newRow("another copy trying a build") << u"other"_s << other;
+        QTest::newRow("a cycle that ended on an error") << u"cycle"_s << other;
+    }
+    void aFailureSaysWhatFailed()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, text);
+        QCoreApplication::processEvents();
+        FakeClock clock;
+        FakeUpdateEngine::Control engine;
+        engine.startSucceeds = way != u"no key"_s;
+        const auto backup = [way](QString, QString) -> QCoro::Task<void> {
+            if (way == u"backup"_s)
+                throw UpdateBackupError(UpdateBackupError::Code::platform, u"No space left on device"_s);
+            if (way == u"unnumbered"_s)
+                throw UpdateBackupError(UpdateBackupError::Code::writeInvalidFileName);
+            co_return;
+        };
+        WalletUpdater updater(fakeUpdaterSetup(engine, backup));
+        UpdateViewModel sheet;
+        sheet.setUpdater(&updater);
+        updater.start();
+        UpdateDriver &driver = *engine.driver;
+        if (way != u"no key"_s) {
+            driver.noUpdateFound({}, {});
+            updater.check(true);
+        } else {
+            updater.setPresented(true);
+        }
+        const std::map<QString, UpdateFailure> reported{{u"network"_s, UpdateFailure::network},
+                                                        {u"release"_s, UpdateFailure::release},
+                                                        {u"disk"_s, UpdateFailure::disk},
+                                                        {u"settings"_s, UpdateFailure::settings},
+                                                        {u"other"_s, UpdateFailure::other}};
+        if (reported.count(way)) {
+            driver.updaterError(reported.at(way), u"what failed"_s, engine.recordAcknowledgement());
+        } else if (way == u"refused"_s) {
+            UpdateItem item = fakeRelease();
+            item.downloadUrl = u"https://elsewhere.example/downloads/VELMORRANT-Dodazu-1.2.3-x86_64.tar.zst"_s;
+            driver.updateFound(item, engine.recordReply());
+        } else if (way == u"backup"_s || way == u"unnumbered"_s) {
+            driver.updateFound(fakeRelease(), engine.recordReply());
+            updater.proceed();
+            driver.downloadStarted({});
+            driver.extractionStarted();
+            driver.readyToInstall(engine.recordReply());
+        } else if (way == u"cycle"_s) {
+            driver.cycleFinished(true, u"ended"_s);
+        }
+        QTRY_COMPARE(updater.phase(), Phase::failed);
+        QVERIFY(sheet.presented());
+        QCOMPARE(sheet.title(), L("Не удалось обновить Dodazu"));
+        QCOMPARE(sheet.explanation(), L(text));
+        QCOMPARE(sheet.actionText(), L("Проверить обновления"));
+        // A new check leaves the failure behind.
+        driver.dismissInstallation();
+        updater.check(true);
+        QCOMPARE(updater.failureKind(), UpdateFailure::none);
     }
 
     void withoutAnUpdaterNothingShows()
