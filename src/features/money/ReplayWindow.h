@@ -44,8 +44,10 @@ std::optional<double> touched(std::optional<double> seen, double now);
 // The wall time (seconds) by which the windows are judged, and the time
 // kept as a submission's first send: the wall clock; once it has gone back
 // during this run, the latest wall time this run saw, carried on by the
-// monotonic clock since then. A wall clock set back while the program runs
-// so neither ends a window nor stretches one; one set forward counts.
+// monotonic clock since then (whichever is later: the monotonic clock
+// stands still while the computer sleeps, and the wall time passed counts
+// then). A wall clock set back while the program runs so neither ends a
+// window nor stretches one; one set forward counts.
 double now();
 // A new run begins (a test's relaunch of the program in the same process):
 // what the last one saw is forgotten.
