@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QRegularExpression>
-#include <QUuid>
 
 #include <cerrno>
 #include <cstring>
@@ -31,39 +29,47 @@ Q_LOGGING_CATEGORY(lcBundleSwap, "wallet.update", QtInfoMsg)
 TestHooks g_hooks;
 bool g_commitsFail = false;
 
+// The bundle's folder whose lock this process holds: its path then, and the
+// descriptor that holds it (whereNow()).
+struct Held {
+    int descriptor = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    QString path;
+};
+Held g_held;
+
+void remember(int descriptor, const QString &path)
+{
+    struct stat st {};
+    if (::fstat(descriptor, &st) == 0)
+        g_held = {descriptor, st.st_dev, st.st_ino, QFileInfo(path).absoluteFilePath()};
+}
+
 void reach(const char *point)
 {
     if (g_hooks.at)
         g_hooks.at(point);
 }
 
-// Where a bundle lives: its holding folder, its name and the prefix of
-// everything an install puts beside it.
-struct Place {
-    QString holder;
-    QString name;
-    QString prefix; // ".<name>."
+using UpdateBundle::Work;
 
-    explicit Place(const QString &bundle)
-        : holder(QFileInfo(bundle).absolutePath())
-        , name(QFileInfo(bundle).fileName())
-        , prefix(u'.' + name + u'.')
+// A bundle's folder and its builds/, where an update writes.
+struct Place {
+    QString bundle;
+    QString builds;
+
+    explicit Place(const QString &path)
+        : bundle(QFileInfo(path).absoluteFilePath())
+        , builds(UpdateBundle::buildsOf(bundle))
     {
     }
-    QString path(const QString &entry) const { return holder + u'/' + entry; }
-    QString sibling(const QString &kind) const
-    {
-        return path(prefix + kind + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces));
-    }
-    // Every name beside the bundle that starts with its prefix.
+    QString path(const QString &entry) const { return builds + u'/' + entry; }
+    QString fresh(Work kind) const { return path(UpdateBundle::newWorkName(kind)); }
+    // Every name in builds/.
     QStringList entries() const
     {
-        QStringList names;
-        for (const QString &entry : QDir(holder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            if (entry.startsWith(prefix))
-                names.append(entry);
-        }
-        return names;
+        return QDir(builds).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 };
 
@@ -99,9 +105,9 @@ bool renamePath(const QString &from, const QString &to)
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-bool makeLink(const QString &targetName, const QString &at)
+bool makeLink(const QString &target, const QString &at)
 {
-    return ::symlink(QFile::encodeName(targetName).constData(), QFile::encodeName(at).constData()) == 0;
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
 }
 
 void unlinkPath(const QString &path)
@@ -109,38 +115,13 @@ void unlinkPath(const QString &path)
     ::unlink(QFile::encodeName(path).constData());
 }
 
-bool flushHolder(const Place &place, QString *error = nullptr)
-{
-    return UpdateFiles::flushFolder(place.holder, error);
-}
-
-// Whether a rename (or an exchange) that failed so would fail again at every
-// try: the file system, or the mount, cannot do it at that path. Anything
-// else (a full disk, an I/O error) may pass.
+// Whether a rename that failed so would fail again at every try: the file
+// system, or the mount, cannot do it at that path. Anything else (a full
+// disk, an I/O error) may pass.
 bool lasting(int error)
 {
     return error == EXDEV || error == EBUSY || error == EPERM || error == EINVAL || error == ENOSYS
         || error == EOPNOTSUPP;
-}
-
-// A link at `at` naming targetName, made and written to the disk with the
-// folder before a rename puts it in place; nothing is left on failure.
-bool makeFlushedLink(const Place &place, const QString &targetName, const QString &at, QString *error)
-{
-    if (!makeLink(targetName, at))
-        return fail(error, lastError("link"));
-    if (!flushHolder(place, error)) {
-        unlinkPath(at);
-        return false;
-    }
-    return true;
-}
-
-// Renames path out of the way; the new name, or path when it cannot be renamed.
-QString setAside(const Place &place, const QString &path)
-{
-    const QString discard = place.sibling(u"discard"_s);
-    return renamePath(path, discard) ? discard : path;
 }
 
 Commit failed(QString *error, const QString &why, Commit how = Commit::notNow)
@@ -149,14 +130,45 @@ Commit failed(QString *error, const QString &why, Commit how = Commit::notNow)
     return how;
 }
 
-// The link at bundle replaced by one naming tree: the steady state.
-Commit swapLink(const Place &place, const QString &bundle, const QString &treeName, QString *error)
+// Renames path out of the way; the new name, or path when it cannot be renamed.
+QString setAside(const Place &place, const QString &path)
 {
-    const QString link = place.sibling(u"link"_s);
-    if (!makeFlushedLink(place, treeName, link, error))
+    const QString discard = place.fresh(Work::discard);
+    return renamePath(path, discard) ? discard : path;
+}
+
+// A link at the top of the bundle's folder for each entry at the top of tree
+// that has none (written to the disk), before the tree is put in place: the
+// build in place has no such entry, so the link names nothing until then.
+// An entry named as the layout's own folder is reached through
+// builds/current only.
+bool linkEntries(const Place &place, const QString &tree, QString *error)
+{
+    bool made = false;
+    for (const QString &entry : QDir(tree).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString at = place.bundle + u'/' + entry;
+        if (entry == QLatin1StringView(UpdateBundle::buildsFolder) || typeAt(at))
+            continue;
+        if (!makeLink(UpdateBundle::entryTarget(entry), at))
+            return fail(error, lastError("link"));
+        made = true;
+    }
+    return !made || UpdateFiles::flushFolder(place.bundle, error);
+}
+
+// builds/current replaced by a link naming the tree: made and written to
+// the disk beside it first, so that a cut leaves one or the other.
+Commit swapCurrent(const Place &place, const QString &treeName, QString *error)
+{
+    const QString link = place.fresh(Work::link);
+    if (!makeLink(treeName, link))
+        return failed(error, lastError("link"));
+    if (!UpdateFiles::flushFolder(place.builds, error)) {
+        unlinkPath(link);
         return Commit::notNow;
+    }
     reach("swap");
-    if (!renamePath(link, bundle)) {
+    if (!renamePath(link, UpdateBundle::currentOf(place.bundle))) {
         const int code = errno;
         const QString why = lastError("rename");
         unlinkPath(link);
@@ -166,87 +178,24 @@ Commit swapLink(const Place &place, const QString &bundle, const QString &treeNa
     return Commit::done;
 }
 
-// Whether the file system exchanges two names in one step here: tried on
-// two links of its own beside the bundle (named as links about to go in, so
-// that a cut leaves nothing the next start does not remove). None when the
-// try says nothing (the links cannot be made: a full disk, say).
-std::optional<bool> exchangesHere(const Place &place)
-{
-    if (g_hooks.noExchange)
-        return false;
-    const QString first = place.sibling(u"link"_s);
-    const QString second = place.sibling(u"link"_s);
-    std::optional<bool> exchanged;
-    if (makeLink(u"1"_s, first) && makeLink(u"2"_s, second)) {
-        if (::renameat2(AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD, QFile::encodeName(second).constData(),
-                        RENAME_EXCHANGE)
-            == 0)
-            exchanged = true;
-        else if (lasting(errno))
-            exchanged = false;
-    }
-    unlinkPath(first);
-    unlinkPath(second);
-    return exchanged;
-}
-
-// Whether a new tree can be put in place at bundle (canPutInPlace()); none
-// when that cannot be told now.
-std::optional<bool> putsInPlace(const QString &bundle)
-{
-    const auto type = typeAt(bundle);
-    if (type == S_IFLNK)
-        return true;
-    if (type != S_IFDIR)
-        return false;
-    return exchangesHere(Place(bundle));
-}
-
-// A bundle still a folder: it becomes a tree itself, exchanged in one step
-// with a link naming the new tree. Never in two renames: cut between them,
-// nothing would be at the bundle's path, and nothing could start to put it
-// back.
-Commit migrate(const Place &place, const QString &bundle, const QString &treeName, QString *error)
-{
-    const auto info = UpdateBundle::read(bundle);
-    if (!info)
-        return failed(error, u"the bundle has no identity"_s);
-    const QString oldTree = place.path(UpdateBundle::newTreeName(place.name, info->build));
-    if (g_hooks.noExchange)
-        return failed(error, u"the file system cannot exchange the bundle with a link in one step"_s, Commit::never);
-    // The link made where the folder goes, exchanged with it.
-    if (!makeFlushedLink(place, treeName, oldTree, error))
-        return Commit::notNow;
-    reach("swap");
-    if (::renameat2(AT_FDCWD, QFile::encodeName(oldTree).constData(), AT_FDCWD, QFile::encodeName(bundle).constData(),
-                    RENAME_EXCHANGE)
-        != 0) {
-        const int code = errno;
-        const QString why = lastError("exchange");
-        unlinkPath(oldTree);
-        return failed(error, why, lasting(code) ? Commit::never : Commit::notNow);
-    }
-    reach("swapped");
-    return Commit::done;
-}
-
-// Whether path is the tree the bundle's path names now.
+// Whether path is the tree in place now.
 bool named(const QString &bundle, const QString &path)
 {
     const auto current = UpdateBundle::contents(bundle);
     return current && QFileInfo(*current).absoluteFilePath() == QFileInfo(path).absoluteFilePath();
 }
 
-// Sets the tree at path aside to go, unless the bundle's path names it, also
+// Sets the tree at path aside to go, unless it is the one in place, also
 // when another process has put it in place meanwhile: then it is put back.
 // The new name, or path when it stays.
-QString setAsideTree(const Place &place, const QString &bundle, const QString &path)
+QString setAsideTree(const Place &place, const QString &path)
 {
-    if (named(bundle, path))
+    if (named(place.bundle, path))
         return path;
     const QString aside = setAside(place, path);
-    if (aside != path && UpdateFiles::linkTarget(bundle) == QFileInfo(path).fileName() && renamePath(aside, path)) {
-        qCWarning(lcBundleSwap) << "kept" << path << ": the bundle names it";
+    if (aside != path && UpdateFiles::linkTarget(UpdateBundle::currentOf(place.bundle)) == QFileInfo(path).fileName()
+        && renamePath(aside, path)) {
+        qCWarning(lcBundleSwap) << "kept" << path << ": it is in place";
         return path;
     }
     return aside;
@@ -256,7 +205,7 @@ bool refuseShared(const QString &bundle, QString *error)
 {
     if (!UpdateBundle::holderSharedWithOthers(bundle))
         return false;
-    fail(error, u"other users may write the folder holding the bundle"_s);
+    fail(error, u"other users may write the bundle's folder"_s);
     return true;
 }
 
@@ -285,7 +234,7 @@ bool refuseOthers(const QString &bundle, QString *error)
 
 QString stagingPathFor(const QString &bundle)
 {
-    return Place(bundle).sibling(u"staging"_s);
+    return Place(bundle).fresh(Work::staging);
 }
 
 std::optional<QString> placeBeside(const QString &staging, const QString &bundle, QString *error)
@@ -302,13 +251,13 @@ std::optional<QString> placeBeside(const QString &staging, const QString &bundle
         return std::nullopt;
     }
     const Place place(bundle);
-    const QString tree = place.path(UpdateBundle::newTreeName(place.name, incoming->build));
+    const QString tree = place.path(UpdateBundle::newTreeName(incoming->build));
     if (!renamePath(staging, tree)) {
         fail(error, lastError("rename"));
         return std::nullopt;
     }
     // Its name on the disk too: a trial cut by a power cut is tried again.
-    flushHolder(place);
+    UpdateFiles::flushFolder(place.builds);
     return tree;
 }
 
@@ -322,7 +271,7 @@ std::optional<Commit> refusal(const QString &tree, const QString &bundle, QStrin
         return Commit::notNow;
     const Place place(bundle);
     const QFileInfo info(tree);
-    if (info.absolutePath() != place.holder || !UpdateBundle::isTreeName(place.name, info.fileName()))
+    if (info.absolutePath() != place.builds || !UpdateBundle::isTreeName(info.fileName()))
         return failed(error, u"not a tree of the bundle"_s);
     // read() takes only a folder of this user's.
     const auto identity = UpdateBundle::read(tree);
@@ -331,9 +280,9 @@ std::optional<Commit> refusal(const QString &tree, const QString &bundle, QStrin
     const auto current = UpdateBundle::contents(bundle);
     if (!current)
         return failed(error, u"no bundle at its path"_s);
-    // Never back over a build the bundle's path names now (another copy may
-    // have put a newer one in place since this tree was made).
-    const auto installed = UpdateBundle::readInstalled(bundle);
+    // Never back over the build in place now (another copy may have put a
+    // newer one in place since this tree was made).
+    const auto installed = UpdateBundle::read(*current);
     if (!installed)
         return failed(error, u"the bundle has no identity"_s);
     if (UpdateFeed::compareBuilds(identity->build, installed->build) <= 0)
@@ -345,11 +294,6 @@ std::optional<Commit> refusal(const QString &tree, const QString &bundle, QStrin
         return failed(error, u"the tree holds files its release did not install ("_s + *other + u')');
     if (refuseOthers(bundle, error))
         return Commit::notNow;
-    const auto puts = putsInPlace(bundle);
-    if (!puts)
-        return failed(error, u"cannot tell now whether the file system exchanges the bundle with a link"_s);
-    if (!*puts)
-        return failed(error, u"the file system cannot exchange the bundle with a link in one step"_s, Commit::never);
     return std::nullopt;
 }
 
@@ -362,7 +306,7 @@ bool triable(const QString &tree, const QString &bundle, QString *error)
 
 bool canPutInPlace(const QString &bundle)
 {
-    return putsInPlace(bundle).value_or(false);
+    return UpdateBundle::contents(bundle).has_value();
 }
 
 std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuild)
@@ -375,7 +319,7 @@ std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuil
     QString bestBuild = running->build;
     for (const QString &name : place.entries()) {
         const QString path = place.path(name);
-        if (!UpdateBundle::isTreeName(place.name, name) || !triable(path, bundle, nullptr))
+        if (!UpdateBundle::isTreeName(name) || !triable(path, bundle, nullptr))
             continue;
         const QString build = UpdateBundle::read(path)->build;
         if (build != failedBuild && UpdateFeed::compareBuilds(build, bestBuild) > 0) {
@@ -386,53 +330,69 @@ std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuil
     return best;
 }
 
-Commit commit(const QString &tree, const QString &bundle, QString *error)
+Commit commit(const QString &givenTree, const QString &givenBundle, QString *error)
 {
     reach("commit");
+    // Where the bundle is now, should it have been moved during the trial.
+    const QString bundle = whereNow(givenBundle);
+    const QString tree = rebased(givenTree, givenBundle);
     if (const auto refused = refusal(tree, bundle, error))
         return *refused;
-    const auto type = typeAt(bundle);
     const Place place(bundle);
-    const QString treeName = QFileInfo(tree).fileName();
-    if (!flushHolder(place, error))
+    if (!UpdateFiles::flushFolder(place.builds, error))
         return Commit::notNow;
     if (g_commitsFail)
-        return failed(error, u"the bundle's path cannot be changed here (test)"_s, Commit::never);
-    const Commit done = type == S_IFLNK ? swapLink(place, bundle, treeName, error)
-                                        : migrate(place, bundle, treeName, error);
+        return failed(error, u"the bundle's link cannot be changed here (test)"_s, Commit::never);
+    if (!linkEntries(place, tree, error))
+        return Commit::notNow;
+    const Commit done = swapCurrent(place, QFileInfo(tree).fileName(), error);
     if (done != Commit::done)
         return done;
     // In place; a failed flush now only means the system writes it later.
-    flushHolder(place);
+    UpdateFiles::flushFolder(place.builds);
     qCInfo(lcBundleSwap) << "the new build is in place";
     return Commit::done;
 }
 
-bool discard(const QString &tree)
+bool discard(const QString &givenTree)
 {
-    const auto bundle = UpdateBundle::bundleOfTree(tree);
+    const auto given = UpdateBundle::bundleOfTree(givenTree);
+    const auto bundle = given ? std::optional(whereNow(*given)) : std::nullopt;
+    const QString tree = given ? rebased(givenTree, *given) : givenTree;
     if (!bundle || !ours(tree))
         return false;
     const Place place(*bundle);
-    if (holdsOthers(tree, "the tree") || setAsideTree(place, *bundle, tree) == tree)
+    if (holdsOthers(tree, "the tree") || setAsideTree(place, tree) == tree)
         return false;
-    flushHolder(place);
+    UpdateFiles::flushFolder(place.builds);
     return true;
 }
 
 namespace {
 
-// Whether kind (a name beside the bundle without its prefix) is
-// "<what>-<uuid>", as sibling() makes it.
-bool madeHere(const QString &kind, QStringView what)
+// The links at the top of the bundle's folder to entries the tree in place
+// does not have (an earlier build's): removed.
+void unlinkStaleEntries(const Place &place)
 {
-    static const QRegularExpression uuid(u"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\z"_s);
-    return kind.startsWith(what) && kind.mid(what.size()).startsWith(u'-') && uuid.match(kind.mid(what.size() + 1)).hasMatch();
+    const auto current = UpdateBundle::contents(place.bundle);
+    if (!current)
+        return;
+    bool changed = false;
+    for (const QString &entry : QDir(place.bundle).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString at = place.bundle + u'/' + entry;
+        if (typeAt(at) == S_IFLNK && ours(at) && UpdateFiles::linkTarget(at) == UpdateBundle::entryTarget(entry)
+            && !typeAt(*current + u'/' + entry)) {
+            unlinkPath(at);
+            changed = true;
+        }
+    }
+    if (changed)
+        UpdateFiles::flushFolder(place.bundle);
 }
 
-// What goes beside bundle, set aside first: trees other than current, and,
-// with leftovers, what earlier runs left half made (and entries of earlier
-// releases' schemes). Links among them are removed at once.
+// What goes in builds/, set aside first: trees other than the one in place,
+// and, with leftovers, what earlier runs left half made. Links among them
+// are removed at once.
 QStringList setAsideOthers(const QString &bundle, bool leftovers)
 {
     const Place place(bundle);
@@ -440,45 +400,79 @@ QStringList setAsideOthers(const QString &bundle, bool leftovers)
     bool changed = false;
     for (const QString &name : place.entries()) {
         const QString path = place.path(name);
-        const QString kind = name.mid(place.prefix.size());
         if (!ours(path))
             continue;
-        const bool tree = UpdateBundle::isTreeName(place.name, name);
-        // An earlier scheme's: a whole bundle folder set aside.
-        const bool earlierBundle = kind.startsWith(u"old-"_s) || kind == u"previous"_s || kind == u"swap"_s;
-        // Only names as this code makes them: a folder of the customer's
-        // that merely starts alike is not one of them.
-        const bool link = madeHere(kind, u"link") && typeAt(path) == S_IFLNK;
-        const bool leftover = madeHere(kind, u"staging") || link || earlierBundle;
-        if (madeHere(kind, u"discard")) {
-            // Set aside whole; but one an earlier version set aside with
-            // others' files in it (its identity still there) stays.
+        const bool tree = UpdateBundle::isTreeName(name) && typeAt(path) == S_IFDIR;
+        if (UpdateBundle::isWorkName(name, Work::discard) && typeAt(path) == S_IFDIR) {
+            // Set aside whole; but one set aside with others' files in it
+            // (its identity still there) stays.
             if (!UpdateBundle::read(path) || !holdsOthers(path, "the folder"))
                 removed.append(path);
-        } else if (tree || (leftovers && leftover)) {
-            if (typeAt(path) == S_IFLNK) {
-                unlinkPath(path);
+        } else if (leftovers && UpdateBundle::isWorkName(name, Work::link) && typeAt(path) == S_IFLNK) {
+            unlinkPath(path);
+            changed = true;
+        } else if (leftovers && UpdateBundle::isWorkName(name, Work::staging) && typeAt(path) == S_IFDIR) {
+            if (const QString aside = setAside(place, path); aside != path) {
+                removed.append(aside);
                 changed = true;
-            } else if ((tree || earlierBundle) && !named(bundle, path) && holdsOthers(path, "the folder")) {
-                // A tree (or an earlier bundle) that holds files no
-                // release installed stays, files and all.
-            } else if (const QString aside = tree ? setAsideTree(place, bundle, path) : setAside(place, path); aside != path) {
+            }
+        } else if (tree && !named(bundle, path) && !holdsOthers(path, "the tree")) {
+            if (const QString aside = setAsideTree(place, path); aside != path) {
                 removed.append(aside);
                 changed = true;
             }
         }
     }
     if (changed)
-        flushHolder(place);
+        UpdateFiles::flushFolder(place.builds);
+    unlinkStaleEntries(place);
     return removed;
+}
+
+// Whether the entry at path is the folder held in g_held.
+bool isHeld(const QByteArray &path)
+{
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && st.st_dev == g_held.device && st.st_ino == g_held.inode;
 }
 
 } // namespace
 
+QString whereNow(const QString &bundle)
+{
+    const QString path = QFileInfo(bundle).absoluteFilePath();
+    struct stat st {};
+    if (g_held.descriptor < 0 || path != g_held.path || ::fstat(g_held.descriptor, &st) != 0
+        || st.st_dev != g_held.device || st.st_ino != g_held.inode || isHeld(QFile::encodeName(path)))
+        return bundle;
+    // Moved: the kernel knows its path by the descriptor.
+    QByteArray now(4096, '\0');
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(g_held.descriptor);
+    const ssize_t length = ::readlink(link.constData(), now.data(), size_t(now.size()));
+    if (length <= 0 || length >= now.size())
+        return bundle;
+    now.truncate(length);
+    if (!now.startsWith('/') || !isHeld(now))
+        return bundle;
+    const QString moved = QFile::decodeName(now);
+    qCInfo(lcBundleSwap) << "the bundle" << path << "is now at" << moved;
+    return moved;
+}
+
+QString rebased(const QString &path, const QString &bundle)
+{
+    const QString from = QFileInfo(bundle).absoluteFilePath();
+    const QString to = whereNow(from);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (to == from || !absolute.startsWith(from + u'/'))
+        return path;
+    return to + absolute.mid(from.size());
+}
+
 int lockHolder(const QString &bundle, int waitMs)
 {
-    const QByteArray holder = QFile::encodeName(Place(bundle).holder);
-    const int descriptor = ::open(holder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray folder = QFile::encodeName(Place(bundle).bundle);
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return -1;
     QElapsedTimer waited;
@@ -488,7 +482,7 @@ int lockHolder(const QString &bundle, int waitMs)
             continue;
         if (errno != EWOULDBLOCK) {
             const QString why = lastError("flock");
-            qCWarning(lcBundleSwap) << "the folder" << Place(bundle).holder << "keeps no lock:" << why;
+            qCWarning(lcBundleSwap) << "the folder" << Place(bundle).bundle << "keeps no lock:" << why;
             return descriptor;
         }
         if (waited.elapsed() >= waitMs) {
@@ -497,20 +491,25 @@ int lockHolder(const QString &bundle, int waitMs)
         }
         ::usleep(20'000);
     }
+    remember(descriptor, bundle);
     return descriptor;
 }
 
 bool holdsHolderLock(int descriptor, const QString &bundle)
 {
     struct stat held {};
-    struct stat holder {};
-    return descriptor >= 0 && ::fstat(descriptor, &held) == 0
-        && ::stat(QFile::encodeName(Place(bundle).holder).constData(), &holder) == 0 && held.st_dev == holder.st_dev
-        && held.st_ino == holder.st_ino && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    struct stat folder {};
+    if (descriptor < 0 || ::fstat(descriptor, &held) != 0
+        || ::stat(QFile::encodeName(Place(bundle).bundle).constData(), &folder) != 0 || held.st_dev != folder.st_dev
+        || held.st_ino != folder.st_ino || ::flock(descriptor, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    remember(descriptor, bundle);
+    return true;
 }
 
-void removeOthers(const QString &bundle)
+void removeOthers(const QString &givenBundle)
 {
+    const QString bundle = whereNow(givenBundle);
     if (!UpdateBundle::contents(bundle))
         return;
     for (const QString &path : setAsideOthers(bundle, false)) {
@@ -528,8 +527,8 @@ void repair(const QString &bundle)
     }
     if (UpdateBundle::holderSharedWithOthers(bundle))
         return;
-    // Not while a trial runs beside it (its supervisor holds the lock): the
-    // tree on trial is about to be named.
+    // Not while a trial runs in it (its supervisor holds the lock): the tree
+    // on trial is about to be put in place.
     const int held = lockHolder(bundle);
     if (held < 0) {
         qCInfo(lcBundleSwap) << "another process changes" << bundle << "now; what earlier runs left goes at the next start";
@@ -537,6 +536,7 @@ void repair(const QString &bundle)
     }
     const QStringList removed = setAsideOthers(bundle, true);
     ::close(held);
+    g_held = {};
     UpdateFiles::removeInBackground(removed);
 }
 

@@ -45,7 +45,7 @@ namespace {
 // A whole request may take a minute; half that without data is a time-out.
 constexpr int requestLimitMs = 60'000;
 constexpr int silenceLimitMs = 35'000;
-// The install waits this long at most for another copy's clean-up beside the
+// The install waits this long at most for another copy's clean-up in the
 // bundle to end (moments) before it gives up.
 constexpr int holderWaitMs = 10'000;
 
@@ -151,10 +151,9 @@ std::unique_ptr<UpdateEngine> BundleUpdateEngine::forRunningBundle(UpdateDriver 
 
 std::unique_ptr<UpdateEngine> BundleUpdateEngine::forBundle(UpdateDriver &driver, Settings settings)
 {
-    // A build on trial ends it with its bundle's path a link to its tree,
-    // where nothing has to be tried; its bundle's folder belongs to its
-    // supervisor until then, and a trial ended meanwhile leaves nothing of
-    // a try there.
+    // A build on trial runs from a tree that is not yet in place; its
+    // bundle's folder belongs to its supervisor until then, and a trial
+    // ended meanwhile leaves nothing of a try there.
     if (!UpdateRelaunch::onTrial() && !BundleSwap::canPutInPlace(settings.bundle))
         return nullptr;
     return std::make_unique<BundleUpdateEngine>(driver, std::move(settings));
@@ -290,7 +289,7 @@ void BundleUpdateEngine::begin(bool userInitiated)
 
 void BundleUpdateEngine::recheck()
 {
-    // A release found, or prepared beside the bundle, waits for the
+    // A release found, or prepared in the bundle's builds/, waits for the
     // customer's word (put off or not): the feed is read again beside it,
     // and it stays as it is unless the feed changed (feedArrived). What
     // keeps an update from its folder ends it, as at any check.
@@ -669,10 +668,10 @@ void BundleUpdateEngine::prepare(quint64 session)
         if (!ReleaseArchive::matches(root, item, running, &result.error))
             return result;
         result.failure = UpdateFailure::disk;
-        // The new tree gets the old one's permissions (without group and
-        // other write), then all of it is on the disk before it may go in.
+        // The new tree gets the one in place's permissions (without group
+        // and other write), then all of it is on the disk before it may go in.
         struct stat st {};
-        if (::stat(QFile::encodeName(bundle).constData(), &st) == 0)
+        if (::stat(QFile::encodeName(UpdateBundle::contents(bundle).value_or(bundle)).constData(), &st) == 0)
             ::chmod(QFile::encodeName(root).constData(), st.st_mode & 0755);
         if (stop->load()) {
             result.failure = UpdateFailure::other;

@@ -26,13 +26,13 @@ class QTimer;
 // HTTPS, offer the newest release above the running build, download it (on
 // the customer's word) to an owner-only file that stops at the announced
 // length, check its Ed25519 signature, unpack it (through the descriptor
-// whose bytes were checked) into a staging folder beside the bundle and write
-// that to the disk, and on the second word leave it beside the bundle as a
-// new tree and relaunch into its trial (UpdateRelaunch): the bundle's path
-// names it only once the new build is accepted. Nothing is read where other
-// users may write the folder holding the bundle. It never checks on a
-// schedule of its own; a check while a release found or prepared waits for
-// the customer's word reads the feed again beside it (UpdateEngine).
+// whose bytes were checked) into a staging folder in the bundle's builds/
+// and write that to the disk, and on the second word leave it there as a
+// new tree and relaunch into its trial (UpdateRelaunch): the bundle names it
+// only once the new build is accepted. Nothing is read where other users may
+// write the bundle's folder. It never checks on a schedule of its own; a
+// check while a release found or prepared waits for the customer's word
+// reads the feed again beside it (UpdateEngine).
 class BundleUpdateEngine final : public QObject, public UpdateEngine
 {
     Q_OBJECT
@@ -62,9 +62,9 @@ public:
     // application in a folder of its user's alone, with the build's key;
     // none otherwise.
     static std::unique_ptr<UpdateEngine> forRunningBundle(UpdateDriver &driver);
-    // The engine of the bundle in settings; none when a new build could not
-    // be put in place there without a moment at which the bundle's path is
-    // empty (BundleSwap::canPutInPlace): such a copy does not update itself.
+    // The engine of the bundle in settings; none when it is not laid out to
+    // take a new build (BundleSwap::canPutInPlace): such a copy does not
+    // update itself.
     static std::unique_ptr<UpdateEngine> forBundle(UpdateDriver &driver, Settings settings);
 
     // How the engine reads the feed (and downloads): its network, which
@@ -82,7 +82,7 @@ private:
         QString staging;
     };
     // What the cycle holds for the customer's word: a release found (its
-    // reply pending), or one prepared beside the bundle (the install's).
+    // reply pending), or one prepared in the bundle's builds/ (the install's).
     enum class Held { none, offer, prepared };
 
     void begin(bool userInitiated);

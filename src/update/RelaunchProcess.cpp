@@ -1,6 +1,7 @@
 #include "update/RelaunchProcess.h"
 
 #include "platform/RenderingSetup.h"
+#include "update/BundleSwap.h"
 #include "update/UpdateBundle.h"
 
 #include <QCryptographicHash>
@@ -91,8 +92,12 @@ void execProgram(const QByteArray &program)
     ::execv(program.constData(), argv.data());
 }
 
-void execSupervisor(const QString &tree)
+void execSupervisor(const QString &given)
 {
+    // The tree where its bundle is now, should the bundle have been moved
+    // since the tree was placed.
+    const auto bundle = UpdateBundle::bundleOfTree(given);
+    const QString tree = bundle ? BundleSwap::rebased(given, *bundle) : given;
     std::fflush(nullptr);
     // Whatever a library left inheritable stays with this process.
     ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);

@@ -28,7 +28,7 @@ inline constexpr const char *answerVariable = "WALLET_RELAUNCH_ANSWER_MS";
 
 // The instance lock passed down (or kept for the relaunch); -1: none.
 extern int lock;
-// The lock of the bundle's holding folder, for the relaunch; -1: none.
+// The lock of the bundle's folder, for the relaunch; -1: none.
 extern int holder;
 // The arguments this process was started with, after the program's name:
 // passed on to the program a supervisor starts.
@@ -54,7 +54,7 @@ void execProgram(const QByteArray &program);
 void execSupervisor(const QString &tree);
 // A line of the relaunch's on stderr.
 void say(const QString &line);
-// Lets the other copies beside the bundle clear what is left there.
+// Lets the other copies of the bundle clear what is left in it.
 void releaseHolder();
 // The folder where the installer keeps the release archive a build on trial
 // was installed from, with its signature and the feed address it was read

@@ -360,7 +360,8 @@ enum class Failure { trial, placement, key, feed, folder };
     endControl();
     passOn(lock, lockVariable);
     ::signal(SIGPIPE, SIG_DFL);
-    execProgram(programOf(bundle));
+    // Where the bundle is now, should it have been moved meanwhile.
+    execProgram(programOf(BundleSwap::whereNow(bundle)));
     std::perror("relaunch: the previous program");
     ::_exit(1);
 }
@@ -603,7 +604,7 @@ bool runningDone(const Watched &watched)
     return watched.heard.running;
 }
 
-// The lock of the bundle's holding folder for this trial: handed down by the
+// The lock of the bundle's folder for this trial: handed down by the
 // installer or the start that found the trial cut short, or taken now. False
 // while another process holds it (another trial of this bundle runs).
 bool lockHolderFor(const QString &bundle)

@@ -206,7 +206,7 @@ bool unpack(const Archive &archive, const QString &staging, const Limits &limits
 
     const QByteArray root = QFile::encodeName(staging);
     // The folder made for it stays the one written into: should another
-    // process take it away meanwhile (a copy's clean-up beside the bundle),
+    // process take it away meanwhile (a copy's clean-up in the bundle),
     // the entries after that would make a new folder at its path, and the
     // earlier ones would be missing from it.
     struct stat made {};

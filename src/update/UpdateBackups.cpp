@@ -246,8 +246,8 @@ QString backup(const QString &bundle, const QString &build, const QString &dataH
     if (source == root || root.startsWith(source + u'/') || source.startsWith(root + u'/'))
         fail(Code::readNoPermission, u"bundle and backups overlap"_s);
 
-    // 5. It is this application, of the given build; a link names the tree
-    // that is copied.
+    // 5. It is this application, of the given build; its tree in place is
+    // what is copied.
     const auto contents = UpdateBundle::contents(source);
     const auto identity = contents ? UpdateBundle::read(*contents) : std::nullopt;
     if (!identity || identity->build != build)

@@ -45,7 +45,7 @@ inline constexpr const char *backupFolder = "UpdateBackups";
 inline constexpr int lockWaitMs = 30'000;
 
 // Makes one backup of bundle (whose identity must say build; a bundle that is
-// a link is copied from the tree it names) under dataHome and prunes the
+// its tree in place is copied) under dataHome and prunes the
 // others. Returns the backup's path; throws UpdateBackupError (also when
 // another copy of the program has made a backup there for lockWaitMs).
 // Blocking file work: call it off the main thread.

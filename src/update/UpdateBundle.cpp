@@ -82,12 +82,28 @@ std::optional<QByteArray> accessAcl(const QByteArray &path)
     return QByteArray();
 }
 
-// ".<name>.build-<build>-<uuid>": name, greedy, up to the last ".build-".
-const QRegularExpression &treePattern()
+const QString &uuidPattern()
 {
-    static const QRegularExpression pattern(
-        u"^\\.(.+)\\.build-[0-9]+-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\z"_s);
+    static const QString pattern = u"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"_s;
     return pattern;
+}
+
+QString newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+const char *workPrefix(Work kind)
+{
+    switch (kind) {
+    case Work::staging:
+        return ".staging-";
+    case Work::link:
+        return ".link-";
+    case Work::discard:
+        return ".discard-";
+    }
+    return "";
 }
 
 // A path of bundle.json's list: relative, without empty, "." or ".." parts.
@@ -109,41 +125,68 @@ std::optional<QString> relativePath(const QJsonValue &value)
 
 } // namespace
 
-QString newTreeName(const QString &name, const QString &build)
+QString buildsOf(const QString &bundle)
 {
-    return u'.' + name + u".build-"_s + build + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return bundle + u'/' + QLatin1StringView(buildsFolder);
 }
 
-bool isTreeName(const QString &name, const QString &entry)
+QString currentOf(const QString &bundle)
 {
-    const QRegularExpressionMatch match = treePattern().match(entry);
-    return match.hasMatch() && match.captured(1) == name;
+    return buildsOf(bundle) + u'/' + QLatin1StringView(currentLink);
+}
+
+QString entryTarget(const QString &entry)
+{
+    return QLatin1StringView(buildsFolder) + u'/' + QLatin1StringView(currentLink) + u'/' + entry;
+}
+
+QString newTreeName(const QString &build)
+{
+    return build + u'-' + newUuid();
+}
+
+QString newWorkName(Work kind)
+{
+    return QLatin1StringView(workPrefix(kind)) + newUuid();
+}
+
+bool isTreeName(const QString &entry)
+{
+    static const QRegularExpression pattern(u"^[0-9]+-"_s + uuidPattern() + u"\\z"_s);
+    return pattern.match(entry).hasMatch();
+}
+
+bool isWorkName(const QString &entry, Work kind)
+{
+    const QLatin1StringView prefix(workPrefix(kind));
+    static const QRegularExpression uuid(u"^"_s + uuidPattern() + u"\\z"_s);
+    return entry.startsWith(prefix) && uuid.match(entry.mid(prefix.size())).hasMatch();
 }
 
 std::optional<QString> bundleOfTree(const QString &path)
 {
     const QFileInfo tree(path);
-    const QRegularExpressionMatch match = treePattern().match(tree.fileName());
-    if (!match.hasMatch())
+    const QFileInfo builds(tree.absolutePath());
+    if (!isTreeName(tree.fileName()) || builds.fileName() != QLatin1StringView(buildsFolder))
         return std::nullopt;
-    return tree.absolutePath() + u'/' + match.captured(1);
+    const QString bundle = builds.absolutePath();
+    if (bundle == builds.absoluteFilePath())
+        return std::nullopt;
+    return bundle;
 }
 
 std::optional<QString> contents(const QString &path)
 {
-    struct stat st {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || st.st_uid != ::getuid())
+    if (path.isEmpty() || !lstatIs(path, S_IFDIR) || !lstatIs(buildsOf(path), S_IFDIR))
         return std::nullopt;
-    if (S_ISDIR(st.st_mode))
-        return path;
-    if (!S_ISLNK(st.st_mode))
+    const QString current = currentOf(path);
+    if (!lstatIs(current, S_IFLNK))
         return std::nullopt;
-    const QFileInfo link(path);
-    // The target as written: a name in the same folder.
-    const QString name = UpdateFiles::linkTarget(path);
-    if (name.isEmpty() || name.contains(u'/') || !isTreeName(link.fileName(), name))
+    // The target as written: a tree's name in builds/.
+    const QString name = UpdateFiles::linkTarget(current);
+    if (!isTreeName(name))
         return std::nullopt;
-    const QString tree = link.absolutePath() + u'/' + name;
+    const QString tree = buildsOf(path) + u'/' + name;
     if (!lstatIs(tree, S_IFDIR))
         return std::nullopt;
     return tree;
@@ -281,15 +324,75 @@ std::optional<QString> otherEntry(const QString &path)
     return firstOther(descriptor, QString(), ReleaseFiles(*info), 0);
 }
 
+namespace {
+
+// The names in the folder at path (hidden ones too); none when it cannot be read.
+std::optional<QStringList> namesIn(const QString &path)
+{
+    DIR *folder = ::opendir(QFile::encodeName(path).constData());
+    if (!folder)
+        return std::nullopt;
+    QStringList names;
+    errno = 0;
+    while (const dirent *entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(QFile::decodeName(name));
+        errno = 0;
+    }
+    const bool read = errno == 0;
+    ::closedir(folder);
+    return read ? std::optional(names) : std::nullopt;
+}
+
+// Whether the entry name at the top of bundle is the layout's: builds/, or
+// a link of this user's to the same entry of the tree in place.
+bool layoutEntry(const QString &bundle, const QString &name)
+{
+    const QString path = bundle + u'/' + name;
+    if (name == QLatin1StringView(buildsFolder))
+        return lstatIs(path, S_IFDIR);
+    return lstatIs(path, S_IFLNK) && UpdateFiles::linkTarget(path) == entryTarget(name);
+}
+
+// Whether the entry name in builds/ is the layout's or an update's own work.
+bool buildsEntry(const QString &builds, const QString &name)
+{
+    const QString path = builds + u'/' + name;
+    if (name == QLatin1StringView(currentLink) || isWorkName(name, Work::link))
+        return lstatIs(path, S_IFLNK);
+    return (isTreeName(name) || isWorkName(name, Work::staging) || isWorkName(name, Work::discard))
+        && lstatIs(path, S_IFDIR);
+}
+
+} // namespace
+
 std::optional<QString> otherEntryOfBundle(const QString &bundle)
 {
     const auto folder = contents(bundle);
-    return folder ? otherEntry(*folder) : std::optional(QString());
+    if (!folder)
+        return QString();
+    const auto top = namesIn(bundle);
+    if (!top)
+        return QString();
+    for (const QString &name : *top) {
+        if (!layoutEntry(bundle, name))
+            return name;
+    }
+    const QString builds = buildsOf(bundle);
+    const auto kept = namesIn(builds);
+    if (!kept)
+        return QLatin1StringView(buildsFolder);
+    for (const QString &name : *kept) {
+        if (!buildsEntry(builds, name))
+            return QLatin1StringView(buildsFolder) + u'/' + name;
+    }
+    return otherEntry(*folder);
 }
 
 namespace {
 
-// locate(); onTrial also takes a tree of the bundle that its link does not name.
+// locate(); onTrial also takes a tree of the bundle that is not in place.
 std::optional<QString> locateFrom(const QString &executablePath, bool onTrial)
 {
     const QFileInfo program(executablePath);
@@ -297,24 +400,17 @@ std::optional<QString> locateFrom(const QString &executablePath, bool onTrial)
     if (resolved.isEmpty())
         return std::nullopt;
     const QString bin = QFileInfo(resolved).absolutePath();
-    const QString folder = QFileInfo(bin).absolutePath();
-    if (QDir::cleanPath(folder + u'/' + QLatin1StringView(executable)) != resolved)
+    const QString tree = QFileInfo(bin).absolutePath();
+    if (QDir::cleanPath(tree + u'/' + QLatin1StringView(executable)) != resolved || !read(tree))
         return std::nullopt;
-    if (!read(folder))
+    const auto bundle = bundleOfTree(tree);
+    if (!bundle)
         return std::nullopt;
-    const QString holder = QFileInfo(folder).absolutePath();
-    if (holder == folder)
+    const auto current = contents(*bundle);
+    if (!current || (*current != tree && !onTrial))
         return std::nullopt;
-    QString bundle = folder;
-    // A tree: the bundle is the link beside it that names it.
-    if (const auto linked = bundleOfTree(folder)) {
-        bundle = *linked;
-        const auto current = contents(bundle);
-        if (!current || (*current != folder && !onTrial))
-            return std::nullopt;
-    }
-    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0
-        || ::access(QFile::encodeName(holder).constData(), W_OK) != 0)
+    if (::access(QFile::encodeName(*bundle).constData(), W_OK) != 0
+        || ::access(QFile::encodeName(buildsOf(*bundle)).constData(), W_OK) != 0)
         return std::nullopt;
     return bundle;
 }
@@ -396,11 +492,15 @@ bool aclLetsOthersWrite(const QByteArray &acl)
     return false;
 }
 
-bool holderSharedWithOthers(const QString &bundle)
+namespace {
+
+// Whether users other than this one may write the folder at path (a missing
+// one counts as yes: it cannot be told).
+bool othersMayWrite(const QString &path)
 {
-    const QByteArray holder = QFile::encodeName(QFileInfo(bundle).absolutePath());
+    const QByteArray folder = QFile::encodeName(path);
     struct stat st {};
-    if (::stat(holder.constData(), &st) != 0)
+    if (::stat(folder.constData(), &st) != 0)
         return true;
     // The superuser may write anywhere; any other owner is someone else.
     if (st.st_uid != ::getuid() && st.st_uid != 0)
@@ -409,8 +509,20 @@ bool holderSharedWithOthers(const QString &bundle)
         return true;
     // Write granted to other users or groups by name; with an ACL the mode's
     // group bits are its mask.
-    const auto acl = accessAcl(holder);
+    const auto acl = accessAcl(folder);
     return acl && aclLetsOthersWrite(*acl);
+}
+
+} // namespace
+
+bool holderSharedWithOthers(const QString &bundle)
+{
+    // Where an update writes: the bundle's own folder (the links at its top)
+    // and builds/ (the trees and the link that names one), when there is one.
+    const QString builds = buildsOf(bundle);
+    struct stat st {};
+    const bool hasBuilds = ::lstat(QFile::encodeName(builds).constData(), &st) == 0;
+    return othersMayWrite(bundle) || (hasBuilds && othersMayWrite(builds));
 }
 
 } // namespace UpdateBundle

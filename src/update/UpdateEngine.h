@@ -34,7 +34,7 @@ struct UpdateItem {
 // (the feed or the download could not be read), the release (its signature,
 // its contents or its entry in the feed), the disk (a file could not be
 // written), this build's own settings (no release key, a feed not on https),
-// or something else (another copy trying a build beside the bundle ...).
+// or something else (another copy trying a build in the bundle ...).
 // none: nothing failed.
 enum class UpdateFailure { none, network, release, disk, settings, other };
 

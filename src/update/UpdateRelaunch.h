@@ -11,7 +11,7 @@
 class QObject;
 
 // The relaunch after an install: the new build is tried before it takes the
-// bundle's path. The installer leaves the new tree beside the bundle
+// bundle's path. The installer leaves the new tree in the bundle's builds/
 // (BundleSwap::placeBeside), ends its event loop, and main() replaces the
 // process with this program again (the build at the bundle's path) as a
 // supervisor: before Qt starts, it starts the new tree's program by that
@@ -34,8 +34,8 @@ class QObject;
 // was frozen) gives the program the time it lost back before it is judged.
 //
 // A build that cannot be put in place once accepted is ended. Where the
-// bundle's path can never take it (it cannot be changed, or the file system
-// cannot exchange it), its tree goes, it is kept as a failed build, and the
+// bundle's path can never take it (its link cannot be changed there), its
+// tree goes, it is kept as a failed build, and the
 // previous build runs again, told so (failedPlacement()). Where another copy
 // has put a build as new or newer in place meanwhile, its tree goes and
 // nothing is kept. Where the reason may pass (a full disk, an I/O error,
@@ -100,7 +100,7 @@ class QObject;
 // undecidedBuild(), and is offered the release again). Each install of a
 // build starts its counts anew (request()).
 //
-// The supervisor holds the lock of the bundle's holding folder for the whole
+// The supervisor holds the lock of the bundle's own folder for the whole
 // trial (BundleSwap::lockHolder, handed down from the installer or the start
 // that resumes the trial): no copy of the program, whatever its session,
 // sets the new tree aside meanwhile or tries it a second time.
@@ -116,7 +116,7 @@ class QObject;
 //   WALLET_RELAUNCH_TRIAL      the new tree: this process is its supervisor
 //   WALLET_RELAUNCH_WORD       the descriptor the new program talks to its supervisor on
 //   WALLET_RELAUNCH_LOCK       the descriptor of the instance lock, held already
-//   WALLET_RELAUNCH_HOLDER     the descriptor of the holding folder's lock, held already
+//   WALLET_RELAUNCH_HOLDER     the descriptor of the bundle folder's lock, held already
 //   WALLET_RELAUNCH_FAILED     the build that failed its trial
 //   WALLET_RELAUNCH_UNPLACED   "1": it failed as it could not be put in place
 //   WALLET_RELAUNCH_UNPROVEN   "key", "feed" or "folder": it could not have updated itself
@@ -171,8 +171,8 @@ inline constexpr const char *trialStartsKey = "wallet.update.trialStarts";
 // what the relaunch passed down out of the environment.
 void atProgramStart(int argc, char **argv);
 
-// Try tree, beside bundle, once the event loop is over; holderLock is the
-// lock of the bundle's holding folder (BundleSwap::lockHolder), taken before
+// Try tree, in bundle, once the event loop is over; holderLock is the
+// lock of the bundle's folder (BundleSwap::lockHolder), taken before
 // the tree was placed and now this module's, passed to the supervisor. The
 // new install's trial counts its starts and stops from none: what an earlier
 // trial of the same build left counted (its tree went another way) goes.
@@ -188,7 +188,7 @@ void keepInstanceLock(int descriptor);
 void execIfRequested();
 
 // For a start that holds the instance lock (lockDescriptor, -1 for none),
-// right after taking it: when a trial beside this program's bundle was cut
+// right after taking it: when a trial in this program's bundle was cut
 // short, replaces this process with its supervisor, this start's arguments
 // passed on to the new build. Returns when there is none (or on failure).
 void resumeCutTrial(int lockDescriptor);

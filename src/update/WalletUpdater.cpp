@@ -31,8 +31,7 @@ F take(F &stored)
 // installed; not for a path that holds no bundle.
 bool holdsOtherFiles(const std::optional<QString> &bundle)
 {
-    const auto folder = bundle ? UpdateBundle::contents(*bundle) : std::nullopt;
-    return folder && UpdateBundle::otherEntry(*folder);
+    return bundle && UpdateBundle::contents(*bundle) && UpdateBundle::otherEntryOfBundle(*bundle);
 }
 } // namespace
 

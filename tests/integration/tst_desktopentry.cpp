@@ -1,7 +1,10 @@
 #include "TestMain.h"
 
 #include "app/WalletApp.h"
+#include "buildsettings.h"
+#include "update/BundleSwap.h"
 #include "update/UpdateBundle.h"
+#include "update/UpdateFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,9 +21,10 @@
 using namespace Qt::StringLiterals;
 
 // The program as a desktop shows it, installed with `cmake --install` into a
-// folder of its own: the desktop entry passes the distribution's validator,
-// names the installed program and the icon, and the icon is in the hicolor
-// theme at every size a desktop asks for, the same pictures the window shows.
+// folder of its own, which it lays out as an updatable bundle: the desktop
+// entry passes the distribution's validator, names the installed program and
+// the icon, and the icon is in the hicolor theme at every size a desktop asks
+// for, the same pictures the window shows.
 class DesktopEntryTest : public QObject
 {
     Q_OBJECT
@@ -33,6 +37,17 @@ class DesktopEntryTest : public QObject
         int code = -1;
         QString output;
     };
+    static Run install(const QString &prefix)
+    {
+        return run(QStandardPaths::findExecutable(u"cmake"_s), {u"--install"_s, QStringLiteral(WALLET_BINARY_DIR), u"--prefix"_s, prefix});
+    }
+
+    // The names in folder, hidden ones too, sorted.
+    static QStringList namesIn(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
     static Run run(const QString &program, const QStringList &arguments)
     {
         QProcess process;
@@ -76,26 +91,31 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_prefix.isValid());
-        const QString cmake = QStandardPaths::findExecutable(u"cmake"_s);
-        QVERIFY2(!cmake.isEmpty(), "cmake is not on the PATH");
-        const Run install = run(cmake, {u"--install"_s, QStringLiteral(WALLET_BINARY_DIR), u"--prefix"_s, m_prefix.path()});
-        QVERIFY2(install.code == 0, qPrintable(install.output));
+        QVERIFY2(!QStandardPaths::findExecutable(u"cmake"_s).isEmpty(), "cmake is not on the PATH");
+        const Run installed = install(m_prefix.path());
+        QVERIFY2(installed.code == 0, qPrintable(installed.output));
         m_entryPath = m_prefix.filePath(u"share/applications/com.velmorrant.wallet.desktop"_s);
         QVERIFY2(QFileInfo(m_entryPath).isFile(), qPrintable(m_entryPath));
         m_entry = readEntry(m_entryPath);
     }
 
-    // The prefix is an updatable bundle whose bundle.json lists every file
-    // the install put there, and nothing else: an update moves those only.
+    // The prefix is an updatable bundle from its first build: the install's
+    // tree in builds/, in place, and a link at the top for each entry of the
+    // tree, so that bin/velmorrant-wallet and bundle.json name the build in
+    // place. The tree's bundle.json lists every file the install put there,
+    // and nothing else: an update moves those only.
     void theBundleListsTheFilesInstalled()
     {
-        const auto info = UpdateBundle::read(m_prefix.path());
+        const auto tree = UpdateBundle::contents(m_prefix.path());
+        QVERIFY(tree);
+        const auto info = UpdateBundle::read(*tree);
         QVERIFY(info);
+        QCOMPARE(info->build, QStringLiteral(WALLET_BUILD));
         QVERIFY(info->files);
         QStringList installed;
-        QDirIterator it(m_prefix.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        QDirIterator it(*tree, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
-            const QString path = QDir(m_prefix.path()).relativeFilePath(it.next());
+            const QString path = QDir(*tree).relativeFilePath(it.next());
             if (path != u"bundle.json"_s)
                 installed.append(path);
         }
@@ -104,7 +124,65 @@ private Q_SLOTS:
         listed.sort();
         QCOMPARE(listed, installed);
         QVERIFY(listed.contains(u"bin/velmorrant-wallet"_s));
-        QCOMPARE(UpdateBundle::otherEntry(m_prefix.path()), std::nullopt);
+        QCOMPARE(UpdateBundle::otherEntryOfBundle(m_prefix.path()), std::nullopt);
+
+        const QString builds = m_prefix.filePath(u"builds"_s);
+        QCOMPARE(namesIn(builds), (QStringList{QFileInfo(*tree).fileName(), u"current"_s}));
+        QCOMPARE(namesIn(m_prefix.path()), (QStringList{u"bin"_s, u"builds"_s, u"bundle.json"_s, u"share"_s}));
+        // Relative links inside the folder: it moves and copies whole.
+        QCOMPARE(UpdateFiles::linkTarget(builds + u"/current"_s), QFileInfo(*tree).fileName());
+        for (const QString &entry : {u"bin"_s, u"bundle.json"_s, u"share"_s}) {
+            QCOMPARE(UpdateFiles::linkTarget(m_prefix.filePath(entry)), u"builds/current/"_s + entry);
+            QCOMPARE(QFileInfo(m_prefix.filePath(entry)).canonicalFilePath(), QFileInfo(*tree + u'/' + entry).canonicalFilePath());
+        }
+        QCOMPARE(UpdateBundle::locate(m_prefix.filePath(u"bin/velmorrant-wallet"_s)), m_prefix.path());
+        QVERIFY(BundleSwap::canPutInPlace(m_prefix.path()));
+    }
+
+    // Copied whole (`cp -a`, as a file manager copies) into another folder,
+    // the bundle is one there too, with the same build in place; installed
+    // into again, the new install's tree takes the place with one rename and
+    // the one it replaced goes at the next start.
+    void anInstalledBundleCopiedElsewhereOrInstalledAgain()
+    {
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QString copy = elsewhere.filePath(u"Dodazu"_s);
+        QCOMPARE(run(u"cp"_s, {u"-a"_s, m_prefix.path(), copy}).code, 0);
+        const auto tree = UpdateBundle::contents(copy);
+        QVERIFY(tree);
+        QVERIFY(tree->startsWith(copy + u"/builds/"_s));
+        QCOMPARE(UpdateBundle::locate(copy + u"/bin/velmorrant-wallet"_s), copy);
+        QCOMPARE(UpdateBundle::otherEntryOfBundle(copy), std::nullopt);
+
+        const Run again = install(copy);
+        QVERIFY2(again.code == 0, qPrintable(again.output));
+        const auto replaced = UpdateBundle::contents(copy);
+        QVERIFY(replaced && *replaced != *tree);
+        QCOMPARE(UpdateBundle::otherEntryOfBundle(copy), std::nullopt);
+        QCOMPARE(namesIn(copy + u"/builds"_s).size(), 3);
+        BundleSwap::repair(copy);
+        UpdateFiles::waitForRemovals();
+        QCOMPARE(namesIn(copy + u"/builds"_s), (QStringList{QFileInfo(*replaced).fileName(), u"current"_s}));
+        QCOMPARE(namesIn(elsewhere.path()), QStringList{u"Dodazu"_s});
+    }
+
+    // A folder whose top holds an entry of the tree's of its own (~/.local
+    // with its bin/, say) cannot be laid out as a bundle: the install stops
+    // and leaves nothing of the layout.
+    void anInstallIntoAFolderWithItsOwnBinStops()
+    {
+        QTemporaryDir local;
+        QVERIFY(local.isValid());
+        QVERIFY(QDir().mkpath(local.filePath(u"bin"_s)));
+        QFile tool(local.filePath(u"bin/tool"_s));
+        QVERIFY(tool.open(QIODevice::WriteOnly));
+        tool.close();
+        const Run refused = install(local.path());
+        QVERIFY2(refused.code != 0 && refused.output.contains(u"a folder of its own"_s), qPrintable(refused.output));
+        QCOMPARE(namesIn(local.filePath(u"builds"_s)), QStringList());
+        QCOMPARE(namesIn(local.filePath(u"bin"_s)), QStringList{u"tool"_s});
+        QCOMPARE(UpdateBundle::contents(local.path()), std::nullopt);
     }
 
     // Not a warning nor a hint either.

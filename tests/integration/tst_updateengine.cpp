@@ -154,13 +154,13 @@ class UpdateEngineTest : public QObject
         return downloads;
     }
 
-    // The bundle is byte for byte as it was and nothing lies beside it.
+    // The bundle is byte for byte as it was, and holds nothing but its build.
     void verifyUntouched(const Rig &rig, const QMap<QString, QByteArray> &before)
     {
         // A staging folder goes on a worker thread.
         UpdateFiles::waitForRemovals();
         QCOMPARE(treeManifest(rig.bundle), before);
-        QCOMPARE(folderEntries(rig.holder), QStringList{u"Wallet"_s});
+        QCOMPARE(holderState(rig.holder), installedAt(u"100"_s));
         QCOMPARE(folderEntries(rig.cache).filter(u".download"_s), QStringList());
     }
 
@@ -185,21 +185,22 @@ private Q_SLOTS:
                                                    bundleEntries(u"1.0.1"_s, u"101"_s, u"com.velmorrant.wallet"_s, smallProgram));
         QVERIFY(writeFeed(m_updates, {release}));
         Rig rig(freshFolder(), m_double.origin());
-        const auto before = treeManifest(rig.bundle);
+        const auto before = treeManifest(inPlace(rig.bundle));
         QVERIFY(rig.runFirstCheck());
         QCOMPARE(rig.updater->phase(), Phase::ready);
         QCOMPARE(rig.phases, (QList<Phase>{Phase::checking, Phase::available, Phase::downloading, Phase::verifying, Phase::ready}));
         QCOMPARE(rig.updater->version(), u"1.0.1"_s);
         QCOMPARE(rig.updater->progress(), 1.0);
         QCOMPARE(downloadsRequested().size(), 1);
-        // Backed up; the new tree waits beside the untouched bundle.
+        // Backed up; the new tree waits in the bundle beside the untouched
+        // build in place.
         QCOMPARE(treeManifest(rig.data + u"/com.velmorrant.wallet/UpdateBackups/build-100"_s), before);
-        QCOMPARE(treeManifest(rig.bundle), before);
-        QCOMPARE(folderEntries(rig.holder).size(), 2);
+        QCOMPARE(treeManifest(inPlace(rig.bundle)), before);
+        QCOMPARE(holderState(rig.holder), QStringList({u"Wallet/builds/.staging-*=101"_s, u"Wallet/builds/100-*=100"_s, u"Wallet/builds/current -> 100-*"_s}));
         // Turned down at the last step: the staging folder goes.
         rig.updater.reset();
         UpdateFiles::waitForRemovals();
-        QCOMPARE(folderEntries(rig.holder), QStringList{u"Wallet"_s});
+        QCOMPARE(holderState(rig.holder), installedAt(u"100"_s));
     }
 
     void onlyANewerBuildIsOffered()
@@ -294,7 +295,7 @@ private Q_SLOTS:
         QVERIFY2(recorder.error.contains(u"longer than announced"_s), qPrintable(recorder.error));
         QVERIFY(recorder.received <= 1000);
         QCOMPARE(folderEntries(folder + u"/cache"_s), QStringList());
-        QCOMPARE(folderEntries(folder), (QStringList{u"Wallet"_s, u"cache"_s}));
+        QCOMPARE(holderState(folder), installedAt(u"100"_s) + QStringList{u"cache"_s});
     }
 
     // The release offered is the newest that may be offered here: a build
@@ -466,7 +467,7 @@ private Q_SLOTS:
     {
         const QString folder = freshFolder();
         makeBundle(folder + u"/installed/Wallet"_s, u"1.0.0"_s, u"100"_s);
-        QCOMPARE(::chmod(QFile::encodeName(folder + u"/installed"_s).constData(), 01777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder + u"/installed/Wallet"_s).constData(), 01777), 0);
         m_double.clearRequests();
         Recorder recorder;
         recorder.feed = m_double.origin() + u"/updates.xml"_s;
@@ -476,8 +477,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(recorder.finished, 20000);
         QVERIFY2(recorder.error.contains(u"other users"_s), qPrintable(recorder.error));
         QCOMPARE(m_double.requestedPaths(), QStringList());
-        QCOMPARE(folderEntries(folder + u"/installed"_s), QStringList{u"Wallet"_s});
-        ::chmod(QFile::encodeName(folder + u"/installed"_s).constData(), 0755);
+        QCOMPARE(holderState(folder + u"/installed"_s), installedAt(u"100"_s));
+        ::chmod(QFile::encodeName(folder + u"/installed/Wallet"_s).constData(), 0755);
     }
 
     void quittingWhileAReleaseIsUnpackedStopsItAndRemovesItsFolder()
@@ -505,7 +506,7 @@ private Q_SLOTS:
         // far above what a busy machine takes.
         QVERIFY(timer.elapsed() < 10000);
         UpdateFiles::waitForRemovals();
-        QCOMPARE(folderEntries(folder), (QStringList{u"Wallet"_s, u"cache"_s}));
+        QCOMPARE(holderState(folder), installedAt(u"100"_s) + QStringList{u"cache"_s});
         QVERIFY(!recorder.finished);
     }
 

@@ -68,12 +68,6 @@ QByteArray missingLibraryProgram()
     return program.replace(needed, QByteArray("libQCoro6Gone.so.0", 19));
 }
 
-// A bundle's holding folder, installed at a build and nothing else.
-QStringList installedAt(const QString &build)
-{
-    return {u".Wallet.build-"_s + build + u"-*="_s + build, u"Wallet -> .Wallet.build-"_s + build + u"-*"_s};
-}
-
 // The processes whose program lies under folder.
 QList<int> runningFrom(const QString &folder)
 {
@@ -134,19 +128,20 @@ QString withoutChecksOf(const QString &build, const QByteArray &said)
     return withoutChecksOf(build, QString::fromUtf8(said).split(u'\n')).join(u'\n');
 }
 
-// The tree of build beside the bundle in holder ("" when there is none).
-QString treeIn(const QString &holder, const QString &build)
+// The state with entry added, sorted.
+QStringList withEntry(QStringList state, const QString &entry)
 {
-    const QString name = QDir(holder).entryList({u".Wallet.build-"_s + build + u"-*"_s}, QDir::Dirs | QDir::Hidden).value(0);
-    return name.isEmpty() ? QString() : holder + u'/' + name;
-}
-
-// The holder's state with a tree of build beside the bundle, as holderState() sorts it.
-QStringList withTree(QStringList state, const QString &build)
-{
-    state.append(u".Wallet.build-"_s + build + u"-*="_s + build);
+    state.append(entry);
     state.sort();
     return state;
+}
+
+// The tree of build in the bundle Wallet in holder ("" when there is none).
+QString treeIn(const QString &holder, const QString &build)
+{
+    const QString builds = holder + u"/Wallet/builds"_s;
+    const QString name = QDir(builds).entryList({build + u"-*"_s}, QDir::Dirs).value(0);
+    return name.isEmpty() ? QString() : builds + u'/' + name;
 }
 
 // A TCP port on this computer whose connections a thread of its own hands
@@ -459,7 +454,7 @@ private:
 
 // A bundle that updates itself end to end: the program of a bundle at build
 // 100 (tests/tools/update_driver.cpp) checks the double over HTTPS, places
-// the signed release 101 beside the bundle and relaunches into its trial,
+// the signed release 101 in the bundle's builds/ and relaunches into its trial,
 // watching the new program started from its own tree. The bundle's path
 // names build 100 until 101 is accepted (its launch ended, then it ran on or
 // quit normally); then the path names 101 and the old tree goes. A build
@@ -485,19 +480,15 @@ class UpdateInstallTest : public QObject
         QString bundle;
     };
 
-    // A bundle at build 100: a folder as installed, or linked as one that
-    // has updated itself before.
-    Install freshInstall(int fillers = 300, bool linked = false)
+    // A bundle at build 100, as installed.
+    Install freshInstall(int fillers = 300)
     {
         Install install;
         install.folder = m_dir.path() + u"/case-%1"_s.arg(++m_case);
         install.holder = install.folder + u"/installed"_s;
         install.bundle = install.holder + u"/Wallet"_s;
         QDir().mkpath(install.holder);
-        if (linked)
-            makeLinkedBundle(install.bundle, u"1.0.0"_s, u"100"_s, fillers);
-        else
-            makeBundle(install.bundle, u"1.0.0"_s, u"100"_s, fillers);
+        makeBundle(install.bundle, u"1.0.0"_s, u"100"_s, fillers);
         QDir().mkpath(install.folder + u"/data"_s);
         return install;
     }
@@ -611,8 +602,8 @@ class UpdateInstallTest : public QObject
         return QString::fromLatin1(contentsOf(key).trimmed());
     }
 
-    // The application itself as build 100 at the bundle's path (a link) and
-    // as build 101 in a tree beside it.
+    // The application itself as build 100 in place in the bundle, and as
+    // build 101 in a tree beside it.
     struct ApplicationBundle {
         QString folder;
         QString holder;
@@ -626,9 +617,11 @@ class UpdateInstallTest : public QObject
         made.folder = m_dir.path() + u"/application-%1"_s.arg(++m_case);
         made.holder = made.folder + u"/installed"_s;
         made.bundle = made.holder + u"/Wallet"_s;
-        const QString previous = makeLinkedBundle(made.bundle, u"1.0.0"_s, u"100"_s);
-        made.tree = made.holder + u'/' + UpdateBundle::newTreeName(u"Wallet"_s, u"101"_s);
-        if (previous.isEmpty() || !makeBundle(made.tree, u"1.0.1"_s, u"101"_s))
+        if (!makeBundle(made.bundle, u"1.0.0"_s, u"100"_s))
+            return {};
+        const QString previous = QFileInfo(inPlace(made.bundle)).canonicalFilePath();
+        made.tree = addTree(made.bundle, u"1.0.1"_s, u"101"_s);
+        if (made.tree.isEmpty())
             return {};
         for (const QString &root : {previous, made.tree}) {
             if (!QFile::remove(root + u"/bin/velmorrant-wallet"_s)
@@ -737,7 +730,7 @@ class UpdateInstallTest : public QObject
 
     static QStringList onTrialAt100()
     {
-        return {u".Wallet.build-100-*=100"_s, u".Wallet.build-101-*=101"_s, u"Wallet -> .Wallet.build-100-*"_s};
+        return {u"Wallet/builds/100-*=100"_s, u"Wallet/builds/101-*=101"_s, u"Wallet/builds/current -> 100-*"_s};
     }
 
 private Q_SLOTS:
@@ -775,33 +768,125 @@ private Q_SLOTS:
     void aSignedNewerReleaseIsTriedThenPutInPlace()
     {
         const Install install = freshInstall();
-        const auto oldTree = treeManifest(install.bundle);
+        const auto oldTree = treeManifest(inPlace(install.bundle));
         const QStringList output = run(install);
         // The new program, watched by the old one in the same process; its
         // updater starts once it is accepted.
         QCOMPARE(output, installing() + QStringList({u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
-        QCOMPARE(treeManifest(install.bundle), m_newTree);
+        QCOMPARE(treeManifest(inPlace(install.bundle)), m_newTree);
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         // The old bundle is kept as the backup of build 100.
         QCOMPARE(treeManifest(install.folder + u"/data/com.velmorrant.wallet/UpdateBackups/build-100"_s), oldTree);
         QCOMPARE(folderEntries(install.folder + u"/cache/com.velmorrant.wallet/Updates"_s), QStringList());
     }
 
+    // The bundle is one folder: moved into another folder (one rename, as a
+    // drag in the file manager or `mv` makes it) or copied with `cp -a`
+    // after an accepted update or a failed trial, it starts there with the
+    // build in place, <bundle>/bundle.json names that build, and nothing of
+    // it is left behind; a copy is whole without its original.
+    void theBundleMovesAndCopiesWhole_data()
+    {
+        QTest::addColumn<bool>("fails");  // the release's trial fails
+        QTest::addColumn<bool>("copied"); // cp -a, then the original goes
+        QTest::newRow("moved after an accepted update") << false << false;
+        QTest::newRow("copied after an accepted update") << false << true;
+        QTest::newRow("moved after a failed trial") << true << false;
+        QTest::newRow("copied after a failed trial") << true << true;
+    }
+
+    void theBundleMovesAndCopiesWhole()
+    {
+        QFETCH(bool, fails);
+        QFETCH(bool, copied);
+        if (fails)
+            publishBroken();
+        const QString build = fails ? u"100"_s : u"101"_s;
+        const Install install = freshInstall(20);
+        const QStringList updated = run(install, {{u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s}});
+        QVERIFY2(updated.contains(fails ? u"relaunch failed"_s : u"accepted"_s), qPrintable(updated.join(u'|')));
+        QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 30000));
+
+        Install moved = install;
+        moved.holder = install.folder + u"/elsewhere"_s;
+        moved.bundle = moved.holder + u"/Wallet"_s;
+        QVERIFY(QDir().mkpath(moved.holder));
+        if (copied) {
+            QCOMPARE(QProcess::execute(u"cp"_s, {u"-a"_s, install.bundle, moved.bundle}), 0);
+            QVERIFY(QDir(install.bundle).removeRecursively());
+        } else {
+            QCOMPARE(::rename(QFile::encodeName(install.bundle).constData(), QFile::encodeName(moved.bundle).constData()), 0);
+        }
+        QCOMPARE(folderEntries(install.holder), QStringList());
+        QCOMPARE(QJsonDocument::fromJson(contentsOf(moved.bundle + u"/bundle.json"_s)).object().value(u"build"_s).toString(), build);
+        QCOMPARE(run(moved, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build "_s + build, u"phase checking"_s, u"phase current"_s}));
+        QCOMPARE(holderState(moved.holder), installedAt(build));
+        QCOMPARE(folderEntries(install.holder), QStringList());
+    }
+
+    // The bundle is moved into another folder while a new build is on trial
+    // (once its first check has ended, or before its launch has): the verdict
+    // is carried out where the bundle is then (the supervisor follows it by
+    // the lock it holds on its folder): an accepted build is put in place
+    // there, and after a failure the previous build runs again from there;
+    // nothing is left in the old folder.
+    void aTrialOutlastsAMoveOfItsBundle_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("accepted") << false;
+        QTest::newRow("failed") << true;
+    }
+
+    void aTrialOutlastsAMoveOfItsBundle()
+    {
+        QFETCH(bool, fails);
+        const Install install = freshInstall(20);
+        // Accepted 5 s after its check: the test moves the bundle between the two.
+        Environment settings{{u"WALLET_TEST_UPDATE_HOLD"_s, u"1"_s}, {u"WALLET_RELAUNCH_TRIAL_MS"_s, u"5000"_s}};
+        if (fails)
+            settings += Environment{{u"WALLET_TEST_UPDATE_LAUNCH"_s, u"signal"_s},
+                                    {u"WALLET_TEST_UPDATE_BREAK"_s, u"101"_s},
+                                    {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"launch"_s},
+                                    {u"WALLET_TEST_UPDATE_CRASH_MS"_s, u"300"_s}};
+        QProcess process;
+        prepare(process, install, settings);
+        process.start();
+        const auto stop = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, fails ? "build 101\n" : "build 101\nphase checking\nphase current\n", seen), seen.constData());
+        const int trial = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
+        QVERIFY(trial > 0);
+        const QString moved = install.folder + u"/elsewhere"_s;
+        QVERIFY(QDir().mkpath(moved));
+        QCOMPARE(::rename(QFile::encodeName(install.bundle).constData(), QFile::encodeName(moved + u"/Wallet"_s).constData()), 0);
+        if (fails)
+            QCOMPARE(::kill(pid_t(trial), SIGUSR1), 0);
+        const QString build = fails ? u"100"_s : u"101"_s;
+        QVERIFY2(readUntil(process, fails ? "relaunch failed\n" : "accepted\n", seen), seen.constData());
+        // The build that runs, from the bundle's new place; the tree that
+        // went is removed by that start's clean-up.
+        QVERIFY2(QTest::qWaitFor([&] { return holderState(moved) == installedAt(build); }, 60000),
+                 qPrintable(holderState(moved).join(u'|')));
+        // The previous build in the supervisor's process; or the supervisor
+        // and the build it accepted.
+        QCOMPARE(runningFrom(moved).size(), fails ? 1 : 2);
+        QCOMPARE(folderEntries(install.holder), QStringList());
+        QCOMPARE(defaultsOf(install).contains("failedBuild=101"), fails);
+    }
+
     void thePathNamesThePreviousBuildUntilTheNewOneIsAccepted_data()
     {
-        QTest::addColumn<bool>("linked");
         QTest::addColumn<bool>("quits");
-        QTest::newRow("a folder as installed, the new build runs on") << false << false;
-        QTest::newRow("a link, the new build runs on") << true << false;
-        QTest::newRow("the customer quit the new build after its launch and first check") << false << true;
+        QTest::newRow("the new build runs on") << false;
+        QTest::newRow("the customer quit the new build after its launch and first check") << true;
     }
 
     void thePathNamesThePreviousBuildUntilTheNewOneIsAccepted()
     {
-        QFETCH(bool, linked);
         QFETCH(bool, quits);
-        const Install install = freshInstall(300, linked);
-        const auto oldTree = treeManifest(install.bundle);
+        const Install install = freshInstall(300);
+        const auto oldTree = treeManifest(inPlace(install.bundle));
         const QStringList before = holderState(install.holder);
         QProcess process;
         // The new build's launch ends when this test says.
@@ -813,7 +898,7 @@ private Q_SLOTS:
         QByteArray seen;
         QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
         // On trial: build 100 at the path, 101 beside it.
-        QCOMPARE(treeManifest(install.bundle), oldTree);
+        QCOMPARE(treeManifest(inPlace(install.bundle)), oldTree);
         QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
         const QList<int> trial = runningFrom(treeIn(install.holder, u"101"_s));
         QCOMPARE(trial.size(), 1);
@@ -826,7 +911,7 @@ private Q_SLOTS:
             QCOMPARE(process.exitCode(), 0);
         }
         // Accepted: the path names 101, and the old tree is gone.
-        QCOMPARE(treeManifest(install.bundle), m_newTree);
+        QCOMPARE(treeManifest(inPlace(install.bundle)), m_newTree);
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         killAll(process);
         QCOMPARE(run(install), (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s}));
@@ -868,7 +953,7 @@ private Q_SLOTS:
         QVERIFY(breakAt.isEmpty() != program.isEmpty());
         publishBroken(program);
         const Install install = freshInstall(20);
-        const auto oldTree = treeManifest(install.bundle);
+        const auto oldTree = treeManifest(inPlace(install.bundle));
         const QStringList before = holderState(install.holder);
         const Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
                                    {u"WALLET_RELAUNCH_TRIAL_MS"_s, trial.isEmpty() ? u"600000"_s : trial},
@@ -884,7 +969,7 @@ private Q_SLOTS:
         // It was ended (a stopped program only by SIGKILL).
         QCOMPARE(runningFrom(install.holder), QList<int>());
         // The path never left build 100, and the new tree is gone.
-        QCOMPARE(treeManifest(install.bundle), oldTree);
+        QCOMPARE(treeManifest(inPlace(install.bundle)), oldTree);
         QCOMPARE(holderState(install.holder), before);
         // The next run is not offered 102 again.
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
@@ -916,7 +1001,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, stop);
         const Install install = freshInstall(20);
-        const auto oldTree = treeManifest(install.bundle);
+        const auto oldTree = treeManifest(inPlace(install.bundle));
         const QStringList before = holderState(install.holder);
         QProcess process;
         prepare(process, install,
@@ -953,14 +1038,14 @@ private Q_SLOTS:
         // Nothing ran after it: build 100 did not come back.
         QVERIFY2(withoutChecksOf(u"101"_s, seen).endsWith(u"relaunch\nbuild 101\n"_s), seen.constData());
         QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 30000));
-        QCOMPARE(treeManifest(install.bundle), oldTree);
+        QCOMPARE(treeManifest(inPlace(install.bundle)), oldTree);
         QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
         QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
 
         // The next start tries it and accepts it.
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
                  (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
-        QCOMPARE(treeManifest(install.bundle), m_newTree);
+        QCOMPARE(treeManifest(inPlace(install.bundle)), m_newTree);
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         QVERIFY(!defaultsOf(install).contains("stoppedTrials"));
     }
@@ -1453,7 +1538,7 @@ private Q_SLOTS:
         }
         const QStringList back{u"build 100"_s, u"other files"_s, u"phase failed"_s, u"failure this copy cannot update itself"_s};
         QVERIFY2(output.mid(output.size() - back.size() - 1, back.size()) == back, seen.constData());
-        QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+        QCOMPARE(holderState(install.holder), withEntry(withTree(before, u"101"_s), u"Wallet/notes.txt"_s));
         QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
     }
 
@@ -1748,7 +1833,7 @@ private Q_SLOTS:
     void aBuildThatCannotBePutInPlaceGivesWayToThePreviousOne()
     {
         const Install install = freshInstall(20);
-        const auto oldTree = treeManifest(install.bundle);
+        const auto oldTree = treeManifest(inPlace(install.bundle));
         const QStringList before = holderState(install.holder);
         int code = 0;
         const Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}, {u"WALLET_TEST_UPDATE_UNPLACED"_s, u"1"_s}};
@@ -1758,7 +1843,7 @@ private Q_SLOTS:
         QCOMPARE(run(install, settings, &code), installing() + back);
         QCOMPARE(code, 1);
         QCOMPARE(runningFrom(install.holder), QList<int>());
-        QCOMPARE(treeManifest(install.bundle), oldTree);
+        QCOMPARE(treeManifest(inPlace(install.bundle)), oldTree);
         QCOMPARE(holderState(install.holder), before);
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
                  (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
@@ -1816,14 +1901,14 @@ private Q_SLOTS:
                                         u"sheet Dodazu doesn't update itself in this folder: it holds other files "
                                         u"besides Dodazu, and an update could affect them. Install Dodazu in a "
                                         u"separate folder that holds nothing else, and updates will work."_s}));
-            QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+            QCOMPARE(holderState(install.holder), withEntry(withTree(before, u"101"_s), u"Wallet/notes.txt"_s));
             const QByteArray defaults = defaultsOf(install);
             QVERIFY2(!defaults.contains("stoppedTrials") && defaults.contains("trialStarts=101:" + QByteArray::number(putOff + 1)),
                      defaults.constData());
             QVERIFY(QFile::remove(written));
         }
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}), trial + QStringList{u"accepted"_s});
-        QCOMPARE(treeManifest(install.bundle), m_newTree);
+        QCOMPARE(treeManifest(inPlace(install.bundle)), m_newTree);
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
     }
 
@@ -1915,7 +2000,7 @@ private Q_SLOTS:
     void startsUnderOtherRuntimeFoldersLeaveTheTrialAlone()
     {
         const Install install = freshInstall(20);
-        const auto oldTree = treeManifest(install.bundle);
+        const auto oldTree = treeManifest(inPlace(install.bundle));
         const QStringList before = holderState(install.holder);
         QProcess process;
         // The new build's launch ends when this test says.
@@ -1929,48 +2014,39 @@ private Q_SLOTS:
             const QString folder = install.folder + u'/' + runtime;
             QDir().mkpath(folder);
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            // Its updater starts, clears what it may beside the bundle, and
+            // Its updater starts, clears what it may in the bundle, and
             // is offered build 101 (which it leaves).
             QCOMPARE(run(install, {{u"XDG_RUNTIME_DIR"_s, folder}, {u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
                      (QStringList{u"build 100"_s, u"phase checking"_s, u"phase available"_s}));
-            QCOMPARE(treeManifest(install.bundle), oldTree);
+            QCOMPARE(treeManifest(inPlace(install.bundle)), oldTree);
             QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
             QCOMPARE(runningFrom(tree).size(), 1);
         }
         QCOMPARE(::kill(runningFrom(tree).value(0), SIGUSR1), 0);
         QVERIFY2(readUntil(process, "phase checking\nphase current\naccepted\n", seen), seen.constData());
-        QCOMPARE(treeManifest(install.bundle), m_newTree);
+        QCOMPARE(treeManifest(inPlace(install.bundle)), m_newTree);
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         killAll(process);
         QCOMPARE(run(install, {{u"XDG_RUNTIME_DIR"_s, install.folder + u"/runtime-a"_s}}),
                  (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s}));
     }
 
-    // Killed while the new build is put in place: the bundle's path starts
-    // whatever the point. A bundle that is still a folder is never left
-    // empty between two renames where the file system cannot exchange the
-    // two in one step: such a copy does not update itself.
+    // Killed while the new build is put in place: the bundle starts whatever
+    // the point, and names one build or the other.
     void killedWhileTheBuildIsPutInPlace_data()
     {
-        QTest::addColumn<bool>("linked");
-        QTest::addColumn<bool>("exchange");
         QTest::addColumn<QString>("killAt");
-        QTest::addColumn<QString>("build"); // the bundle's path names it after the kill
-        QTest::newRow("a folder, no exchange, between the two renames") << false << false << u"migrate"_s << u"100"_s;
-        QTest::newRow("a folder, just after the exchange") << false << true << u"swapped"_s << u"101"_s;
-        QTest::newRow("a link, no exchange, just before the switch") << true << false << u"swap"_s << u"100"_s;
-        QTest::newRow("a link, no exchange, just after the switch") << true << false << u"swapped"_s << u"101"_s;
+        QTest::addColumn<QString>("build"); // the bundle names it after the kill
+        QTest::newRow("just before the switch") << u"swap"_s << u"100"_s;
+        QTest::newRow("just after the switch") << u"swapped"_s << u"101"_s;
     }
 
     void killedWhileTheBuildIsPutInPlace()
     {
-        QFETCH(bool, linked);
-        QFETCH(bool, exchange);
         QFETCH(QString, killAt);
         QFETCH(QString, build);
-        const Install install = freshInstall(20, linked);
-        const Environment settings{{u"WALLET_TEST_UPDATE_NO_EXCHANGE"_s, exchange ? QString() : u"1"_s},
-                                   {u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}};
+        const Install install = freshInstall(20);
+        const Environment settings{{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}};
         run(install, settings + Environment{{u"WALLET_TEST_UPDATE_KILL_AT"_s, killAt}});
         QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 30000));
         QCOMPARE(UpdateBundle::readInstalled(install.bundle).value_or(UpdateBundle::Info{}).build, build);
@@ -1978,14 +2054,9 @@ private Q_SLOTS:
         // take it.
         const QStringList output = run(install, settings);
         QVERIFY2(output.value(0).startsWith(u"build "_s), qPrintable(output.join(u'|')));
-        if (linked || exchange) {
-            QVERIFY2(output.endsWith(u"phase current"_s) || output.endsWith(u"accepted"_s), qPrintable(output.join(u'|')));
-            QVERIFY(output.contains(u"phase current"_s));
-            QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
-        } else {
-            QCOMPARE(output, (QStringList{u"build 100"_s, u"no engine"_s}));
-            QCOMPARE(holderState(install.holder), QStringList{u"Wallet=100"_s});
-        }
+        QVERIFY2(output.endsWith(u"phase current"_s) || output.endsWith(u"accepted"_s), qPrintable(output.join(u'|')));
+        QVERIFY(output.contains(u"phase current"_s));
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
     }
 
     // The supervisor is killed while the new build is on trial (its program
@@ -2004,7 +2075,7 @@ private Q_SLOTS:
         const FeedRelease release = breaks ? publishBroken() : m_release;
         const QString build = release.build;
         const Install install = freshInstall(20);
-        const auto oldTree = treeManifest(install.bundle);
+        const auto oldTree = treeManifest(inPlace(install.bundle));
         const QStringList before = holderState(install.holder);
         const Environment settings{{u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
                                    {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"launch"_s},
@@ -2027,20 +2098,20 @@ private Q_SLOTS:
         QVERIFY2(onTrial, seen.constData());
         QCOMPARE(running.size(), 2);
         QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 30000));
-        QCOMPARE(treeManifest(install.bundle), oldTree);
+        QCOMPARE(treeManifest(inPlace(install.bundle)), oldTree);
         QCOMPARE(holderState(install.holder), withTree(before, build));
 
         // The bundle's own program, as the menu entry starts it.
         QStringList output = run(install, settings);
         if (breaks) {
             QCOMPARE(withoutChecksOf(u"102"_s, output), QStringList{u"build 102"_s} + backAfter102());
-            QCOMPARE(treeManifest(install.bundle), oldTree);
+            QCOMPARE(treeManifest(inPlace(install.bundle)), oldTree);
             QCOMPARE(holderState(install.holder), before);
             QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
                      (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
         } else {
             QCOMPARE(output, (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
-            QCOMPARE(treeManifest(install.bundle), m_newTree);
+            QCOMPARE(treeManifest(inPlace(install.bundle)), m_newTree);
             QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         }
     }
@@ -2049,8 +2120,8 @@ private Q_SLOTS:
     {
         const Install install = freshInstall(20);
         const QStringList before = holderState(install.holder);
-        QCOMPARE(::chmod(QFile::encodeName(install.holder).constData(), 01777), 0);
-        const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(install.holder).constData(), 0755); });
+        QCOMPARE(::chmod(QFile::encodeName(install.bundle).constData(), 01777), 0);
+        const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(install.bundle).constData(), 0755); });
         m_double.clearRequests();
         QCOMPARE(run(install), (QStringList{u"build 100"_s, u"shared folder"_s}));
         // Not even the feed was read.
@@ -2059,25 +2130,23 @@ private Q_SLOTS:
     }
 
     // The bundle's folder shared with other files (installed with
-    // `cmake --install --prefix ~/opt`, or unpacked into a folder that holds
-    // other things; or written through the link to its tree): nothing is
-    // read, moved or copied, and the update sheet says why.
+    // `cmake --install --prefix ~/opt`, or a folder that holds other things;
+    // or written through a link to its tree in place): nothing is read,
+    // moved or copied, and the update sheet says why.
     void aBundleFolderThatHoldsOtherFilesIsNotUpdated_data()
     {
-        QTest::addColumn<bool>("linked");
         QTest::addColumn<QString>("other");
-        QTest::newRow("notes beside the program") << false << u"notes.txt"_s;
-        QTest::newRow("another program's folder") << false << u"other-program/bin/tool"_s;
-        QTest::newRow("a file in a folder of the release") << false << u"share/filler/mine.txt"_s;
-        QTest::newRow("an empty folder") << false << u"projects/"_s;
-        QTest::newRow("a file put through the link") << true << u"notes.txt"_s;
+        QTest::newRow("notes beside the program") << u"notes.txt"_s;
+        QTest::newRow("another program's folder") << u"other-program/bin/tool"_s;
+        QTest::newRow("a file in a folder of the release, through its link") << u"share/filler/mine.txt"_s;
+        QTest::newRow("an empty folder") << u"projects/"_s;
+        QTest::newRow("a file beside the builds") << u"builds/notes.txt"_s;
     }
 
     void aBundleFolderThatHoldsOtherFilesIsNotUpdated()
     {
-        QFETCH(bool, linked);
         QFETCH(QString, other);
-        const Install install = freshInstall(20, linked);
+        const Install install = freshInstall(20);
         const QString path = install.bundle + u'/' + other;
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         if (other.endsWith(u'/')) {
@@ -2087,7 +2156,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mine\n") == 5);
         }
         const QStringList before = holderState(install.holder);
-        const auto tree = treeManifest(install.bundle);
+        const auto tree = treeManifest(inPlace(install.bundle));
         m_double.clearRequests();
         QCOMPARE(run(install), (QStringList{u"build 100"_s, u"other files"_s, u"phase failed"_s,
                                             u"failure this copy cannot update itself"_s,
@@ -2096,7 +2165,7 @@ private Q_SLOTS:
                                             u"separate folder that holds nothing else, and updates will work."_s}));
         QCOMPARE(m_double.requestedPaths(), QStringList());
         QCOMPARE(holderState(install.holder), before);
-        QCOMPARE(treeManifest(install.bundle), tree);
+        QCOMPARE(treeManifest(inPlace(install.bundle)), tree);
         QVERIFY(!QFileInfo::exists(install.folder + u"/data/com.velmorrant.wallet/UpdateBackups"_s));
     }
 
@@ -2114,21 +2183,21 @@ private Q_SLOTS:
     {
         QFETCH(bool, more);
         const Install install = freshInstall(0);
-        QVERIFY(more || QDir(install.bundle + u"/share"_s).removeRecursively());
+        QVERIFY(more || QDir(inPlace(install.bundle) + u"/share"_s).removeRecursively());
         QFile info(install.bundle + u"/bundle.json"_s);
         QVERIFY(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
         info.write(R"({"identifier":"com.velmorrant.wallet","version":"1.0.0","build":"100"})");
         info.close();
         const QStringList before = holderState(install.holder);
-        const auto tree = treeManifest(install.bundle);
+        const auto tree = treeManifest(inPlace(install.bundle));
         const QStringList output = run(install);
         if (more) {
             QCOMPARE(output.mid(0, 2), (QStringList{u"build 100"_s, u"other files"_s}));
             QCOMPARE(holderState(install.holder), before);
-            QCOMPARE(treeManifest(install.bundle), tree);
+            QCOMPARE(treeManifest(inPlace(install.bundle)), tree);
         } else {
             QCOMPARE(output, installing() + QStringList({u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
-            QCOMPARE(treeManifest(install.bundle), m_newTree);
+            QCOMPARE(treeManifest(inPlace(install.bundle)), m_newTree);
             QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         }
     }
@@ -2354,8 +2423,8 @@ private Q_SLOTS:
         const QString holder = folder + u"/installed"_s;
         const QString bundle = holder + u"/Wallet"_s;
         QVERIFY(makeBundle(bundle, u"1.0.0"_s, u"100"_s));
-        const QString tree = holder + u'/' + UpdateBundle::newTreeName(u"Wallet"_s, u"101"_s);
-        QVERIFY(makeBundle(tree, u"1.0.1"_s, u"101"_s));
+        const QString tree = addTree(bundle, u"1.0.1"_s, u"101"_s);
+        QVERIFY(!tree.isEmpty());
         QVERIFY(QFile::remove(tree + u"/bin/velmorrant-wallet"_s));
         QVERIFY(QFile::copy(QStringLiteral(WALLET_APP_EXECUTABLE), tree + u"/bin/velmorrant-wallet"_s));
         const QProcessEnvironment environment = applicationEnvironment(folder);
@@ -2378,7 +2447,7 @@ private Q_SLOTS:
         QCOMPARE(supervisor.exitStatus(), QProcess::NormalExit);
         QCOMPARE(supervisor.exitCode(), UpdateRelaunch::handedOverStatus);
         QVERIFY2(said.contains("found another copy running"), said.constData());
-        QCOMPARE(holderState(holder), (QStringList{u".Wallet.build-101-*=101"_s, u"Wallet=100"_s}));
+        QCOMPARE(holderState(holder), withTree(installedAt(u"100"_s), u"101"_s));
         QVERIFY(!contentsOf(folder + u"/config/com.velmorrant.wallet/defaults.conf"_s).contains("failedBuild"));
     }
 
@@ -2404,7 +2473,7 @@ private Q_SLOTS:
         for (const auto &[line, delayUs, held] : kills) {
             const Install install = freshInstall();
             if (oldTree.isEmpty())
-                oldTree = treeManifest(install.bundle);
+                oldTree = treeManifest(inPlace(install.bundle));
             QProcess process;
             prepare(process, install,
                     {{u"WALLET_TEST_UPDATE_HOLD"_s, u"1"_s}, {u"WALLET_TEST_UPDATE_LAUNCH"_s, held ? u"signal"_s : QString()}});
@@ -2415,7 +2484,7 @@ private Q_SLOTS:
             std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
             killAll(process);
 
-            const auto tree = treeManifest(install.bundle);
+            const auto tree = treeManifest(inPlace(install.bundle));
             QVERIFY2(tree == oldTree || tree == m_newTree, qPrintable(u"a mixed bundle after %1 µs"_s.arg(delayUs)));
             (tree == oldTree ? sawOld : sawNew)++;
 
@@ -2425,7 +2494,7 @@ private Q_SLOTS:
             QVERIFY2(output.contains(u"build 101"_s) && output.contains(u"phase current"_s)
                          && (output.last() == u"phase current"_s || output.last() == u"accepted"_s),
                      qPrintable(output.join(u'|')));
-            QCOMPARE(treeManifest(install.bundle), m_newTree);
+            QCOMPARE(treeManifest(inPlace(install.bundle)), m_newTree);
             QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
         }
         qInfo("killed before the new build was in place %d times, after it %d times", sawOld, sawNew);

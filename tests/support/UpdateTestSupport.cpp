@@ -312,7 +312,7 @@ bool writeFeed(const QString &updates, const QList<FeedRelease> &releases)
     return writeFile(updates + u"/updates.xml"_s, feedXml(releases));
 }
 
-bool makeBundle(const QString &path, const QString &version, const QString &build, int fillers)
+bool makeTree(const QString &path, const QString &version, const QString &build, int fillers)
 {
     if (!QDir().mkpath(path + u"/bin"_s) || !QDir().mkpath(path + u"/share/filler"_s))
         return false;
@@ -337,32 +337,85 @@ bool makeBundle(const QString &path, const QString &version, const QString &buil
     return true;
 }
 
-QString makeLinkedBundle(const QString &path, const QString &version, const QString &build, int fillers)
+QString addTree(const QString &bundle, const QString &version, const QString &build, int fillers)
 {
-    const QFileInfo info(path);
-    const QString tree = info.absolutePath() + u'/' + UpdateBundle::newTreeName(info.fileName(), build);
-    if (!makeBundle(tree, version, build, fillers) || !QFile::link(QFileInfo(tree).fileName(), path))
-        return {};
-    return tree;
+    const QString tree = bundle + u"/builds/"_s + UpdateBundle::newTreeName(build);
+    return makeTree(tree, version, build, fillers) ? tree : QString();
 }
 
-QStringList holderState(const QString &holder)
+bool makeBundle(const QString &path, const QString &version, const QString &build, int fillers)
+{
+    const QString tree = addTree(path, version, build, fillers);
+    if (tree.isEmpty() || !QFile::link(QFileInfo(tree).fileName(), path + u"/builds/current"_s))
+        return false;
+    for (const QString &entry : {u"bin"_s, u"bundle.json"_s, u"share"_s}) {
+        if (!QFile::link(u"builds/current/"_s + entry, path + u'/' + entry))
+            return false;
+    }
+    return true;
+}
+
+QString inPlace(const QString &bundle)
+{
+    return bundle + u"/builds/current"_s;
+}
+
+namespace {
+
+QString linkTargetOf(const QString &path)
+{
+    QByteArray target(4096, '\0');
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target.data(), size_t(target.size()));
+    target.truncate(qMax<ssize_t>(length, 0));
+    return QFile::decodeName(target);
+}
+
+// The entries of folder as holderState() shows them, prefix before each.
+void describeEntries(const QString &folder, const QString &prefix, QStringList &state)
 {
     static const QRegularExpression uuid(u"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"_s);
-    QStringList state;
-    for (const QString &name : folderEntries(holder)) {
-        const QString path = holder + u'/' + name;
-        QString shown = QString(name).replace(uuid, u"*"_s);
-        if (QFileInfo(path).isSymLink()) {
-            QByteArray target(4096, '\0');
-            const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target.data(), size_t(target.size()));
-            target.truncate(qMax<ssize_t>(length, 0));
-            shown += u" -> "_s + QFile::decodeName(target).replace(uuid, u"*"_s);
-        } else if (const auto info = UpdateBundle::read(path)) {
-            shown += u'=' + info->build;
+    for (const QString &name : folderEntries(folder)) {
+        const QString path = folder + u'/' + name;
+        QString shown = prefix + QString(name).replace(uuid, u"*"_s);
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            const QString target = linkTargetOf(path);
+            // A bundle's own link to the entry of its tree in place.
+            if (target == u"builds/current/"_s + name && info.exists())
+                continue;
+            shown += u" -> "_s + QString(target).replace(uuid, u"*"_s);
+        } else if (info.isDir() && QFileInfo(path + u"/builds"_s).isDir() && !QFileInfo(path + u"/builds"_s).isSymLink()) {
+            describeEntries(path, shown + u'/', state);
+            continue;
+        } else if (name == u"builds"_s && !prefix.isEmpty() && info.isDir()) {
+            describeEntries(path, shown + u'/', state);
+            continue;
+        } else if (const auto identity = UpdateBundle::read(path)) {
+            shown += u'=' + identity->build;
         }
         state.append(shown);
     }
+}
+
+} // namespace
+
+QStringList holderState(const QString &holder)
+{
+    QStringList state;
+    describeEntries(holder, QString(), state);
+    state.sort();
+    return state;
+}
+
+QStringList installedAt(const QString &build)
+{
+    return {u"Wallet/builds/"_s + build + u"-*="_s + build, u"Wallet/builds/current -> "_s + build + u"-*"_s};
+}
+
+QStringList withTree(QStringList state, const QString &build)
+{
+    state.append(u"Wallet/builds/"_s + build + u"-*="_s + build);
+    state.sort();
     return state;
 }
 

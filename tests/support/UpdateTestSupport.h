@@ -93,18 +93,32 @@ FeedRelease publishRelease(const QString &updates, const QString &origin, const 
                            const QString &build, const QList<ArchiveEntry> &entries);
 bool writeFeed(const QString &updates, const QList<FeedRelease> &releases);
 
-// A bundle at path of version and build, with the update driver as its
-// program and fillers extra small files, all listed in its bundle.json.
+// One build's tree at path, as a release archive holds it: version and
+// build, the update driver as its program and fillers extra small files,
+// all listed in its bundle.json.
+bool makeTree(const QString &path, const QString &version, const QString &build, int fillers = 0);
+// A bundle at path laid out as an install lays it out, with such a tree of
+// version and build in place (builds/current, and the links at its top).
 bool makeBundle(const QString &path, const QString &version, const QString &build, int fillers = 0);
-// The same as a bundle that has updated itself before: path a link to a tree
-// beside it. Returns the tree's path ("" when it cannot).
-QString makeLinkedBundle(const QString &path, const QString &version, const QString &build, int fillers = 0);
-// What a bundle's holding folder holds, sorted by name, a uuid in a name
-// written "*": "name=build" for a folder with an identity, "name -> target"
-// for a link, the name alone for anything else. For example
-//     .Wallet.build-101-*=101
-//     Wallet -> .Wallet.build-101-*
+// Such a tree in the bundle's builds/, not in place (a build on trial).
+// Returns its path ("" when it cannot be made).
+QString addTree(const QString &bundle, const QString &version, const QString &build, int fillers = 0);
+// The tree in place in bundle, through its link: <bundle>/builds/current.
+QString inPlace(const QString &bundle);
+// What a holding folder holds, sorted, a uuid in a name written "*", and
+// for each bundle in it (a folder with builds/) what the bundle holds: "name"
+// for anything, "name=build" for a folder with an identity, "name -> target"
+// for a link; the links at a bundle's top that reach the same entry of the
+// tree in place are not shown. For example
+//     Wallet/builds/100-*=100
+//     Wallet/builds/101-*=101
+//     Wallet/builds/current -> 101-*
 QStringList holderState(const QString &holder);
+// A holding folder with the bundle Wallet at build and nothing else, as
+// holderState() shows it.
+QStringList installedAt(const QString &build);
+// The state with a tree of build added to the bundle Wallet, sorted.
+QStringList withTree(QStringList state, const QString &build);
 // Every item under root: relative path -> type, mode and contents (or target).
 QMap<QString, QByteArray> treeManifest(const QString &root);
 // The names in folder, hidden ones included.

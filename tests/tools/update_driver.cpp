@@ -85,8 +85,6 @@
 //   WALLET_TEST_UPDATE_SHOW_ENV  a variable whose value (or "unset") this
 //                              program says after its build, as it found it
 //                              before its rendering setup
-//   WALLET_TEST_UPDATE_NO_EXCHANGE  "1": the file system is taken for one that
-//                              cannot exchange two names in one step
 //   WALLET_TEST_UPDATE_KILL_AT a point of putting a build in place ("swap",
 //                              "swapped") at which the process kills itself
 //   WALLET_TEST_UPDATE_COMMIT_WRITE  a file written, as putting a build in place
@@ -177,7 +175,6 @@ int main(int argc, char **argv)
     // Before the supervisor of a relaunch runs: it puts the new build in place.
     const QByteArray killAt = qgetenv("WALLET_TEST_UPDATE_KILL_AT");
     BundleSwap::TestHooks hooks;
-    hooks.noExchange = qgetenv("WALLET_TEST_UPDATE_NO_EXCHANGE") == "1";
     const QString commitWrite = qEnvironmentVariable("WALLET_TEST_UPDATE_COMMIT_WRITE");
     const QByteArray commitText = qgetenv("WALLET_TEST_UPDATE_COMMIT_TEXT");
     if (!killAt.isEmpty() || !commitWrite.isEmpty())

@@ -48,7 +48,7 @@ class UpdateArchiveTest : public QObject
     }
 
 private Q_SLOTS:
-    // Another copy's clean-up beside the bundle (a copy the instance lock
+    // Another copy's clean-up in the bundle (a copy the instance lock
     // does not see) takes the staging folder away while a release is
     // unpacked into it: the unpacking does not go on into a new folder at
     // that path, which would hold only the entries after that.

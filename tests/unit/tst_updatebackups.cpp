@@ -34,12 +34,27 @@ bool writeBundleFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-bool makeBundle(const QString &path, const QString &build, const QString &identifier = u"com.velmorrant.wallet"_s)
+// One build's tree (or a backup of one) at path: its program and bundle.json.
+bool makeTree(const QString &path, const QString &build, const QString &identifier = u"com.velmorrant.wallet"_s)
 {
     return QDir().mkpath(path + u"/bin"_s) && writeBundleFile(path + u"/bin/velmorrant-wallet"_s, "program " + build.toUtf8())
         && writeBundleFile(path + u"/bundle.json"_s,
                      QJsonDocument(QJsonObject{{u"identifier"_s, identifier}, {u"version"_s, u"1.0."_s + build}, {u"build"_s, build}})
                          .toJson());
+}
+
+// A bundle at path as an install lays it out, such a tree in place
+// (<path>/builds/current), its entries reached through the links at its top.
+bool makeBundle(const QString &path, const QString &build, const QString &identifier = u"com.velmorrant.wallet"_s)
+{
+    const QString tree = path + u"/builds/"_s + UpdateBundle::newTreeName(build);
+    if (!makeTree(tree, build, identifier) || !QFile::link(QFileInfo(tree).fileName(), path + u"/builds/current"_s))
+        return false;
+    for (const QString &entry : {u"bin"_s, u"bundle.json"_s}) {
+        if (!QFile::link(u"builds/current/"_s + entry, path + u'/' + entry))
+            return false;
+    }
+    return true;
 }
 
 void setModified(const QString &path, time_t seconds)
@@ -130,13 +145,13 @@ private Q_SLOTS:
     {
         QDir().mkpath(m_root);
         // A copy left by an interrupted backup goes with the next backup.
-        QVERIFY(makeBundle(m_root + u"/.copy-0b7f1f4e-0000-4000-8000-000000000000"_s, u"1"_s));
+        QVERIFY(makeTree(m_root + u"/.copy-0b7f1f4e-0000-4000-8000-000000000000"_s, u"1"_s));
         // A foreign file, a backup whose bundle says another build, one of
         // another application, and a link named like a backup stay.
         QVERIFY(writeBundleFile(m_root + u"/notes.txt"_s, "mine"));
-        QVERIFY(makeBundle(m_root + u"/build-12"_s, u"13"_s));
-        QVERIFY(makeBundle(m_root + u"/build-5"_s, u"5"_s, u"com.other.app"_s));
-        QVERIFY(makeBundle(m_dir.path() + u"/elsewhere"_s, u"6"_s));
+        QVERIFY(makeTree(m_root + u"/build-12"_s, u"13"_s));
+        QVERIFY(makeTree(m_root + u"/build-5"_s, u"5"_s, u"com.other.app"_s));
+        QVERIFY(makeTree(m_dir.path() + u"/elsewhere"_s, u"6"_s));
         QVERIFY(QFile::link(m_dir.path() + u"/elsewhere"_s, m_root + u"/build-6"_s));
         QStringList foreign = QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         foreign.removeOne(u".copy-0b7f1f4e-0000-4000-8000-000000000000"_s);
@@ -153,8 +168,8 @@ private Q_SLOTS:
 
     void aCopyLeftByAnEarlierRunGoesAtTheNextStart()
     {
-        QVERIFY(makeBundle(m_root + u"/.copy-0b7f1f4e-0000-4000-8000-000000000001"_s, u"1"_s));
-        QVERIFY(makeBundle(m_root + u"/build-1"_s, u"1"_s));
+        QVERIFY(makeTree(m_root + u"/.copy-0b7f1f4e-0000-4000-8000-000000000001"_s, u"1"_s));
+        QVERIFY(makeTree(m_root + u"/build-1"_s, u"1"_s));
         QVERIFY(writeBundleFile(m_root + u"/.copy-notes"_s, "not a copy of ours"));
         UpdateBackups::removeLeftovers(m_home);
         QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
@@ -171,12 +186,12 @@ private Q_SLOTS:
         for (const QString &build : {u"60"_s, u"61"_s, u"62"_s, u"63"_s}) {
             const QString bundle = bundleOf(build);
             if (build == u"60"_s) {
-                QVERIFY(QDir().mkpath(bundle + u"/share/locked"_s));
-                QVERIFY(writeBundleFile(bundle + u"/share/locked/x.txt"_s, "x"));
+                QVERIFY(QDir().mkpath(bundle + u"/builds/current/share/locked"_s));
+                QVERIFY(writeBundleFile(bundle + u"/builds/current/share/locked/x.txt"_s, "x"));
                 // Of the release: its bundle.json lists it.
                 QVERIFY(writeBundleFile(bundle + u"/bundle.json"_s,
                                         R"({"identifier":"com.velmorrant.wallet","build":"60","files":["bin/velmorrant-wallet","share/locked/x.txt"]})"));
-                QCOMPARE(::chmod(QFile::encodeName(bundle + u"/share/locked"_s).constData(), 0555), 0);
+                QCOMPARE(::chmod(QFile::encodeName(bundle + u"/builds/current/share/locked"_s).constData(), 0555), 0);
             }
             const QString made = UpdateBackups::backup(bundle, build, m_home);
             setModified(made, when += 60);
@@ -189,26 +204,29 @@ private Q_SLOTS:
                  (QStringList{u"build-61"_s, u"build-62"_s, u"build-63"_s}));
     }
 
-    void aLinkedBundleIsCopiedFromItsTree()
+    // The tree in place is copied, not the bundle's folder with its links,
+    // nor a tree on trial beside it.
+    void aBundleIsCopiedFromItsTreeInPlace()
     {
-        // A bundle that has updated itself: a link to a tree beside it.
-        const QString tree = m_dir.path() + u"/.Linked.build-70-0b7f1f4e-0000-4000-8000-000000000000"_s;
-        QVERIFY(makeBundle(tree, u"70"_s));
-        QVERIFY(QFile::link(QFileInfo(tree).fileName(), m_dir.path() + u"/Linked"_s));
-        const QString made = UpdateBackups::backup(m_dir.path() + u"/Linked"_s, u"70"_s, m_home);
+        const QString bundle = bundleOf(u"70"_s);
+        QVERIFY(makeTree(bundle + u"/builds/"_s + UpdateBundle::newTreeName(u"71"_s), u"71"_s));
+        const QString made = UpdateBackups::backup(bundle, u"70"_s, m_home);
         QVERIFY(!QFileInfo(made).isSymLink());
         QCOMPARE(UpdateBundle::read(made)->build, u"70"_s);
-        QVERIFY(QFile::exists(made + u"/bin/velmorrant-wallet"_s));
+        QCOMPARE(QDir(made).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+                 (QStringList{u"bin"_s, u"bundle.json"_s}));
+        QVERIFY(QFileInfo(made + u"/bin/velmorrant-wallet"_s).isFile());
+        QVERIFY(!QFileInfo(made + u"/bin/velmorrant-wallet"_s).isSymLink());
     }
 
     void equalDatesKeepTheGreaterName()
     {
         QDir().mkpath(m_root);
         for (const QString &build : {u"30"_s, u"31"_s, u"32"_s}) {
-            QVERIFY(makeBundle(m_root + u"/build-"_s + build, build));
+            QVERIFY(makeTree(m_root + u"/build-"_s + build, build));
             setModified(m_root + u"/build-"_s + build, 1'700'000'000);
         }
-        QVERIFY(makeBundle(m_root + u"/build-33"_s, u"33"_s));
+        QVERIFY(makeTree(m_root + u"/build-33"_s, u"33"_s));
         UpdateBackups::prune(m_root, m_root + u"/build-33"_s);
         QCOMPARE(QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
                  (QStringList{u"build-31"_s, u"build-32"_s, u"build-33"_s}));
@@ -258,7 +276,7 @@ private Q_SLOTS:
         const QString bundle = m_dir.path() + u"/installed-big"_s;
         QVERIFY(makeBundle(bundle, u"90"_s));
         for (int folder = 0; folder < 10; ++folder) {
-            const QString path = bundle + u"/share/%1"_s.arg(folder);
+            const QString path = bundle + u"/builds/current/share/%1"_s.arg(folder);
             QVERIFY(QDir().mkpath(path));
             for (int file = 0; file < 50; ++file)
                 QVERIFY(writeBundleFile(path + u"/%1.txt"_s.arg(file), "filler"));
@@ -282,7 +300,7 @@ private Q_SLOTS:
             found.sort();
             return found;
         };
-        const QStringList whole = files(bundle);
+        const QStringList whole = files(bundle + u"/builds/current"_s);
         QVERIFY(QDir().mkpath(m_root));
         int made = 0;
         for (int round = 0; round < 10; ++round) {
@@ -341,14 +359,14 @@ private Q_SLOTS:
 
     void thePruningGuards()
     {
-        QVERIFY(makeBundle(m_root + u"/build-50"_s, u"50"_s));
+        QVERIFY(makeTree(m_root + u"/build-50"_s, u"50"_s));
         QCOMPARE(failure([&] { UpdateBackups::prune(m_root, m_root + u"/build-50"_s); }), std::nullopt);
         // A folder of another name, a kept item elsewhere or without identity.
         const QString wrongName = m_home + u"/com.velmorrant.wallet/Backups"_s;
-        QVERIFY(makeBundle(wrongName + u"/build-50"_s, u"50"_s));
+        QVERIFY(makeTree(wrongName + u"/build-50"_s, u"50"_s));
         QCOMPARE(failure([&] { UpdateBackups::prune(wrongName, wrongName + u"/build-50"_s); }), Code::writeNoPermission);
         const QString wrongParent = m_home + u"/other/UpdateBackups"_s;
-        QVERIFY(makeBundle(wrongParent + u"/build-50"_s, u"50"_s));
+        QVERIFY(makeTree(wrongParent + u"/build-50"_s, u"50"_s));
         QCOMPARE(failure([&] { UpdateBackups::prune(wrongParent, wrongParent + u"/build-50"_s); }), Code::writeNoPermission);
         QCOMPARE(failure([&] { UpdateBackups::prune(m_root, bundleOf(u"50"_s)); }), Code::writeNoPermission);
         QVERIFY(QDir().mkpath(m_root + u"/build-51"_s));

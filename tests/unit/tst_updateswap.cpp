@@ -33,7 +33,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A folder at path, a bundle of build unless build is "".
+// A folder at path, a tree of build unless build is "".
 bool plantFolder(const QString &path, const QString &build)
 {
     if (!QDir().mkpath(path + u"/bin"_s))
@@ -45,28 +45,42 @@ bool plantFolder(const QString &path, const QString &build)
         && info.write(R"({"identifier":"com.velmorrant.wallet","version":"1.0.0","build":")" + build.toLatin1() + "\"}") > 0;
 }
 
-// Plants the holder's entries, written as holderState() shows them, "T<n>"
-// for a tree of build n (".Wallet.build-<n>-<uuid>"):
-//     T100              a tree
-//     Wallet -> T101    a link to the tree of build 101 planted in the same list
-//     Wallet=100        a folder with an identity;  name=  a folder without
-bool plantHolder(const QString &holder, const QStringList &entries)
+// Plants a bundle at path: its builds/ holds the entries, written as
+// describeBundle() shows them, "T<n>" for a tree of build n ("<n>-<uuid>"
+// with bin/ and bundle.json):
+//     T100                a tree
+//     current -> T101     a link to the tree of build 101 planted in the same list
+//     name=100            a folder with an identity;  name=  a folder without
+//     name -> target      another link
+// and "/<entry>" the same at the top of the bundle's folder. The links at
+// its top to bin/ and bundle.json of the tree in place come with it.
+bool plantBundle(const QString &bundle, const QStringList &entries)
 {
+    const QString builds = bundle + u"/builds"_s;
+    if (!QDir().mkpath(builds))
+        return false;
+    for (const QString &entry : {u"bin"_s, u"bundle.json"_s}) {
+        if (!QFile::link(u"builds/current/"_s + entry, bundle + u'/' + entry))
+            return false;
+    }
     QMap<QString, QString> trees;
     for (const QString &entry : entries) {
         if (entry.startsWith(u'T'))
-            trees.insert(entry, UpdateBundle::newTreeName(u"Wallet"_s, entry.mid(1)));
+            trees.insert(entry, UpdateBundle::newTreeName(entry.mid(1)));
     }
-    for (const QString &entry : entries) {
+    for (const QString &given : entries) {
+        const bool top = given.startsWith(u'/');
+        const QString entry = top ? given.mid(1) : given;
+        const QString folder = top ? bundle : builds;
         bool planted = false;
         if (entry.startsWith(u'T')) {
-            planted = plantFolder(holder + u'/' + trees[entry], entry.mid(1));
+            planted = plantFolder(folder + u'/' + trees[entry], entry.mid(1));
         } else if (entry.contains(u" -> "_s)) {
             const QStringList parts = entry.split(u" -> "_s);
-            planted = QDir().mkpath(holder) && QFile::link(trees.value(parts[1], parts[1]), holder + u'/' + parts[0]);
+            planted = QFile::link(trees.value(parts[1], parts[1]), folder + u'/' + parts[0]);
         } else {
             const QStringList parts = entry.split(u'=');
-            planted = plantFolder(holder + u'/' + parts[0], parts.value(1));
+            planted = plantFolder(folder + u'/' + parts[0], parts.value(1));
         }
         if (!planted)
             return false;
@@ -74,26 +88,37 @@ bool plantHolder(const QString &holder, const QStringList &entries)
     return true;
 }
 
-// The holder's entries: trees as "T<n>", links as "name -> target", folders
-// as "name=build".
-QStringList describeHolder(const QString &holder)
+// What the bundle holds: its builds/ with trees as "T<n>", links as
+// "name -> target", folders as "name=build"; and at its top, as "/name",
+// anything but builds/ and the links that reach an entry of the tree in place.
+QStringList describeBundle(const QString &bundle)
 {
-    static const QRegularExpression tree(u"^\\.Wallet\\.build-([0-9]+)-[-0-9a-f]{36}$"_s);
+    static const QRegularExpression tree(u"^([0-9]+)-[-0-9a-f]{36}$"_s);
     QStringList out;
     const auto shown = [](const QString &name) {
         const QRegularExpressionMatch match = tree.match(name);
         return match.hasMatch() ? u'T' + match.captured(1) : name;
     };
-    for (const QString &name : QDir(holder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString path = holder + u'/' + name;
-        if (QFileInfo(path).isSymLink()) {
-            out.append(shown(name) + u" -> "_s + shown(QFile::symLinkTarget(path).section(u'/', -1)));
-        } else if (const auto info = UpdateBundle::read(path); info && shown(name).startsWith(u'T')) {
-            out.append(shown(name));
-        } else {
-            out.append(shown(name) + u'=' + (info ? info->build : QString()));
+    const auto describe = [&](const QString &folder, const QString &prefix) {
+        for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString path = folder + u'/' + name;
+            const QFileInfo info(path);
+            if (!prefix.isEmpty() && name == u"builds"_s)
+                continue;
+            if (info.isSymLink()) {
+                const QString target = UpdateFiles::linkTarget(path);
+                if (!prefix.isEmpty() && target == u"builds/current/"_s + name && info.exists())
+                    continue;
+                out.append(prefix + shown(name) + u" -> "_s + (target.startsWith(u"builds/"_s) ? target : shown(target)));
+            } else if (const auto identity = UpdateBundle::read(path); identity && shown(name).startsWith(u'T')) {
+                out.append(prefix + shown(name));
+            } else {
+                out.append(prefix + shown(name) + u'=' + (identity ? identity->build : QString()));
+            }
         }
-    }
+    };
+    describe(bundle + u"/builds"_s, QString());
+    describe(bundle, u"/"_s);
     out.sort();
     return out;
 }
@@ -130,21 +155,46 @@ QByteArray aclValue(const QList<std::array<quint32, 3>> &entries, quint32 versio
     return value;
 }
 
-QString staged(const QString &holder, const QString &build)
+// A release unpacked into bundle's builds/ as an install unpacks it; extra
+// folders at its top ("lib") are made too, and listed.
+QString staged(const QString &bundle, const QString &build, const QStringList &extra = {})
 {
-    const QString staging = BundleSwap::stagingPathFor(holder + u"/Wallet"_s);
-    return plantFolder(staging, build) ? staging : QString();
+    const QString staging = BundleSwap::stagingPathFor(bundle);
+    if (!plantFolder(staging, build))
+        return {};
+    if (extra.isEmpty())
+        return staging;
+    QFile info(staging + u"/bundle.json"_s);
+    if (!info.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || info.write(R"({"identifier":"com.velmorrant.wallet","version":"1.0.0","build":")" + build.toLatin1()
+                      + R"(","files":["bin/",")" + extra.join(u"/\",\""_s).toLatin1() + R"(/"]})")
+            <= 0)
+        return {};
+    for (const QString &entry : extra) {
+        if (!QDir().mkpath(staging + u'/' + entry))
+            return {};
+    }
+    return staging;
+}
+
+// The build a program started at the bundle's own path would find: its
+// bundle.json through the link at the bundle's top.
+QString buildAtItsPath(const QString &bundle)
+{
+    QFile info(bundle + u"/bundle.json"_s);
+    if (!QFileInfo(bundle + u"/bin"_s).isDir() || !info.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(info.readAll()).section(u"\"build\":\""_s, 1).section(u'"', 0, 0);
 }
 
 } // namespace
 
-// The bundle's path and what lies beside it: a new release is placed beside
-// the bundle as a tree to try while the path keeps naming the build that
-// runs, and put in place with one rename once accepted (a bundle still a
-// folder becomes a tree then); a trial cut short is found again, and the
-// next start removes what an earlier run left, read-only trees too. Nothing
-// of another user's counts, and a holding folder others may write is left
-// alone.
+// The bundle's one folder and what it holds: a new release is placed in its
+// builds/ as a tree to try while the tree in place keeps running, and put in
+// place with one rename once accepted; a trial cut short is found again, and
+// the next start removes what an earlier run left, read-only trees too.
+// Nothing beside the folder is touched, nothing of another user's counts,
+// and a bundle whose folder others may write is left alone.
 class UpdateSwapTest : public QObject
 {
     Q_OBJECT
@@ -152,11 +202,13 @@ class UpdateSwapTest : public QObject
     int m_case = 0;
 
     QString freshHolder() { return m_dir.path() + u"/case-%1"_s.arg(++m_case); }
+    // A new bundle's path, in a holding folder of its own.
+    QString freshBundle() { return freshHolder() + u"/Wallet"_s; }
 
-    // The tree of build beside the bundle in holder.
-    static QString treeOf(const QString &holder, const QString &build)
+    // The tree of build in bundle.
+    static QString treeOf(const QString &bundle, const QString &build)
     {
-        return holder + u'/' + QDir(holder).entryList({u".Wallet.build-"_s + build + u"-*"_s}, QDir::Dirs | QDir::Hidden).value(0);
+        return bundle + u"/builds/"_s + QDir(bundle + u"/builds"_s).entryList({build + u"-*"_s}, QDir::Dirs).value(0);
     }
 
 private Q_SLOTS:
@@ -183,151 +235,144 @@ private Q_SLOTS:
         UpdateFiles::waitForRemovals();
     }
 
-    void aTrialThenItsCommit_data()
-    {
-        QTest::addColumn<QStringList>("before");
-        QTest::addColumn<bool>("exchange");
-        QTest::addColumn<QStringList>("onTrial");
-        QTest::addColumn<QStringList>("committed");
-        const QStringList linked{u"T100"_s, u"T102"_s, u"Wallet -> T100"_s};
-        const QStringList done{u"T100"_s, u"T102"_s, u"Wallet -> T102"_s};
-        QTest::newRow("a link") << QStringList{u"T100"_s, u"Wallet -> T100"_s} << true << linked << done;
-        QTest::newRow("a link, no exchange") << QStringList{u"T100"_s, u"Wallet -> T100"_s} << false << linked << done;
-        QTest::newRow("a folder as installed") << QStringList{u"Wallet=100"_s} << true
-                                               << QStringList{u"T102"_s, u"Wallet=100"_s} << done;
-    }
-
+    // A release goes into builds/ to be tried while the tree in place
+    // keeps running; once accepted one rename puts it in place, and the
+    // previous tree goes. Nothing is written beside the bundle's folder.
     void aTrialThenItsCommit()
     {
-        QFETCH(QStringList, before);
-        QFETCH(bool, exchange);
-        QFETCH(QStringList, onTrial);
-        QFETCH(QStringList, committed);
-        const QString holder = freshHolder();
-        const QString bundle = holder + u"/Wallet"_s;
-        QVERIFY(plantHolder(holder, before));
-        BundleSwap::setTestHooks({!exchange, {}});
+        const QString bundle = freshBundle();
+        const QString holder = QFileInfo(bundle).absolutePath();
+        QVERIFY(plantBundle(bundle, {u"T100"_s, u"current -> T100"_s}));
         QString error;
-        onTrial.sort();
-        committed.sort();
-        const auto tree = BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error);
+        const auto tree = BundleSwap::placeBeside(staged(bundle, u"102"_s), bundle, &error);
         QVERIFY2(tree, qPrintable(error));
-        // The path names the build that runs until the new one is accepted;
-        // what is on trial is found again should the trial be cut.
-        QCOMPARE(describeHolder(holder), onTrial);
+        // The bundle names the build that runs until the new one is
+        // accepted; what is on trial is found again should the trial be cut.
+        QCOMPARE(describeBundle(bundle), (QStringList{u"T100"_s, u"T102"_s, u"current -> T100"_s}));
         QCOMPARE(UpdateBundle::readInstalled(bundle)->build, u"100"_s);
+        QCOMPARE(buildAtItsPath(bundle), u"100"_s);
         QVERIFY2(BundleSwap::triable(*tree, bundle, &error), qPrintable(error));
         QCOMPARE(BundleSwap::cutTrial(bundle, {}), *tree);
         QCOMPARE(BundleSwap::cutTrial(bundle, u"102"_s), std::nullopt);
         QCOMPARE(BundleSwap::commit(*tree, bundle, &error), BundleSwap::Commit::done);
-        QCOMPARE(describeHolder(holder), committed);
+        QCOMPARE(describeBundle(bundle), (QStringList{u"T100"_s, u"T102"_s, u"current -> T102"_s}));
         QCOMPARE(UpdateBundle::readInstalled(bundle)->build, u"102"_s);
-        // Nothing left to try: the bundle's own tree is none, the older one neither.
+        QCOMPARE(buildAtItsPath(bundle), u"102"_s);
+        // Nothing left to try: the tree in place is none, the older one neither.
         QVERIFY(!BundleSwap::triable(*tree, bundle, &error));
         QCOMPARE(BundleSwap::cutTrial(bundle, {}), std::nullopt);
         // Accepted: the previous tree goes.
         BundleSwap::removeOthers(bundle);
-        QCOMPARE(describeHolder(holder), (QStringList{u"T102"_s, u"Wallet -> T102"_s}));
+        QCOMPARE(describeBundle(bundle), (QStringList{u"T102"_s, u"current -> T102"_s}));
+        QCOMPARE(QDir(holder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{u"Wallet"_s});
+    }
+
+    // The links at the top of the bundle's folder follow the entries at the
+    // top of the tree in place: a release with an entry more gets its link
+    // as it is put in place; one without an entry the previous one had
+    // leaves no link to nothing once the previous tree goes. A link of the
+    // customer's there is no release's, and keeps the bundle as it is.
+    void theLinksAtTheTopFollowTheTreeInPlace()
+    {
+        const QString bundle = freshBundle();
+        QVERIFY(plantBundle(bundle, {u"T100"_s, u"current -> T100"_s, u"/share -> builds/current/share"_s}));
+        QVERIFY(QDir().mkpath(treeOf(bundle, u"100"_s) + u"/share"_s));
+        QString error;
+        const auto tree = BundleSwap::placeBeside(staged(bundle, u"102"_s, {u"lib"_s}), bundle, &error);
+        QVERIFY2(tree, qPrintable(error));
+        QCOMPARE(BundleSwap::commit(*tree, bundle, &error), BundleSwap::Commit::done);
+        QCOMPARE(QFileInfo(bundle + u"/lib"_s).canonicalFilePath(), *tree + u"/lib"_s);
+        QCOMPARE(UpdateBundle::otherEntryOfBundle(bundle), std::nullopt);
+        // share/ is 100's only.
+        QCOMPARE(describeBundle(bundle), (QStringList{u"/share -> builds/current/share"_s, u"T100"_s, u"T102"_s, u"current -> T102"_s}));
+        BundleSwap::removeOthers(bundle);
+        QCOMPARE(describeBundle(bundle), (QStringList{u"T102"_s, u"current -> T102"_s}));
+
+        QVERIFY(QFile::link(u"/usr/share/doc"_s, bundle + u"/docs"_s));
+        QCOMPARE(UpdateBundle::otherEntryOfBundle(bundle), u"docs"_s);
+        BundleSwap::repair(bundle);
+        UpdateFiles::waitForRemovals();
+        QCOMPARE(describeBundle(bundle), (QStringList{u"/docs -> /usr/share/doc"_s, u"T102"_s, u"current -> T102"_s}));
     }
 
     void aFailedTrialLeavesTheBundleAsItWas()
     {
-        const QString holder = freshHolder();
-        const QString bundle = holder + u"/Wallet"_s;
-        QVERIFY(plantHolder(holder, {u"T100"_s, u"Wallet -> T100"_s}));
+        const QString bundle = freshBundle();
+        QVERIFY(plantBundle(bundle, {u"T100"_s, u"current -> T100"_s}));
         QString error;
-        const auto tree = BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error);
+        const auto tree = BundleSwap::placeBeside(staged(bundle, u"102"_s), bundle, &error);
         QVERIFY2(tree, qPrintable(error));
         QVERIFY(BundleSwap::discard(*tree));
         QCOMPARE(BundleSwap::cutTrial(bundle, {}), std::nullopt);
         BundleSwap::repair(bundle);
         UpdateFiles::waitForRemovals();
-        QCOMPARE(describeHolder(holder), (QStringList{u"T100"_s, u"Wallet -> T100"_s}));
+        QCOMPARE(describeBundle(bundle), (QStringList{u"T100"_s, u"current -> T100"_s}));
     }
 
-    // Where the file system cannot exchange two names in one step, a bundle
-    // that is still a folder is never made a link: two renames would leave
-    // its path empty in between, and a kill there nothing that starts.
-    void aFolderIsNotPutAsideWithoutTheExchange()
+    // A folder as a release archive holds it (a program and bundle.json at
+    // its top, no builds/) is no bundle: nothing runs from it as one, and
+    // nothing is placed or put in place there.
+    void aFolderAsAReleaseHoldsItIsNoBundle()
     {
-        const QString holder = freshHolder();
-        const QString bundle = holder + u"/Wallet"_s;
-        QVERIFY(plantHolder(holder, {u"Wallet=100"_s}));
-        // This file system exchanges, and trying it leaves nothing behind.
-        QVERIFY(BundleSwap::canPutInPlace(bundle));
-        QCOMPARE(describeHolder(holder), QStringList{u"Wallet=100"_s});
+        const QString folder = freshBundle();
+        QVERIFY(plantFolder(folder, u"100"_s));
+        QFile program(folder + u"/bin/velmorrant-wallet"_s);
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.close();
+        QCOMPARE(UpdateBundle::contents(folder), std::nullopt);
+        QCOMPARE(UpdateBundle::locate(folder + u"/bin/velmorrant-wallet"_s), std::nullopt);
+        QVERIFY(!BundleSwap::canPutInPlace(folder));
+        const QString staging = folder + u".staging"_s;
+        QVERIFY(plantFolder(staging, u"102"_s));
         QString error;
-        const auto tree = BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error);
-        QVERIFY2(tree, qPrintable(error));
-        QStringList reached;
-        BundleSwap::setTestHooks({true, [&](const char *at) { reached.append(QString::fromLatin1(at)); }});
-        QVERIFY(!BundleSwap::canPutInPlace(bundle));
-        QVERIFY(!BundleSwap::triable(*tree, bundle, &error));
-        QCOMPARE(BundleSwap::cutTrial(bundle, {}), std::nullopt);
-        QCOMPARE(BundleSwap::commit(*tree, bundle, &error), BundleSwap::Commit::never);
-        QCOMPARE(reached, QStringList{u"commit"_s});
-        QCOMPARE(describeHolder(holder), (QStringList{u"T102"_s, u"Wallet=100"_s}));
-        // A link is replaced in one rename everywhere.
-        const QString linked = freshHolder();
-        QVERIFY(plantHolder(linked, {u"T100"_s, u"Wallet -> T100"_s}));
-        QVERIFY(BundleSwap::canPutInPlace(linked + u"/Wallet"_s));
+        QVERIFY(!BundleSwap::placeBeside(staging, folder, &error));
+        QVERIFY(QFileInfo(staging).isDir());
+        QVERIFY(!QFileInfo::exists(folder + u"/builds"_s));
     }
 
-    // The tree the bundle's path names is never removed, whoever asks (a
-    // second supervisor under another instance lock, say).
+    // The tree in place is never removed, whoever asks (a second supervisor
+    // under another instance lock, say).
     void theTreeTheBundleNamesIsNeverDiscarded()
     {
-        const QString holder = freshHolder();
-        const QString bundle = holder + u"/Wallet"_s;
-        QVERIFY(plantHolder(holder, {u"T100"_s, u"T101"_s, u"Wallet -> T101"_s}));
-        QVERIFY(!BundleSwap::discard(treeOf(holder, u"101"_s)));
-        QCOMPARE(describeHolder(holder), (QStringList{u"T100"_s, u"T101"_s, u"Wallet -> T101"_s}));
-        QVERIFY(BundleSwap::discard(treeOf(holder, u"100"_s)));
+        const QString bundle = freshBundle();
+        QVERIFY(plantBundle(bundle, {u"T100"_s, u"T101"_s, u"current -> T101"_s}));
+        QVERIFY(!BundleSwap::discard(treeOf(bundle, u"101"_s)));
+        QCOMPARE(describeBundle(bundle), (QStringList{u"T100"_s, u"T101"_s, u"current -> T101"_s}));
+        QVERIFY(BundleSwap::discard(treeOf(bundle, u"100"_s)));
         BundleSwap::repair(bundle);
         UpdateFiles::waitForRemovals();
-        QCOMPARE(describeHolder(holder), (QStringList{u"T101"_s, u"Wallet -> T101"_s}));
+        QCOMPARE(describeBundle(bundle), (QStringList{u"T101"_s, u"current -> T101"_s}));
     }
 
     void aCutAtAnyPointOfTheCommitLeavesABundleThatStarts_data()
     {
-        QTest::addColumn<QStringList>("before");
-        QTest::addColumn<bool>("exchange");
         QTest::addColumn<QString>("point");
         QTest::addColumn<QString>("build");
-        for (const bool exchange : {true, false}) {
-            const char *how = exchange ? "" : ", no exchange";
-            for (const auto &[point, build] : {std::pair{"swap", "100"}, std::pair{"swapped", "102"}}) {
-                QTest::addRow("a link, %s%s", point, how) << QStringList{u"T100"_s, u"Wallet -> T100"_s} << exchange
-                                                          << QString::fromLatin1(point) << QString::fromLatin1(build);
-                if (exchange)
-                    QTest::addRow("a folder, %s", point) << QStringList{u"Wallet=100"_s} << exchange
-                                                         << QString::fromLatin1(point) << QString::fromLatin1(build);
-            }
-        }
+        QTest::newRow("as it begins") << u"commit"_s << u"100"_s;
+        QTest::newRow("its entries linked, just before the switch") << u"swap"_s << u"100"_s;
+        QTest::newRow("just after the switch") << u"swapped"_s << u"102"_s;
     }
 
     void aCutAtAnyPointOfTheCommitLeavesABundleThatStarts()
     {
-        QFETCH(QStringList, before);
-        QFETCH(bool, exchange);
         QFETCH(QString, point);
         QFETCH(QString, build);
-        const QString holder = freshHolder();
-        const QString bundle = holder + u"/Wallet"_s;
-        QVERIFY(plantHolder(holder, before));
+        const QString bundle = freshBundle();
+        QVERIFY(plantBundle(bundle, {u"T100"_s, u"current -> T100"_s}));
         // What the bundle's path holds at that point, as a program started
         // there would find it.
         std::optional<QString> found;
-        BundleSwap::setTestHooks({!exchange, [&](const char *at) {
-                                      if (point == QLatin1StringView(at))
-                                          found = UpdateBundle::readInstalled(bundle).value_or(UpdateBundle::Info{}).build;
-                                  }});
+        BundleSwap::setTestHooks({[&](const char *at) {
+            if (point == QLatin1StringView(at))
+                found = buildAtItsPath(bundle);
+        }});
         QString error;
-        const auto tree = BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error);
+        const auto tree = BundleSwap::placeBeside(staged(bundle, u"102"_s, {u"lib"_s}), bundle, &error);
         QVERIFY2(tree, qPrintable(error));
         QCOMPARE(BundleSwap::commit(*tree, bundle, &error), BundleSwap::Commit::done);
         QCOMPARE(found.value_or(u"not reached"_s), build);
-        QVERIFY(QFileInfo(bundle + u"/bin"_s).isDir());
+        QCOMPARE(buildAtItsPath(bundle), u"102"_s);
     }
 
     void theNextStartRemovesWhatAnEarlierRunLeft_data()
@@ -335,24 +380,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("after");
         QTest::newRow("the previous tree, once the new one is in place")
-            << QStringList{u"T100"_s, u"T101"_s, u"Wallet -> T101"_s} << QStringList{u"T101"_s, u"Wallet -> T101"_s};
-        QTest::newRow("leftovers, and what is not the bundle's")
-            << QStringList{u"T98"_s, u"T100"_s, u"T101"_s, u"Wallet -> T101"_s, u".Wallet.staging-0b7f1f4e-0000-4000-8000-000000000001=102"_s,
-                           u".Wallet.discard-0b7f1f4e-0000-4000-8000-000000000002=99"_s, u".Wallet.old-3=97"_s, u".Wallet.link-0b7f1f4e-0000-4000-8000-000000000004 -> T101"_s,
-                           u".Other.swap=90"_s, u"Other=90"_s}
-            << QStringList{u".Other.swap=90"_s, u"Other=90"_s, u"T101"_s, u"Wallet -> T101"_s};
-        QTest::newRow("an earlier scheme's previous link")
-            << QStringList{u"T100"_s, u"T101"_s, u".Wallet.previous -> T100"_s, u"Wallet -> T101"_s}
-            << QStringList{u"T101"_s, u"Wallet -> T101"_s};
-        QTest::newRow("a folder as installed, with an earlier release's previous bundle")
-            << QStringList{u"Wallet=101"_s, u".Wallet.swap=100"_s, u".Wallet.previous -> nothing"_s}
-            << QStringList{u"Wallet=101"_s};
+            << QStringList{u"T100"_s, u"T101"_s, u"current -> T101"_s} << QStringList{u"T101"_s, u"current -> T101"_s};
+        QTest::newRow("leftovers")
+            << QStringList{u"T98"_s, u"T100"_s, u"T101"_s, u"current -> T101"_s, u".staging-0b7f1f4e-0000-4000-8000-000000000001=102"_s,
+                           u".discard-0b7f1f4e-0000-4000-8000-000000000002=99"_s, u".link-0b7f1f4e-0000-4000-8000-000000000004 -> T101"_s,
+                           u"/lib -> builds/current/lib"_s}
+            << QStringList{u"T101"_s, u"current -> T101"_s};
         QTest::newRow("no bundle: nothing is touched")
-            << QStringList{u"T100"_s, u".Wallet.staging-0b7f1f4e-0000-4000-8000-000000000001=101"_s}
-            << QStringList{u".Wallet.staging-0b7f1f4e-0000-4000-8000-000000000001=101"_s, u"T100"_s};
+            << QStringList{u"T100"_s, u".staging-0b7f1f4e-0000-4000-8000-000000000001=101"_s}
+            << QStringList{u".staging-0b7f1f4e-0000-4000-8000-000000000001=101"_s, u"/bin -> builds/current/bin"_s,
+                           u"/bundle.json -> builds/current/bundle.json"_s, u"T100"_s};
         // Named alike, but not as an install names them: the customer's.
-        const QStringList alike{u"T101"_s, u"Wallet -> T101"_s, u".Wallet.previous="_s, u".Wallet.old-mine="_s,
-                                u".Wallet.discard-x="_s, u".Wallet.staging-mine="_s, u".Wallet.link-0b7f1f4e-0000-4000-8000-000000000005="_s};
+        const QStringList alike{u"T101"_s, u"current -> T101"_s, u".discard-x="_s, u".staging-mine="_s,
+                                u".link-0b7f1f4e-0000-4000-8000-000000000005="_s, u"102-mine="_s, u"/lib -> elsewhere/lib"_s};
         QTest::newRow("folders named like leftovers that are not") << alike << alike;
     }
 
@@ -360,34 +400,43 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, before);
         QFETCH(QStringList, after);
-        const QString holder = freshHolder();
-        QVERIFY(plantHolder(holder, before));
-        BundleSwap::repair(holder + u"/Wallet"_s);
+        const QString bundle = freshBundle();
+        const QString holder = QFileInfo(bundle).absolutePath();
+        QVERIFY(plantBundle(bundle, before));
+        // Beside the bundle's folder: never looked at.
+        const QString beside = holder + u"/.Wallet.staging-0b7f1f4e-0000-4000-8000-000000000009"_s;
+        QVERIFY(plantFolder(beside, u"103"_s));
+        BundleSwap::repair(bundle);
         UpdateFiles::waitForRemovals();
         after.sort();
-        QCOMPARE(describeHolder(holder), after);
+        QCOMPARE(describeBundle(bundle), after);
+        QVERIFY(UpdateBundle::read(beside));
     }
 
-    // While another process holds the lock of the holding folder (a trial
+    // While another process holds the lock of the bundle's folder (a trial
     // runs), a start's repair touches nothing there; once it is free, the
-    // repair clears what is of no use.
+    // repair clears what is of no use. The lock is the folder's, wherever it
+    // is moved.
     void theRepairWaitsForTheHoldersLock()
     {
-        const QString holder = freshHolder();
-        const QString bundle = holder + u"/Wallet"_s;
-        QVERIFY(plantHolder(holder, {u"T100"_s, u"T101"_s, u"Wallet -> T100"_s}));
-        const QStringList before = describeHolder(holder);
+        const QString bundle = freshBundle();
+        QVERIFY(plantBundle(bundle, {u"T100"_s, u"T101"_s, u"current -> T100"_s}));
+        const QStringList before = describeBundle(bundle);
         const int held = BundleSwap::lockHolder(bundle);
         QVERIFY(held >= 0);
         QVERIFY(BundleSwap::holdsHolderLock(held, bundle));
         QCOMPARE(BundleSwap::lockHolder(bundle), -1);
         BundleSwap::repair(bundle);
         UpdateFiles::waitForRemovals();
-        QCOMPARE(describeHolder(holder), before);
+        QCOMPARE(describeBundle(bundle), before);
+        const QString moved = QFileInfo(bundle).absolutePath() + u"/Moved"_s;
+        QVERIFY(QDir().rename(bundle, moved));
+        QVERIFY(BundleSwap::holdsHolderLock(held, moved));
+        QCOMPARE(BundleSwap::lockHolder(moved), -1);
         ::close(held);
-        BundleSwap::repair(bundle);
+        BundleSwap::repair(moved);
         UpdateFiles::waitForRemovals();
-        QCOMPARE(describeHolder(holder), (QStringList{u"T100"_s, u"Wallet -> T100"_s}));
+        QCOMPARE(describeBundle(moved), (QStringList{u"T100"_s, u"current -> T100"_s}));
     }
 
     // Whether the display of a program on trial is still there (a program
@@ -436,65 +485,74 @@ private Q_SLOTS:
         QCOMPARE(DisplayCheck::displayAnswers(), answers);
     }
 
-    // A tree made while the bundle's path named an older build is never put
-    // over the newer one another copy has put in place since: that would
-    // go back, and the newer tree would go without a backup.
+    // A tree made while the bundle named an older build is never put over
+    // the newer one another copy has put in place since: that would go back,
+    // and the newer tree would go without a backup.
     void aTreeNotAboveTheBundlesBuildIsNeverPutInPlace()
     {
-        const QString holder = freshHolder();
-        const QString bundle = holder + u"/Wallet"_s;
-        QVERIFY(plantHolder(holder, {u"T101"_s, u"T102"_s, u"Wallet -> T102"_s}));
+        const QString bundle = freshBundle();
+        QVERIFY(plantBundle(bundle, {u"T101"_s, u"T102"_s, u"current -> T102"_s}));
         QString error;
-        QVERIFY(!BundleSwap::triable(treeOf(holder, u"101"_s), bundle, &error));
-        QCOMPARE(BundleSwap::commit(treeOf(holder, u"101"_s), bundle, &error), BundleSwap::Commit::superseded);
+        QVERIFY(!BundleSwap::triable(treeOf(bundle, u"101"_s), bundle, &error));
+        QCOMPARE(BundleSwap::commit(treeOf(bundle, u"101"_s), bundle, &error), BundleSwap::Commit::superseded);
         QCOMPARE(UpdateBundle::readInstalled(bundle).value_or(UpdateBundle::Info{}).build, u"102"_s);
         QCOMPARE(BundleSwap::cutTrial(bundle, {}), std::nullopt);
     }
 
-    // Another user's link or tree beside the bundle is never taken for one
-    // of its own (to run, try or remove), and a holding folder that others
-    // may write is refused.
+    // Another user's link or tree in the bundle is never taken for one of
+    // its own (to run, try or remove); as files no release of this user's
+    // installed, they keep the bundle from being updated.
     void nothingOfAnotherUserCounts()
     {
         if (::getuid() != 0)
             QSKIP("giving a file to another user takes the superuser");
         const uid_t stranger = 54321;
-        const QString holder = freshHolder();
-        const QString bundle = holder + u"/Wallet"_s;
-        QVERIFY(plantHolder(holder, {u"T100"_s, u"T102"_s, u"T103"_s, u"Wallet -> T100"_s, u".Wallet.link-0b7f1f4e-0000-4000-8000-000000000001 -> T103"_s}));
-        const QString planted = treeOf(holder, u"103"_s);
+        const QString bundle = freshBundle();
+        const QString link = bundle + u"/builds/.link-0b7f1f4e-0000-4000-8000-000000000001"_s;
+        QVERIFY(plantBundle(bundle, {u"T100"_s, u"T102"_s, u"T103"_s, u"current -> T100"_s, u".link-0b7f1f4e-0000-4000-8000-000000000001 -> T103"_s}));
+        const QString planted = treeOf(bundle, u"103"_s);
         QCOMPARE(::lchown(QFile::encodeName(planted).constData(), stranger, stranger), 0);
-        QCOMPARE(::lchown(QFile::encodeName(holder + u"/.Wallet.link-0b7f1f4e-0000-4000-8000-000000000001"_s).constData(), stranger, stranger), 0);
-        // The highest build of this user's is the one to try again.
-        QCOMPARE(BundleSwap::cutTrial(bundle, {}), treeOf(holder, u"102"_s));
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), stranger, stranger), 0);
         QString error;
         QVERIFY(!BundleSwap::triable(planted, bundle, &error));
+        QVERIFY(!BundleSwap::triable(treeOf(bundle, u"102"_s), bundle, &error));
+        QVERIFY2(error.contains(u"no release installed"_s), qPrintable(error));
+        QCOMPARE(BundleSwap::cutTrial(bundle, {}), std::nullopt);
         BundleSwap::repair(bundle);
         UpdateFiles::waitForRemovals();
-        QCOMPARE(describeHolder(holder), (QStringList{u".Wallet.link-0b7f1f4e-0000-4000-8000-000000000001 -> T103"_s, u"T100"_s, u"T103="_s, u"Wallet -> T100"_s}));
+        QCOMPARE(describeBundle(bundle), (QStringList{u".link-0b7f1f4e-0000-4000-8000-000000000001 -> T103"_s, u"T100"_s, u"T103="_s, u"current -> T100"_s}));
 
-        // A link of another user's at the bundle's path names no bundle.
-        QCOMPARE(::lchown(QFile::encodeName(bundle).constData(), stranger, stranger), 0);
+        // A link of another user's as builds/current names no build.
+        QCOMPARE(::lchown(QFile::encodeName(bundle + u"/builds/current"_s).constData(), stranger, stranger), 0);
         QCOMPARE(UpdateBundle::contents(bundle), std::nullopt);
         QCOMPARE(UpdateBundle::locate(bundle + u"/bin/velmorrant-wallet"_s), std::nullopt);
     }
 
-    void aHoldingFolderOthersMayWrite_data()
+    // Whether others may write where an update writes: the bundle's own
+    // folder and its builds/; the folder that holds the bundle is none of
+    // that (an update writes nothing there).
+    void aBundleFolderOthersMayWrite_data()
     {
+        QTest::addColumn<QString>("folder"); // "", "builds" or ".." (the holding folder)
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("owner"); // -1: this user
         QTest::addColumn<int>("group"); // -1: this user's own
         QTest::addColumn<bool>("shared");
-        QTest::newRow("this user's alone") << 0755 << -1 << -1 << false;
-        QTest::newRow("written by this user's own group") << 0775 << -1 << -1 << false;
-        QTest::newRow("written by another group") << 0775 << -1 << 54321 << true;
-        QTest::newRow("written by anyone") << 0777 << -1 << -1 << true;
-        QTest::newRow("written by anyone, sticky") << 01777 << -1 << -1 << true;
-        QTest::newRow("another user's") << 0755 << 54321 << -1 << true;
+        QTest::newRow("this user's alone") << QString() << 0755 << -1 << -1 << false;
+        QTest::newRow("written by this user's own group") << QString() << 0775 << -1 << -1 << false;
+        QTest::newRow("written by another group") << QString() << 0775 << -1 << 54321 << true;
+        QTest::newRow("written by anyone") << QString() << 0777 << -1 << -1 << true;
+        QTest::newRow("written by anyone, sticky") << QString() << 01777 << -1 << -1 << true;
+        QTest::newRow("another user's") << QString() << 0755 << 54321 << -1 << true;
+        QTest::newRow("its builds written by anyone") << u"builds"_s << 0777 << -1 << -1 << true;
+        QTest::newRow("its builds another user's") << u"builds"_s << 0755 << 54321 << -1 << true;
+        QTest::newRow("the holding folder written by anyone, sticky") << u".."_s << 01777 << -1 << -1 << false;
+        QTest::newRow("the holding folder another user's") << u".."_s << 0755 << 54321 << -1 << false;
     }
 
-    void aHoldingFolderOthersMayWrite()
+    void aBundleFolderOthersMayWrite()
     {
+        QFETCH(QString, folder);
         QFETCH(int, mode);
         QFETCH(int, owner);
         QFETCH(int, group);
@@ -503,13 +561,16 @@ private Q_SLOTS:
             QSKIP("giving a folder to another user or group takes the superuser");
         if ((mode & 020) && group < 0 && !privateGroup())
             QSKIP("this user's group is not its own");
-        const QString holder = freshHolder();
-        const QString bundle = holder + u"/Wallet"_s;
-        QVERIFY(plantHolder(holder, {u"Wallet=100"_s}));
-        const QString staging = staged(holder, u"102"_s);
-        const QByteArray path = QFile::encodeName(holder);
+        const QString bundle = freshBundle();
+        QVERIFY(plantBundle(bundle, {u"T100"_s, u"current -> T100"_s}));
+        const QString staging = staged(bundle, u"102"_s);
+        const QByteArray path = QFile::encodeName(QDir::cleanPath(bundle + u'/' + folder));
         QCOMPARE(::chown(path.constData(), owner >= 0 ? uid_t(owner) : ::getuid(), group >= 0 ? gid_t(group) : ::getgid()), 0);
         QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
+        const auto restore = qScopeGuard([&path] {
+            ::chmod(path.constData(), 0755);
+            ::chown(path.constData(), ::getuid(), ::getgid());
+        });
         QCOMPARE(UpdateBundle::holderSharedWithOthers(bundle), shared);
         // Nothing is placed, tried or put in place there.
         QString error;
@@ -521,13 +582,11 @@ private Q_SLOTS:
         } else {
             QCOMPARE(BundleSwap::commit(*tree, bundle, &error), BundleSwap::Commit::done);
         }
-        ::chmod(path.constData(), 0755);
-        ::chown(path.constData(), ::getuid(), ::getgid());
     }
 
     // Write granted by a POSIX ACL counts as the mode's (the attribute is
     // written as setfacl would write it: entries sorted by tag, then id).
-    void aHoldingFolderWhoseAclLetsOthersWrite_data()
+    void aBundleFolderWhoseAclLetsOthersWrite_data()
     {
         QTest::addColumn<QByteArray>("acl");
         QTest::addColumn<bool>("shared");
@@ -544,17 +603,16 @@ private Q_SLOTS:
         QTest::newRow("this user by name") << aclValue({owner, {0x02, 7, quint32(::getuid())}, group, maskAll, other}) << false;
     }
 
-    void aHoldingFolderWhoseAclLetsOthersWrite()
+    void aBundleFolderWhoseAclLetsOthersWrite()
     {
         QFETCH(QByteArray, acl);
         QFETCH(bool, shared);
         if (!shared && !privateGroup())
             QSKIP("this user's group is not its own: a mask with write shows as group write");
-        const QString holder = freshHolder();
-        const QString bundle = holder + u"/Wallet"_s;
-        QVERIFY(plantHolder(holder, {u"Wallet=100"_s}));
+        const QString bundle = freshBundle();
+        QVERIFY(plantBundle(bundle, {u"T100"_s, u"current -> T100"_s}));
         QCOMPARE(UpdateBundle::holderSharedWithOthers(bundle), false);
-        const QByteArray path = QFile::encodeName(holder);
+        const QByteArray path = QFile::encodeName(bundle);
         if (::setxattr(path.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0) {
             if (errno == EOPNOTSUPP)
                 QSKIP("this file system keeps no ACLs");
@@ -562,7 +620,7 @@ private Q_SLOTS:
         }
         QCOMPARE(UpdateBundle::holderSharedWithOthers(bundle), shared);
         QString error;
-        QCOMPARE(bool(BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error)), !shared);
+        QCOMPARE(bool(BundleSwap::placeBeside(staged(bundle, u"102"_s), bundle, &error)), !shared);
     }
 
     // The attribute's own format: anything that does not read as an ACL
@@ -892,10 +950,12 @@ private Q_SLOTS:
     void readOnlyTreesAreRemovedToo()
     {
         // A release may ship folders nobody may write, or even read.
-        const QString holder = freshHolder();
-        QVERIFY(plantHolder(holder, {u"T101"_s, u"Wallet -> T101"_s, u".Wallet.discard-0b7f1f4e-0000-4000-8000-000000000001="_s, u"T100"_s}));
-        for (const QString &tree : QDir(holder).entryList({u".Wallet.discard-*"_s, u".Wallet.build-100-*"_s}, QDir::Dirs | QDir::Hidden)) {
-            const QString root = holder + u'/' + tree;
+        const QString bundle = freshBundle();
+        QVERIFY(plantBundle(bundle, {u"T101"_s, u"current -> T101"_s, u".discard-0b7f1f4e-0000-4000-8000-000000000001="_s, u"T100"_s}));
+        const QString builds = bundle + u"/builds"_s;
+        for (const QString &tree : QDir(builds).entryList({u".discard-*"_s, u"100-*"_s}, QDir::Dirs | QDir::Hidden)) {
+            const QString root = builds + u'/' + tree;
+            const bool named = tree.startsWith(u"100-"_s);
             QVERIFY(QDir().mkpath(root + u"/share/locked/inner"_s));
             QVERIFY(QDir().mkpath(root + u"/share/closed"_s));
             QFile file(root + u"/share/locked/inner/x.txt"_s);
@@ -905,19 +965,19 @@ private Q_SLOTS:
             // only once set aside: what a tree holds that cannot be read
             // could be anyone's.
             QFile info(root + u"/bundle.json"_s);
-            QVERIFY(!tree.contains(u"build"_s)
+            QVERIFY(!named
                     || (info.open(QIODevice::WriteOnly | QIODevice::Truncate)
                         && info.write(R"({"identifier":"com.velmorrant.wallet","build":"100","files":["bin/","share/locked/inner/x.txt","share/closed/"]})") > 0));
             info.close();
             QCOMPARE(::chmod(QFile::encodeName(root + u"/share/locked/inner"_s).constData(), 0555), 0);
             QCOMPARE(::chmod(QFile::encodeName(root + u"/share/locked"_s).constData(), 0555), 0);
-            QCOMPARE(::chmod(QFile::encodeName(root + u"/share/closed"_s).constData(), tree.contains(u"build"_s) ? 0555 : 0), 0);
+            QCOMPARE(::chmod(QFile::encodeName(root + u"/share/closed"_s).constData(), named ? 0555 : 0), 0);
             QCOMPARE(::chmod(QFile::encodeName(root + u"/share"_s).constData(), 0555), 0);
             QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0555), 0);
         }
-        BundleSwap::repair(holder + u"/Wallet"_s);
+        BundleSwap::repair(bundle);
         UpdateFiles::waitForRemovals();
-        QCOMPARE(describeHolder(holder), (QStringList{u"T101"_s, u"Wallet -> T101"_s}));
+        QCOMPARE(describeBundle(bundle), (QStringList{u"T101"_s, u"current -> T101"_s}));
     }
 
     void aTreeThatCannotBeRemovedIsReported()
@@ -989,70 +1049,69 @@ private Q_SLOTS:
     }
 
     // A bundle whose folder holds anything its release did not install is not
-    // updated in place: no new tree goes beside it, one already there is
+    // updated in place: no new tree goes into it, one already there is
     // neither tried nor put in place, and nothing is moved.
     void aBundleFolderThatHoldsOtherFilesStaysAsItIs_data()
     {
-        QTest::addColumn<QStringList>("before");
-        QTest::newRow("a folder as installed") << QStringList{u"Wallet=100"_s};
-        QTest::newRow("a link to a tree") << QStringList{u"T100"_s, u"Wallet -> T100"_s};
+        QTest::addColumn<QString>("other"); // its path in the bundle
+        QTest::addColumn<QString>("found"); // what otherEntryOfBundle() names
+        QTest::newRow("another program's, at its top") << u"other/bin/tool"_s << u"other"_s;
+        QTest::newRow("in the tree in place, through its link") << u"bin/tool"_s << u"bin/tool"_s;
+        QTest::newRow("beside its builds") << u"builds/notes.txt"_s << u"builds/notes.txt"_s;
     }
 
     void aBundleFolderThatHoldsOtherFilesStaysAsItIs()
     {
-        QFETCH(QStringList, before);
-        const QString holder = freshHolder();
-        const QString bundle = holder + u"/Wallet"_s;
-        QVERIFY(plantHolder(holder, before));
+        QFETCH(QString, other);
+        QFETCH(QString, found);
+        const QString bundle = freshBundle();
+        QVERIFY(plantBundle(bundle, {u"T100"_s, u"current -> T100"_s}));
         QString error;
-        const auto tree = BundleSwap::placeBeside(staged(holder, u"102"_s), bundle, &error);
+        const auto tree = BundleSwap::placeBeside(staged(bundle, u"102"_s), bundle, &error);
         QVERIFY2(tree, qPrintable(error));
         // Another program's files arrive while the new build waits.
-        QVERIFY(QDir().mkpath(bundle + u"/other/bin"_s));
-        QVERIFY(QFile(bundle + u"/other/bin/tool"_s).open(QIODevice::WriteOnly));
-        const QStringList placed = describeHolder(holder);
+        QVERIFY(QDir().mkpath(QFileInfo(bundle + u'/' + other).absolutePath()));
+        QVERIFY(QFile(bundle + u'/' + other).open(QIODevice::WriteOnly));
+        QCOMPARE(UpdateBundle::otherEntryOfBundle(bundle), found);
+        const QStringList placed = describeBundle(bundle);
         QVERIFY(!BundleSwap::triable(*tree, bundle, &error));
-        QVERIFY2(error.contains(u"other"_s), qPrintable(error));
+        QVERIFY2(error.contains(u"no release installed ("_s + found), qPrintable(error));
         QCOMPARE(BundleSwap::cutTrial(bundle, {}), std::nullopt);
         QCOMPARE(BundleSwap::commit(*tree, bundle, &error), BundleSwap::Commit::notNow);
-        const QString staging = staged(holder, u"103"_s);
+        const QString staging = staged(bundle, u"103"_s);
         QVERIFY(!BundleSwap::placeBeside(staging, bundle, &error));
         QVERIFY(QFileInfo(staging).isDir());
         UpdateFiles::removeTree(staging);
-        QCOMPARE(describeHolder(holder), placed);
+        QCOMPARE(describeBundle(bundle), placed);
         QCOMPARE(UpdateBundle::readInstalled(bundle)->build, u"100"_s);
-        QVERIFY(QFileInfo::exists(bundle + u"/other/bin/tool"_s));
+        QVERIFY(QFileInfo::exists(bundle + u'/' + other));
     }
 
-    // A tree (or an earlier scheme's bundle set aside) that holds anything
-    // its release did not install is never discarded nor removed: the files
-    // stay where they are, tree and all.
+    // A tree that holds anything its release did not install is never
+    // discarded nor removed: the files stay where they are, tree and all.
     void treesThatHoldOtherFilesAreNotRemoved_data()
     {
         QTest::addColumn<QString>("pattern"); // of the folder given a file of the customer's
         QTest::addColumn<QStringList>("after");
         QTest::newRow("the previous tree")
-            << u".Wallet.build-100-*"_s << QStringList{u"T100"_s, u"T101"_s, u"T99="_s, u"Wallet -> T101"_s};
-        QTest::newRow("an earlier scheme's previous bundle")
-            << u".Wallet.previous"_s << QStringList{u".Wallet.previous=98"_s, u"T101"_s, u"T99="_s, u"Wallet -> T101"_s};
+            << u"100-*"_s << QStringList{u"T100"_s, u"T101"_s, u"T99="_s, u"current -> T101"_s};
         // Whatever it holds cannot be told.
-        QTest::newRow("only a tree without an identity") << QString() << QStringList{u"T101"_s, u"T99="_s, u"Wallet -> T101"_s};
-        QTest::newRow("a bundle folder an earlier version set aside")
-            << u".Wallet.discard-*"_s << QStringList{u".Wallet.discard-0b7f1f4e-0000-4000-8000-000000000009=97"_s,
-                                                   u"T101"_s, u"T99="_s, u"Wallet -> T101"_s};
+        QTest::newRow("only a tree without an identity") << QString() << QStringList{u"T101"_s, u"T99="_s, u"current -> T101"_s};
+        QTest::newRow("a tree set aside with others' files in it")
+            << u".discard-*"_s << QStringList{u".discard-0b7f1f4e-0000-4000-8000-000000000009=97"_s,
+                                               u"T101"_s, u"T99="_s, u"current -> T101"_s};
     }
 
     void treesThatHoldOtherFilesAreNotRemoved()
     {
         QFETCH(QString, pattern);
         QFETCH(QStringList, after);
-        const QString holder = freshHolder();
-        const QString bundle = holder + u"/Wallet"_s;
-        QVERIFY(plantHolder(holder, {u"T100"_s, u"T101"_s, u"Wallet -> T101"_s, u".Wallet.previous=98"_s,
-                                     UpdateBundle::newTreeName(u"Wallet"_s, u"99"_s) + u'=',
-                                     u".Wallet.discard-0b7f1f4e-0000-4000-8000-000000000009=97"_s}));
-        const QString unnamed = holder + u'/' + QDir(holder).entryList({u".Wallet.build-99-*"_s}, QDir::Dirs | QDir::Hidden).value(0);
-        const QString kept = pattern.isEmpty() ? unnamed : holder + u'/' + QDir(holder).entryList({pattern}, QDir::Dirs | QDir::Hidden).value(0);
+        const QString bundle = freshBundle();
+        const QString builds = bundle + u"/builds"_s;
+        QVERIFY(plantBundle(bundle, {u"T100"_s, u"T101"_s, u"current -> T101"_s, UpdateBundle::newTreeName(u"99"_s) + u'=',
+                                     u".discard-0b7f1f4e-0000-4000-8000-000000000009=97"_s}));
+        const QString unnamed = builds + u'/' + QDir(builds).entryList({u"99-*"_s}, QDir::Dirs).value(0);
+        const QString kept = pattern.isEmpty() ? unnamed : builds + u'/' + QDir(builds).entryList({pattern}, QDir::Dirs | QDir::Hidden).value(0);
         if (!pattern.isEmpty())
             QVERIFY(QFile(kept + u"/notes.txt"_s).open(QIODevice::WriteOnly));
         QVERIFY(!BundleSwap::discard(unnamed));
@@ -1060,27 +1119,42 @@ private Q_SLOTS:
         BundleSwap::removeOthers(bundle);
         BundleSwap::repair(bundle);
         UpdateFiles::waitForRemovals();
-        QCOMPARE(describeHolder(holder), after);
+        QCOMPARE(describeBundle(bundle), after);
         QVERIFY(pattern.isEmpty() || QFileInfo::exists(kept + u"/notes.txt"_s));
     }
 
+    // The bundle a program runs from: found from the program's own path,
+    // through the link at the bundle's top or straight from its tree, and
+    // only for the tree in place; a folder as a release archive holds it is
+    // none. Wherever the bundle's folder is moved, it is found there.
     void theBundleOfAProgramInATree()
     {
-        const QString holder = freshHolder();
-        QVERIFY(plantHolder(holder, {u"T100"_s, u"T101"_s, u"Wallet -> T101"_s, u"Plain=90"_s}));
-        for (const QString &folder : QDir(holder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-            QFile program(holder + u'/' + folder + u"/bin/velmorrant-wallet"_s);
+        const QString bundle = freshBundle();
+        const QString holder = QFileInfo(bundle).absolutePath();
+        QVERIFY(plantBundle(bundle, {u"T100"_s, u"T101"_s, u"current -> T101"_s}));
+        QVERIFY(plantFolder(holder + u"/Plain"_s, u"90"_s));
+        const QString builds = bundle + u"/builds"_s;
+        for (const QString &folder : QDir(builds).entryList(QDir::Dirs | QDir::NoDotAndDotDot) + QStringList{u"../../Plain"_s}) {
+            QFile program(builds + u'/' + folder + u"/bin/velmorrant-wallet"_s);
             QVERIFY(program.open(QIODevice::WriteOnly));
         }
-        const auto programIn = [&](const QString &pattern) {
-            return holder + u'/' + QDir(holder).entryList({pattern}, QDir::Dirs | QDir::Hidden).value(0) + u"/bin/velmorrant-wallet"_s;
+        const auto programIn = [](const QString &bundle, const QString &build) {
+            return bundle + u"/builds/"_s + QDir(bundle + u"/builds"_s).entryList({build + u"-*"_s}, QDir::Dirs).value(0)
+                + u"/bin/velmorrant-wallet"_s;
         };
-        // Through the link or straight from the tree it names: the link.
-        QCOMPARE(UpdateBundle::locate(holder + u"/Wallet/bin/velmorrant-wallet"_s), holder + u"/Wallet"_s);
-        QCOMPARE(UpdateBundle::locate(programIn(u".Wallet.build-101-*"_s)), holder + u"/Wallet"_s);
-        // A tree the link does not name is no bundle; a folder as installed is.
-        QCOMPARE(UpdateBundle::locate(programIn(u".Wallet.build-100-*"_s)), std::nullopt);
-        QCOMPARE(UpdateBundle::locate(programIn(u"Plain"_s)), holder + u"/Plain"_s);
+        QCOMPARE(UpdateBundle::locate(bundle + u"/bin/velmorrant-wallet"_s), bundle);
+        QCOMPARE(UpdateBundle::locate(programIn(bundle, u"101"_s)), bundle);
+        QCOMPARE(UpdateBundle::locate(programIn(bundle, u"100"_s)), std::nullopt);
+        QCOMPARE(UpdateBundle::locate(holder + u"/Plain/bin/velmorrant-wallet"_s), std::nullopt);
+        // Moved into another folder, under another name.
+        const QString elsewhere = m_dir.path() + u"/elsewhere-%1"_s.arg(m_case);
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QString moved = elsewhere + u"/Dodazu"_s;
+        QVERIFY(QDir().rename(bundle, moved));
+        QCOMPARE(UpdateBundle::locate(moved + u"/bin/velmorrant-wallet"_s), moved);
+        QCOMPARE(UpdateBundle::locate(programIn(moved, u"101"_s)), moved);
+        QCOMPARE(UpdateBundle::readInstalled(moved).value_or(UpdateBundle::Info{}).build, u"101"_s);
+        QCOMPARE(buildAtItsPath(moved), u"101"_s);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
 #include "update/UpdateBackups.h"
+#include "update/UpdateBundle.h"
 #include "update/UpdateViewModel.h"
 #include "update/UpdateViewRules.h"
 #include "update/WalletUpdater.h"
@@ -373,8 +374,13 @@ private Q_SLOTS:
     {
         FakeClock clock;
         QTemporaryDir folder;
+        // A bundle as an install lays it out: its tree in builds/, in place.
         const QString bundle = folder.filePath(u"Wallet"_s);
-        QVERIFY(QDir().mkpath(bundle + u"/bin"_s));
+        const QString tree = UpdateBundle::newTreeName(u"122"_s);
+        QVERIFY(QDir().mkpath(bundle + u"/builds/"_s + tree + u"/bin"_s));
+        QVERIFY(QFile::link(tree, bundle + u"/builds/current"_s));
+        QVERIFY(QFile::link(u"builds/current/bin"_s, bundle + u"/bin"_s));
+        QVERIFY(QFile::link(u"builds/current/bundle.json"_s, bundle + u"/bundle.json"_s));
         QFile program(bundle + u"/bin/velmorrant-wallet"_s);
         QFile info(bundle + u"/bundle.json"_s);
         QVERIFY(program.open(QIODevice::WriteOnly) && info.open(QIODevice::WriteOnly));

@@ -1,0 +1,89 @@
+# Run by `cmake --install` after everything else is installed, with the
+# program's files in the tree WALLET_BUNDLE_TREE ("builds/<build>-<uuid>")
+# under the prefix: writes the tree's bundle.json from BUNDLE_INFO
+# (identifier, version, build) with the list of the files this install put
+# in the tree, so that an update later moves and removes only those, then
+# puts the tree in place, so that the prefix is an updatable bundle
+# (src/update/UpdateBundle.h):
+#     <prefix>/builds/current -> <build>-<uuid>
+#     <prefix>/<entry> -> builds/current/<entry>   for each entry at the top of the tree
+# An install into a folder that is a bundle already puts its own tree in
+# place with one rename(), as an update does; the tree it replaces goes at
+# the program's next start. A folder whose top already holds one of those
+# entries of its own (~/.local/bin, say) cannot be laid out so: the install
+# stops and takes its tree away. A release archive is one tree:
+# the contents of <prefix>/builds/current.
+set(bundle_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(tree_root "${bundle_root}/${WALLET_BUNDLE_TREE}")
+get_filename_component(tree_name "${WALLET_BUNDLE_TREE}" NAME)
+if(NOT WALLET_BUNDLE_TREE MATCHES "^builds/[0-9]+-[0-9a-f-]+$" OR NOT IS_DIRECTORY "${tree_root}")
+    message(FATAL_ERROR "bundle: no tree at ${tree_root}")
+endif()
+
+set(bundle_files "")
+foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+    # Listed under the prefix, or (some versions) under DESTDIR as well.
+    file(RELATIVE_PATH relative "${CMAKE_INSTALL_PREFIX}/${WALLET_BUNDLE_TREE}" "${installed}")
+    if(relative MATCHES "^\\.\\./")
+        file(RELATIVE_PATH relative "${tree_root}" "${installed}")
+    endif()
+    if(relative STREQUAL "" OR relative STREQUAL "bundle.json" OR relative MATCHES "^\\.\\./")
+        continue()
+    endif()
+    string(REPLACE "\\" "\\\\" relative "${relative}")
+    string(REPLACE "\"" "\\\"" relative "${relative}")
+    list(APPEND bundle_files "\"${relative}\"")
+endforeach()
+list(FIND bundle_files "\"bin/velmorrant-wallet\"" program_at)
+if(program_at EQUAL -1)
+    message(FATAL_ERROR "bundle.json: the program is not among the files installed")
+endif()
+list(REMOVE_DUPLICATES bundle_files)
+list(SORT bundle_files)
+list(JOIN bundle_files "," bundle_list)
+file(READ "${BUNDLE_INFO}" bundle_info)
+string(JSON bundle_info SET "${bundle_info}" files "[${bundle_list}]")
+message(STATUS "Installing: ${tree_root}/bundle.json")
+file(WRITE "${tree_root}/bundle.json" "${bundle_info}\n")
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${tree_root}/bundle.json")
+
+# The entries at the top of the tree, each reached by a link of the same
+# name at the top of the bundle; a name the folder holds for itself already
+# stops the install before anything of the layout is made.
+file(GLOB tree_entries LIST_DIRECTORIES true RELATIVE "${tree_root}" "${tree_root}/*")
+list(REMOVE_ITEM tree_entries "builds")
+set(current "${bundle_root}/builds/current")
+foreach(entry IN LISTS tree_entries ITEMS builds/current)
+    set(at "${bundle_root}/${entry}")
+    if(entry STREQUAL "builds/current")
+        set(expected "")
+    else()
+        set(expected "builds/current/${entry}")
+    endif()
+    if(IS_SYMLINK "${at}")
+        file(READ_SYMLINK "${at}" held)
+        if(expected STREQUAL "" OR held STREQUAL expected)
+            continue()
+        endif()
+    elseif(NOT EXISTS "${at}")
+        continue()
+    endif()
+    file(REMOVE_RECURSE "${tree_root}")
+    message(FATAL_ERROR "${bundle_root} holds ${entry} of its own: install Dodazu into a folder of its own")
+endforeach()
+foreach(entry IN LISTS tree_entries)
+    if(NOT IS_SYMLINK "${bundle_root}/${entry}")
+        message(STATUS "Installing: ${bundle_root}/${entry} -> builds/current/${entry}")
+        file(CREATE_LINK "builds/current/${entry}" "${bundle_root}/${entry}" SYMBOLIC)
+    endif()
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${bundle_root}/${entry}")
+endforeach()
+
+# The tree in place: a new link renamed onto builds/current, in one step.
+string(RANDOM LENGTH 32 link_seed)
+string(UUID link_uuid NAMESPACE 6ba7b810-9dad-11d1-80b4-00c04fd430c8 NAME "${link_seed}" TYPE SHA1)
+set(link "${bundle_root}/builds/.link-${link_uuid}")
+file(CREATE_LINK "${tree_name}" "${link}" SYMBOLIC)
+message(STATUS "Installing: ${current} -> ${tree_name}")
+file(RENAME "${link}" "${current}")
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${current}")
