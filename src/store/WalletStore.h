@@ -369,8 +369,9 @@ public:
 
     // Session transitions (WalletStore_session.cpp).
     // locksAtStart: locksFallen() when the confirmation that gave the
-    // credentials began (a web sign-in, a code); if a lock has fallen since,
-    // the session they begin starts locked and the customer confirms again.
+    // credentials began (a web sign-in, a code); if a lock has fallen since
+    // (lockFellSince; a return still to be judged is judged first), the
+    // session they begin starts locked and the customer confirms again.
     QCoro::Task<void> acceptCredentials(WalletCredentials credentials,
                                         std::optional<quint64> locksAtStart = std::nullopt);
     QCoro::Task<void> signIn(QString provider);
@@ -405,8 +406,13 @@ public:
     // absence that reached the lock's time came back to a status that alone
     // said no lock applied (m_absenceToJudge): every confirmation (the PIN,
     // a one-time code, a sign-in) notes it when it begins, and opens
-    // nothing if it moved before it ended.
+    // nothing if a lock fell since (lockFellSince).
     quint64 locksFallen() const { return m_locksFallen; }
+    // Whether a lock fell since locksFallen() was locksAtStart: the window
+    // locked, or a return whose absence is still to be judged, or was ended
+    // otherwise than by the status read after it. A return that read judged
+    // with no lock due (the run truly waiting, the PIN truly off) was none.
+    bool lockFellSince(quint64 locksAtStart) const { return locksAtStart < m_lockedAt; }
     // A confirmation begun at locksAtStart goes to the service now (the
     // PIN, a one-time code): when no lock has fallen since, a status read
     // that counts the run as confirmed lifts the lock it was made for (its
@@ -671,6 +677,11 @@ private:
     // A look at the absence waits for the next turn.
     bool m_absenceLookQueued = false;
     quint64 m_locksFallen = 0;
+    // locksFallen() as it stood right after the last lock that counts
+    // (lockFellSince), and before the return whose absence is to be judged
+    // (what it goes back to when that return's status read finds no lock due).
+    quint64 m_lockedAt = 0;
+    quint64 m_lockedAtBeforeReturn = 0;
     // An absence reached the lock's time, and at the return the held status
     // alone said no lock applied (the run not confirmed, the PIN off): the
     // first status read asked after the return judges it, and the lock

@@ -177,7 +177,7 @@ void WalletStore::setConfirmationToast(const QString &text, quint64 locksAtStart
 {
     // A way in that the lock overtook opened nothing: it says nothing over
     // the confirmation either.
-    if (m_appLocked || locksAtStart != m_locksFallen) {
+    if (m_appLocked || lockFellSince(locksAtStart)) {
         qCInfo(lcWalletStore).noquote() << "not shown over the lock:" << text;
         return;
     }

@@ -87,7 +87,7 @@ QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
     const WalletSessionPin::Outcome outcome = result->unlockOutcome();
     switch (outcome.kind) {
     case WalletSessionPin::Outcome::Kind::Unlocked: {
-        if (m_locksFallen != locks)
+        if (lockFellSince(locks))
             throw CancelledError();
         setPinCelebrating(true);
         // A PIN the service confirms is a way in, also while a one-time
@@ -262,7 +262,7 @@ QCoro::Task<void> WalletStore::lockRun()
     // A confirmation begun before now opens nothing (locksFallen), nor does
     // a status read until one begun under this lock has gone out; a status
     // read asked before now is dropped. The absence it judges is over.
-    ++m_locksFallen;
+    m_lockedAt = ++m_locksFallen;
     m_confirmationSent = false;
     m_absenceToJudge = false;
     outdateStatusReads();
@@ -415,12 +415,12 @@ void WalletStore::holdForCode()
 
 void WalletStore::confirmationSent(quint64 locksAtStart)
 {
-    m_confirmationSent = locksAtStart == m_locksFallen;
+    m_confirmationSent = !lockFellSince(locksAtStart);
 }
 
 bool WalletStore::runConfirmedByCode(quint64 locksAtStart)
 {
-    if (locksAtStart != m_locksFallen)
+    if (lockFellSince(locksAtStart))
         return false;
     // A status read asked before the code was taken says the run still
     // waits for it.
@@ -463,11 +463,12 @@ QCoro::Task<void> WalletStore::applicationPhaseChanged(bool active)
     if (!lockDue()) {
         // The held status alone says no lock applies (the run not
         // confirmed, the PIN off): it may be stale. The absence is judged
-        // by the first status asked from now on, and a confirmation begun
-        // before now ends nothing of it (locksFallen).
+        // by the first status asked from now on, and until then a
+        // confirmation begun before now ends nothing of it (lockFellSince).
         if (lockMayBeDue()) {
             m_absenceToJudge = true;
-            ++m_locksFallen;
+            m_lockedAtBeforeReturn = m_lockedAt;
+            m_lockedAt = ++m_locksFallen;
             outdateStatusReads();
         }
         co_return;

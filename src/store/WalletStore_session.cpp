@@ -54,11 +54,25 @@ QString receiptAddress(const QString &email)
 
 QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials, std::optional<quint64> locksAtStart)
 {
+    QPointer<WalletStore> self(this);
+    const quint64 locks = locksAtStart.value_or(m_locksFallen);
+    if (m_absenceToJudge && lockFellSince(locks)) {
+        // Begun before a return whose absence is still to be judged (the
+        // customer was in the browser): the status read now, after the
+        // return, says whether a lock was due while away before the last
+        // session goes. Not read, the lock counts as fallen.
+        try {
+            co_await loadVerification();
+        } catch (...) {
+            logFailure(lcWalletStore, "the run's status before a sign-in's session was not read", std::current_exception());
+        }
+        if (!self)
+            co_return;
+    }
     // Only a confirmation made after the lock fell lifts it: one begun
     // before (its answer on the way when the lock fell) leaves the session
     // it begins locked, and the service hears of that lock too.
-    const quint64 locks = locksAtStart.value_or(m_locksFallen);
-    const bool keepLock = locks != m_locksFallen;
+    const bool keepLock = lockFellSince(locks);
     SecureStore::save(credentials.token, tokenItem, true);
     // The new identity and its token in one step: no request of the new
     // account goes out with the last one's token (start() reads the same
@@ -87,7 +101,6 @@ QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials, 
     setEmail(receiptAddress(credentials.user.email));
     UserDefaults::standard().setValue(u"cloudAccount"_s, true);
     setShowSignIn(false);
-    QPointer<WalletStore> self(this);
     co_await start();
     // A sign-in is one of the confirmation's own ways in: its notice shows
     // even when the service asks this run to be confirmed once more, but

@@ -89,9 +89,14 @@ QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
     // The first status asked after a return from an absence that reached
     // the lock's time judges it: the lock falls now if this status says it
     // is due (a run the service confirms, the PIN on), however the held one
-    // looked at the return.
-    if (std::exchange(m_absenceToJudge, false) && lockDue())
-        lockRun();
+    // looked at the return; otherwise the return was no lock, and a
+    // confirmation begun before it goes on (lockFellSince).
+    if (std::exchange(m_absenceToJudge, false)) {
+        if (lockDue())
+            lockRun();
+        else
+            m_lockedAt = m_lockedAtBeforeReturn;
+    }
 }
 
 void WalletStore::adoptConfirmedEmail(const QString &address)

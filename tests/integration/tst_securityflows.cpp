@@ -914,6 +914,72 @@ private Q_SLOTS:
         QVERIFY(!store().needsRunConfirmation());
     }
 
+    // The repeat sign-in on the confirmation of a run that waits for it, the
+    // customer in the browser past the lock's time: whether a lock was due
+    // while away is for a status read after the return to say, and it says
+    // so before the session the sign-in begins. None was (the PIN off; the
+    // run still waiting when the window came back before the browser's
+    // part was done): the new session opens with its notice. The run
+    // confirmed at the service meanwhile (a PIN whose answer was lost): the
+    // lock falls, and the new session starts locked.
+    void aSignInAcrossAnAbsenceIsJudgedFirst_data()
+    {
+        QTest::addColumn<bool>("pin");
+        QTest::addColumn<bool>("backFirst"); // back, and judged, before the browser's part is done
+        QTest::addColumn<bool>("lockWasDue");
+        QTest::newRow("no PIN, back with the callback") << false << false << false;
+        QTest::newRow("back before the callback") << true << true << false;
+        QTest::newRow("the run confirmed meanwhile") << true << false << true;
+    }
+    void aSignInAcrossAnAbsenceIsJudgedFirst()
+    {
+        QFETCH(bool, pin);
+        QFETCH(bool, backFirst);
+        QFETCH(bool, lockWasDue);
+        if (pin)
+            pinAccount(false);
+        else
+            rig.signedInAccount();
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        QVERIFY(store().needsRunConfirmation());
+        SessionConfirmationModel gate(&store());
+        gate.repeatSignIn();
+        QVERIFY(store().showSignIn());
+        SignInModel signIn(&store());
+        signIn.signIn(u"google"_s);
+        QTRY_COMPARE(opened.size(), 1);
+        QVERIFY(auth->waiting());
+
+        store().setApplicationActive(false);
+        rig.drive(31000);
+        if (lockWasDue)
+            rig.confirmRun(false);
+        const QUrl callback(callbackFromStartPage(opened.last()));
+        if (backFirst) {
+            store().setApplicationActive(true);
+            Pending<void> read(store().refresh());
+            rig.settle();
+            QVERIFY(read.done());
+            QVERIFY(!store().appLocked());
+            QVERIFY(auth->waiting());
+            auth->receive(callback);
+        } else {
+            // The callback brings the window forward: the return comes as
+            // the code is being exchanged.
+            auth->receive(callback);
+            store().setApplicationActive(true);
+        }
+        QVERIFY(actionsEnded());
+        rig.settle();
+        QCOMPARE(rig.requestsTo(u"/auth/exchange"_s).size(), 1);
+        QVERIFY(store().clientToken() != u"token-1"_s);
+        QCOMPARE(store().appLocked(), lockWasDue);
+        QCOMPARE(store().needsRunConfirmation(), lockWasDue);
+        QCOMPARE(store().toast(), lockWasDue ? QString() : L("Вы вошли в свой Dodazu"));
+        QCOMPARE(store().error(), QString());
+    }
+
     // A PIN typed on the lock screen whose answer is slow: the status the
     // next read brings opens the window meanwhile, the customer leaves and
     // the lock falls again, the service out of reach of it (so it still
@@ -1117,6 +1183,49 @@ private Q_SLOTS:
         QVERIFY(store().appLocked());
         QVERIFY(store().needsRunConfirmation());
         QCOMPARE(store().toast(), QString());
+    }
+
+    // The lock screen offers a one-time code where the PIN is not known on
+    // (the status does not say, nothing is kept here). The code opens the
+    // window by the status read after it; its notice shows once the window
+    // is open, never over the lock.
+    void aCodeOnTheLockScreenIsToldOnceItOpens()
+    {
+        pinAccount(true);
+        ServiceDouble::Answer status;
+        status.path = u"/v1/verification"_s;
+        status.method = u"GET"_s;
+        status.body = R"({"contacts":[{"channel":"email","target":"anna@example.com","verified":1700000000}],)"
+                      R"("emailAvailable":true,"phoneAvailable":false,"confirmedForRun":true,"pinRun":false})";
+        rig.service.program(status);
+        UserDefaults::standard().remove(u"wallet.appLock.pinOn"_s);
+        rig.relaunch();
+        QVERIFY(started());
+        QVERIFY(!store().needsRunConfirmation());
+        QCOMPARE(store().pinOnAsKnown(), std::nullopt);
+        lockByAbsence();
+        QVERIFY(store().appLocked());
+        QVERIFY(!store().lockUnheard());
+        SessionConfirmationModel gate(&store());
+        QVERIFY(gate.showCode());
+
+        VerificationModel form(&store());
+        form.setReauthenticating(true);
+        form.send();
+        QVERIFY(idle());
+        form.setCode(lastCode());
+        bool overTheLock = false;
+        const QMetaObject::Connection watch = connect(&store(), &WalletStore::toastChanged, this, [this, &overTheLock] {
+            overTheLock = overTheLock || (!store().toast().isEmpty() && store().needsRunConfirmation());
+        });
+        form.confirm();
+        QVERIFY(idle());
+        rig.settle();
+        disconnect(watch);
+        QVERIFY(!store().appLocked());
+        QVERIFY(!store().needsRunConfirmation());
+        QVERIFY(!overTheLock);
+        QCOMPARE(store().toast(), L("Вход подтверждён до закрытия приложения"));
     }
 
     // The service asks a PIN-only run for the full confirmation, and the

@@ -372,7 +372,10 @@ private Q_SLOTS:
         rig.updater->start();
         QTRY_VERIFY_WITH_TIMEOUT(rig.updater->phase() == (prepared ? Phase::ready : Phase::available), 20000);
         QCOMPARE(rig.updater->version(), u"1.0.1"_s);
-        QCOMPARE(folderEntries(rig.holder).size(), prepared ? 2 : 1);
+        const QStringList installed = installedAt(u"100"_s);
+        QStringList withStaging = installed;
+        withStaging.prepend(u"Wallet/builds/.staging-*=101"_s);
+        QCOMPARE(holderState(rig.holder), prepared ? withStaging : installed);
         rig.takesOffers = false;
         rig.updater->setAnnounced(false); // the plate's «Позже» (or its «Обновить»)
         rig.updater->closeSheet();        // the sheet's «Позже»
@@ -392,7 +395,7 @@ private Q_SLOTS:
         QVERIFY(!rig.updater->presented());
         QCOMPARE(m_double.requestedPaths(), QStringList{u"/updates.xml"_s});
         UpdateFiles::waitForRemovals();
-        QCOMPARE(folderEntries(rig.holder), QStringList{u"Wallet"_s});
+        QCOMPARE(holderState(rig.holder), installed);
         if (!newer)
             return;
         // The newer release is the one taken.

@@ -377,11 +377,16 @@ QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self
         self->resetForm();
     // A code that confirms the run is a way in: it says so over the
     // confirmation; a contact confirmed from a page is the page's notice.
-    if (confirmedRun)
+    // Typed on the lock screen, it opens the window by the status the
+    // refresh reads: its notice comes then, never over the lock.
+    const bool toldOnceOpen = confirmedRun && store->appLocked();
+    if (confirmedRun && !toldOnceOpen)
         store->setConfirmationToast(reauthToast(), locks);
     else if (!reauth)
         store->setToast(contactToast());
     co_await store->refresh();
+    if (toldOnceOpen && store)
+        store->setConfirmationToast(reauthToast(), locks);
 }
 
 void VerificationModel::resetForm()
