@@ -9,12 +9,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <csignal>
 #include <utility>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@ using namespace Qt::StringLiterals;
 using Entries = QList<ArchiveEntry>;
 
 Q_DECLARE_METATYPE(ArchiveEntry)
+Q_DECLARE_METATYPE(ReleaseArchive::Fault)
 
 namespace {
 QByteArray keyFileText(const QString &path)
@@ -245,6 +249,52 @@ private Q_SLOTS:
             QCOMPARE(::lstat(QFile::encodeName(staging + QLatin1StringView(name)).constData(), &st), 0);
             QVERIFY2(!(st.st_mode & (S_IWGRP | S_IWOTH)), qPrintable(u"%1: %2"_s.arg(QLatin1StringView(name)).arg(st.st_mode & 07777, 0, 8)));
         }
+    }
+
+    // Whose fault a failed unpacking was is said by the step that failed,
+    // never read from its text: the customer is told the release failed its
+    // check, or that the disk did not take it.
+    void whoseFaultAFailedUnpackingIs_data()
+    {
+        QTest::addColumn<Entries>("entries");
+        QTest::addColumn<qint64>("fileLimit"); // the largest file this process may write; 0: none
+        QTest::addColumn<ReleaseArchive::Fault>("fault");
+        const auto file = [](const QByteArray &name, const QByteArray &data = "x") {
+            return ArchiveEntry{name, ArchiveEntry::file, data, {}, 0644};
+        };
+        QTest::newRow("an entry refused") << Entries{file("../outside-written")} << qint64(0) << ReleaseArchive::Fault::archive;
+        QTest::newRow("a name no file system takes")
+            << Entries{file("share/" + QByteArray(300, 'n'))} << qint64(0) << ReleaseArchive::Fault::archive;
+        QTest::newRow("a file larger than the disk takes")
+            << Entries{file("share/large", QByteArray(256 * 1024, 'x'))} << qint64(64 * 1024) << ReleaseArchive::Fault::disk;
+    }
+    void whoseFaultAFailedUnpackingIs()
+    {
+        QFETCH(Entries, entries);
+        QFETCH(qint64, fileLimit);
+        QFETCH(ReleaseArchive::Fault, fault);
+        const QString folder = freshCase();
+        const QString archive = folder + u"/release.tar.zst"_s;
+        QVERIFY(writeArchive(archive, bundleEntries(u"1.0.1"_s, u"101"_s) + entries));
+        // A disk that takes no more: writes past the limit fail with EFBIG.
+        rlimit before {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto previousSignal = ::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            ::signal(SIGXFSZ, previousSignal);
+        });
+        if (fileLimit) {
+            const rlimit limited{rlim_t(fileLimit), before.rlim_max};
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        }
+        QString error;
+        ReleaseArchive::Fault found = fault == ReleaseArchive::Fault::disk ? ReleaseArchive::Fault::archive
+                                                                          : ReleaseArchive::Fault::disk;
+        QVERIFY(!ReleaseArchive::unpack(ReleaseArchive::Archive(archive), folder + u"/staging"_s, {}, {}, &error,
+                                        nullptr, &found));
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(found == fault, qPrintable(error));
     }
 
     void anUnpackStopsAtTheNextEntryWhenAsked()
