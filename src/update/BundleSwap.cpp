@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -309,7 +310,7 @@ bool canPutInPlace(const QString &bundle)
     return UpdateBundle::contents(bundle).has_value();
 }
 
-std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuild)
+std::optional<QString> cutTrial(const QString &bundle, const QStringList &failedBuilds)
 {
     const auto running = UpdateBundle::readInstalled(bundle);
     if (!running)
@@ -322,7 +323,10 @@ std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuil
         if (!UpdateBundle::isTreeName(name) || !triable(path, bundle, nullptr))
             continue;
         const QString build = UpdateBundle::read(path)->build;
-        if (build != failedBuild && UpdateFeed::compareBuilds(build, bestBuild) > 0) {
+        const bool failed = std::any_of(failedBuilds.cbegin(), failedBuilds.cend(), [&build](const QString &other) {
+            return UpdateFeed::compareBuilds(build, other) == 0;
+        });
+        if (!failed && UpdateFeed::compareBuilds(build, bestBuild) > 0) {
             best = path;
             bestBuild = build;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -50,8 +51,9 @@ bool canPutInPlace(const QString &bundle);
 
 // The tree left on trial in bundle by a trial that was cut (a power cut, a
 // kill): the one of the highest build above the bundle's own that may be
-// tried, skipping a build that failed here. None when there is none.
-std::optional<QString> cutTrial(const QString &bundle, const QString &failedBuild);
+// tried, skipping every build that failed here (failedBuilds, compared as
+// numbers). None when there is none.
+std::optional<QString> cutTrial(const QString &bundle, const QStringList &failedBuilds);
 
 // How commit() ended.
 enum class Commit {

@@ -93,19 +93,6 @@ bool outOfReach(QNetworkReply *reply)
 
 Q_LOGGING_CATEGORY(lcUpdateEngine, "wallet.update", QtInfoMsg)
 
-// Whether an unpacking of a signed release failed on writing it out (the
-// disk) rather than on what the archive holds (a release that is broken or
-// hostile): ReleaseArchive and UpdateFiles begin their texts of a write or a
-// flush that failed so.
-bool writingFailed(const QString &error)
-{
-    for (const QString &prefix : {u"cannot "_s, u"the staging folder"_s, u"chmod "_s, u"walk "_s, u"flush "_s}) {
-        if (error.startsWith(prefix))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 UpdateDriver::~UpdateDriver() = default;
@@ -704,9 +691,13 @@ void BundleUpdateEngine::downloadFinished(quint64 session)
         fail(UpdateFailure::network, u"download: "_s + why);
         return;
     }
-    // Cut short on its way (the answer itself said nothing of it).
     if (m_written != m_item->length) {
-        fail(UpdateFailure::network, u"the download is shorter than announced"_s);
+        // Served whole, as long as the answer said (a connection cut short
+        // ends with an error): the feed announced another length than the
+        // release has. Otherwise cut short on its way.
+        const QVariant served = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool whole = served.isValid() && served.toULongLong() == m_written;
+        fail(whole ? UpdateFailure::release : UpdateFailure::network, u"the download is shorter than announced"_s);
         return;
     }
     if (::fsync(m_file) != 0) {
@@ -760,8 +751,13 @@ void BundleUpdateEngine::prepare(quint64 session)
             result.error = u"cannot find the staging folder"_s;
             return result;
         }
-        if (!ReleaseArchive::unpack(archive, root, ReleaseArchive::Limits{}, progress, &result.error, stop.get())) {
-            result.failure = writingFailed(result.error) ? UpdateFailure::disk : UpdateFailure::release;
+        // The unpacking says whose fault its failure was: the release's
+        // (what it holds), or the disk's (writing it out).
+        ReleaseArchive::Fault fault = ReleaseArchive::Fault::archive;
+        if (!ReleaseArchive::unpack(archive, root, ReleaseArchive::Limits{}, progress, &result.error, stop.get(), &fault)) {
+            result.failure = fault == ReleaseArchive::Fault::disk  ? UpdateFailure::disk
+                : fault == ReleaseArchive::Fault::stopped          ? UpdateFailure::other
+                                                                   : UpdateFailure::release;
             return result;
         }
         result.failure = UpdateFailure::release;

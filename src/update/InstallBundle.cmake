@@ -11,7 +11,8 @@
 # place with one rename(), as an update does; the tree it replaces goes at
 # the program's next start. A folder whose top already holds one of those
 # entries of its own (~/.local/bin, say) cannot be laid out so: the install
-# stops and takes its tree away. A release archive is one tree:
+# stops and takes its tree away (and builds/, when it made that); so does a
+# package's install (DESTDIR) for such a folder. A release archive is one tree:
 # the contents of <prefix>/builds/current.
 set(bundle_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(tree_root "${bundle_root}/${WALLET_BUNDLE_TREE}")
@@ -49,27 +50,41 @@ list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${tree_root}/bundle.json")
 
 # The entries at the top of the tree, each reached by a link of the same
 # name at the top of the bundle; a name the folder holds for itself already
-# stops the install before anything of the layout is made.
+# stops the install before anything of the layout is made, and takes away
+# what the install made (its tree, and builds/ when it made that). Staged for
+# a package (DESTDIR), the folder it is for is judged on this system too: a
+# package for /usr or /usr/local would make their bin/ a link.
 file(GLOB tree_entries LIST_DIRECTORIES true RELATIVE "${tree_root}" "${tree_root}/*")
 list(REMOVE_ITEM tree_entries "builds")
 set(current "${bundle_root}/builds/current")
-foreach(entry IN LISTS tree_entries ITEMS builds/current)
-    set(at "${bundle_root}/${entry}")
-    if(entry STREQUAL "builds/current")
-        set(expected "")
-    else()
-        set(expected "builds/current/${entry}")
-    endif()
-    if(IS_SYMLINK "${at}")
-        file(READ_SYMLINK "${at}" held)
-        if(expected STREQUAL "" OR held STREQUAL expected)
+set(judged_roots "${bundle_root}")
+if(NOT "$ENV{DESTDIR}" STREQUAL "")
+    list(APPEND judged_roots "${CMAKE_INSTALL_PREFIX}")
+endif()
+foreach(root IN LISTS judged_roots)
+    foreach(entry IN LISTS tree_entries ITEMS builds/current)
+        set(at "${root}/${entry}")
+        if(entry STREQUAL "builds/current")
+            set(expected "")
+        else()
+            set(expected "builds/current/${entry}")
+        endif()
+        if(IS_SYMLINK "${at}")
+            file(READ_SYMLINK "${at}" held)
+            if(expected STREQUAL "" OR held STREQUAL expected)
+                continue()
+            endif()
+        elseif(NOT EXISTS "${at}")
             continue()
         endif()
-    elseif(NOT EXISTS "${at}")
-        continue()
-    endif()
-    file(REMOVE_RECURSE "${tree_root}")
-    message(FATAL_ERROR "${bundle_root} holds ${entry} of its own: install Dodazu into a folder of its own")
+        file(REMOVE_RECURSE "${tree_root}")
+        if(WALLET_BUNDLE_MAKES_BUILDS)
+            file(REMOVE_RECURSE "${bundle_root}/builds")
+        endif()
+        message(FATAL_ERROR "${root} holds ${entry} of its own: install Dodazu into a folder of its own "
+                            "(--prefix ~/Applications/Dodazu, say), which the install lays out as an "
+                            "updatable bundle")
+    endforeach()
 endforeach()
 foreach(entry IN LISTS tree_entries)
     if(NOT IS_SYMLINK "${bundle_root}/${entry}")

@@ -824,6 +824,9 @@ bool lockHolderFor(const QString &bundle)
         recordTrial(build, before);
         runPrevious(*bundle, std::nullopt);
     }
+    // Where the bundle is now: one moved since the lock was taken would
+    // otherwise fail a good build for a program not found.
+    const QByteArray program = programOf(BundleSwap::rebased(tree, *bundle));
     const pid_t supervisor = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -837,7 +840,7 @@ bool lockHolderFor(const QString &bundle)
         // fail, and knows the words of that.
         ::setenv(controlVariable, "1", 1);
         ::signal(SIGPIPE, SIG_DFL);
-        execProgram(programOf(tree));
+        execProgram(program);
         ::_exit(127);
     }
     ::close(channel[1]);

@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -183,12 +185,32 @@ bool verify(const Archive &archive, const QByteArray &signature, const QByteArra
 }
 
 bool unpack(const Archive &archive, const QString &staging, const Limits &limits,
-            const std::function<void(double)> &progress, QString *error, const std::atomic_bool *stop)
+            const std::function<void(double)> &progress, QString *error, const std::atomic_bool *stop,
+            Fault *fault)
 {
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    // Each failure says whose fault it is where it happens: refuse() is the
+    // archive's; these are the disk's, and a stop.
+    Fault ignored = Fault::archive;
+    Fault &failed = fault ? *fault : ignored;
+    failed = Fault::archive;
+    const auto diskFailed = [&](const QString &why) {
+        failed = Fault::disk;
+        return refuse(error, why);
+    };
+    const auto stoppedHere = [&] {
+        failed = Fault::stopped;
+        return refuse(error, u"stopped"_s);
+    };
+    // An entry the disk did not take; but a name longer than the file system
+    // takes is the archive's.
+    const auto notWritten = [&](::archive *writer, const QString &what) {
+        const QString why = what + u": "_s + QString::fromUtf8(archive_error_string(writer));
+        return archive_errno(writer) == ENAMETOOLONG ? refuse(error, why) : diskFailed(why);
+    };
     struct stat st {};
     if (!archive.isOpen() || ::fstat(archive.descriptor(), &st) != 0 || ::lseek(archive.descriptor(), 0, SEEK_SET) != 0)
-        return refuse(error, u"archive unreadable"_s);
+        return diskFailed(u"archive unreadable"_s);
     const qint64 archiveSize = st.st_size;
     std::unique_ptr<::archive, ReadCloser> reader(archive_read_new());
     archive_read_support_filter_zstd(reader.get());
@@ -199,10 +221,13 @@ bool unpack(const Archive &archive, const QString &staging, const Limits &limits
 
     std::unique_ptr<::archive, WriteCloser> writer(archive_write_disk_new());
     // libarchive's own guards besides ours: no ".." and nothing written
-    // through a link. Owners, ACLs and attributes are never restored.
+    // through a link. Owners, ACLs and attributes are never restored. It
+    // makes no folder on the way to an entry (which would make staging, and
+    // the bundle's folder holding it, again at their paths should they be
+    // moved or set aside meanwhile): those are made here, one at a time.
     archive_write_disk_set_options(writer.get(),
                                    ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT
-                                       | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+                                       | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_AUTODIR);
 
     const QByteArray root = QFile::encodeName(staging);
     // The folder made for it stays the one written into: should another
@@ -217,7 +242,7 @@ bool unpack(const Archive &archive, const QString &staging, const Limits &limits
     archive_entry *entry = nullptr;
     while (true) {
         if (stopped())
-            return refuse(error, u"stopped"_s);
+            return stoppedHere();
         const int next = archive_read_next_header(reader.get(), &entry);
         if (next == ARCHIVE_EOF)
             break;
@@ -280,6 +305,20 @@ bool unpack(const Archive &archive, const QString &staging, const Limits &limits
                 return refuse(error, u"device, pipe or socket: "_s + joined);
             }
         }
+        // The folders on the way not made yet, each in the one before it:
+        // none where staging is no longer.
+        for (qsizetype i = 1; i < nameParts->size(); ++i) {
+            const QString way = nameParts->mid(0, i).join(u'/');
+            if (staged.present.contains(way))
+                continue;
+            if (::mkdir((root + '/' + QFile::encodeName(way)).constData(), 0755) != 0) {
+                const int cause = errno;
+                const QString why = u"cannot write "_s + way + u": "_s + QString::fromLocal8Bit(std::strerror(cause));
+                return cause == ENAMETOOLONG ? refuse(error, why) : diskFailed(why);
+            }
+            staged.present.insert(way);
+            staged.folders.insert(way);
+        }
         staged.present.insert(joined);
         stageFoldersOnTheWay(*nameParts, staged);
         const auto size = archive_entry_size(entry);
@@ -288,13 +327,13 @@ bool unpack(const Archive &archive, const QString &staging, const Limits &limits
 
         archive_entry_set_pathname(entry, (root + '/' + QFile::encodeName(joined)).constData());
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
-            return refuse(error, u"cannot write "_s + joined + u": "_s + QString::fromUtf8(archive_error_string(writer.get())));
+            return notWritten(writer.get(), u"cannot write "_s + joined);
         const void *block = nullptr;
         size_t length = 0;
         la_int64_t offset = 0;
         while (true) {
             if (stopped())
-                return refuse(error, u"stopped"_s);
+                return stoppedHere();
             const int read = archive_read_data_block(reader.get(), &block, &length, &offset);
             if (read == ARCHIVE_EOF)
                 break;
@@ -304,23 +343,25 @@ bool unpack(const Archive &archive, const QString &staging, const Limits &limits
                 return refuse(error, u"too many bytes"_s);
             bytes += length;
             if (archive_write_data_block(writer.get(), block, length, offset) != ARCHIVE_OK)
-                return refuse(error, u"cannot write "_s + joined + u": "_s + QString::fromUtf8(archive_error_string(writer.get())));
+                return notWritten(writer.get(), u"cannot write "_s + joined);
         }
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
-            return refuse(error, u"cannot write "_s + joined + u": "_s + QString::fromUtf8(archive_error_string(writer.get())));
+            return notWritten(writer.get(), u"cannot write "_s + joined);
         if (progress && archiveSize > 0)
             progress(double(archive_filter_bytes(reader.get(), -1)) / double(archiveSize));
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        return refuse(error, u"cannot finish: "_s + QString::fromUtf8(archive_error_string(writer.get())));
+        return notWritten(writer.get(), u"cannot finish"_s);
     struct stat now {};
     if (madeBefore
         && (::lstat(root.constData(), &now) != 0 || now.st_dev != made.st_dev || now.st_ino != made.st_ino))
-        return refuse(error, u"the staging folder was taken away while it was written"_s);
+        return diskFailed(u"the staging folder was taken away while it was written"_s);
     // Folders made on the way to an entry get the umask's modes, group write
     // under 002 and 000.
-    if (!UpdateFiles::dropSharedWrite(staging, error))
+    if (!UpdateFiles::dropSharedWrite(staging, error)) {
+        failed = Fault::disk;
         return false;
+    }
     if (progress)
         progress(1.0);
     return true;

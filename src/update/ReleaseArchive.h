@@ -39,6 +39,13 @@ struct Limits {
     quint64 maxBytes = 2ull * 1024 * 1024 * 1024; // unpacked file data
 };
 
+// Whose fault an unpacking that failed was, as the step that failed knows
+// it: the archive's (an entry refused, an archive that does not read as
+// one, a name longer than the file system takes), the disk's (the archive
+// file not read, an entry not written into staging, staging taken away), or
+// none (stopped when asked).
+enum class Fault { archive, disk, stopped };
+
 // Whether signature (64 bytes) is the Ed25519 signature of the whole file
 // under publicKey (32 bytes).
 bool verify(const Archive &archive, const QByteArray &signature, const QByteArray &publicKey, QString *error);
@@ -55,11 +62,13 @@ bool verify(const Archive &archive, const QByteArray &signature, const QByteArra
 // as archived without group and other write, and every file and folder of
 // staging (those made on the way to an entry too) ends without them, whatever
 // the umask. progress gets the fraction of the archive read. Stops at the
-// next entry or block once stop is set. False with error on refusal or stop;
-// what was written stays inside staging for the caller to remove.
+// next entry or block once stop is set. Staging taken away meanwhile (set
+// aside, or the bundle holding it moved) fails it: nothing is made again at
+// its path. False with error (and fault) on refusal, failure or stop; what
+// was written stays inside staging for the caller to remove.
 bool unpack(const Archive &archive, const QString &staging, const Limits &limits,
             const std::function<void(double)> &progress, QString *error,
-            const std::atomic_bool *stop = nullptr);
+            const std::atomic_bool *stop = nullptr, Fault *fault = nullptr);
 
 // The unpacked bundle in staging is the release the feed announced: this
 // application's identifier, the item's version and build, a build above

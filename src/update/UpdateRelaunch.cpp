@@ -11,6 +11,7 @@
 #include "update/TrialWords.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateFiles.h"
+#include "update/WalletUpdatePolicy.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -345,7 +346,9 @@ void resumeCutTrial(int lockDescriptor)
     const int held = BundleSwap::lockHolder(*bundle);
     if (held < 0)
         return;
-    const auto tree = BundleSwap::cutTrial(*bundle, failedBuildOnRecord());
+    // Never one that failed here: the one the supervisor recorded last, nor
+    // any before it.
+    const auto tree = BundleSwap::cutTrial(*bundle, WalletUpdatePolicy::failedBuilds());
     if (!tree) {
         ::close(held);
         return;
@@ -482,12 +485,6 @@ std::optional<QString> putOffTree()
 std::optional<QString> undecidedBuild()
 {
     return g_undecidedBuild;
-}
-
-QString failedBuildOnRecord()
-{
-    const QString build = UserDefaults::standard().string(QLatin1StringView(failedBuildKey));
-    return allDigits(build.toLatin1().constData()) ? build : QString();
 }
 
 } // namespace UpdateRelaunch

@@ -300,8 +300,5 @@ std::optional<QString> putOffTree();
 // when this program was started again in its place: it was not recorded as
 // failed, and is offered again.
 std::optional<QString> undecidedBuild();
-// The build that failed its trial here, kept in the user defaults; "" when
-// none. It is not offered again.
-QString failedBuildOnRecord();
 
 } // namespace UpdateRelaunch

@@ -1171,9 +1171,10 @@ private Q_SLOTS:
 
     // A press that sends nothing while the outcomes sheet is up (an order
     // nothing can prove any more is told first) is told there too: the
-    // sheet shows afresh, at its top, with the line that nothing went, and
-    // a key that was on its way reads nothing. Acknowledged, the next press
-    // buys.
+    // sheet shows afresh, at its top, with the line that nothing went now
+    // and that the earlier order, which was of this top-up, may have been
+    // charged, and a key that was on its way reads nothing. Acknowledged,
+    // the next press buys.
     void nothingSentIsToldOnTheSheetAlreadyUp()
     {
         m_ui.watch();
@@ -1195,7 +1196,7 @@ private Q_SLOTS:
 
         QCOMPARE(pressTopUp(u"w-1"_s), Checkout::Result::NothingSent);
         QTRY_VERIFY2(isShown(find(u"outcomesNothingSent"_s)), "the press that sent nothing is not told");
-        QCOMPARE(m_ui.text(u"outcomesNothingSent"_s), L(Checkout::nothingSentText()));
+        QCOMPARE(m_ui.text(u"outcomesNothingSent"_s), L(Checkout::mayBeChargedText()));
         QVERIFY(m_rig.requestsTo(u"/v1/orders"_s).isEmpty());
         // Shown afresh: from its top, and a key on its way reads nothing.
         QTRY_VERIFY(keyboardOnHeading());

@@ -1,6 +1,7 @@
 // Opening a catalogue product, choosing an offer, the quote, the order and
 // the delivered codes, with the real store against the service double: what
 // is sent, what is shown, and which late answers are dropped.
+#include "FailingWrites.h"
 #include "StoreRig.h"
 #include "TaskRunner.h"
 #include "SheetPress.h"
@@ -18,12 +19,14 @@
 #include "features/plans/PlansViewModel.h"
 #include "localization/L.h"
 #include "localization/WalletStrings.h"
+#include "store/SecureStore.h"
 #include "store/WalletFailure.h"
 #include "store/WalletNavigation.h"
 #include "store/WalletStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <optional>
@@ -446,7 +449,10 @@ private Q_SLOTS:
     // back, a fresh quote for the same goods, pay again: the first order is
     // sent again under its key and body, and only what its answer proves
     // decides. Placed: shown, one debit. Never made: the new order goes.
-    // Anything else: still in doubt, nothing new goes.
+    // Anything else: still in doubt, nothing new goes. Placed while the
+    // keychain refuses to keep what became of it: still in doubt, the
+    // customer is told that it went through, and the sheet closes, its Pay
+    // no longer offered.
     void lostOrderIsSettledByWhatTheResendProves_data()
     {
         QTest::addColumn<bool>("firstArrived");
@@ -454,6 +460,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("outcome");
         QTest::newRow("replayed") << true << 0 << QByteArray() << u"placed"_s;
+        QTest::newRow("replayed, not kept") << true << 0 << QByteArray() << u"unkept"_s;
         QTest::newRow("quote rejected") << false << 409
             << QByteArray(R"({"error":"Расчёт устарел.","code":"catalogue_quote_rejected_before_init"})") << u"freed"_s;
         QTest::newRow("403 gateway") << true << 403 << QByteArray("<html>Forbidden</html>") << u"doubt"_s;
@@ -493,6 +500,10 @@ private Q_SLOTS:
         calculate(*details);
         QVERIFY(details->hasQuote());
         QVERIFY(details->state().quote->id != firstQuote);
+        ItemWritesFail refused(m_rig.secrets, u"doubtOutcomes"_s);
+        refused.failing = outcome == u"unkept"_s;
+        SecureStore::setBackend(&refused);
+        const auto restore = qScopeGuard([this] { SecureStore::setBackend(&m_rig.secrets); });
         details->setConsent(true);
         details->pay();
         waitIdle();
@@ -502,6 +513,15 @@ private Q_SLOTS:
         QVERIFY(orders.size() >= 2);
         QCOMPARE(orders[1].json(), orders[0].json());
         QCOMPARE(requestJson(orders[0]).value(u"quoteId"_s).toString(), firstQuote);
+        if (outcome == u"unkept"_s) {
+            QCOMPARE(orders.size(), 2);
+            QCOMPARE(m_rig.store().error(), Checkout::earlierPlacedText());
+            QVERIFY(!m_rig.store().payment());
+            QVERIFY(!page().details());
+            runTask(m_rig.store().refresh());
+            QCOMPARE(m_rig.store().snapshot().balanceAvailable.value_or(-1), balance - total);
+            return;
+        }
         if (outcome == u"doubt"_s) {
             QCOMPARE(orders.size(), 2);
             QVERIFY2(m_rig.store().error().startsWith(Checkout::inDoubtText()), qPrintable(m_rig.store().error()));

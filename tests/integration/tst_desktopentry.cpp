@@ -37,9 +37,15 @@ class DesktopEntryTest : public QObject
         int code = -1;
         QString output;
     };
-    static Run install(const QString &prefix)
+    // `cmake --install` into prefix; staged under destdir when one is given.
+    static Run install(const QString &prefix, const QString &destdir = QString())
     {
-        return run(QStandardPaths::findExecutable(u"cmake"_s), {u"--install"_s, QStringLiteral(WALLET_BINARY_DIR), u"--prefix"_s, prefix});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"DESTDIR"_s);
+        if (!destdir.isEmpty())
+            environment.insert(u"DESTDIR"_s, destdir);
+        return run(QStandardPaths::findExecutable(u"cmake"_s), {u"--install"_s, QStringLiteral(WALLET_BINARY_DIR), u"--prefix"_s, prefix},
+                   environment);
     }
 
     // The names in folder, hidden ones too, sorted.
@@ -48,9 +54,11 @@ class DesktopEntryTest : public QObject
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
-    static Run run(const QString &program, const QStringList &arguments)
+    static Run run(const QString &program, const QStringList &arguments,
+                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program, arguments);
         if (!process.waitForFinished(120000)) {
@@ -168,21 +176,36 @@ private Q_SLOTS:
     }
 
     // A folder whose top holds an entry of the tree's of its own (~/.local
-    // with its bin/, say) cannot be laid out as a bundle: the install stops
-    // and leaves nothing of the layout.
+    // with its bin/, say) cannot be laid out as a bundle: the install stops,
+    // says to install into a folder of its own, and leaves nothing there. So
+    // does an install staged for a package (DESTDIR) whose folder on this
+    // system holds such an entry (/usr, /usr/local): a package would make
+    // that bin/ a link.
+    void anInstallIntoAFolderWithItsOwnBinStops_data()
+    {
+        QTest::addColumn<bool>("staged");
+        QTest::newRow("into the folder") << false;
+        QTest::newRow("staged for a package for the folder") << true;
+    }
+
     void anInstallIntoAFolderWithItsOwnBinStops()
     {
+        QFETCH(bool, staged);
         QTemporaryDir local;
-        QVERIFY(local.isValid());
+        QTemporaryDir stage;
+        QVERIFY(local.isValid() && stage.isValid());
         QVERIFY(QDir().mkpath(local.filePath(u"bin"_s)));
         QFile tool(local.filePath(u"bin/tool"_s));
         QVERIFY(tool.open(QIODevice::WriteOnly));
         tool.close();
-        const Run refused = install(local.path());
-        QVERIFY2(refused.code != 0 && refused.output.contains(u"a folder of its own"_s), qPrintable(refused.output));
-        QCOMPARE(namesIn(local.filePath(u"builds"_s)), QStringList());
+        const Run refused = install(local.path(), staged ? stage.path() : QString());
+        QVERIFY2(refused.code != 0 && refused.output.simplified().contains(u"install Dodazu into a folder of its own"_s), qPrintable(refused.output));
+        QCOMPARE(namesIn(local.path()), QStringList{u"bin"_s});
         QCOMPARE(namesIn(local.filePath(u"bin"_s)), QStringList{u"tool"_s});
         QCOMPARE(UpdateBundle::contents(local.path()), std::nullopt);
+        const QString packaged = stage.path() + local.path();
+        QCOMPARE(namesIn(packaged), QStringList());
+        QCOMPARE(UpdateBundle::contents(packaged), std::nullopt);
     }
 
     // Not a warning nor a hint either.

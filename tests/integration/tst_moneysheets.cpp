@@ -849,24 +849,47 @@ private Q_SLOTS:
     // the wall clock went back) is not sent again, neither by the check in
     // the background nor by "Повторить проверку": its outcome is told as
     // unknown, by its amount, and only then does it go.
+    // A wall clock moved back while the program was closed ends it too, as
+    // of unknown outcome, and says so; one moved back while it runs does not
+    // (the monotonic clock measures the time since): the return is sent
+    // again, and what became of it is told.
     void returnPastItsReplayWindowIsTold_data()
     {
         QTest::addColumn<double>("moved");
         QTest::addColumn<bool>("byPress");
-        QTest::newRow("a day later, the check") << 24.0 * 3600 << false;
-        QTest::newRow("a day later, the press") << 24.0 * 3600 << true;
-        QTest::newRow("clock moved back, the check") << -2.0 * 3600 << false;
+        QTest::addColumn<bool>("relaunched"); // the clock moved while the program was closed
+        QTest::newRow("a day later, the check") << 24.0 * 3600 << false << false;
+        QTest::newRow("a day later, the press") << 24.0 * 3600 << true << false;
+        QTest::newRow("clock moved back while closed, the check") << -2.0 * 3600 << false << true;
+        QTest::newRow("clock moved back while it runs, the check") << -2.0 * 3600 << false << false;
     }
     void returnPastItsReplayWindowIsTold()
     {
         QFETCH(double, moved);
         QFETCH(bool, byPress);
+        QFETCH(bool, relaunched);
         startDemo();
         BalanceReturnSheetModel vm;
         submitAndLoseTheAnswer(vm, u"1000"_s);
         QVERIFY(vm.submitted());
         store().setError(QString());
+        if (relaunched)
+            rig.relaunch();
         rig.clock.setWall(rig.clock.wallSeconds() + moved);
+        if (relaunched) {
+            QVERIFY(rig.startStore());
+            StoreWriter(store()).setRunConfirmed(true);
+        }
+        if (moved < 0 && !relaunched) {
+            Pending<bool> settled(BalanceReturnSubmission::settle(&store()));
+            QVERIFY(settled.wait());
+            QCOMPARE(settled.value(), false);
+            QCOMPARE(rig.requestsTo(u"/v1/returns"_s).size(), 2);
+            const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
+            return;
+        }
         if (byPress) {
             vm.submit();
             finish();
@@ -885,6 +908,8 @@ private Q_SLOTS:
         QCOMPARE(told[0].subject, QString::fromLatin1(DoubtOutcome::balanceReturn));
         QCOMPARE(told[0].about.value(u"amount"_s).toInteger(), 100000);
         QCOMPARE(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes), byPress);
+        const QString said = DoubtOutcomesModel(&store()).rows().value(0).toMap().value(u"text"_s).toString();
+        QVERIFY2(said.contains(moved < 0 ? u"часы этого компьютера переведены назад"_s : u"сервис больше не хранит ответ"_s), qPrintable(said));
     }
 
     // What became of a return in doubt is kept before its intent goes:
@@ -1191,6 +1216,99 @@ private Q_SLOTS:
         rig.settle();
         QVERIFY(!vm.hasResult());
         QCOMPARE(store().error(), u"Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."_s);
+    }
+
+    // A return's cancellation whose answer is lost: the service cancelled
+    // it (the money back on the balance), or never saw it. The sheet reads
+    // the return again before it tells anything or offers «Отменить
+    // возврат» again: cancelled, it shows so, tells no failure and offers
+    // no second cancellation; when that read fails too, nothing is offered
+    // and the customer is told that whether it was cancelled is not known,
+    // until a read («Обновить статус») says. A sheet opened again over a
+    // state that could not refresh still offers it: that press meets the
+    // service's refusal, told from what the return is now, never as a
+    // payout sent.
+    void cancellationWhoseAnswerWasLostIsReadFirst_data()
+    {
+        QTest::addColumn<bool>("made");     // the service cancelled it
+        QTest::addColumn<bool>("readFails"); // the read after it fails too
+        QTest::newRow("cancelled, read at once") << true << false;
+        QTest::newRow("cancelled, read later") << true << true;
+        QTest::newRow("never seen, read later") << false << true;
+    }
+    void cancellationWhoseAnswerWasLostIsReadFirst()
+    {
+        QFETCH(bool, made);
+        QFETCH(bool, readFails);
+        startDemo();
+        store().stop();
+        const BalanceReturn waiting = store().snapshot().balanceReturns->first();
+        const QString path = u"/v1/returns/"_s + waiting.id;
+        const qint64 before = store().snapshot().balance;
+        BalanceReturnSheetModel vm;
+        vm.open(waiting.id);
+        rig.settle();
+        QVERIFY(vm.canCancel());
+        rig.service.loseNextAnswer(path + u"/cancel"_s, made);
+        if (readFails) {
+            ServiceDouble::Answer down;
+            down.path = path;
+            down.method = u"GET"_s;
+            down.status = 503;
+            down.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+            rig.service.program(down);
+        }
+        // The state cannot be refreshed either.
+        ServiceDouble::Answer stateDown;
+        stateDown.path = u"/v1/state"_s;
+        stateDown.method = u"GET"_s;
+        stateDown.status = 503;
+        stateDown.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+        rig.service.program(stateDown);
+        vm.askCancellation();
+        store().confirmNotice(store().confirmation()->id);
+        finish();
+        QCOMPARE(rig.requestsTo(path + u"/cancel"_s).size(), 1);
+        QVERIFY(!rig.requestsTo(path).isEmpty());
+        if (readFails) {
+            QVERIFY(!vm.canCancel());
+            QCOMPARE(store().error(), BalanceReturnRules::cancellationUnknownText());
+            store().setError(QString());
+            rig.service.clearAnswers();
+            vm.refreshStatus();
+            finish();
+        }
+        QCOMPARE(vm.canCancel(), !made);
+        QCOMPARE(vm.statusText() == L("Возврат отменён. Средства восстановлены в Dodazu."), made);
+        if (!made) {
+            QVERIFY(store().error().isEmpty() || !store().error().contains(u"Выплата"_s));
+            return;
+        }
+        QVERIFY2(!store().error().contains(u"Выплата"_s), qPrintable(store().error()));
+        QCOMPARE(rig.service.control("GET", u"/__double/returns?account=u1"_s).toArray().first().toObject().value(u"status"_s).toString(),
+                 u"CANCELLED"_s);
+        if (readFails)
+            return;
+
+        // Opened again over the state that could not refresh, the sheet
+        // offers the cancellation: the service refuses it, and the customer
+        // reads what the return is now, not that its payout went.
+        rig.service.program(stateDown);
+        store().setError(QString());
+        vm.close();
+        vm.open(waiting.id);
+        rig.settle();
+        QVERIFY(vm.canCancel()); // the state's copy, from before the cancellation
+        vm.askCancellation();
+        store().confirmNotice(store().confirmation()->id);
+        finish();
+        QCOMPARE(rig.requestsTo(path + u"/cancel"_s).size(), 2);
+        QVERIFY2(!store().error().contains(u"Выплата"_s), qPrintable(store().error()));
+        QVERIFY(!vm.canCancel());
+        QCOMPARE(vm.statusText(), L("Возврат отменён. Средства восстановлены в Dodazu."));
+        rig.service.clearAnswers();
+        QVERIFY(Pending<void>(store().refresh()).wait());
+        QCOMPARE(store().snapshot().balance, before + waiting.amount);
     }
 
     void cancellationGoesThroughTheQuestion()

@@ -2,6 +2,7 @@
 // the real store against the service double: the card states, each way to
 // pay, the crypto quote in two presses and every quote that must not be
 // ordered, a retried order, and the calculator's amount rule and failures.
+#include "FailingWrites.h"
 #include "StoreRig.h"
 #include "StoreWriter.h"
 #include "TaskRunner.h"
@@ -14,12 +15,14 @@
 #include "model/WalletCredentials.h"
 #include "model/WalletFormat.h"
 #include "platform/AppEvents.h"
+#include "store/SecureStore.h"
 #include "store/WalletStore.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -206,6 +209,48 @@ private Q_SLOTS:
         QCOMPARE(sent[0][u"plan"_s].toString(), u"lite"_s);
         QVERIFY(!vm.checkoutOpen());
         QCOMPARE(store().snapshot().plan, u"lite"_s);
+        QCOMPARE(store().snapshot().balance, 40100);
+    }
+
+    // A plan paid from the balance whose answer is lost; the next press of
+    // it sends it again, and the service proves it made while the keychain
+    // refuses to keep what became of it: the press says that it went
+    // through and the checkout closes, and the same plan paid by card is
+    // held too, sending nothing. One debit.
+    void planProvedMadeWhoseOutcomeCannotBeKeptIsNotOfferedAgain()
+    {
+        signIn({{u"balance"_s, 50000}, {u"balanceAvailable"_s, 50000}});
+        PlansViewModel vm;
+        vm.choose(u"lite"_s);
+        vm.setPayFromWallet(true);
+        m_rig.service.loseNextAnswer(u"/v1/subscriptions"_s, true);
+        vm.subscribe();
+        QVERIFY(finished());
+        QVERIFY2(store().error().startsWith(Checkout::inDoubtText()), qPrintable(store().error()));
+        store().setError(QString());
+
+        ItemWritesFail refused(m_rig.secrets, u"doubtOutcomes"_s);
+        SecureStore::setBackend(&refused);
+        const auto restore = qScopeGuard([this] { SecureStore::setBackend(&m_rig.secrets); });
+        vm.choose(u"lite"_s);
+        vm.setPayFromWallet(true);
+        vm.subscribe();
+        QVERIFY(finished());
+        QCOMPARE(bodiesTo(u"/v1/subscriptions"_s).size(), 2);
+        QCOMPARE(store().error(), Checkout::earlierPlacedText());
+        QVERIFY(!vm.checkoutOpen());
+        store().setError(QString());
+
+        vm.choose(u"lite"_s);
+        vm.setPayFromWallet(false);
+        vm.setPaymentMethod(u"sbp"_s);
+        vm.subscribe();
+        QVERIFY(finished());
+        QCOMPARE(bodiesTo(u"/v1/subscriptions"_s).size(), 2);
+        QCOMPARE(store().error(), Checkout::earlierPlacedText());
+        QVERIFY(!vm.checkoutOpen());
+        QVERIFY(!store().payment());
+        QVERIFY(runTask(store().refresh()).succeeded());
         QCOMPARE(store().snapshot().balance, 40100);
     }
 

@@ -1,3 +1,4 @@
+#include "FailingWrites.h"
 #include "QrDecode.h"
 #include "StoreRig.h"
 #include "StoreWriter.h"
@@ -13,12 +14,14 @@
 #include "features/steam/PaymentQrCode.h"
 #include "features/steam/PaymentSheetModel.h"
 #include "features/steam/SteamLoginsModel.h"
+#include "features/steam/OrderCancellation.h"
 #include "features/steam/SteamTopUpModel.h"
 #include "localization/L.h"
 #include "localization/WalletStrings.h"
 #include "localization/WalletLocalization.h"
 #include "model/WalletCredentials.h"
 #include "platform/Clock.h"
+#include "store/SecureStore.h"
 #include "store/WalletNavigation.h"
 #include "store/WalletStore.h"
 
@@ -26,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -266,6 +270,95 @@ private Q_SLOTS:
         QVERIFY(!sheet.showCancel());
     }
 
+    // «Отменить заказ» whose answer is lost: the service cancelled the
+    // order, or never saw the cancellation. The order is read again before
+    // anything is told or offered: cancelled, it shows so, nothing fails,
+    // and «Открыть оплату» never opens its link, even while the state
+    // still lists it unpaid; still unpaid, the failure is told and the link
+    // and the cancellation are offered again. When that read fails too,
+    // neither is offered, and the customer is told that whether it was
+    // cancelled is not known, until «Обновить статус» reads it.
+    void cancellationWhoseAnswerWasLostIsReadFirst_data()
+    {
+        QTest::addColumn<bool>("made");      // the service cancelled it
+        QTest::addColumn<bool>("readFails"); // the read after it fails too
+        QTest::newRow("cancelled, read at once") << true << false;
+        QTest::newRow("cancelled, read later") << true << true;
+        QTest::newRow("never seen, read at once") << false << false;
+        QTest::newRow("never seen, read later") << false << true;
+    }
+    void cancellationWhoseAnswerWasLostIsReadFirst()
+    {
+        QFETCH(bool, made);
+        QFETCH(bool, readFails);
+        startDemo();
+        store().stop();
+        SteamTopUpModel model(&store());
+        model.appear();
+        quote(model);
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        PaymentSheetModel sheet(&store());
+        const QString id = store().payment()->id;
+        sheet.setOperationID(id);
+        QCOMPARE(sheet.paymentForm(), u"link"_s);
+        const QString path = u"/v1/orders/"_s + id;
+        rig.service.loseNextAnswer(path + u"/cancel"_s, made);
+        // The state still lists it as it was.
+        ServiceDouble::Answer stateDown;
+        stateDown.path = u"/v1/state"_s;
+        stateDown.method = u"GET"_s;
+        stateDown.status = 503;
+        stateDown.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+        rig.service.program(stateDown);
+        if (readFails) {
+            ServiceDouble::Answer down = stateDown;
+            down.path = path;
+            rig.service.program(down);
+        }
+        sheet.cancel();
+        confirm();
+        QCOMPARE(rig.requestsTo(path + u"/cancel"_s).size(), 1);
+        if (readFails) {
+            QCOMPARE(store().error(), OrderCancellation::unknownText());
+            QCOMPARE(sheet.paymentForm(), QString());
+            QVERIFY(!sheet.showCancel());
+            browser.opened.clear();
+            sheet.open();
+            QVERIFY(browser.opened.isEmpty());
+            store().setError(QString());
+            rig.service.clearAnswers();
+            rig.service.program(stateDown);
+            sheet.refresh();
+            finish();
+            // The order was read; the state's refresh after it failed.
+            QCOMPARE(store().error(), u"Сервис недоступен"_s);
+            store().setError(QString());
+        } else {
+            QCOMPARE(rig.requestsTo(path).size(), 1);
+        }
+        // The state's copy is as it was before the cancellation.
+        const auto listed = std::find_if(store().snapshot().transactions.cbegin(), store().snapshot().transactions.cend(),
+                                         [&id](const WalletOperation &operation) { return operation.id == id; });
+        QVERIFY(listed != store().snapshot().transactions.cend());
+        QCOMPARE(listed->status == u"CANCELLED"_s, false);
+        browser.opened.clear();
+        sheet.open();
+        if (made) {
+            QVERIFY2(store().error().isEmpty(), qPrintable(store().error()));
+            QCOMPARE(sheet.paymentForm(), QString());
+            QVERIFY(!sheet.showCancel());
+            QVERIFY(browser.opened.isEmpty());
+        } else {
+            QCOMPARE(store().error().isEmpty(), readFails);
+            QCOMPARE(sheet.paymentForm(), u"link"_s);
+            QVERIFY(sheet.showCancel());
+            QCOMPARE(browser.opened.size(), 1);
+        }
+        rig.service.clearAnswers();
+    }
+
     void queuedOrderCountsDownAndCancelsItsWait()
     {
         startDemo();
@@ -464,6 +557,59 @@ private Q_SLOTS:
         QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 4);
         QVERIFY(store().payment());
         QCOMPARE(store().snapshot().balance, before - first - model.quoteTotal());
+    }
+
+    // The next press of the same top-up resends the earlier one, and the
+    // service proves it made while the keychain refuses to keep what became
+    // of it: the page says that it went through and does not show its quote
+    // again, and the same top-up quoted by card is held too, sending
+    // nothing. One debit; once the keychain keeps it, the program's own
+    // check tells it.
+    void topUpProvedMadeWhoseOutcomeCannotBeKeptIsNotOfferedAgain()
+    {
+        rig.clock.setWall(double(QDateTime::currentSecsSinceEpoch()));
+        startDemo(false);
+        new SubmissionsInDoubt(&store());
+        const qint64 before = store().snapshot().balance;
+        SteamTopUpModel model(&store());
+        quoteFromBalance(model);
+        const qint64 total = model.quoteTotal();
+        rig.service.loseNextAnswer(u"/v1/orders"_s, true);
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        QVERIFY(store().error().startsWith(Checkout::inDoubtText()));
+        store().setError(QString());
+
+        ItemWritesFail refused(rig.secrets, u"doubtOutcomes"_s);
+        SecureStore::setBackend(&refused);
+        const auto restore = qScopeGuard([this] { SecureStore::setBackend(&rig.secrets); });
+        quote(model);
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 2);
+        QCOMPARE(store().error(), Checkout::earlierPlacedText());
+        QVERIFY(!model.showingQuote());
+        store().setError(QString());
+
+        model.setMethod(u"card"_s);
+        quote(model);
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 2);
+        QCOMPARE(store().error(), Checkout::earlierPlacedText());
+        QVERIFY(!model.showingQuote());
+        QVERIFY(!store().payment());
+        store().setError(QString());
+
+        refused.failing = false;
+        rig.drive(3000);
+        QCOMPARE(rig.requestsTo(u"/v1/orders"_s).size(), 3);
+        QTRY_VERIFY(store().payment() || store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QVERIFY(Pending<void>(store().refresh()).wait());
+        QCOMPARE(store().snapshot().balance, before - total);
     }
 
     // The service accepts the order, the refresh after it fails: the order

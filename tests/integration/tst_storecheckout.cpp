@@ -139,7 +139,9 @@ class StoreCheckoutTest : public QObject
     {
         const auto press = [this] { return runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())); };
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
-        QCOMPARE(SubmissionsInDoubt::lineOf(store().navigation()->argument(WalletNavigation::Sheet::outcomes)), SubmissionsInDoubt::PressLine::NothingSent);
+        // What it lost may have been an order of this top-up: never said
+        // not to have been charged.
+        QCOMPARE(SubmissionsInDoubt::lineOf(store().navigation()->argument(WalletNavigation::Sheet::outcomes)), SubmissionsInDoubt::PressLine::MayBeCharged);
         store().navigation()->close(WalletNavigation::Sheet::outcomes);
         QCOMPARE(press().value(), Checkout::Result::NothingSent);
         QVERIFY(orders().isEmpty());
@@ -979,15 +981,21 @@ private Q_SLOTS:
     // back, is never sent again, where a refusal would prove nothing. It is
     // told, by name, as of unknown outcome, and only then does it go and
     // the block on new balance orders lift.
+    // The outcomes sheet says why: the service keeps no answer any more, or
+    // this computer's clock was moved back while the program was closed.
     void inDoubtPastItsReplayWindowIsTold_data()
     {
         QTest::addColumn<double>("moved"); // seconds the wall clock moves after the lost answer
-        QTest::newRow("a day later") << 24.0 * 3600;
-        QTest::newRow("clock moved back") << -2.0 * 3600;
+        QTest::addColumn<QString>("why"); // what the sheet says of it
+        QTest::newRow("a day later") << 24.0 * 3600
+                                     << u"Не удалось подтвердить, чем закончился заказ: сервис больше не хранит ответ на него. Проверьте историю операций: если заказа там нет, деньги не списаны. Если что-то не сходится, напишите в поддержку."_s;
+        QTest::newRow("clock moved back") << -2.0 * 3600
+                                          << u"Не удалось подтвердить, чем закончился заказ: часы этого компьютера переведены назад, и узнать, хранит ли сервис ещё ответ на него, нельзя. Проверьте историю операций: если заказа там нет, деньги не списаны. Если что-то не сходится, напишите в поддержку."_s;
     }
     void inDoubtPastItsReplayWindowIsTold()
     {
         QFETCH(double, moved);
+        QFETCH(QString, why);
         startWithBalance();
         loseNextAnswer(u"/v1/orders"_s, false);
         const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
@@ -1004,11 +1012,53 @@ private Q_SLOTS:
         QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::unknown));
         QCOMPARE(told[0].about, about);
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        const QVariantList rows = DoubtOutcomesModel(&store()).rows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].toMap().value(u"text"_s).toString(), L(why));
         // Read: the next balance order goes.
         readOutcomes();
         const auto next = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp(), about));
         QVERIFY2(next.succeeded(), next.outcome().constData());
         QCOMPARE(orders().size(), 2);
+    }
+
+    // A wall clock moved back while the program runs does not end the
+    // checking of an order in doubt: how long ago it was sent is measured
+    // on the monotonic clock, so it is sent again and what became of it is
+    // told (placed), not told as of unknown outcome. A day on that clock
+    // ends it as the service's day would.
+    void clockMovedBackWhileRunningKeepsCheckingTheOrder_data()
+    {
+        QTest::addColumn<qint64>("ran"); // ms on the monotonic clock before the check
+        QTest::newRow("at once") << qint64(3000);
+        QTest::newRow("a day on") << qint64(24 * 3600 * 1000);
+    }
+    void clockMovedBackWhileRunningKeepsCheckingTheOrder()
+    {
+        QFETCH(qint64, ran);
+        startWithBalance();
+        loseNextAnswer(u"/v1/orders"_s, true);
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about)).error());
+        new SubmissionsInDoubt(&store());
+        store().setSection(Section::history);
+        rig.clock.setWall(rig.clock.wallSeconds() - 2.0 * 3600);
+        rig.clock.advance(ran - 3000);
+        SubmissionsInDoubt::watch(&store());
+        rig.drive(3000);
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QVERIFY(intents().isEmpty() || intents().first().operation);
+        if (ran < 3600 * 1000) {
+            QCOMPARE(orders().size(), 2);
+            QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
+        } else {
+            QCOMPARE(orders().size(), 1);
+            QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::unknown));
+            QCOMPARE(told[0].reason, std::nullopt);
+        }
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(balance(), 400000 - 100000);
     }
 
     // The service made the order and said so in 2xx, but its answer does
@@ -1126,15 +1176,21 @@ private Q_SLOTS:
     // of this purchase or another, sends nothing: what became of it cannot
     // be known any more, and the customer hears that first. The next press,
     // once it is read, buys.
+    // The outcomes sheet says of the press that nothing went for its
+    // purchase, and that it was not charged only where the order nothing
+    // can prove was of another purchase: of this one, it says that it may
+    // have been charged, and not to pay again until the history shows it.
     void pressAfterTheWindowEndedTellsItFirst_data()
     {
         QTest::addColumn<QString>("route"); // of the press
-        QTest::newRow("the same top-up") << u"/v1/orders"_s;
-        QTest::newRow("a plan") << u"/v1/subscriptions"_s;
+        QTest::addColumn<int>("line"); // SubmissionsInDoubt::PressLine
+        QTest::newRow("the same top-up") << u"/v1/orders"_s << int(SubmissionsInDoubt::PressLine::MayBeCharged);
+        QTest::newRow("a plan") << u"/v1/subscriptions"_s << int(SubmissionsInDoubt::PressLine::NothingSent);
     }
     void pressAfterTheWindowEndedTellsItFirst()
     {
         QFETCH(QString, route);
+        QFETCH(int, line);
         const bool topUp = route == u"/v1/orders"_s;
         startWithBalance();
         loseNextAnswer(u"/v1/orders"_s, true);
@@ -1159,7 +1215,7 @@ private Q_SLOTS:
         QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::unknown));
         QCOMPARE(told[0].about, about);
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
-        QCOMPARE(SubmissionsInDoubt::lineOf(store().navigation()->argument(WalletNavigation::Sheet::outcomes)), SubmissionsInDoubt::PressLine::NothingSent);
+        QCOMPARE(int(SubmissionsInDoubt::lineOf(store().navigation()->argument(WalletNavigation::Sheet::outcomes))), line);
 
         readOutcomes();
         const auto second = press();
@@ -1634,6 +1690,73 @@ private Q_SLOTS:
         QVERIFY(store().payment());
         QCOMPARE(store().toast(), Checkout::placedEarlierText());
         QCOMPARE(intents().first().operation, std::optional(store().payment()->id));
+        QCOMPARE(balance(), 400000 - 100000);
+    }
+
+    // A press resends the earlier order of its purchase and the service
+    // replays its 2xx: the order was made, the balance debited once. Just
+    // then the keychain refuses the outcomes item (its writes, or its reads
+    // too). The order stays in doubt, asked about again by itself and told
+    // once what became of it can be kept; the press is never told that
+    // nothing went, it says that the earlier order of this purchase went
+    // through and not to pay again, and leaves the purchase closed: it is
+    // no press that sent nothing, and a card payment of the same purchase
+    // is held as well.
+    void earlierOrderProvedMadeWhileItsOutcomeCannotBeKept_data()
+    {
+        QTest::addColumn<bool>("reads"); // the outcomes item's reads are refused too
+        QTest::newRow("its writes refused") << false;
+        QTest::newRow("its reads refused") << true;
+    }
+    void earlierOrderProvedMadeWhileItsOutcomeCannotBeKept()
+    {
+        QFETCH(bool, reads);
+        startWithBalance();
+        new SubmissionsInDoubt(&store());
+        loseNextAnswer(u"/v1/orders"_s, true);
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about)).error());
+        const PaymentIntent kept = intents().first();
+        store().setError(QString());
+
+        ItemWritesFail writes(rig.secrets, u"doubtOutcomes"_s);
+        ItemReadsFail refused(writes, u"doubtOutcomes"_s);
+        refused.failing = reads;
+        SecureStore::setBackend(&refused);
+        const auto restore = qScopeGuard([this] { SecureStore::setBackend(&rig.secrets); });
+        const auto press = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-2"_s), walletTopUp(), about));
+        QCOMPARE(orders().size(), 2);
+        QCOMPARE(orders()[1].json(), orders()[0].json());
+        const WalletFailure what = WalletFailure::of(press.error());
+        QVERIFY2(press.error(), press.outcome().constData());
+        QCOMPARE(what.text, Checkout::earlierPlacedText());
+        QVERIFY(!Checkout::sentNothing(press.error()));
+        QVERIFY2(!what.text.contains(u"ничего не отправлено"_s) && !what.text.contains(u"не списаны"_s), qPrintable(what.text));
+        QCOMPARE(balance(), 400000 - 100000);
+        // Still in doubt, as it was.
+        QCOMPARE(intents().size(), 1);
+        QVERIFY(intents().first().inDoubt());
+        QCOMPARE(intents().first().key, kept.key);
+        QCOMPARE(intents().first().payload, kept.payload);
+        QVERIFY(!rig.secrets.items.contains(u"doubtOutcomes"_s));
+
+        // Paid by card, the same top-up is held too; another purchase by
+        // card is not.
+        const QJsonObject byCard{{u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"method"_s, u"wallet"_s}};
+        const auto card = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"c-1"_s), {}, {}, byCard));
+        QCOMPARE(WalletFailure::of(card.error()).text, Checkout::earlierPlacedText());
+        QVERIFY(!Checkout::sentNothing(card.error()));
+        QCOMPARE(orders().size(), 2);
+
+        // The keychain keeps it again: the program's own check tells it.
+        writes.failing = false;
+        refused.failing = false;
+        rig.drive(3000);
+        QCOMPARE(orders().size(), 3);
+        QCOMPARE(intents().first().operation, std::optional(store().snapshot().transactions.first().id));
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
         QCOMPARE(balance(), 400000 - 100000);
     }
 

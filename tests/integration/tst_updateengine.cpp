@@ -228,6 +228,7 @@ private Q_SLOTS:
         const QByteArray outside = QFile::encodeName(m_dir.path()) + "/outside-written";
         QTest::newRow("one byte changed") << own << Entries{} << true << qint64(0);
         QTest::newRow("longer than announced") << own << Entries{} << false << qint64(1);
+        QTest::newRow("shorter than announced") << own << Entries{} << false << qint64(-1);
         QTest::newRow("another application") << u"com.other.app"_s << Entries{} << false << qint64(0);
         QTest::newRow("upward name") << own << Entries{{"../outside-written", ArchiveEntry::file, "x", {}, 0644}} << false << qint64(0);
         QTest::newRow("absolute name") << own << Entries{{outside, ArchiveEntry::file, "x", {}, 0644}} << false << qint64(0);
@@ -236,6 +237,8 @@ private Q_SLOTS:
             << false << qint64(0);
         QTest::newRow("device") << own << Entries{{"share/null", ArchiveEntry::device, {}, {}, 0666}} << false << qint64(0);
         QTest::newRow("set-user-id") << own << Entries{{"bin/helper", ArchiveEntry::file, "x", {}, 04755}} << false << qint64(0);
+        QTest::newRow("a name no file system takes")
+            << own << Entries{{"share/" + QByteArray(300, 'n'), ArchiveEntry::file, "x", {}, 0644}} << false << qint64(0);
     }
 
     void refusedReleasesLeaveTheBundleAsItWas()
@@ -269,7 +272,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_dir.path() + u"/outside-written"_s));
         QVERIFY(!QFile::exists(rig.data + u"/com.velmorrant.wallet/UpdateBackups"_s));
         if (announcedLess)
-            QVERIFY2(rig.updater->failure().contains(u"longer than announced"_s), qPrintable(rig.updater->failure()));
+            QVERIFY2(rig.updater->failure().contains(announcedLess > 0 ? u"longer than announced"_s : u"shorter than announced"_s),
+                     qPrintable(rig.updater->failure()));
         if (tamper)
             QVERIFY2(rig.updater->failure().contains(u"signature"_s), qPrintable(rig.updater->failure()));
     }

@@ -2356,13 +2356,16 @@ private Q_SLOTS:
     void aTrialCutShortIsTriedAgainAtTheNextStart_data()
     {
         QTest::addColumn<bool>("breaks");
-        QTest::newRow("a good build") << false;
-        QTest::newRow("a build that crashes after its launch") << true;
+        QTest::addColumn<bool>("failedBefore"); // 101 failed here before, then 102 (its tree stayed)
+        QTest::newRow("a good build") << false << false;
+        QTest::newRow("a build that crashes after its launch") << true << false;
+        QTest::newRow("a build that failed here before another") << false << true;
     }
 
     void aTrialCutShortIsTriedAgainAtTheNextStart()
     {
         QFETCH(bool, breaks);
+        QFETCH(bool, failedBefore);
         const FeedRelease release = breaks ? publishBroken() : m_release;
         const QString build = release.build;
         const Install install = freshInstall(20);
@@ -2391,10 +2394,22 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 30000));
         QCOMPARE(treeManifest(inPlace(install.bundle)), oldTree);
         QCOMPARE(holderState(install.holder), withTree(before, build));
+        if (failedBefore) {
+            // Its tree was left as a failed build's (not removed); a later
+            // build failed since, and the supervisor recorded that one last.
+            QFile defaults(install.folder + u"/config/com.velmorrant.wallet/defaults.conf"_s);
+            QVERIFY(defaults.open(QIODevice::Append));
+            QVERIFY(defaults.write("wallet.update.failedBuilds=" + build.toLatin1() + "\nwallet.update.failedBuild=102\n") > 0);
+        }
 
         // The bundle's own program, as the menu entry starts it.
         QStringList output = run(install, settings);
-        if (breaks) {
+        if (failedBefore) {
+            // Not tried again: gone as a tree of no use, and not offered.
+            QCOMPARE(output, (QStringList{u"build 100"_s, u"phase checking"_s, u"phase current"_s}));
+            QCOMPARE(treeManifest(inPlace(install.bundle)), oldTree);
+            QVERIFY(QTest::qWaitFor([&] { return holderState(install.holder) == before; }, 30000));
+        } else if (breaks) {
             QCOMPARE(withoutChecksOf(u"102"_s, output), QStringList{u"build 102"_s} + backAfter102());
             QCOMPARE(treeManifest(inPlace(install.bundle)), oldTree);
             QCOMPARE(holderState(install.holder), before);

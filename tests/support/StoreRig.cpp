@@ -2,6 +2,7 @@
 
 #include "TaskRunner.h"
 #include "TestEnvironment.h"
+#include "features/money/ReplayWindow.h"
 #include "platform/UserDefaults.h"
 #include "store/SecureStore.h"
 #include "store/WalletRunContext.h"
@@ -73,6 +74,9 @@ void StoreRig::relaunch()
 
 void StoreRig::makeStore()
 {
+    // A new store is a new run of the program: what the last one saw of the
+    // clocks is not this one's.
+    ReplayWindow::newRun();
     m_store = std::make_unique<WalletStore>();
     if (windowInFront)
         m_store->setApplicationActive(true);

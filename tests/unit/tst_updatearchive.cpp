@@ -9,12 +9,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <csignal>
 #include <utility>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@ using namespace Qt::StringLiterals;
 using Entries = QList<ArchiveEntry>;
 
 Q_DECLARE_METATYPE(ArchiveEntry)
+Q_DECLARE_METATYPE(ReleaseArchive::Fault)
 
 namespace {
 QByteArray keyFileText(const QString &path)
@@ -48,19 +52,37 @@ class UpdateArchiveTest : public QObject
     }
 
 private Q_SLOTS:
-    // Another copy's clean-up in the bundle (a copy the instance lock
-    // does not see) takes the staging folder away while a release is
-    // unpacked into it: the unpacking does not go on into a new folder at
-    // that path, which would hold only the entries after that.
+    // The staging folder goes away while a release is unpacked into it:
+    // another copy's clean-up in the bundle (a copy the instance lock does
+    // not see) sets it aside, or the customer moves the bundle's folder into
+    // another folder. The unpacking neither goes on into a new folder at that
+    // path, which would hold only the entries after that, nor makes the
+    // folders on the way again: nothing is written where the bundle was.
+    void aStagingFolderTakenAwayMeanwhileFailsTheUnpacking_data()
+    {
+        QTest::addColumn<bool>("bundleMoved");
+        QTest::addColumn<bool>("folderNamed"); // the fillers' folder an entry of its own, or made on the way
+        QTest::newRow("set aside by a copy's clean-up") << false << true;
+        QTest::newRow("the bundle's folder moved") << true << true;
+        QTest::newRow("moved, its folders made on the way") << true << false;
+    }
+
     void aStagingFolderTakenAwayMeanwhileFailsTheUnpacking()
     {
+        QFETCH(bool, bundleMoved);
+        QFETCH(bool, folderNamed);
         const QString folder = m_dir.path() + u"/case-%1"_s.arg(++m_case);
         const QString bundle = folder + u"/Wallet"_s;
         QVERIFY(makeBundle(bundle, u"1.0.0"_s, u"100"_s));
+        QVERIFY(QDir().mkpath(folder + u"/elsewhere"_s));
         const QString staging = BundleSwap::stagingPathFor(bundle);
         QVERIFY(QDir().mkdir(staging));
         // Fillers first, the release's identity and program last.
-        QList<ArchiveEntry> entries{{"share/", ArchiveEntry::folder, {}, {}, 0755}};
+        QList<ArchiveEntry> entries;
+        if (folderNamed)
+            entries.append({"share/", ArchiveEntry::folder, {}, {}, 0755});
+        else // written before the move; the fillers' folder comes after it
+            entries.append({"README", ArchiveEntry::file, "first", {}, 0644});
         for (int i = 0; i < 50; ++i)
             entries.append({"share/" + QByteArray::number(i), ArchiveEntry::file, "filler", {}, 0644});
         entries += bundleEntries(u"1.0.1"_s, u"101"_s);
@@ -68,15 +90,26 @@ private Q_SLOTS:
         QVERIFY(writeArchive(archive, entries));
         bool cleared = false;
         QString error;
+        ReleaseArchive::Fault fault = ReleaseArchive::Fault::archive;
         const bool unpacked = ReleaseArchive::unpack(ReleaseArchive::Archive(archive), staging, {},
                                                      [&](double) {
-                                                         // As that clean-up does: set aside, then removed.
-                                                         if (!std::exchange(cleared, true))
-                                                             QDir().rename(staging, folder + u"/.Wallet.discard-1"_s);
+                                                         if (std::exchange(cleared, true))
+                                                             return;
+                                                         if (bundleMoved)
+                                                             QDir().rename(bundle, folder + u"/elsewhere/Wallet"_s);
+                                                         else // as that clean-up does: set aside, then removed
+                                                             QDir().rename(staging, bundle + u"/builds/.discard-1"_s);
                                                      },
-                                                     &error);
+                                                     &error, nullptr, &fault);
         QVERIFY(cleared);
+        // The disk's doing, not the release's: the customer is not told the release is broken.
+        QCOMPARE(fault, ReleaseArchive::Fault::disk);
         QVERIFY2(!unpacked, qPrintable(u"unpacked into a folder that holds "_s + QDir(staging).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ')));
+        QVERIFY2(!QFileInfo::exists(staging), qPrintable(u"made again: "_s + QDir(staging).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ')));
+        QStringList beside{u"elsewhere"_s, u"release.tar.zst"_s};
+        if (!bundleMoved)
+            beside.prepend(u"Wallet"_s);
+        QCOMPARE(folderEntries(folder), beside);
     }
 
     void theSignatureCoversEveryByte()
@@ -245,6 +278,52 @@ private Q_SLOTS:
             QCOMPARE(::lstat(QFile::encodeName(staging + QLatin1StringView(name)).constData(), &st), 0);
             QVERIFY2(!(st.st_mode & (S_IWGRP | S_IWOTH)), qPrintable(u"%1: %2"_s.arg(QLatin1StringView(name)).arg(st.st_mode & 07777, 0, 8)));
         }
+    }
+
+    // Whose fault a failed unpacking was is said by the step that failed,
+    // never read from its text: the customer is told the release failed its
+    // check, or that the disk did not take it.
+    void whoseFaultAFailedUnpackingIs_data()
+    {
+        QTest::addColumn<Entries>("entries");
+        QTest::addColumn<qint64>("fileLimit"); // the largest file this process may write; 0: none
+        QTest::addColumn<ReleaseArchive::Fault>("fault");
+        const auto file = [](const QByteArray &name, const QByteArray &data = "x") {
+            return ArchiveEntry{name, ArchiveEntry::file, data, {}, 0644};
+        };
+        QTest::newRow("an entry refused") << Entries{file("../outside-written")} << qint64(0) << ReleaseArchive::Fault::archive;
+        QTest::newRow("a name no file system takes")
+            << Entries{file("share/" + QByteArray(300, 'n'))} << qint64(0) << ReleaseArchive::Fault::archive;
+        QTest::newRow("a file larger than the disk takes")
+            << Entries{file("share/large", QByteArray(256 * 1024, 'x'))} << qint64(64 * 1024) << ReleaseArchive::Fault::disk;
+    }
+    void whoseFaultAFailedUnpackingIs()
+    {
+        QFETCH(Entries, entries);
+        QFETCH(qint64, fileLimit);
+        QFETCH(ReleaseArchive::Fault, fault);
+        const QString folder = freshCase();
+        const QString archive = folder + u"/release.tar.zst"_s;
+        QVERIFY(writeArchive(archive, bundleEntries(u"1.0.1"_s, u"101"_s) + entries));
+        // A disk that takes no more: writes past the limit fail with EFBIG.
+        rlimit before {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto previousSignal = ::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            ::signal(SIGXFSZ, previousSignal);
+        });
+        if (fileLimit) {
+            const rlimit limited{rlim_t(fileLimit), before.rlim_max};
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        }
+        QString error;
+        ReleaseArchive::Fault found = fault == ReleaseArchive::Fault::disk ? ReleaseArchive::Fault::archive
+                                                                          : ReleaseArchive::Fault::disk;
+        QVERIFY(!ReleaseArchive::unpack(ReleaseArchive::Archive(archive), folder + u"/staging"_s, {}, {}, &error,
+                                        nullptr, &found));
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(found == fault, qPrintable(error));
     }
 
     void anUnpackStopsAtTheNextEntryWhenAsked()

@@ -253,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(buildAtItsPath(bundle), u"100"_s);
         QVERIFY2(BundleSwap::triable(*tree, bundle, &error), qPrintable(error));
         QCOMPARE(BundleSwap::cutTrial(bundle, {}), *tree);
-        QCOMPARE(BundleSwap::cutTrial(bundle, u"102"_s), std::nullopt);
+        QCOMPARE(BundleSwap::cutTrial(bundle, {u"102"_s}), std::nullopt);
         QCOMPARE(BundleSwap::commit(*tree, bundle, &error), BundleSwap::Commit::done);
         QCOMPARE(describeBundle(bundle), (QStringList{u"T100"_s, u"T102"_s, u"current -> T102"_s}));
         QCOMPARE(UpdateBundle::readInstalled(bundle)->build, u"102"_s);
@@ -308,6 +308,23 @@ private Q_SLOTS:
         BundleSwap::repair(bundle);
         UpdateFiles::waitForRemovals();
         QCOMPARE(describeBundle(bundle), (QStringList{u"T100"_s, u"current -> T100"_s}));
+    }
+
+    // A tree left in the bundle by a build that failed here (its removal
+    // failed) is never tried again as a trial cut short, whichever build
+    // failed after it; builds compare as numbers.
+    void aTreeOfAFailedBuildIsNeverResumed()
+    {
+        const QString bundle = freshBundle();
+        QVERIFY(plantBundle(bundle, {u"T100"_s, u"current -> T100"_s}));
+        QString error;
+        const auto older = BundleSwap::placeBeside(staged(bundle, u"101"_s), bundle, &error);
+        QVERIFY2(older, qPrintable(error));
+        const auto newer = BundleSwap::placeBeside(staged(bundle, u"102"_s), bundle, &error);
+        QVERIFY2(newer, qPrintable(error));
+        QCOMPARE(BundleSwap::cutTrial(bundle, {}), *newer);
+        QCOMPARE(BundleSwap::cutTrial(bundle, {u"0102"_s}), *older);
+        QCOMPARE(BundleSwap::cutTrial(bundle, {u"101"_s, u"102"_s}), std::nullopt);
     }
 
     // A folder as a release archive holds it (a program and bundle.json at

@@ -458,11 +458,24 @@ QCoro::Task<void> CatalogueDetailsViewModel::orderWork(QPointer<CatalogueDetails
     // went for this one: the sheet stays with its quote (asked again once
     // it has run out), so one more press buys it. The same while that order
     // is still being checked (a failure that names it): the sheet stays as
-    // it is.
+    // it is. When the earlier order of this purchase turned out made while
+    // what became of it could not be kept yet, the sheet closes as after
+    // it was shown: nothing is offered to pay twice.
     const QString route = CatalogueOrder::ordersPath.toString();
     const QJsonObject fields = CatalogueOrder::orderFields(quote);
     const QJsonObject about = purchase.isEmpty() ? QJsonObject() : PurchaseAbout::catalogue(quote.name, quote.total);
-    const Checkout::Result result = co_await Checkout::run(store, route, fields, purchase, about);
+    Checkout::Result result = Checkout::Result::Placed;
+    std::exception_ptr failure;
+    try {
+        result = co_await Checkout::run(store, route, fields, purchase, about);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (self && Checkout::earlierPlaced(failure))
+            Q_EMIT self->closeRequested();
+        std::rethrow_exception(failure);
+    }
     if (!self)
         co_return;
     if (result != Checkout::Result::NothingSent) {

@@ -2,6 +2,7 @@
 
 #include "features/money/DoubtOutcomes.h"
 #include "features/money/PurchaseAbout.h"
+#include "features/money/ReplayWindow.h"
 #include "localization/L.h"
 #include "platform/Clock.h"
 #include "store/SecureStore.h"
@@ -71,7 +72,7 @@ void BalanceReturnIntent::save(const std::optional<BalanceReturnIntent> &intent,
                 }
             }
             if (!kept.at)
-                kept.at = Clock::instance().wallSeconds();
+                kept.at = ReplayWindow::now();
         }
         map.insert(owner, kept.toJson());
     } else {

@@ -85,6 +85,16 @@ bool cancellable(const BalanceReturn &item)
     return item.cancellation && item.cancellation->canRequest && !settled.contains(item.status.value_or(QString()));
 }
 
+bool cancelled(const BalanceReturn &item)
+{
+    return item.cancellation && (item.cancellation->requested || item.cancellation->completed);
+}
+
+QString cancellationUnknownText()
+{
+    return L("Не удалось узнать, отменён ли возврат: ответ сервиса не дошёл. Нажмите «Обновить статус» — тогда будет видно, чем закончилась отмена.");
+}
+
 QString newRequestKey()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

@@ -24,6 +24,12 @@ QVariantList recentReturns(const QList<BalanceReturn> &returns);
 QVariantMap breakdown(const BalanceReturn &item);
 // The cancel button is offered for this return.
 bool cancellable(const BalanceReturn &item);
+// Its cancellation was made: asked for and taken, or asked for and
+// awaiting the payment service's word.
+bool cancelled(const BalanceReturn &item);
+// Said when a cancellation failed and the return could not be read again:
+// whether it was cancelled is not known.
+QString cancellationUnknownText();
 // A new idempotency key.
 QString newRequestKey();
 

@@ -136,6 +136,7 @@ void BalanceReturnSheetModel::open(const QString &returnID)
     m_destination = u"auto"_s;
     m_confirmingCancellation = false;
     m_cancellationID.reset();
+    m_cancellationUnknown.reset();
     m_open = true;
     Q_EMIT changed();
     m_restoreJob.start([this, returnID](CancelToken token) { return restore(token, returnID); }, this);
@@ -468,7 +469,15 @@ QVariantMap BalanceReturnSheetModel::progress() const
 bool BalanceReturnSheetModel::canCancel() const
 {
     const auto item = shown();
-    return item && BalanceReturnRules::cancellable(*item);
+    return item && BalanceReturnRules::cancellable(*item) && m_cancellationUnknown != item->id;
+}
+
+void BalanceReturnSheetModel::readAfterCancellation(const QString &id)
+{
+    if (m_cancellationUnknown != id)
+        return;
+    m_cancellationUnknown.reset();
+    Q_EMIT changed();
 }
 
 void BalanceReturnSheetModel::setResult(const BalanceReturn &item, bool ahead)
@@ -507,15 +516,17 @@ QCoro::Task<void> BalanceReturnSheetModel::refreshJob(QPointer<BalanceReturnShee
         co_return;
     QPointer<WalletStore> store = self->m_store;
     const BalanceReturn answer = co_await store->request<BalanceReturn>(WalletPaths::balanceReturn(id), u"GET"_s);
-    if (self)
+    if (self) {
         self->setResult(answer, true);
+        self->readAfterCancellation(answer.id);
+    }
     if (store)
         co_await store->refresh();
 }
 
 void BalanceReturnSheetModel::askCancellation()
 {
-    if (!m_result || !m_store)
+    if (!m_result || !m_store || !canCancel())
         return;
     m_cancellationID = resultId();
     m_confirmingCancellation = true;
@@ -549,10 +560,56 @@ QCoro::Task<void> BalanceReturnSheetModel::cancelJob(QPointer<BalanceReturnSheet
     if (!self || !self->m_store)
         co_return;
     QPointer<WalletStore> store = self->m_store;
-    const BalanceReturn answer = co_await store->request<BalanceReturn>(WalletPaths::balanceReturnCancel(id), u"POST"_s, QJsonObject());
-    if (self)
-        self->setResult(answer, true);
+    std::optional<BalanceReturn> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await store->request<BalanceReturn>(WalletPaths::balanceReturnCancel(id), u"POST"_s, QJsonObject());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        if (self)
+            self->setResult(*answer, true);
+        co_await refreshAfterReturnAction(store, "the refresh after a balance return was cancelled failed");
+        co_return;
+    }
+    // The service did nothing (a cancellation of ours, or a demand to
+    // confirm the session first): said as it is.
+    const WalletFailure what = WalletFailure::of(failure);
+    if (what.isCancellation() || what.isReauthRequired() || !store)
+        std::rethrow_exception(failure);
+    // The answer was lost, or refused: the service may have cancelled it
+    // all the same (the money is back on the balance), or a cancellation
+    // made before is refused as a payout sent. Nothing is told and nothing
+    // offered again before the return is read again; a refusal is told
+    // only when that read agrees.
+    what.log(lcWalletMoney, "balance return: its cancellation failed");
+    std::optional<BalanceReturn> read;
+    std::exception_ptr readFailure;
+    try {
+        read = co_await store->request<BalanceReturn>(WalletPaths::balanceReturn(id), u"GET"_s);
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    if (readFailure) {
+        if (WalletFailure::of(readFailure).isCancellation())
+            std::rethrow_exception(readFailure);
+        logFailure(lcWalletMoney, "balance return: it could not be read after its cancellation failed", readFailure);
+        // Not offered again until a read of it answers.
+        if (self) {
+            self->m_cancellationUnknown = id;
+            Q_EMIT self->changed();
+        }
+        throw WalletClientError::message(BalanceReturnRules::cancellationUnknownText());
+    }
+    if (self) {
+        self->setResult(*read, true);
+        self->readAfterCancellation(id);
+    }
     co_await refreshAfterReturnAction(store, "the refresh after a balance return was cancelled failed");
+    if (BalanceReturnRules::cancelled(*read))
+        co_return;
+    std::rethrow_exception(failure);
 }
 
 void BalanceReturnSheetModel::reconfirm()
@@ -587,6 +644,7 @@ QCoro::Task<void> BalanceReturnSheetModel::poll(CancelToken token, QString id)
         if (token.isCancelled())
             co_return;
         setResult(*answer);
+        readAfterCancellation(answer->id);
     }
 }
 

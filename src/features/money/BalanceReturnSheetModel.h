@@ -23,6 +23,8 @@ class WalletStore;
 // the status of a return with refresh and cancel, the polling every 4 s of a
 // return the account state does not list, and the restore when the sheet
 // opens. open() starts from the initial values each time the sheet shows.
+// A cancellation whose answer is lost or refused reads the return again
+// before it tells anything or offers itself again (cancelJob).
 class BalanceReturnSheetModel : public QObject
 {
     Q_OBJECT
@@ -135,6 +137,8 @@ private:
     // ahead: the answer to an action of the sheet (see m_resultAhead).
     void setResult(const BalanceReturn &item, bool ahead = false);
     void dropQuote();
+    // The return with this id was read (after any cancellation of it).
+    void readAfterCancellation(const QString &id);
     // The intent sent with key went: a new request starts from the form.
     void startOver(const QString &key);
     // A kept submission in doubt: its quote, key, destination and amount.
@@ -162,6 +166,10 @@ private:
     QString m_destination = QStringLiteral("auto");
     bool m_confirmingCancellation = false;
     std::optional<QString> m_cancellationID;
+    // The return whose cancellation failed and which could not be read
+    // again: whether it was cancelled is not known, so its cancellation is
+    // not offered until a read of it answers.
+    std::optional<QString> m_cancellationUnknown;
     CancellableJob m_restoreJob;
     CancellableJob m_pollJob;
 };

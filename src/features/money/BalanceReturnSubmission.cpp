@@ -115,7 +115,7 @@ bool expire(const QString &owner)
     const std::optional<BalanceReturnIntent> intent = BalanceReturnIntent::load(owner);
     if (!intent)
         return false;
-    const double now = Clock::instance().wallSeconds();
+    const double now = ReplayWindow::now();
     BalanceReturnIntent kept = *intent;
     if (!kept.at) {
         // Kept by an earlier version: its window counts from now.
@@ -123,21 +123,25 @@ bool expire(const QString &owner)
         BalanceReturnIntent::save(kept, owner);
         return false;
     }
-    if (ReplayWindow::open(*kept.at, kept.seen, now)) {
+    const ReplayWindow::Ended ended = ReplayWindow::ended(*kept.at, kept.seen, now);
+    if (ended == ReplayWindow::Ended::No) {
         if (const std::optional<double> seen = ReplayWindow::touched(kept.seen, now)) {
             kept.seen = seen;
             BalanceReturnIntent::save(kept, owner);
         }
         return false;
     }
-    learnt(owner, kept, DoubtOutcome::unknown);
+    learnt(owner, kept, DoubtOutcome::unknown, ended == ReplayWindow::Ended::ClockBack ? DoubtOutcome::clockBack : nullptr);
     return true;
 }
 
-void learnt(const QString &owner, const BalanceReturnIntent &intent, const char *result)
+void learnt(const QString &owner, const BalanceReturnIntent &intent, const char *result, const char *reason)
 {
-    DoubtOutcomes::add(DoubtOutcome::make(intent.key, owner, DoubtOutcome::balanceReturn, result,
-                                          PurchaseAbout::balanceReturn(intent.quote.amount), Clock::instance().wallSeconds()));
+    DoubtOutcome outcome = DoubtOutcome::make(intent.key, owner, DoubtOutcome::balanceReturn, result,
+                                              PurchaseAbout::balanceReturn(intent.quote.amount), Clock::instance().wallSeconds());
+    if (reason)
+        outcome.reason = QString::fromLatin1(reason);
+    DoubtOutcomes::add(outcome);
     forget(owner, intent.key);
 }
 

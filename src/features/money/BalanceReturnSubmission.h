@@ -43,17 +43,19 @@ bool inDoubt(WalletStore *store);
 QCoro::Task<bool> settle(WalletStore *store);
 
 // owner's kept intent, when the service's replay window for it has closed
-// (ReplayWindow, a wall clock moved back too): its outcome is kept as
-// unknown to be told, then it goes; true then. Otherwise its seen time
+// (ReplayWindow: its day is over, or the wall clock was found moved back):
+// its outcome is kept as unknown, with why, to be told, then it goes; true
+// then. Otherwise its seen time
 // moves on. Keychain failures pass on (and then nothing went).
 bool expire(const QString &owner);
 // What became of owner's submission sent with intent was learnt (result: a
-// DoubtOutcome result): the one way in for every path that learns it (a
-// round, the sheet's retry, a replay window that closed). The outcome is
-// kept until the customer acknowledges it (DoubtOutcomes), then the intent
-// goes; the caller tells it (SubmissionsInDoubt::tellOutcomes). Keychain
-// failures pass on: an outcome not kept keeps the intent as it was.
-void learnt(const QString &owner, const BalanceReturnIntent &intent, const char *result);
+// DoubtOutcome result; reason: why an unknown one is, DoubtOutcome::reason):
+// the one way in for every path that learns it (a round, the sheet's retry,
+// a replay window that closed). The outcome is kept until the customer
+// acknowledges it (DoubtOutcomes), then the intent goes; the caller tells
+// it (SubmissionsInDoubt::tellOutcomes). Keychain failures pass on: an
+// outcome not kept keeps the intent as it was.
+void learnt(const QString &owner, const BalanceReturnIntent &intent, const char *result, const char *reason = nullptr);
 // Removes owner's intent when it is still the one sent with key: once what
 // became of it is kept, or the service refused its first send. Keychain
 // failures pass on.

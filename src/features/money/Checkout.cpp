@@ -48,6 +48,16 @@ QString Checkout::sameItemPlacedText()
     return Lraw("Прежний заказ этого же товара оформлен — он ниже, деньги за него списаны один раз. Больше ничего не куплено и не списано. Второй такой же заказ появится, только если вы оформите его снова; если он не нужен, ничего делать не надо.");
 }
 
+QString Checkout::mayBeChargedText()
+{
+    return Lraw("Для покупки, которую вы оформляли, сейчас ничего не отправлено. Проверить прежний заказ не удалось, и деньги за него могли быть списаны — не оплачивайте покупку снова, пока история операций не покажет, прошёл ли он. Если его там нет, подтвердите оплату ещё раз.");
+}
+
+QString Checkout::earlierPlacedText()
+{
+    return Lraw("Прежний заказ этой покупки прошёл — деньги за него списаны один раз. Не оплачивайте её снова. Сохранить это на компьютере сейчас не удалось (нет доступа к хранилищу паролей): мы проверим заказ ещё раз и покажем его, как только сможем.");
+}
+
 QString Checkout::createdUnreadText()
 {
     return Lraw("Заказ создан, но ответ сервиса не удалось прочитать. Он в истории операций — откройте его там, чтобы оплатить. Пока заказ не оплачен, деньги не списываются.");
@@ -56,6 +66,11 @@ QString Checkout::createdUnreadText()
 bool Checkout::sentNothing(const std::exception_ptr &failure)
 {
     return OrdersInDoubt::sentNothing(failure);
+}
+
+bool Checkout::earlierPlaced(const std::exception_ptr &failure)
+{
+    return OrdersInDoubt::earlierPlaced(failure);
 }
 
 QString Checkout::refreshFailedText()
@@ -128,12 +143,12 @@ QCoro::Task<WalletOperation> earlierOrder(WalletStore *store, QString fingerprin
 }
 
 QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase,
-                                         QJsonObject about, std::optional<OrdersInDoubt::Settled> round);
+                                         QJsonObject about, QJsonObject sameAsBalance, std::optional<OrdersInDoubt::Settled> round);
 QCoro::Task<void> tellCreatedUnread(WalletStore *store, std::exception_ptr recordFailure);
 } // namespace
 
 QCoro::Task<Checkout::Result> Checkout::run(WalletStore *store, QString route, QJsonObject fields,
-                                            QJsonObject balancePurchase, QJsonObject about)
+                                            QJsonObject balancePurchase, QJsonObject about, QJsonObject sameAsBalance)
 {
     // One purchase at a time, whoever calls: a second one while the first
     // is in flight leaves no trace, as a second tap does.
@@ -160,7 +175,7 @@ QCoro::Task<Checkout::Result> Checkout::run(WalletStore *store, QString route, Q
             roundOwner = owner;
         std::optional<OrdersInDoubt::Settled> round = co_await SubmissionsInDoubt::press(store, mark);
         result = co_await placeOrder(store, std::move(route), std::move(fields), std::move(balancePurchase), std::move(about),
-                                     std::move(round));
+                                     std::move(sameAsBalance), std::move(round));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -175,15 +190,60 @@ QCoro::Task<Checkout::Result> Checkout::run(WalletStore *store, QString route, Q
 }
 
 namespace {
-// The earlier orders a press found settled (itself, or the background
-// round it waited for), told (SubmissionsInDoubt::tell), and so what
-// becomes of it: the same purchase placed is shown; another purchase
-// placed means nothing goes for this one, and when that is the same item
-// (item: PaymentIntent::itemMark) quoted at another price, the outcomes
-// sheet says that the item was bought once and nothing more. Returns none
-// when the press goes on to order.
-QCoro::Task<std::optional<Checkout::Result>> afterEarlierOrders(WalletStore *store, std::optional<QString> mark,
-                                                                std::optional<QString> item, OrdersInDoubt::Settled settled)
+// What is kept of owner's earlier orders that bears on a press of the
+// purchase with mark (DoubtOutcomes): an unread placed order of it, whether
+// one nothing could prove may have been of it, and whether one nothing
+// could prove holds balance orders. Keychain failures pass on.
+struct KeptOrders {
+    std::optional<DoubtOutcome> placed;
+    bool mayHaveCharged = false;
+    bool holds = false;
+};
+KeptOrders keptOrders(const QString &owner, const QString &mark)
+{
+    KeptOrders out;
+    out.placed = DoubtOutcomes::placedOrder(owner, mark);
+    out.holds = DoubtOutcomes::holdsOrders(owner);
+    out.mayHaveCharged = out.holds && DoubtOutcomes::mayHaveCharged(owner, mark);
+    return out;
+}
+
+// What the outcomes sheet says of a press that sent nothing: that an
+// earlier order nothing could prove may have been of this purchase and
+// charged, where one kept may have been; else that the same item quoted at
+// another price was bought (sameItem); else that nothing went for it.
+SubmissionsInDoubt::PressLine pressLine(const KeptOrders &kept, bool sameItem)
+{
+    if (kept.mayHaveCharged)
+        return SubmissionsInDoubt::PressLine::MayBeCharged;
+    return sameItem ? SubmissionsInDoubt::PressLine::SameItemPlaced : SubmissionsInDoubt::PressLine::NothingSent;
+}
+
+QCoro::Task<Checkout::Result> tellPlacedEarlier(WalletStore *store, QString mark, DoubtOutcome placed);
+
+// What the earlier orders a press found settled (itself, or the background
+// round it waited for) decide for it, once told
+// (SubmissionsInDoubt::tell). last: settled by the press itself (the round's
+// is followed by the press's own settling when it decides nothing). Returns
+// none when the press goes on to order; throws the press's failure.
+//   - this purchase placed: shown (EarlierShown);
+//   - this purchase proved made, its outcome not kept: the press says that
+//     it went through (earlierPlacedFailure), the purchase is closed;
+//   - this purchase still in doubt (or proved never made, not kept): the
+//     in-doubt failure (or the unchecked one), after what was placed of
+//     others is told;
+//   - this purchase's earlier order placed and unread: it is told
+//     (tellPlacedEarlier);
+//   - another purchase placed: nothing goes for this one (NothingSent), and
+//     the outcomes sheet says so: the same item quoted at another price was
+//     bought, or nothing went for it, or, when an order nothing could prove
+//     may have been of it, that that one may have been charged;
+//   - others still in doubt: nothing goes, the failure names them;
+//   - an order nothing could prove is kept (DoubtOutcomes::holdsOrders):
+//     it is told first, and nothing goes.
+QCoro::Task<std::optional<Checkout::Result>> afterEarlierOrders(WalletStore *store, QString owner, QString mark,
+                                                                std::optional<QString> item, OrdersInDoubt::Settled settled,
+                                                                bool last)
 {
     QPointer<WalletStore> self(store);
     const SubmissionsInDoubt::Told told = co_await SubmissionsInDoubt::tell(store, settled, mark);
@@ -193,13 +253,56 @@ QCoro::Task<std::optional<Checkout::Result>> afterEarlierOrders(WalletStore *sto
         co_await SubmissionsInDoubt::tellOutcomes(store);
         co_return Checkout::Result::EarlierShown;
     }
+    if (settled.inDoubt())
+        SubmissionsInDoubt::watch(store);
+    // This purchase's own earlier order went through: never "nothing went".
+    if (settled.unkeptPlaced(mark)) {
+        const std::exception_ptr failure = OrdersInDoubt::earlierPlacedFailure();
+        if (told.otherPlaced)
+            co_await SubmissionsInDoubt::tellOutcomes(store);
+        std::rethrow_exception(failure);
+    }
+    if (!told.otherPlaced && !last)
+        co_return std::nullopt;
+    // This purchase's own earlier order is still in doubt.
+    const OrdersInDoubt::Unsettled *left = settled.leftOf(mark);
+    const OrdersInDoubt::Unkept *unkept = settled.unkeptOf(mark);
+    if (left || unkept) {
+        const std::exception_ptr failure
+            = left ? OrdersInDoubt::inDoubtFailure(left->answer, left->route) : OrdersInDoubt::uncheckedFailure(unkept->keychain);
+        if (told.otherPlaced)
+            co_await SubmissionsInDoubt::tellOutcomes(store);
+        std::rethrow_exception(failure);
+    }
+    std::optional<KeptOrders> kept;
+    std::exception_ptr unchecked;
+    try {
+        kept = keptOrders(owner, mark);
+    } catch (...) {
+        unchecked = std::current_exception();
+    }
+    if (unchecked)
+        std::rethrow_exception(OrdersInDoubt::uncheckedFailure(unchecked));
+    if (kept->placed) {
+        const Checkout::Result shown = co_await tellPlacedEarlier(store, mark, *kept->placed);
+        co_return shown;
+    }
     if (told.otherPlaced) {
-        const SubmissionsInDoubt::PressLine line = settled.placedOfItem(item, mark)
-            ? SubmissionsInDoubt::PressLine::SameItemPlaced
-            : SubmissionsInDoubt::PressLine::NothingSent;
-        co_await SubmissionsInDoubt::tellOutcomes(store, line);
+        co_await SubmissionsInDoubt::tellOutcomes(store, pressLine(*kept, settled.placedOfItem(item, mark)));
         co_return Checkout::Result::NothingSent;
     }
+    if (!settled.left.isEmpty())
+        std::rethrow_exception(OrdersInDoubt::inDoubtFailure(settled, mark));
+    if (!settled.unkept.isEmpty())
+        std::rethrow_exception(OrdersInDoubt::uncheckedFailure(settled.unkept.first().keychain));
+    // Nothing can prove any more what became of an earlier order: the
+    // customer hears it before anything else is bought.
+    if (kept->holds) {
+        co_await SubmissionsInDoubt::tellOutcomes(store, pressLine(*kept, false));
+        co_return Checkout::Result::NothingSent;
+    }
+    // All proven never made: the new order goes, and what became of the
+    // earlier ones is told once it is placed.
     co_return std::nullopt;
 }
 
@@ -245,24 +348,25 @@ QCoro::Task<Checkout::Result> tellPlacedEarlier(WalletStore *store, QString mark
     OrdersInDoubt::Settled settled;
     settled.owner = placed.owner;
     settled.answered.append(answered);
-    const std::optional<Checkout::Result> told = co_await afterEarlierOrders(store, mark, std::nullopt, settled);
-    co_return told.value_or(Checkout::Result::EarlierShown);
+    co_await SubmissionsInDoubt::tell(store, settled, mark);
+    if (self)
+        co_await SubmissionsInDoubt::tellOutcomes(store);
+    co_return Checkout::Result::EarlierShown;
 }
 
 // Before a balance order of owner goes: every other of the account in doubt
-// is sent again first, as it was first sent, and only its answer decides
-// (afterEarlierOrders); while one stays in doubt, nothing goes. An unread
-// outcome of this purchase placed, or one that nothing could prove, is
-// told instead. What a round of another account learnt is that account's.
-// While what is kept of the earlier orders cannot be read or kept, nothing
-// goes either (OrdersInDoubt::uncheckedFailure). Returns none when the
-// order may go.
+// is sent again first, as it was first sent, and only its answer and what
+// is kept of the earlier orders decide (afterEarlierOrders); while one
+// stays in doubt, nothing goes. What a round of another account learnt is
+// that account's. While what is kept of the earlier orders cannot be read,
+// nothing goes either (OrdersInDoubt::uncheckedFailure). Returns none when
+// the order may go.
 QCoro::Task<std::optional<Checkout::Result>> beforeBalanceOrder(WalletStore *store, QString owner, QString mark, QString item,
                                                                 std::optional<OrdersInDoubt::Settled> round)
 {
     QPointer<WalletStore> self(store);
     if (round && round->owner == owner) {
-        const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, mark, item, *round);
+        const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, owner, mark, item, *round, false);
         if (!self)
             co_return Checkout::Result::NothingSent;
         if (early)
@@ -279,43 +383,11 @@ QCoro::Task<std::optional<Checkout::Result>> beforeBalanceOrder(WalletStore *sto
         std::rethrow_exception(OrdersInDoubt::uncheckedFailure(unchecked));
     if (!self)
         co_return Checkout::Result::NothingSent;
-    const OrdersInDoubt::Settled doubts = *settled;
     // What came back is kept for the account that sent it.
-    if (doubts.accountChanged)
+    if (settled->accountChanged)
         throw CancelledError();
-    const std::optional<Checkout::Result> early = co_await afterEarlierOrders(store, mark, item, doubts);
-    if (!self)
-        co_return Checkout::Result::NothingSent;
-    if (!doubts.left.isEmpty())
-        SubmissionsInDoubt::watch(store);
-    if (early)
-        co_return early;
-    if (!doubts.left.isEmpty())
-        std::rethrow_exception(OrdersInDoubt::inDoubtFailure(doubts, mark));
-
-    std::optional<DoubtOutcome> placed;
-    bool holds = false;
-    try {
-        placed = DoubtOutcomes::placedOrder(owner, mark);
-        holds = DoubtOutcomes::holdsOrders(owner);
-    } catch (...) {
-        unchecked = std::current_exception();
-    }
-    if (unchecked)
-        std::rethrow_exception(OrdersInDoubt::uncheckedFailure(unchecked));
-    if (placed) {
-        const Checkout::Result told = co_await tellPlacedEarlier(store, mark, *placed);
-        co_return told;
-    }
-    // Nothing can prove any more what became of an earlier order: the
-    // customer hears it before anything else is bought.
-    if (holds) {
-        co_await SubmissionsInDoubt::tellOutcomes(store, SubmissionsInDoubt::PressLine::NothingSent);
-        co_return Checkout::Result::NothingSent;
-    }
-    // All proven never made: the new order goes, and what became of the
-    // earlier ones is told once it is placed.
-    co_return std::nullopt;
+    const std::optional<Checkout::Result> decided = co_await afterEarlierOrders(store, owner, mark, item, *settled, true);
+    co_return decided;
 }
 
 // What is kept of the earlier attempts, read (an unreadable item is set
@@ -327,7 +399,7 @@ PaymentIntent::Book readIntents(const QString &owner, bool balance)
     std::exception_ptr failure;
     try {
         PaymentIntent::Book book = PaymentIntent::read(owner);
-        PaymentIntent::prune(owner, Clock::instance().wallSeconds());
+        PaymentIntent::prune(owner, ReplayWindow::now());
         return book;
     } catch (...) {
         failure = std::current_exception();
@@ -336,7 +408,7 @@ PaymentIntent::Book readIntents(const QString &owner, bool balance)
 }
 
 QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase,
-                                         QJsonObject about, std::optional<OrdersInDoubt::Settled> round)
+                                         QJsonObject about, QJsonObject sameAsBalance, std::optional<OrdersInDoubt::Settled> round)
 {
     if (!store->paymentsAvailable())
         throw WalletClientError::message(paymentsUnavailable());
@@ -347,6 +419,11 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
     const QString owner = store->user() ? store->user()->id : u"local"_s;
     const QString fingerprint = PaymentIntent::fingerprint(route, body, owner);
     const bool balance = !balancePurchase.isEmpty();
+    // Paid otherwise, the same purchase as a balance order known made
+    // whose outcome is not kept yet: it would be bought twice.
+    if (!balance && !sameAsBalance.isEmpty()
+        && OrdersInDoubt::provedMade(store, owner, PaymentIntent::purchaseMark(route, sameAsBalance, owner)))
+        std::rethrow_exception(OrdersInDoubt::earlierPlacedFailure());
     const std::optional<QString> mark
         = balance ? std::optional(PaymentIntent::purchaseMark(route, balancePurchase, owner)) : std::nullopt;
     const std::optional<QString> item
@@ -411,7 +488,7 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
             const std::optional<QJsonObject> first = intent.firstBody();
             if (!first)
                 throw WalletClientError::message(placedUnreadText());
-            if (intent.at && !ReplayWindow::open(*intent.at, intent.seen, Clock::instance().wallSeconds())) {
+            if (intent.at && !ReplayWindow::open(*intent.at, intent.seen, ReplayWindow::now())) {
                 restart = true;
             } else {
                 // The service replays its answer; the intent records the
@@ -470,7 +547,7 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
         prepared.item = item;
         prepared.route = route;
         prepared.owner = owner;
-        prepared.at = madeAt ? madeAt : std::optional(Clock::instance().wallSeconds());
+        prepared.at = madeAt ? madeAt : std::optional(ReplayWindow::now());
         if (!about.isEmpty())
             prepared.about = about;
         PaymentIntent::put(fingerprint, prepared);

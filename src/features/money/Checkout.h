@@ -47,6 +47,12 @@ class WalletStore;
 //     NothingSent (sentNothing);
 //   - all proven never made: the new order goes, and the outcomes sheet
 //     tells what became of the earlier ones.
+// An order of this same purchase proved made by its answer sent again while
+// what became of it cannot be kept (the keychain refuses the outcomes item)
+// stays in doubt, to be told once it can be kept: the press ends with a
+// failure that says it went through and not to pay again (earlierPlaced()),
+// and the caller closes its purchase. So does a press of the same purchase
+// paid otherwise (sameAsBalance) meanwhile, sending nothing.
 // An order of this same purchase found placed earlier whose outcome the
 // customer has not read yet (DoubtOutcomes::placedOrder: told while a press
 // failed first, the window was locked or another account was signed in) is
@@ -56,9 +62,12 @@ class WalletStore;
 // record is damaged, the intents item no longer read:
 // DoubtOutcomes::holdsOrders) is told in the outcomes sheet before another
 // balance order goes: that press sends nothing (NothingSent), the next one
-// buys. While what is kept of the earlier orders cannot be read (or a
-// damaged one kept), a balance press sends nothing and says so, as a
-// failure for which sentNothing() holds. A press that waited for a
+// buys; where that order may have been of this purchase, the sheet says
+// that it may have been charged, not that nothing was. While what is kept
+// of the earlier orders cannot be read (or a damaged one kept), a balance
+// press sends nothing and says that they could not be checked and that an
+// earlier order may have been charged, as a failure for which
+// sentNothing() holds. A press that waited for a
 // background round which settled orders tells what they came to (the
 // outcomes sheet) even when it then ends with a failure.
 //
@@ -74,12 +83,19 @@ enum class Result {
     EarlierShown, // this purchase's earlier order was placed: it shows
     NothingSent,  // another purchase's earlier order was placed: nothing went
 };
+// sameAsBalance, for an order not paid from the balance: what a balance
+// order of the same purchase would buy (balancePurchase's shape), so that
+// it is held while that one is known made and not yet told.
 QCoro::Task<Result> run(WalletStore *store, QString route, QJsonObject fields, QJsonObject balancePurchase = {},
-                        QJsonObject about = {});
+                        QJsonObject about = {}, QJsonObject sameAsBalance = {});
 // The failure of run() is one after which nothing went for its purchase:
 // another purchase's order is still in doubt, or the earlier orders could
 // not be checked. The caller keeps its purchase open, as for NothingSent.
 bool sentNothing(const std::exception_ptr &failure);
+// The failure of run() says that this purchase's earlier order went
+// through (its outcome is told once it can be kept): the caller closes its
+// purchase, as after EarlierShown.
+bool earlierPlaced(const std::exception_ptr &failure);
 
 // Shows an order the service accepted in place: its payment sheet opens
 // (the deposit sheet closes), then the state is refreshed. placedEarlier:
@@ -98,6 +114,12 @@ QString nothingSentText();
 // Said there in its place when the earlier order placed was of the same
 // item, quoted at another price.
 QString sameItemPlacedText();
+// Said there in its place when an earlier order that nothing could prove
+// may have been of this purchase.
+QString mayBeChargedText();
+// The failure of a press whose purchase's earlier order was proved made
+// while what became of it could not be kept.
+QString earlierPlacedText();
 // The failure shown when the refresh after an accepted order fails.
 QString refreshFailedText();
 // Said when an order not paid from the balance was created but its answer

@@ -38,6 +38,7 @@ DoubtOutcome DoubtOutcome::fromJson(const QJsonValue &value)
         out.about = about.toObject();
     out.operation = r.optionalText("operation");
     out.purchase = r.optionalText("purchase");
+    out.reason = r.optionalText("reason");
     out.at = r.time("at");
     return out;
 }
@@ -45,7 +46,7 @@ DoubtOutcome DoubtOutcome::fromJson(const QJsonValue &value)
 QJsonObject DoubtOutcome::toJson() const
 {
     Json::Writer w;
-    w.set("key", key).set("owner", owner).set("subject", subject).set("result", result).set("operation", operation).set("purchase", purchase).set("at", at);
+    w.set("key", key).set("owner", owner).set("subject", subject).set("result", result).set("operation", operation).set("purchase", purchase).set("reason", reason).set("at", at);
     if (!about.isEmpty())
         w.set("about", QJsonValue(about));
     return w.object();
@@ -153,12 +154,25 @@ QList<DoubtOutcome> of(const QString &owner)
     return {};
 }
 
+namespace {
+bool unproven(const DoubtOutcome &outcome)
+{
+    return outcome.subject == QLatin1String(DoubtOutcome::order)
+        && (outcome.result == QLatin1String(DoubtOutcome::unknown) || outcome.result == QLatin1String(DoubtOutcome::damaged));
+}
+} // namespace
+
 bool holdsOrders(const QString &owner)
 {
     const QList<DoubtOutcome> outcomes = kept(owner);
-    return std::any_of(outcomes.cbegin(), outcomes.cend(), [](const DoubtOutcome &outcome) {
-        return outcome.subject == QLatin1String(DoubtOutcome::order)
-            && (outcome.result == QLatin1String(DoubtOutcome::unknown) || outcome.result == QLatin1String(DoubtOutcome::damaged));
+    return std::any_of(outcomes.cbegin(), outcomes.cend(), unproven);
+}
+
+bool mayHaveCharged(const QString &owner, const QString &purchase)
+{
+    const QList<DoubtOutcome> outcomes = kept(owner);
+    return std::any_of(outcomes.cbegin(), outcomes.cend(), [&purchase](const DoubtOutcome &outcome) {
+        return unproven(outcome) && (!outcome.purchase || *outcome.purchase == purchase);
     });
 }
 

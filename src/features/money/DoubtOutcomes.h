@@ -27,6 +27,10 @@ struct DoubtOutcome
     // What was kept of it no longer reads: it could not be asked about
     // (an order or a return).
     static constexpr const char *damaged = "damaged";
+    // Why an unknown one could not be asked about again, where it is not
+    // the end of the service's day of replays: the wall clock was found
+    // moved back, so how long ago it was sent is not known.
+    static constexpr const char *clockBack = "clockBack";
 
     QString key;     // the submission's idempotency key: one outcome per key
     QString owner;   // the user id of the account it belongs to
@@ -40,6 +44,9 @@ struct DoubtOutcome
     // (PaymentIntent::purchaseMark), so that a press of the same purchase
     // finds it placed while it is unread. Stored as "purchase".
     std::optional<QString> purchase;
+    // unknown: why (clockBack), none for the end of the day of replays.
+    // Stored as "reason".
+    std::optional<QString> reason;
     double at = 0; // when it was learnt (wall seconds)
 
     // An outcome learnt at wall time at; subject and result as above.
@@ -84,6 +91,11 @@ bool holdsOrders(const QString &owner);
 // was placed, or none: a press of that purchase tells it and sends nothing.
 // Keychain failures pass on.
 std::optional<DoubtOutcome> placedOrder(const QString &owner, const QString &purchase);
+// owner keeps an order that nothing could prove (unknown, damaged) that may
+// have been of the purchase with this mark (it names it, or names no
+// purchase): the money for it may have been taken. Keychain failures pass
+// on.
+bool mayHaveCharged(const QString &owner, const QString &purchase);
 // Lets owner's outcomes with these keys go (read by the customer).
 void dismiss(const QString &owner, const QStringList &keys);
 // Drops other accounts' outcomes older than keptFor at wall time now (read

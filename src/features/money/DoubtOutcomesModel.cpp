@@ -39,6 +39,11 @@ QString resultText(const DoubtOutcome &outcome)
     if (is(outcome.result, DoubtOutcome::damaged))
         return order ? L(OrdersInDoubt::unreadableText())
                      : L("Данные прежней заявки на возврат повреждены, и проверить её не удалось. Посмотрите «Последние возвраты»: если заявки там нет, оформите возврат снова.");
+    // Unknown: the service's day of replays is over, or the wall clock went
+    // back, so how long ago it was sent is not known. Said as it was.
+    if (outcome.reason == QLatin1String(DoubtOutcome::clockBack))
+        return order ? L("Не удалось подтвердить, чем закончился заказ: часы этого компьютера переведены назад, и узнать, хранит ли сервис ещё ответ на него, нельзя. Проверьте историю операций: если заказа там нет, деньги не списаны. Если что-то не сходится, напишите в поддержку.")
+                     : L("Не удалось подтвердить, создана ли заявка на возврат: часы этого компьютера переведены назад, и узнать, хранит ли сервис ещё ответ на неё, нельзя. Проверьте «Последние возвраты» и историю операций. Если что-то не сходится, напишите в поддержку.");
     return order ? L("Не удалось подтвердить, чем закончился заказ: сервис больше не хранит ответ на него. Проверьте историю операций: если заказа там нет, деньги не списаны. Если что-то не сходится, напишите в поддержку.")
                  : L("Не удалось подтвердить, создана ли заявка на возврат: сервис больше не хранит ответ на неё. Проверьте «Последние возвраты» и историю операций. Если что-то не сходится, напишите в поддержку.");
 }
@@ -191,6 +196,8 @@ QString DoubtOutcomesModel::nothingSentText() const
         return L(Checkout::sameItemPlacedText());
     case SubmissionsInDoubt::PressLine::NothingSent:
         return L(Checkout::nothingSentText());
+    case SubmissionsInDoubt::PressLine::MayBeCharged:
+        return L(Checkout::mayBeChargedText());
     case SubmissionsInDoubt::PressLine::None:
         break;
     }

@@ -192,9 +192,43 @@ WalletFailure logged(std::exception_ptr answer, const QString &route)
 }
 } // namespace
 
+namespace {
+// The store's property that remembers the orders proved made whose outcome
+// could not be kept yet: key → {owner, purchase}.
+constexpr const char *provedProperty = "wallet.ordersProvedMade";
+
+void rememberProved(WalletStore *store, const PaymentIntent &intent, const QString &owner)
+{
+    if (!store || !intent.purchase)
+        return;
+    QVariantMap proved = store->property(provedProperty).toMap();
+    proved.insert(intent.key, QVariantMap{{u"owner"_s, owner}, {u"purchase"_s, *intent.purchase}});
+    store->setProperty(provedProperty, proved);
+}
+
+void forgetProved(WalletStore *store, const QString &key)
+{
+    if (!store)
+        return;
+    QVariantMap proved = store->property(provedProperty).toMap();
+    if (proved.remove(key))
+        store->setProperty(provedProperty, proved.isEmpty() ? QVariant() : QVariant(proved));
+}
+
+// Told apart by its type (earlierPlaced): the purchase is closed.
+class EarlierPlacedFailure : public WalletClientError
+{
+public:
+    explicit EarlierPlacedFailure(const WalletClientError &error)
+        : WalletClientError(error)
+    {
+    }
+};
+} // namespace
+
 QString otherPurchaseText()
 {
-    return Lraw("Для этой покупки ничего не отправлено, и деньги за неё не списаны — она осталась открытой. Сначала проверим прежний заказ, ответ о котором не дошёл:");
+    return Lraw("Для этой покупки сейчас ничего не отправлено — она осталась открытой. Сначала проверим прежний заказ, ответ о котором не дошёл:");
 }
 
 QCoro::Task<Sent> send(WalletStore *store, QString route, QString fingerprint, PaymentIntent intent, QJsonObject body,
@@ -212,6 +246,7 @@ QCoro::Task<Sent> send(WalletStore *store, QString route, QString fingerprint, P
         } catch (...) {
             logFailure(lcWalletMoney, "what became of an order whose answer did not read could not be kept", std::current_exception());
             out.proof = WalletFailure::Proof::InDoubt;
+            rememberProved(store, intent, owner);
             co_return out;
         }
     }
@@ -248,6 +283,63 @@ bool Settled::placedOfItem(const std::optional<QString> &item, const std::option
            });
 }
 
+
+bool provedMade(WalletStore *store, const QString &owner, const QString &mark)
+{
+    if (!store)
+        return false;
+    const QVariantMap proved = store->property(provedProperty).toMap();
+    return std::any_of(proved.cbegin(), proved.cend(), [&](const QVariant &one) {
+        const QVariantMap order = one.toMap();
+        return order.value(u"owner"_s).toString() == owner && order.value(u"purchase"_s).toString() == mark;
+    });
+}
+
+std::exception_ptr earlierPlacedFailure()
+{
+    return std::make_exception_ptr(EarlierPlacedFailure(WalletClientError::message(Checkout::earlierPlacedText())));
+}
+
+bool earlierPlaced(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EarlierPlacedFailure &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+const Unkept *Settled::unkeptPlaced(const std::optional<QString> &mark) const
+{
+    for (const Unkept &one : unkept) {
+        if (mark && one.placed() && one.intent.purchase == mark)
+            return &one;
+    }
+    return nullptr;
+}
+
+const Unkept *Settled::unkeptOf(const std::optional<QString> &mark) const
+{
+    for (const Unkept &one : unkept) {
+        if (mark && one.intent.purchase == mark)
+            return &one;
+    }
+    return nullptr;
+}
+
+const Unsettled *Settled::leftOf(const std::optional<QString> &mark) const
+{
+    for (const Unsettled &one : left) {
+        if (mark && one.intent.purchase == mark)
+            return &one;
+    }
+    return nullptr;
+}
+
 QCoro::Task<Settled> settle(WalletStore *store, QString owner)
 {
     QPointer<WalletStore> self(store);
@@ -278,12 +370,29 @@ QCoro::Task<Settled> settle(WalletStore *store, QString owner)
         }
         Sent sent = co_await post(store, doubt.route, doubt.intent.key, *first, WalletFailure::Sending::Again);
         if (sent.proof == WalletFailure::Proof::InDoubt) {
+            if (!self)
+                throw CancelledError();
             out.left.append(Unsettled{doubt.intent, doubt.route, sent.failure});
-        } else {
-            // Kept to be told before the intent changes: whoever tells it,
-            // and whoever is signed in by then, it is not lost.
+            continue;
+        }
+        // Kept to be told before the intent changes: whoever tells it,
+        // and whoever is signed in by then, it is not lost. Not kept, the
+        // intent stays in doubt as it was and is asked about again; what
+        // it proved is known all the same (the service replays it).
+        std::exception_ptr keychain;
+        try {
             keepOutcome(owner, doubt.intent, sent.proof == WalletFailure::Proof::Made ? DoubtOutcome::placed : DoubtOutcome::notMade,
                         sent.operation);
+        } catch (...) {
+            keychain = std::current_exception();
+        }
+        if (keychain) {
+            logFailure(lcWalletMoney, "what became of an order in doubt could not be kept", keychain);
+            if (sent.proof == WalletFailure::Proof::Made)
+                rememberProved(self, doubt.intent, owner);
+            out.unkept.append(Unkept{doubt.intent, sent.proof, keychain});
+        } else {
+            forgetProved(self, doubt.intent.key);
             record(doubt.fingerprint, doubt.intent, sent, owner);
             out.answered.append(Answered{doubt.fingerprint, doubt.intent, sent.proof, sent.operation, sent.recordFailure});
         }
@@ -320,7 +429,7 @@ std::exception_ptr inDoubtFailure(const Settled &settled, const std::optional<QS
 
 QString uncheckedText()
 {
-    return Lraw("Сейчас не удаётся проверить прежние заказы: нет доступа к хранилищу паролей. Для этой покупки ничего не отправлено, и деньги за неё не списаны — попробуйте ещё раз.");
+    return Lraw("Сейчас не удаётся проверить прежние заказы: нет доступа к хранилищу паролей. Для этой покупки сейчас ничего не отправлено, но прежний заказ мог пройти и деньги за него могли быть списаны. Не оплачивайте покупку снова, пока история операций не покажет, прошёл ли он.");
 }
 
 std::exception_ptr uncheckedFailure(std::exception_ptr keychain)

@@ -70,6 +70,19 @@ struct Unsettled {
     std::exception_ptr answer;
 };
 
+// One order sent again that an answer settled, but what became of it could
+// not be kept (the keychain refused the outcomes item): it stays in doubt
+// as it was, to be asked about again and told once it can be kept.
+struct Unkept {
+    PaymentIntent intent;
+    // Made or NotMade.
+    WalletFailure::Proof proof = WalletFailure::Proof::NotMade;
+    // The keychain's failure.
+    std::exception_ptr keychain;
+
+    bool placed() const { return proof == WalletFailure::Proof::Made; }
+};
+
 // What settling owner's balance orders in doubt came to.
 struct Settled {
     // The account whose orders they are (and who sent them).
@@ -82,6 +95,9 @@ struct Settled {
     QList<Answered> answered;
     // Those that stay in doubt.
     QList<Unsettled> left;
+    // Those an answer settled whose outcome could not be kept: in doubt
+    // still, their intents as they were.
+    QList<Unkept> unkept;
     // The signed-in account or its session changed during the round: what
     // was not sent yet stays in doubt, and what came back belongs to the
     // account that sent it.
@@ -94,6 +110,14 @@ struct Settled {
     // Whether one placed of another purchase than mark is of this item
     // (PaymentIntent::itemMark): the same item at another price.
     bool placedOfItem(const std::optional<QString> &item, const std::optional<QString> &mark) const;
+    // The first unkept one of the purchase mark that was placed, or none.
+    const Unkept *unkeptPlaced(const std::optional<QString> &mark) const;
+    // The first one of the purchase mark still in doubt (left), or none.
+    const Unsettled *leftOf(const std::optional<QString> &mark) const;
+    // The first unkept one of the purchase mark, or none.
+    const Unkept *unkeptOf(const std::optional<QString> &mark) const;
+    // Something stays in doubt (left or unkept).
+    bool inDoubt() const { return !left.isEmpty() || !unkept.isEmpty(); }
 };
 
 // Whether owner has a balance-paid order in doubt, as kept now.
@@ -101,10 +125,27 @@ bool any(const QString &owner);
 // Sends every balance-paid order of owner in doubt again, once, each with
 // its own key and body, while the account that asked stays signed in with
 // the same session (checked before each send). What an answer settles is
-// kept for owner first (DoubtOutcomes), then the intent changes; one whose
+// kept for owner first (DoubtOutcomes), then the intent changes; when that
+// cannot be kept, the intent stays as it was (Settled::unkept), and one
+// made is remembered for this store until it is (provedMade). One whose
 // kept body no longer reads cannot be sent again and is kept as damaged,
-// then let go. Keychain failures pass on, and leave in doubt what they hit.
+// then let go. Other keychain failures (reading the intents, keeping a
+// damaged one) pass on, and leave in doubt what they hit.
 QCoro::Task<Settled> settle(WalletStore *store, QString owner);
+
+// The store learnt in this run that owner's order of the purchase with
+// this mark was made (the service's answer to it sent again), while what
+// became of it could not be kept yet: a press of that purchase, paid from
+// the balance or otherwise, sends nothing and says so
+// (earlierPlacedFailure).
+bool provedMade(WalletStore *store, const QString &owner, const QString &mark);
+// The failure of such a press: the earlier order of this purchase went
+// through, the money was taken once, and it is not to be paid again; what
+// became of it is told once it can be kept. Not a press that sent nothing
+// (sentNothing): the caller closes its purchase.
+std::exception_ptr earlierPlacedFailure();
+// The failure is one of earlierPlacedFailure().
+bool earlierPlaced(const std::exception_ptr &failure);
 
 // The failure a balance order that stays in doubt ends with: the customer is
 // told that it is being checked and not to pay again, with the service's own
@@ -123,8 +164,9 @@ std::exception_ptr inDoubtFailure(const Settled &settled, const std::optional<QS
 QString otherPurchaseText();
 // The failure of a balance press that could not check the earlier orders
 // (keychain is the keychain's failure to read or keep what is kept of
-// them): nothing went, and the customer may try again. A cancellation
-// stays as it is.
+// them): nothing went now, but an earlier order may have gone through, so
+// the customer is told not to pay again until the history shows it. A
+// cancellation stays as it is.
 std::exception_ptr uncheckedFailure(std::exception_ptr keychain);
 // Its text.
 QString uncheckedText();

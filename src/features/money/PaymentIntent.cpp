@@ -203,15 +203,23 @@ void PaymentIntent::prune(const QString &owner, double now)
             changed = true;
         }
         // Answered intents only show their order: they go after the day.
-        const bool expired = intent.inDoubt() ? !ReplayWindow::open(*intent.at, intent.seen, now) : now - *intent.at >= replayWindow;
+        const ReplayWindow::Ended ended
+            = intent.inDoubt() ? ReplayWindow::ended(*intent.at, intent.seen, now) : ReplayWindow::Ended::No;
+        const bool expired = intent.inDoubt() ? ended != ReplayWindow::Ended::No : now - *intent.at >= replayWindow;
         const bool othersAnswered = intent.operation && intent.owner && *intent.owner != owner;
         if (expired && intent.inDoubt()) {
-            // Told before it goes: nothing can prove its outcome any more.
+            // Told before it goes: nothing can prove its outcome any more,
+            // and why (the day is over, or the clock went back).
             const std::optional<QString> whose = intent.owner ? intent.owner
                                                               : (intent.routeFor(it.key(), owner) ? std::optional(owner) : std::nullopt);
-            if (whose)
-                DoubtOutcomes::add(DoubtOutcome::make(intent.key, *whose, DoubtOutcome::order, DoubtOutcome::unknown,
-                                                      intent.about.value_or(QJsonObject()), now));
+            if (whose) {
+                DoubtOutcome outcome = DoubtOutcome::make(intent.key, *whose, DoubtOutcome::order, DoubtOutcome::unknown,
+                                                          intent.about.value_or(QJsonObject()), Clock::instance().wallSeconds());
+                outcome.purchase = intent.purchase;
+                if (ended == ReplayWindow::Ended::ClockBack)
+                    outcome.reason = QString::fromLatin1(DoubtOutcome::clockBack);
+                DoubtOutcomes::add(outcome);
+            }
         }
         if (expired || othersAnswered) {
             it = map.erase(it);

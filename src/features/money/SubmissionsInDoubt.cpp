@@ -6,6 +6,7 @@
 #include "features/money/DoubtOutcomes.h"
 #include "features/money/MoneyLog.h"
 #include "features/money/PurchaseGate.h"
+#include "features/money/ReplayWindow.h"
 #include "localization/L.h"
 #include "platform/Clock.h"
 #include "store/WalletStore.h"
@@ -223,7 +224,9 @@ int pressesTold = 0;
 SubmissionsInDoubt::PressLine SubmissionsInDoubt::lineOf(const QVariant &argument)
 {
     const int line = argument.toMap().value(QStringLiteral("line")).toInt();
-    return line == int(PressLine::NothingSent) || line == int(PressLine::SameItemPlaced) ? PressLine(line) : PressLine::None;
+    return line == int(PressLine::NothingSent) || line == int(PressLine::SameItemPlaced) || line == int(PressLine::MayBeCharged)
+        ? PressLine(line)
+        : PressLine::None;
 }
 
 QCoro::Task<void> SubmissionsInDoubt::tellOutcomes(WalletStore *store, PressLine line)
@@ -295,7 +298,7 @@ QCoro::Task<void> SubmissionsInDoubt::round()
         // Signed in: what the keychain keeps of earlier orders is tidied
         // first (other accounts' answered ones go; one whose replay window
         // closed is kept as told unknown).
-        PaymentIntent::prune(owner, Clock::instance().wallSeconds());
+        PaymentIntent::prune(owner, ReplayWindow::now());
         DoubtOutcomes::prune(owner, Clock::instance().wallSeconds());
         orders = co_await OrdersInDoubt::settle(store, owner);
     } catch (...) {
@@ -366,7 +369,7 @@ QCoro::Task<SubmissionsInDoubt::Told> SubmissionsInDoubt::tell(WalletStore *stor
     // Another account (or none) by now: kept for the one that sent them.
     if (settled.accountChanged || !store->user() || store->user()->id != settled.owner || store->browsingAsGuest())
         co_return told;
-    if (settled.found && settled.left.isEmpty() && OrdersInDoubt::isInDoubtText(store->error()))
+    if (settled.found && !settled.inDoubt() && OrdersInDoubt::isInDoubtText(store->error()))
         store->setError(QString());
     for (const OrdersInDoubt::Answered &one : settled.answered) {
         if (one.recordFailure)

@@ -84,8 +84,10 @@ public:
     // What the outcomes sheet says of the press that told it, under its
     // heading: nothing went for its purchase (NothingSent); or an earlier
     // order of the same item, quoted at another price, was placed, and
-    // nothing more was bought (SameItemPlaced).
-    enum class PressLine { None, NothingSent, SameItemPlaced };
+    // nothing more was bought (SameItemPlaced); or nothing went now, but an
+    // earlier order nothing could prove may have been of this purchase and
+    // charged (MayBeCharged).
+    enum class PressLine { None, NothingSent, SameItemPlaced, MayBeCharged };
     // Tells the signed-in account's kept outcomes not told in place now
     // (untold), if any: the store is refreshed, then the outcomes sheet
     // opens, with the press's line. A press that sent nothing is told

@@ -332,13 +332,19 @@ QCoro::Task<void> PlansViewModel::subscribeRun(QPointer<PlansViewModel> self)
     // closes over its payment sheet.
     // When an earlier order of another purchase turned out placed, nothing
     // went for this one: the plan stays chosen, so one more press buys it.
+    // When the earlier order of this plan turned out made while what became
+    // of it could not be kept yet (paid from the balance or not), it is no
+    // longer chosen: nothing is offered to pay twice.
     const QJsonObject about = purchase.isEmpty() ? QJsonObject() : PurchaseAbout::plan(plan, WalletPlans::price(plan));
+    const QJsonObject sameAsBalance = purchase.isEmpty() ? WalletPlans::balancePurchase(plan, u"wallet"_s) : QJsonObject();
     Checkout::Result result = Checkout::Result::Placed;
     try {
-        result = co_await Checkout::run(store, route, fields, purchase, about);
+        result = co_await Checkout::run(store, route, fields, purchase, about, sameAsBalance);
     } catch (const WalletClientError &error) {
         if (self && quoteID && rejectsQuote(error) && self->m_cryptoQuote && self->m_cryptoQuote->id == *quoteID)
             self->dropQuote();
+        if (self && self->m_selected == plan && Checkout::earlierPlaced(std::current_exception()))
+            self->setSelected(std::nullopt);
         throw;
     }
     if (result != Checkout::Result::NothingSent && self && self->m_selected == plan)

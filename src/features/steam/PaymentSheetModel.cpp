@@ -3,6 +3,7 @@
 #include "features/money/Checkout.h"
 #include "features/money/SubmissionsInDoubt.h"
 #include "features/payment/TransactionSteps.h"
+#include "features/steam/OrderCancellation.h"
 #include "features/steam/PaymentRules.h"
 #include "localization/L.h"
 #include "localization/WalletLanguage.h"
@@ -227,7 +228,8 @@ QString PaymentSheetModel::checkedText() const
 QString PaymentSheetModel::paymentForm() const
 {
     const auto op = operation();
-    if (!op || !m_store || !m_store->paymentsAvailable() || !PaymentRules::awaitingPayment(*op))
+    if (!op || !m_store || !m_store->paymentsAvailable() || !PaymentRules::awaitingPayment(*op)
+        || OrderCancellation::held(m_store, op->id))
         return {};
     if (op->crypto)
         return u"crypto"_s;
@@ -332,7 +334,7 @@ QString PaymentSheetModel::refusedWarning() const
 bool PaymentSheetModel::showCancel() const
 {
     const auto op = operation();
-    return op && !PaymentRules::closed(*op);
+    return op && !PaymentRules::closed(*op) && !OrderCancellation::held(m_store, op->id);
 }
 
 QString PaymentSheetModel::reference() const
@@ -384,7 +386,8 @@ bool PaymentSheetModel::acknowledge()
 
 void PaymentSheetModel::open()
 {
-    if (const auto op = operation(); op && m_store)
+    // Never the link of an order whose cancellation may have been made.
+    if (const auto op = operation(); op && m_store && !OrderCancellation::held(m_store, op->id))
         m_store->openPayment(*op);
 }
 
@@ -395,13 +398,15 @@ void PaymentSheetModel::refresh()
         return;
     WalletStore *store = m_store;
     const WalletOperation copy = *op;
-    store->perform([store, copy] { return store->refreshOrder(copy); });
+    store->perform([store, copy] { return OrderCancellation::refresh(store, copy); });
 }
 
 void PaymentSheetModel::cancel()
 {
     const auto op = operation();
     if (!op || !m_store)
+        return;
+    if (OrderCancellation::held(m_store, op->id))
         return;
     if (!PaymentRules::cancellable(*op)) {
         m_cancelRefused = true;
@@ -417,7 +422,7 @@ void PaymentSheetModel::cancel()
                                                       [store, copy] {
                                                           if (store)
                                                               store->perform([store, copy] {
-                                                                  return store->cancelOrder(copy);
+                                                                  return OrderCancellation::cancel(store, copy);
                                                               });
                                                       }));
 }

@@ -33,6 +33,15 @@ QJsonObject steamBalancePurchase(const Quote &quote)
         return {};
     return QJsonObject{{u"login"_s, quote.login}, {u"amount"_s, quote.amount}, {u"method"_s, quote.method}};
 }
+
+// What the same top-up paid from the balance would buy, for an order paid
+// otherwise (Checkout::run's sameAsBalance).
+QJsonObject steamSameAsBalance(const Quote &quote)
+{
+    if (quote.method == u"wallet"_s)
+        return {};
+    return QJsonObject{{u"login"_s, quote.login}, {u"amount"_s, quote.amount}, {u"method"_s, u"wallet"_s}};
+}
 } // namespace
 
 SteamTopUpModel::SteamTopUpModel(QObject *parent)
@@ -361,7 +370,9 @@ QCoro::Task<void> SteamTopUpModel::placeOrder(QPointer<SteamTopUpModel> self, Wa
         self->setShowingQuote(false);
     // The checkout settles a balance order in doubt before it sends another
     // for the same purchase, and says that it is being checked while it is:
-    // the quote stays hidden then. When an earlier order of another
+    // the quote stays hidden then, as when the earlier order of this
+    // purchase turned out made (its outcome told once it can be kept),
+    // paid from the balance or not. When an earlier order of another
     // purchase turned out placed, or is still being checked, nothing went
     // for this one: its quote shows again with its confirmation (asked
     // again once it has run out), so one more press buys it.
@@ -369,10 +380,11 @@ QCoro::Task<void> SteamTopUpModel::placeOrder(QPointer<SteamTopUpModel> self, Wa
     const QJsonObject fields = steamOrderFields(quote);
     const QJsonObject purchase = steamBalancePurchase(quote);
     const QJsonObject about = purchase.isEmpty() ? QJsonObject() : PurchaseAbout::steam(quote.login, quote.total);
+    const QJsonObject sameAsBalance = steamSameAsBalance(quote);
     Checkout::Result result = Checkout::Result::Placed;
     std::exception_ptr failure;
     try {
-        result = co_await Checkout::run(store, route, fields, purchase, about);
+        result = co_await Checkout::run(store, route, fields, purchase, about, sameAsBalance);
     } catch (...) {
         failure = std::current_exception();
     }
