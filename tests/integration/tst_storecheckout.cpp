@@ -15,6 +15,7 @@
 #include "features/money/OrdersInDoubt.h"
 #include "features/money/PaymentIntent.h"
 #include "features/money/PurchaseAbout.h"
+#include "features/money/ReplayWindow.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
 #include "store/WalletFailure.h"
@@ -1030,12 +1031,15 @@ private Q_SLOTS:
     void clockMovedBackWhileRunningKeepsCheckingTheOrder_data()
     {
         QTest::addColumn<qint64>("ran"); // ms on the monotonic clock before the check
-        QTest::newRow("at once") << qint64(3000);
-        QTest::newRow("a day on") << qint64(24 * 3600 * 1000);
+        QTest::addColumn<double>("slept"); // s the computer slept after the move
+        QTest::newRow("at once") << qint64(3000) << 0.0;
+        QTest::newRow("a day on") << qint64(24 * 3600 * 1000) << 0.0;
+        QTest::newRow("asleep past the day") << qint64(3000) << 24.0 * 3600;
     }
     void clockMovedBackWhileRunningKeepsCheckingTheOrder()
     {
         QFETCH(qint64, ran);
+        QFETCH(double, slept);
         startWithBalance();
         loseNextAnswer(u"/v1/orders"_s, true);
         const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
@@ -1043,13 +1047,17 @@ private Q_SLOTS:
         new SubmissionsInDoubt(&store());
         store().setSection(Section::history);
         rig.clock.setWall(rig.clock.wallSeconds() - 2.0 * 3600);
+        // Taken once the clock moved; then asleep: the wall clock goes on,
+        // the monotonic one stands still.
+        ReplayWindow::now();
+        rig.clock.setWall(rig.clock.wallSeconds() + slept);
         rig.clock.advance(ran - 3000);
         SubmissionsInDoubt::watch(&store());
         rig.drive(3000);
         const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
         QCOMPARE(told.size(), 1);
         QVERIFY(intents().isEmpty() || intents().first().operation);
-        if (ran < 3600 * 1000) {
+        if (ran < 3600 * 1000 && slept == 0) {
             QCOMPARE(orders().size(), 2);
             QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
         } else {
