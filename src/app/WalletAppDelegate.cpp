@@ -57,25 +57,22 @@ WalletAppDelegate::~WalletAppDelegate() = default;
 bool WalletAppDelegate::willFinishLaunching(const QStringList &arguments)
 {
     m_exitCode = 0;
-    switch (m_instance.acquire()) {
-    case WalletInstanceLock::Result::locked:
-        if (m_channel->listen())
-            qCInfo(lcWalletApp) << "this copy holds the instance lock and hears further launches";
-        else
-            qCWarning(lcWalletApp).noquote() << "a second launch cannot reach this copy:" << m_channel->errorString();
-        return true;
-    case WalletInstanceLock::Result::failed:
-        // Without the lock there is no single-instance guarantee, but the
-        // application still starts.
-        qCWarning(lcWalletApp).noquote() << "no single-instance lock:" << m_instance.problem();
-        return true;
-    case WalletInstanceLock::Result::heldElsewhere:
-        break;
-    }
+    WalletInstanceLock::Result result = m_instance.acquire();
+    if (result != WalletInstanceLock::Result::heldElsewhere)
+        return runsAlone(result);
     WalletInstanceChannel::Message message;
     message.callback = WalletInstanceChannel::callbackArgument(arguments.mid(1));
     message.activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
-    const WalletInstanceChannel::Delivery delivery = WalletInstanceChannel::send(m_instance.directory(), message);
+    // The holder may run no program for a while (an update's supervisor
+    // finishing a verdict): this launch waits for the lock then, and runs.
+    const WalletInstanceChannel::Delivery delivery = WalletInstanceChannel::handOver(m_instance.directory(), message, [&] {
+        result = m_instance.acquire();
+        return result != WalletInstanceLock::Result::heldElsewhere;
+    });
+    if (delivery == WalletInstanceChannel::Delivery::lockTaken) {
+        qCInfo(lcWalletApp) << "the copy that held the instance lock has ended";
+        return runsAlone(result);
+    }
     if (delivery == WalletInstanceChannel::Delivery::delivered)
         return false;
 
@@ -95,6 +92,21 @@ bool WalletAppDelegate::willFinishLaunching(const QStringList &arguments)
     std::fflush(stderr);
     m_exitCode = 1;
     return false;
+}
+
+bool WalletAppDelegate::runsAlone(WalletInstanceLock::Result result)
+{
+    if (result == WalletInstanceLock::Result::locked) {
+        if (m_channel->listen())
+            qCInfo(lcWalletApp) << "this copy holds the instance lock and hears further launches";
+        else
+            qCWarning(lcWalletApp).noquote() << "a second launch cannot reach this copy:" << m_channel->errorString();
+        return true;
+    }
+    // Without the lock there is no single-instance guarantee, but the
+    // application still starts.
+    qCWarning(lcWalletApp).noquote() << "no single-instance lock:" << m_instance.problem();
+    return true;
 }
 
 void WalletAppDelegate::didFinishLaunching()

@@ -31,7 +31,10 @@ public:
     // callback among arguments, if any) and this copy should exit with
     // exitCode(): 0 when the running copy answered; when it did not, a line
     // on stderr says so (and that a sign-in address was not delivered) and
-    // the code is 1. A lock that cannot be set up lets the launch go on.
+    // the code is 1. A holder that runs no program now (an update's
+    // supervisor finishing a verdict) asks it to wait: it waits for the lock,
+    // and goes on once it holds it (true), or hands over to the program that
+    // runs next. A lock that cannot be set up lets the launch go on.
     bool willFinishLaunching(const QStringList &arguments);
     int exitCode() const { return m_exitCode; }
     // The dark appearance for the whole application; quitting with the window.
@@ -56,6 +59,8 @@ Q_SIGNALS:
     void activationRequested(const QString &activationToken);
 
 private:
+    // Goes on as the one copy (the lock taken, result locked) or without the lock.
+    bool runsAlone(WalletInstanceLock::Result result);
     // What one hand-over of a later launch asked for.
     struct HandOver
     {

@@ -1,5 +1,8 @@
 #include "app/WalletInstanceChannel.h"
 
+#include "app/WalletAppLog.h"
+
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -9,6 +12,8 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
+
+#include <utility>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -142,6 +147,16 @@ void WalletInstanceChannel::readFrom(QLocalSocket *socket)
         socket->abort();
         return;
     }
+    if (m_waiting) {
+        // Nothing taken: the launch waits for the lock, or for the program
+        // that runs next.
+        if (!std::exchange(m_waitSaid, true))
+            qCInfo(lcWalletApp) << "a launch was asked to wait for the instance lock";
+        socket->write("wait\n");
+        socket->flush();
+        socket->disconnectFromServer();
+        return;
+    }
     socket->write("ok\n");
     socket->flush();
     socket->disconnectFromServer();
@@ -150,36 +165,94 @@ void WalletInstanceChannel::readFrom(QLocalSocket *socket)
         Q_EMIT callbackReceived(*message->callback);
 }
 
+namespace {
+
+// One try of a hand-over: none when nothing listens (yet). closed: the
+// listener closed the connection without a word (it ended meanwhile).
+std::optional<WalletInstanceChannel::Delivery> tryOnce(const QString &directory, const QByteArray &payload,
+                                                       const QDeadlineTimer &deadline, bool *closed = nullptr)
+{
+    using Delivery = WalletInstanceChannel::Delivery;
+    const auto remaining = [&deadline] { return int(qMax<qint64>(deadline.remainingTime(), 1)); };
+    QLocalSocket socket;
+    if (WalletInstanceChannel::usesAbstractName(directory))
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(WalletInstanceChannel::serverName(directory));
+    if (!socket.waitForConnected(remaining()))
+        return std::nullopt;
+    // The folder is private, but the answer still has to come from us; an
+    // abstract name anyone may have taken.
+    if (!sameUser(socket))
+        return Delivery::foreignListener;
+    socket.write(payload);
+    if (!socket.waitForBytesWritten(remaining()))
+        return Delivery::noAnswer;
+    QByteArray answer;
+    while (!answer.contains('\n') && !deadline.hasExpired() && socket.waitForReadyRead(remaining()))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    if (closed)
+        *closed = answer.isEmpty() && socket.state() != QLocalSocket::ConnectedState;
+    if (answer.startsWith("ok\n"))
+        return Delivery::delivered;
+    return answer.startsWith("wait\n") ? Delivery::holderWaits : Delivery::noAnswer;
+}
+
+} // namespace
+
 WalletInstanceChannel::Delivery WalletInstanceChannel::send(const QString &directory, const Message &message,
                                                              int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    const auto remaining = [&deadline] { return int(qMax<qint64>(deadline.remainingTime(), 1)); };
     const QByteArray payload = encode(message);
-    const QString name = serverName(directory);
     while (true) {
-        QLocalSocket socket;
-        if (usesAbstractName(directory))
-            socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-        socket.connectToServer(name);
-        if (socket.waitForConnected(remaining())) {
-            // The folder is private, but the answer still has to come from
-            // us; an abstract name anyone may have taken.
-            if (!sameUser(socket))
-                return Delivery::foreignListener;
-            socket.write(payload);
-            if (!socket.waitForBytesWritten(remaining()))
-                return Delivery::noAnswer;
-            QByteArray answer;
-            while (!answer.contains('\n') && !deadline.hasExpired() && socket.waitForReadyRead(remaining()))
-                answer += socket.readAll();
-            answer += socket.readAll();
-            return answer.startsWith("ok\n") ? Delivery::delivered : Delivery::noAnswer;
-        }
+        if (const auto delivery = tryOnce(directory, payload, deadline))
+            return *delivery;
         if (deadline.hasExpired())
             return Delivery::nobodyListening;
         QThread::msleep(50);
     }
+}
+
+WalletInstanceChannel::Delivery WalletInstanceChannel::handOver(const QString &directory, const Message &message,
+                                                                 const std::function<bool()> &takeLock, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    const QByteArray payload = encode(message);
+    bool waited = false;
+    while (true) {
+        bool closed = false;
+        auto delivery = tryOnce(directory, payload, deadline, &closed);
+        // A holder that asked this launch to wait may end while it is
+        // answered again: nothing was taken then.
+        if (waited && delivery == Delivery::noAnswer && closed)
+            delivery.reset();
+        if (delivery && *delivery != Delivery::holderWaits)
+            return *delivery;
+        waited = waited || delivery;
+        // The holder finishes what it does, then ends or runs a program:
+        // time enough to listen from then on.
+        if (delivery)
+            deadline = QDeadlineTimer(timeoutMs);
+        if (takeLock())
+            return Delivery::lockTaken;
+        if (deadline.hasExpired())
+            return Delivery::nobodyListening;
+        QThread::msleep(delivery ? 100 : 50);
+    }
+}
+
+void WalletInstanceChannel::holdLaunches(const QString &directory)
+{
+    int argc = 1;
+    char name[] = "velmorrant-wallet";
+    char *argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    WalletInstanceChannel channel(directory);
+    channel.setWaiting(true);
+    if (!channel.listen())
+        return;
+    QCoreApplication::exec();
 }
 
 std::optional<QUrl> WalletInstanceChannel::callbackArgument(const QStringList &arguments)

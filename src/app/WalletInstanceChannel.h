@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QLocalServer;
@@ -19,7 +20,12 @@ class QLocalSocket;
 // the same user is heard, and only a listener of the same user is told
 // anything (both ends check the peer's credentials); a message is at most a few kilobytes and must
 // arrive within a few seconds. The address is untrusted: it is only passed
-// on (callbackReceived), never acted on here.
+// on (callbackReceived), never acted on here. While the copy that holds the
+// lock runs no program that could take a launch (the supervisor of an
+// update's trial finishing its verdict after its program ended), a process
+// of its answers "wait" instead (holdLaunches): the second copy then waits
+// for the lock and runs, or hands over to the program that runs next
+// (handOver), so that no launch is lost meanwhile.
 class WalletInstanceChannel : public QObject
 {
     Q_OBJECT
@@ -42,6 +48,11 @@ public:
         noAnswer,
         // The listener belongs to another user: nothing was sent to it.
         foreignListener,
+        // The copy that holds the lock runs no program now, and asked this
+        // launch to wait for the lock (nothing was taken from it).
+        holderWaits,
+        // handOver(): the lock came free meanwhile, and this launch took it.
+        lockTaken,
     };
 
     // Longest message read; longer ones are dropped unanswered.
@@ -69,6 +80,21 @@ public:
     // waits for its answer, for up to timeoutMs in all, retrying the
     // connection meanwhile (the running copy may still be starting).
     static Delivery send(const QString &directory, const Message &message, int timeoutMs = 5000);
+    // The same, waiting as long as the holder asks it to: between tries,
+    // takeLock() tries to take the lock, and true from it (the holder has
+    // ended) ends the hand-over with lockTaken. timeoutMs bounds only the
+    // time nobody listens (from the last "wait" on).
+    static Delivery handOver(const QString &directory, const Message &message, const std::function<bool()> &takeLock,
+                             int timeoutMs = 5000);
+
+    // Answers every launch with "wait", taking nothing from it.
+    void setWaiting(bool waiting) { m_waiting = waiting; }
+    // Runs an event loop that answers every launch reaching directory's
+    // channel with "wait", until this process is ended; returns at once when
+    // it cannot listen. For a process of its own that holds no Qt
+    // application yet (UpdateRelaunch::setLaunchHolder), as the holder of
+    // the lock that runs no program now.
+    static void holdLaunches(const QString &directory);
 
     // The sign-in callback among a launch's arguments (the program name
     // left out): the first that is a valid address with the scheme
@@ -94,4 +120,6 @@ private:
 
     QString m_directory;
     QLocalServer *m_server;
+    bool m_waiting = false;
+    bool m_waitSaid = false;
 };

@@ -1,4 +1,5 @@
 #include "app/WalletApp.h"
+#include "app/WalletInstanceChannel.h"
 #include "app/WalletInstanceLock.h"
 #include "features/security/WalletAuthentication.h"
 #include "platform/RenderingSetup.h"
@@ -14,7 +15,10 @@
 int main(int argc, char *argv[])
 {
     // Before anything of Qt: the supervisor of a new build's trial after an
-    // update goes no further, and a relaunched program takes what it is told.
+    // update goes no further (a further launch waits for it while it finishes
+    // a verdict with its program ended), and a relaunched program takes what
+    // it is told.
+    UpdateRelaunch::setLaunchHolder(&WalletInstanceChannel::holdLaunches);
     UpdateRelaunch::atProgramStart(argc, argv);
     // The instance lock a relaunch holds already.
     WalletInstanceLock::adoptInherited(UpdateRelaunch::takeInheritedLock());

@@ -394,17 +394,18 @@ void unlinkStaleEntries(const Place &place)
         UpdateFiles::flushFolder(place.bundle);
 }
 
-// What goes in builds/, set aside first: trees other than the one in place,
-// and, with leftovers, what earlier runs left half made. Links among them
-// are removed at once.
-QStringList setAsideOthers(const QString &bundle, bool leftovers)
+// What goes in builds/, set aside first: trees other than the one in place
+// (and the one named keep), and, with leftovers, what earlier runs left half
+// made. Links among them are removed at once.
+QStringList setAsideOthers(const QString &bundle, bool leftovers, const QString &keep = {})
 {
     const Place place(bundle);
     QStringList removed;
     bool changed = false;
     for (const QString &name : place.entries()) {
         const QString path = place.path(name);
-        if (!ours(path))
+        // The tree put off for a later start, wherever the bundle is now.
+        if (!ours(path) || (!keep.isEmpty() && QFileInfo(keep).fileName() == name))
             continue;
         const bool tree = UpdateBundle::isTreeName(name) && typeAt(path) == S_IFDIR;
         if (UpdateBundle::isWorkName(name, Work::discard) && typeAt(path) == S_IFDIR) {
@@ -523,7 +524,7 @@ void removeOthers(const QString &givenBundle)
     }
 }
 
-void repair(const QString &bundle)
+void repair(const QString &bundle, const QString &keep)
 {
     if (!UpdateBundle::contents(bundle)) {
         qCWarning(lcBundleSwap) << "no bundle at" << bundle;
@@ -538,7 +539,7 @@ void repair(const QString &bundle)
         qCInfo(lcBundleSwap) << "another process changes" << bundle << "now; what earlier runs left goes at the next start";
         return;
     }
-    const QStringList removed = setAsideOthers(bundle, true);
+    const QStringList removed = setAsideOthers(bundle, true, keep);
     ::close(held);
     g_held = {};
     UpdateFiles::removeInBackground(removed);

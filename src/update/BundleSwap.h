@@ -90,8 +90,9 @@ void removeOthers(const QString &bundle);
 // links at its top to entries the tree in place does not have), on a worker
 // thread. Only names as this code makes them count (".staging-<uuid>" and
 // the like). Nothing while another process holds the holder's lock (a trial
-// runs): the next start does it.
-void repair(const QString &bundle);
+// runs): the next start does it. The tree named keep (a trial put off for a
+// later start) stays.
+void repair(const QString &bundle, const QString &keep = {});
 
 // The lock that serialises, for one bundle, putting a tree in place, a
 // trial's clean-up and the repair at start: flock() on the bundle's own

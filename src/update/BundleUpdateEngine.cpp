@@ -23,6 +23,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -154,9 +156,19 @@ bool BundleUpdateEngine::start(QString *error)
     m_network = network().release();
     m_network->setParent(this);
     // What an earlier run left goes first (on a worker thread): staging
-    // folders, trees of no use, a half-made backup. A build on trial does
+    // folders, trees of no use, a half-made backup; but a tree whose trial
+    // its supervisor put off stays for a later start. A build on trial does
     // that once it is accepted: until then its supervisor holds the folder.
-    UpdateRelaunch::whenAccepted(this, [bundle = m_settings.bundle] { BundleSwap::repair(bundle); });
+    // So do the releases kept for trials that no trial here needs now.
+    UpdateRelaunch::whenAccepted(this, [bundle = m_settings.bundle, build = m_settings.build, failed = m_settings.skippedBuilds,
+                                        putOff = UpdateRelaunch::putOffTree().value_or(QString())] {
+        BundleSwap::repair(bundle, putOff);
+        UpdateRelaunch::Process::sweepKeptReleases(build, failed);
+    });
+    if (const auto putOff = UpdateRelaunch::putOffTree()) {
+        if (const auto info = UpdateBundle::read(*putOff))
+            m_putOffBuild = info->build;
+    }
     UpdateBackups::removeLeftoversInBackground();
     QDir(m_settings.cacheFolder).removeRecursively();
     // The engine never schedules checks of its own, whatever is answered.
@@ -175,6 +187,9 @@ bool BundleUpdateEngine::start(QString *error)
     }
     if (UpdateRelaunch::onTrial()) {
         m_provingFeed = true;
+        // Its supervisor asks it to read the feed again once its own read of
+        // it succeeds, or a while after neither read it.
+        UpdateRelaunch::whenFeedAsked(this, [this] { readFeedAgain(); });
         proveKey();
     }
     return true;
@@ -324,6 +339,13 @@ void BundleUpdateEngine::fetchFeed(quint64 session)
         fail(UpdateFailure::settings, u"the feed is not on https"_s);
         return;
     }
+    // On trial, a scheme its own network stack cannot speak (no TLS
+    // backend) is a fault of the build's, whatever the network does.
+    if (m_provingFeed && !speaks(feed)) {
+        feedProved(UpdateRelaunch::FeedProof::cannotSpeak);
+        fail(UpdateFailure::settings, u"this build cannot speak the feed's scheme (no TLS backend)"_s);
+        return;
+    }
     m_feed.clear();
     m_reply = get(feed);
     if (!m_reply) {
@@ -347,6 +369,73 @@ void BundleUpdateEngine::fetchFeed(quint64 session)
     connect(m_reply, &QNetworkReply::finished, this, [this, session] { feedArrived(session); });
 }
 
+bool BundleUpdateEngine::speaks(const QString &address) const
+{
+    const QUrl url(address, QUrl::StrictMode);
+    return m_network->supportedSchemes().contains(url.scheme()) && (url.scheme() != u"https"_s || QSslSocket::supportsSsl());
+}
+
+void BundleUpdateEngine::readFeedAgain()
+{
+    if (!UpdateRelaunch::onTrial() || m_rereading)
+        return;
+    m_rereading = true;
+    m_rereadTries = 0;
+    rereadFeed();
+}
+
+void BundleUpdateEngine::rereadFeed()
+{
+    using UpdateRelaunch::FeedProof;
+    const QString feed = m_driver.feedAddress();
+    const QUrl url(feed, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != u"https"_s) {
+        rereadEnded(FeedProof::unreadable);
+        return;
+    }
+    if (!speaks(feed)) {
+        rereadEnded(FeedProof::cannotSpeak);
+        return;
+    }
+    // As the first check reads it: the same network and request, its time
+    // the service's, a minute at most.
+    QNetworkReply *reply = m_network->get(request(url));
+    auto waiting = std::make_shared<std::optional<ServiceWait::Scope>>(std::in_place);
+    auto body = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
+        *body += reply->readAll();
+        if (body->size() > UpdateFeed::maxFeedSize)
+            reply->abort();
+    });
+    QTimer::singleShot(requestLimitMs, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, waiting] {
+        waiting->reset();
+        reply->deleteLater();
+        bool read = refusal(reply).isEmpty() && body->size() <= UpdateFeed::maxFeedSize;
+        if (read) {
+            *body += reply->readAll();
+            read = UpdateFeed::parse(*body).has_value();
+        }
+        if (read) {
+            rereadEnded(FeedProof::read);
+            return;
+        }
+        // Tried again as at the first check: a moment's failure is not held
+        // against it.
+        if (++m_rereadTries < feedTries) {
+            QTimer::singleShot(feedRetryMs, this, [this, pause = std::make_shared<ServiceWait::Scope>()] { rereadFeed(); });
+            return;
+        }
+        rereadEnded(!readsKeptFeed() ? FeedProof::elsewhere : outOfReach(reply) ? FeedProof::outOfReach : FeedProof::failed);
+    });
+}
+
+void BundleUpdateEngine::rereadEnded(UpdateRelaunch::FeedProof proof)
+{
+    m_rereading = false;
+    UpdateRelaunch::feedRetried(proof);
+}
+
 bool BundleUpdateEngine::readsKeptFeed() const
 {
     return m_keptFeed.isEmpty() || m_keptFeed == m_driver.feedAddress();
@@ -358,6 +447,12 @@ QNetworkRequest BundleUpdateEngine::request(const QUrl &url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(silenceLimitMs);
+    // A development build tried as a release trusts its tests' authority too.
+    if (const QString authority = WalletUpdatePolicy::developmentAuthority(); !authority.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(authority);
+        request.setSslConfiguration(tls);
+    }
     return request;
 }
 
@@ -438,7 +533,12 @@ void BundleUpdateEngine::feedArrived(quint64 session)
     // The newest release that may be offered here: a build that failed its
     // trial here never is, and never hides an older one still newer than
     // this build.
-    const auto choice = UpdateFeed::newest(*items, m_settings.build, m_settings.skippedBuilds);
+    // Nor is a build whose tree waits in the bundle for a later start (its
+    // trial put off): it is tried there, not downloaded again.
+    QStringList passedOver = m_settings.skippedBuilds;
+    if (!m_putOffBuild.isEmpty())
+        passedOver.append(m_putOffBuild);
+    const auto choice = UpdateFeed::newest(*items, m_settings.build, passedOver);
     const bool userInitiated = m_userInitiated;
     if (std::exchange(m_rechecking, false)) {
         // The feed still offers the release held: it stays, its reply too.

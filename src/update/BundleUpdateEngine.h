@@ -104,6 +104,14 @@ private:
     void proveKey();
     // On trial, the first check's reading of the feed (once).
     void feedProved(UpdateRelaunch::FeedProof proof);
+    // Whether its own network stack speaks the scheme of address (a TLS
+    // backend for https).
+    bool speaks(const QString &address) const;
+    // On trial, the supervisor asks it to read the feed again: read as the
+    // first check reads it (its tries too), outside any cycle, and said.
+    void readFeedAgain();
+    void rereadFeed();
+    void rereadEnded(UpdateRelaunch::FeedProof proof);
     // Keeps the download, the archive of the build installed, for its trial.
     bool keepForTrial();
     void answered(quint64 session, UpdateChoice choice);
@@ -146,6 +154,12 @@ private:
     std::function<void()> m_afterKeyProof;
     QString m_keptFeed; // on trial: the feed address the previous build read
     int m_feedTries = 0;
+    // A build whose tree waits in the bundle for a later start (its trial
+    // put off): not offered meanwhile.
+    QString m_putOffBuild;
+    // On trial: a read its supervisor asked for runs; the tries it has made.
+    bool m_rereading = false;
+    int m_rereadTries = 0;
     // Held while a try waits for the next (the time is the service's).
     std::shared_ptr<void> m_retryWait;
     QTimer *m_deadline = nullptr;

@@ -7,7 +7,10 @@
 // (RelaunchSupervisor, UpdateRelaunch.h): the previous build, which read
 // this feed when it downloaded the release on trial, reads the same address
 // with the same network and request as the updater (BundleUpdateEngine),
-// once the new build's read has failed. It tries as the new build did on
+// each time a read of the new build's has failed: one that reads the feed
+// has the new build asked to read again, and, after a read of the new
+// build's asked so that failed, makes that failure the build's own; one
+// that reads nothing decides nothing. It tries as the new build did on
 // trial (BundleUpdateEngine::feedTries, feedRetryMs apart): a moment's
 // failure (one 503, a connection that broke) does not excuse the new build
 // when the feed reads a moment later. What it reads counts only when it is
@@ -20,8 +23,9 @@ namespace FeedControl {
 // A try may take a minute, as a request of the updater's.
 inline constexpr int tryLimitMs = 60'000;
 // The supervisor's wait for a control read, start to end: past it the read
-// is ended and counts as failed (the network at fault). Time enough for its
-// tries, each as long as the updater's own limit of a request.
+// is ended and counts as one that read nothing. Time enough for its tries,
+// each as long as the updater's own limit of a request; as long, the wait
+// for the new build's read it asked for.
 inline constexpr int limitMs = 200'000;
 
 // The exit status of a control read that read the feed, one nothing else

@@ -3,13 +3,16 @@
 #include "platform/RenderingSetup.h"
 #include "update/BundleSwap.h"
 #include "update/UpdateBundle.h"
+#include "update/UpdateFeed.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +27,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace UpdateRelaunch::Process {
 
 int lock = -1;
 int holder = -1;
+void (*launchHolder)(const QString &lockFolder) = nullptr;
 QList<QByteArray> arguments;
 
 QByteArray programOf(const QString &folder)
@@ -221,6 +227,24 @@ void forgetKeptRelease(const QString &folder, const QString &build)
 void forgetKeptRelease(const QString &build)
 {
     forgetKeptRelease(keptReleaseFolder(), build);
+}
+
+void sweepKeptReleases(const QString &runningBuild, const QStringList &failedBuilds)
+{
+    const QString folder = keptReleaseFolder();
+    static const QRegularExpression kept(u"^build-([0-9]{1,18})\\.(tar\\.zst|signature|feed|sha256)\\z"_s);
+    QStringList builds;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = kept.match(name);
+        if (match.hasMatch() && !builds.contains(match.captured(1)))
+            builds.append(match.captured(1));
+    }
+    for (const QString &build : builds) {
+        const bool failed = std::any_of(failedBuilds.begin(), failedBuilds.end(),
+                                        [&build](const QString &other) { return UpdateFeed::compareBuilds(build, other) == 0; });
+        if (failed || UpdateFeed::compareBuilds(build, runningBuild) <= 0)
+            forgetKeptRelease(folder, build);
+    }
 }
 
 } // namespace UpdateRelaunch::Process

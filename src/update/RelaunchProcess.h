@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,11 +26,16 @@ inline constexpr const char *controlVariable = "WALLET_RELAUNCH_CONTROL";
 inline constexpr const char *limitVariable = "WALLET_RELAUNCH_LIMIT_MS";
 inline constexpr const char *trialTimeVariable = "WALLET_RELAUNCH_TRIAL_MS";
 inline constexpr const char *answerVariable = "WALLET_RELAUNCH_ANSWER_MS";
+inline constexpr const char *roundVariable = "WALLET_RELAUNCH_ROUND_MS";
 
 // The instance lock passed down (or kept for the relaunch); -1: none.
 extern int lock;
 // The lock of the bundle's folder, for the relaunch; -1: none.
 extern int holder;
+// What answers further launches while a supervisor that holds the instance
+// lock finishes a verdict with no program of its own running
+// (UpdateRelaunch::setLaunchHolder); none: nothing answers them then.
+extern void (*launchHolder)(const QString &lockFolder);
 // The arguments this process was started with, after the program's name:
 // passed on to the program a supervisor starts.
 extern QList<QByteArray> arguments;
@@ -83,5 +89,10 @@ bool keptWhole(const QString &folder, const QString &build);
 void forgetKeptRelease(const QString &folder, const QString &build);
 // ...in this user's folder, once build's trial has a verdict.
 void forgetKeptRelease(const QString &build);
+// Removes what is kept in this user's folder for builds no trial of this
+// bundle can need any more: the running build and earlier ones (their
+// trials have ended: a kill between a commit and its forgetKeptRelease left
+// them), and failedBuilds, which are never tried again.
+void sweepKeptReleases(const QString &runningBuild, const QStringList &failedBuilds);
 
 } // namespace UpdateRelaunch::Process

@@ -12,18 +12,21 @@
 #include "update/UpdateRelaunch.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,33 +80,70 @@ constexpr int exitedWith(int code)
     return (code & 0xff) << 8;
 }
 
-int waitFor(pid_t child);
+// The wait status of a program ended by signal.
+constexpr int endedBy(int signal)
+{
+    return signal & 0x7f;
+}
+
+// How long a process killed with SIGKILL is waited for: one stuck in the
+// kernel ends only once it leaves it, and nothing here waits for that.
+constexpr int killWaitMs = 5000;
+
+// Waits for child's end, msLimit at most (-1: no limit); its status, or none.
+std::optional<int> waitFor(pid_t child, int msLimit = -1)
+{
+    const qint64 deadline = monotonicMs() + msLimit;
+    while (true) {
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, msLimit < 0 ? 0 : WNOHANG);
+        if (ended == child)
+            return status;
+        if (ended < 0 && errno != EINTR)
+            return std::nullopt;
+        if (msLimit >= 0) {
+            if (monotonicMs() >= deadline)
+                return std::nullopt;
+            ::poll(nullptr, 0, 20);
+        }
+    }
+}
+
+// Kills child and waits for its end, killWaitMs at most: its status (as a
+// kill's when it does not end in time).
+int killNow(pid_t child)
+{
+    ::kill(child, SIGKILL);
+    return waitFor(child, killWaitMs).value_or(endedBy(SIGKILL));
+}
+
+// What answers further launches while this supervisor finishes a verdict
+// with its program ended (Process::launchHolder); 0: none.
+pid_t g_launchHolder = 0;
+
+// The launches are answered by the program from now on (it runs in this
+// process, or none runs).
+void stopHoldingLaunches()
+{
+    if (g_launchHolder > 0)
+        killNow(std::exchange(g_launchHolder, 0));
+}
 
 // Ends a control read that still runs: its answer no longer counts.
 void endControl()
 {
-    if (g_control > 0) {
-        const pid_t control = std::exchange(g_control, 0);
-        ::kill(control, SIGKILL);
-        waitFor(control);
-    }
+    if (g_control > 0)
+        killNow(std::exchange(g_control, 0));
 }
 
 // Ends as the program ended (status: waitpid()'s).
 [[noreturn]] void endLike(int status)
 {
     endControl();
+    stopHoldingLaunches();
     if (WIFEXITED(status))
         ::_exit(WEXITSTATUS(status));
     ::_exit(128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0));
-}
-
-int waitFor(pid_t child)
-{
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
 }
 
 // Ends a program past its limit: asked first, then killed (a stopped
@@ -111,31 +151,83 @@ int waitFor(pid_t child)
 void endSilent(pid_t child)
 {
     ::kill(child, SIGTERM);
-    const qint64 deadline = monotonicMs() + 3000;
-    while (monotonicMs() < deadline) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child)
-            return;
-        ::poll(nullptr, 0, 20);
-    }
-    ::kill(child, SIGKILL);
-    waitFor(child);
+    if (!waitFor(child, 3000))
+        killNow(child);
 }
 
 // Ends a program whose event loop does not answer.
 void endHung(pid_t child)
 {
-    ::kill(child, SIGKILL);
-    waitFor(child);
+    killNow(child);
+}
+
+// The program was told to stop (this supervisor's own stop, passed on): its
+// end is waited for stopWaitMs at most; one that does not take the stop (a
+// program stuck in the kernel) is killed then, a stop all the same.
+int endStopped(pid_t child)
+{
+    if (const auto status = waitFor(child, UpdateRelaunch::stopWaitMs))
+        return *status;
+    say(u"the program on trial did not end when it was told to stop; it is killed"_s);
+    return killNow(child);
+}
+
+// Whether this process holds the instance lock on the descriptor handed
+// down (flock on the same open file takes nothing from anyone).
+bool holdsInstanceLock()
+{
+    return lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+}
+
+// The folder of the instance lock this process holds ("" when none reads).
+QString lockFolder()
+{
+    const QString file = QFile::symLinkTarget(u"/proc/self/fd/"_s + QString::number(lock));
+    return file.isEmpty() ? QString() : QFileInfo(file).path();
+}
+
+// Once the program on trial has ended, while this supervisor still holds
+// the instance lock and has a verdict to finish (a control read, a display
+// check, putting the build in place and removing the previous tree), a
+// further launch (from the menu, a desktop link, a sign-in callback) is told
+// to wait for the lock, in a child process of this one's that holds nothing
+// of the trial's: it runs once the lock is free, or hands over to the
+// previous build run here.
+void holdLaunches()
+{
+    if (g_launchHolder > 0 || !launchHolder || !holdsInstanceLock())
+        return;
+    const QString folder = lockFolder();
+    if (folder.isEmpty())
+        return;
+    std::fflush(nullptr);
+    const pid_t supervisor = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != supervisor)
+            ::_exit(1);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGPIPE})
+            ::signal(signal, SIG_DFL);
+        ::syscall(SYS_close_range, 3u, ~0u, 0u);
+        launchHolder(folder);
+        ::_exit(0);
+    }
+    if (pid > 0)
+        g_launchHolder = pid;
 }
 
 // The supervisor's control read of the feed (FeedControl), the previous
 // build's own, in a child process: started once the program says its read
-// failed (TrialWords::feedFailedWord), which it says after its last try, so
-// that the read tells of the network after that try: one that fails proves
-// the network at fault, one that succeeds blames the program. A read made
-// earlier would say nothing of the network then (one 503 as the program
-// starts reading, a network that goes meanwhile), so none is.
+// failed (TrialWords::feedFailedWord, feedElsewhereWord), which it says
+// after its last try. A failure of the program's is its own only when it
+// lies between two control reads that read the feed, the program asked to
+// read again (TrialWords::readAgainWord) right after the first: judged at
+// one moment, a network that comes back or goes between the two reads
+// fails nothing. A control read that reads nothing decides nothing: the
+// program is asked again after a pause, and after TrialWords::feedRounds
+// control reads the question stays open for the next start; a read of the
+// program's own proves it at any point.
 struct Control {
     enum class State { none, running, read, unread };
     State state = State::none;
@@ -146,6 +238,9 @@ struct Control {
     QString feed;
     QString build;
     QByteArray signature;
+    int roundMs = 0;     // the pause before the program is asked again after a control read that read nothing
+    qint64 askAt = 0;    // when it is asked again (0: not planned)
+    qint64 askedAt = 0;  // when it was asked last
 };
 
 // The trial's program as its supervisor sees it.
@@ -190,40 +285,84 @@ void startControl(Watched &watched)
     g_control = pid;
 }
 
-// Starts the control read once the program says its read failed, sees
-// whether it has ended (past its limit it is ended, as one that could not
-// read the feed), and decides the failure once it has answered.
-void followControl(Watched &watched)
+// Asks the program to read its feed again.
+void ask(Watched &watched)
+{
+    TrialWords::send(watched.channel, TrialWords::readAgainWord);
+    watched.control.askedAt = monotonicMs();
+}
+
+// What a control read's answer leaves: the program's fault, an ask now, one
+// later, or the question open for the next start.
+void decide(Watched &watched, bool read)
+{
+    using Step = TrialWords::FeedQuestion::Step;
+    Control &control = watched.control;
+    TrialWords::Heard &heard = watched.heard;
+    const QString build = u"build "_s + control.build;
+    const QString where = heard.feed.elsewhere ? u" at its own address"_s : QString();
+    switch (TrialWords::controlDecided(heard, read)) {
+    case Step::none:
+        if (heard.fault == TrialWords::feedUnreadWord)
+            say(u"the previous build reads the feed before and after "_s + build + u" failed to read it"_s + where
+                + u": its own fault"_s);
+        break;
+    case Step::asked:
+        say(u"the previous build reads the feed: "_s + build + u" is asked to read it again"_s + where);
+        ask(watched);
+        break;
+    case Step::later:
+        say(u"neither build reads the feed now: "_s + build + u" is asked to read it again later"_s + where);
+        control.askAt = monotonicMs() + control.roundMs;
+        break;
+    case Step::open:
+        say(u"neither build reads the feed in this start: the trial of "_s + build
+            + u" stays open for the next start"_s);
+        break;
+    case Step::control:
+        break;
+    }
+}
+
+// Follows the question of a feed the program did not read: a control read
+// that runs (past its limit it is ended, as one that read nothing), its
+// answer, an ask that is due, an ask not answered in time (as a read that
+// failed: a program reads within its tries' limits), and a control read
+// that is due.
+void followFeed(Watched &watched)
 {
     Control &control = watched.control;
     TrialWords::Heard &heard = watched.heard;
     if (control.state == Control::State::running) {
-        int status = 0;
-        if (::waitpid(control.pid, &status, WNOHANG) == control.pid) {
-            control.state = WIFEXITED(status) && WEXITSTATUS(status) == FeedControl::readStatus ? Control::State::read
-                                                                                              : Control::State::unread;
+        const auto status = waitFor(control.pid, 0);
+        if (status) {
+            control.state = WIFEXITED(*status) && WEXITSTATUS(*status) == FeedControl::readStatus
+                ? Control::State::read
+                : Control::State::unread;
             control.pid = g_control = 0;
         } else if (monotonicMs() - control.started > FeedControl::limitMs) {
-            ::kill(control.pid, SIGKILL);
-            waitFor(control.pid);
-            control.pid = g_control = 0;
+            endControl();
+            control.pid = 0;
             control.state = Control::State::unread;
         }
     }
-    if (!heard.feedFailed)
-        return;
-    if (control.state == Control::State::none)
-        startControl(watched);
     if (control.state == Control::State::read || control.state == Control::State::unread) {
         const bool read = control.state == Control::State::read;
-        say(read ? u"the previous build reads the feed: build "_s + control.build + u" could not read it by its own fault"_s
-            : heard.feedElsewhere
-                ? u"the previous build cannot read its feed: nothing vouches for the address build "_s + control.build
-                    + u" reads"_s
-                : u"the previous build cannot read the feed either: build "_s + control.build
-                    + u" is proved by its key alone"_s);
-        TrialWords::controlDecided(heard, read);
+        control.state = Control::State::none;
+        decide(watched, read);
     }
+    using Step = TrialWords::FeedQuestion::Step;
+    if (control.askAt > 0 && monotonicMs() >= control.askAt) {
+        control.askAt = 0;
+        TrialWords::askedAgain(heard);
+        ask(watched);
+    }
+    if (heard.feed.step == Step::asked && monotonicMs() - control.askedAt > FeedControl::limitMs) {
+        say(u"build "_s + control.build + u" did not answer when asked to read its feed again"_s);
+        TrialWords::askUnanswered(heard);
+    }
+    if (TrialWords::controlDue(heard) && control.state == Control::State::none)
+        startControl(watched);
 }
 
 // The words the program said that count only once the supervisor's own
@@ -250,15 +389,19 @@ void checkWhatItSaid(Watched &watched)
     }
 }
 
-// A program that ended with a failure of its feed said: the control read's
-// answer first (bounded), unless a stop comes.
+// A program that ended after a read of its feed failed between a control
+// read that read the feed and the next one: that next read decides
+// (bounded), unless a stop comes. Any other question of its feed stays
+// open: a program that has ended can no longer be asked to read.
 void settleControl(Watched &watched)
 {
-    while (watched.heard.feedFailed && !watched.heard.fault && !g_stopAsked) {
-        followControl(watched);
-        if (watched.heard.feedFailed)
+    while (TrialWords::controlDue(watched.heard) && watched.heard.feed.failedVouched && !g_stopAsked) {
+        followFeed(watched);
+        if (TrialWords::controlDue(watched.heard))
             ::poll(nullptr, 0, 50);
     }
+    endControl();
+    watched.control.state = Control::State::none;
 }
 
 enum class Event { word, ended, stopped, timedOut, silent, unproven, unproved };
@@ -303,7 +446,7 @@ Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*do
         }
         lastPass = now;
         TrialWords::read(watched.channel, heard);
-        followControl(watched);
+        followFeed(watched);
         checkWhatItSaid(watched);
         if (heard.fault)
             return Event::unproven;
@@ -311,7 +454,7 @@ Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*do
             return Event::unproved;
         if (done(watched))
             return Event::word;
-        if (heard.serviceWaiting && !heard.waiting && now - heard.lastHeard > silenceMs)
+        if ((heard.serviceWaiting || TrialWords::feedOpen(heard)) && !heard.waiting && now - heard.lastHeard > silenceMs)
             return Event::silent;
         const qint64 left = deadline + TrialWords::waitedSoFar(heard) - now;
         if (left <= 0 && !TrialWords::excused(heard))
@@ -328,13 +471,6 @@ QString describe(int status)
     return u"exited with %1"_s.arg(WEXITSTATUS(status));
 }
 
-// Whether this process holds the instance lock on the descriptor handed
-// down (flock on the same open file takes nothing from anyone).
-bool holdsInstanceLock()
-{
-    return lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
-}
-
 // How a build that is not kept failed: in its trial, as it could not be put
 // in place, or as it could not have updated itself (its key, its feed, its
 // refusal of a folder that keeps nothing from updating).
@@ -342,10 +478,11 @@ enum class Failure { trial, placement, key, feed, folder };
 
 // The program at the bundle's path (the build that ran before) runs again in
 // this process, told which build failed, if any, and how, or that the trial
-// was put off until the next start. The holder's lock
-// is released on the way (close-on-exec).
+// was put off until the next start (putOff: the tree that stays for it, when
+// the build was accepted and could not be put in place now). The holder's
+// lock is released on the way (close-on-exec).
 [[noreturn]] void runPrevious(const QString &bundle, const std::optional<QString> &failed,
-                              Failure how = Failure::trial)
+                              Failure how = Failure::trial, const QString &putOff = {})
 {
     if (failed)
         ::setenv(failedVariable, failed->toLatin1().constData(), 1);
@@ -356,8 +493,10 @@ enum class Failure { trial, placement, key, feed, folder };
     // Not tried (it could not be): the previous program does not resume it at
     // once, which would only come back here.
     if (!failed)
-        ::setenv(putOffVariable, "1", 1);
+        ::setenv(putOffVariable, putOff.isEmpty() ? "1" : QFile::encodeName(putOff).constData(), 1);
     endControl();
+    // The program answers further launches from here on.
+    stopHoldingLaunches();
     passOn(lock, lockVariable);
     ::signal(SIGPIPE, SIG_DFL);
     // Where the bundle is now, should it have been moved meanwhile.
@@ -411,6 +550,8 @@ enum class Failure { trial, placement, key, feed, folder };
     case TrialWords::untriedWord:
         fail(bundle, tree, build, u"refuses to update in a folder that keeps nothing from updating"_s, stopping,
              Failure::folder);
+    case TrialWords::cannotSpeakWord:
+        fail(bundle, tree, build, u"cannot speak the update feed's scheme (no TLS backend)"_s, stopping, Failure::feed);
     default:
         fail(bundle, tree, build, u"cannot read the update feed"_s, stopping, Failure::feed);
     }
@@ -423,10 +564,8 @@ enum class Then { previous, previousTold, nothing };
 
 // The build proved nothing of its update path, and nothing failed it: the
 // release it was installed from is no longer kept (its cache was cleared),
-// or it reads its feed at another address and the previous build could read
-// no feed to tell whose fault its failure was; or its trial was started
-// trialStartsLimit times without an end (quits, stops, waits for the
-// service or the customer). No ground to accept it: the new tree goes,
+// or its trial was started trialStartsLimit times without an end (quits,
+// stops, waits for the service, the feed or the customer). No ground to accept it: the new tree goes,
 // nothing is recorded, and the previous build runs again, which is offered
 // the release again.
 [[noreturn]] void leaveUnproved(const QString &bundle, const QString &tree, const QString &build, const QString &why,
@@ -446,11 +585,9 @@ enum class Then { previous, previousTold, nothing };
 }
 
 // Why nothing was proved, as the supervisor heard it.
-QString unprovedWhy(const TrialWords::Heard &heard)
+QString unprovedWhy(const TrialWords::Heard &)
 {
-    return heard.unproved == TrialWords::Unproved::unvouched
-        ? u"it reads its feed elsewhere, and the previous build cannot read its own"_s
-        : u"the release it was installed from is no longer kept"_s;
+    return u"the release it was installed from is no longer kept"_s;
 }
 
 // The stop counted at the start of a trial (trial: the record then) is put
@@ -487,8 +624,10 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
     const Commit commit = untried ? Commit::notNow : BundleSwap::commit(tree, bundle, &error);
     if (untried)
         error = u"it tried nothing, the bundle's folder keeping it from updating there"_s;
-    if (commit != Commit::done && running > 0)
+    if (commit != Commit::done && running > 0) {
         endSilent(running);
+        holdLaunches();
+    }
     switch (commit) {
     case Commit::done:
         recordTrial(build);
@@ -514,10 +653,12 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
     case Commit::notNow:
         say(u"build "_s + build + u" cannot be put in place now: "_s + error + u"; it is tried again at a later start"_s);
         putBackStop(build, trial);
-        break;
+        if (running == 0)
+            endLike(exitedWith(0));
+        runPrevious(bundle, std::nullopt, Failure::trial, tree);
     }
     if (running == 0)
-        ::_exit(0);
+        endLike(exitedWith(0));
     runPrevious(bundle, std::nullopt);
 }
 
@@ -525,8 +666,12 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
 [[noreturn]] void judgeEnd(const QString &bundle, const QString &tree, const QString &build, Watched &watched,
                            TrialRecord trial, bool holdsLock)
 {
-    // A failure of its feed it said is judged by the control read first, and
-    // what else it said that the supervisor checks, by that check.
+    // Meanwhile a further launch waits for the lock, or for the previous
+    // build run here.
+    holdLaunches();
+    // A failure of its feed it said between two control reads is judged by
+    // the second first, and what else it said that the supervisor checks, by
+    // that check.
     settleControl(watched);
     checkWhatItSaid(watched);
     const TrialWords::Heard &heard = watched.heard;
@@ -557,22 +702,23 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
         // The customer quit it once its launch and its updater's check had
         // ended: nothing starts.
         accept(bundle, tree, build, 0, trial, heard.untried);
-        ::_exit(0);
+        endLike(exitedWith(0));
     case Verdict::handedOver:
         say(u"build "_s + build + u" found another copy running; it is tried again at the next start"_s);
         putBackStop(build, trial);
-        ::_exit(UpdateRelaunch::handedOverStatus);
+        endLike(exitedWith(UpdateRelaunch::handedOverStatus));
     case Verdict::stopped:
         // Counted among the stops in a row (from the trial's start on), a
         // quit too: nothing usable ran before its launch ended. Not counted:
         // a quit the customer asked for that it ended on normally while it
-        // waited for the service (or the feed) or the customer (a keyring's
-        // prompt), or after its launch during its updater's first check.
+        // waited for the service, the feed (its read of it undecided too) or
+        // the customer (a keyring's prompt), or after its launch during its
+        // updater's first check.
         // Every start counts towards trialStartsLimit all the same.
         if (end.quitAsked && normalExit) {
             if (heard.quitExcused) {
                 putBackStop(build, trial);
-                leaveUndecided(build, u"was quit while it waited for the service, the customer or its first check"_s, watched.status);
+                leaveUndecided(build, u"was quit while it waited for the service, the feed, the customer or its first check"_s, watched.status);
             }
             leaveUndecided(build, u"was quit before its launch ended"_s, watched.status);
         }
@@ -678,6 +824,9 @@ bool lockHolderFor(const QString &bundle)
         recordTrial(build, before);
         runPrevious(*bundle, std::nullopt);
     }
+    // Where the bundle is now: one moved since the lock was taken would
+    // otherwise fail a good build for a program not found.
+    const QByteArray program = programOf(BundleSwap::rebased(tree, *bundle));
     const pid_t supervisor = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -691,7 +840,7 @@ bool lockHolderFor(const QString &bundle)
         // fail, and knows the words of that.
         ::setenv(controlVariable, "1", 1);
         ::signal(SIGPIPE, SIG_DFL);
-        execProgram(programOf(tree));
+        execProgram(program);
         ::_exit(127);
     }
     ::close(channel[1]);
@@ -710,6 +859,7 @@ bool lockHolderFor(const QString &bundle)
     watched.child = child;
     watched.channel = channel[0];
     watched.control.build = build;
+    watched.control.roundMs = milliseconds(roundVariable, UpdateRelaunch::feedRoundMs);
     {
         const QString kept = keptReleaseFolder();
         QFile feed(keptFeed(kept, build));
@@ -727,18 +877,22 @@ bool lockHolderFor(const QString &bundle)
     case Event::ended:
         judgeEnd(*bundle, tree, build, watched, started, holdsLock);
     case Event::stopped:
-        endLike(waitFor(child));
+        endLike(endStopped(child));
     case Event::timedOut:
         endSilent(child);
+        holdLaunches();
         fail(*bundle, tree, build, u"did not end its launch in time"_s, true);
     case Event::silent:
         endHung(child);
-        fail(*bundle, tree, build, u"did not answer while its launch waited for the service"_s, true);
+        holdLaunches();
+        fail(*bundle, tree, build, u"did not answer while its launch waited for the service or the feed"_s, true);
     case Event::unproven:
         endSilent(child);
+        holdLaunches();
         failUnproven(*bundle, tree, build, watched.heard.fault, true);
     case Event::unproved:
         endSilent(child);
+        holdLaunches();
         leaveUnproved(*bundle, tree, build, unprovedWhy(watched.heard), Then::previous);
     }
 
@@ -750,25 +904,30 @@ bool lockHolderFor(const QString &bundle)
     case Event::ended:
         judgeEnd(*bundle, tree, build, watched, started, holdsLock);
     case Event::stopped:
-        endLike(waitFor(child));
+        endLike(endStopped(child));
     case Event::timedOut:
         endHung(child);
+        holdLaunches();
         fail(*bundle, tree, build,
              watched.heard.checked ? u"did not answer after its launch"_s : u"did not end its updater's first check"_s, true);
     case Event::silent:
         endHung(child);
-        fail(*bundle, tree, build, u"did not answer while its updater waited for the service"_s, true);
+        holdLaunches();
+        fail(*bundle, tree, build, u"did not answer while it waited for the service or the feed"_s, true);
     case Event::unproven:
         endSilent(child);
+        holdLaunches();
         failUnproven(*bundle, tree, build, watched.heard.fault, true);
     case Event::unproved:
         endSilent(child);
+        holdLaunches();
         leaveUnproved(*bundle, tree, build, unprovedWhy(watched.heard), Then::previous);
     }
     accept(*bundle, tree, build, child, started, watched.heard.untried);
     TrialWords::send(channel[0], TrialWords::acceptedWord);
     ::close(channel[0]);
-    endLike(waitFor(child));
+    // Accepted, it runs on as the customer's program.
+    endLike(waitFor(child).value_or(exitedWith(0)));
 }
 
 } // namespace RelaunchSupervisor

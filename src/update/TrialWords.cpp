@@ -13,12 +13,54 @@ using UpdateRelaunch::Process::monotonicMs;
 
 namespace {
 
-// Its update path proved by what the supervisor found: its running word,
-// said before, counts now.
-void provedBySupervisor(Heard &heard)
+using Step = FeedQuestion::Step;
+
+// Its update path proved by what it said or what the supervisor found: its
+// running word, said before, counts now.
+void provedNow(Heard &heard)
 {
     heard.proved = true;
     heard.running = heard.runningSaid;
+}
+
+// Keeps the time excused (the customer's, the service's, the network's)
+// whenever a change starts or ends it.
+class ExcusedWatch
+{
+public:
+    explicit ExcusedWatch(Heard &heard)
+        : m_heard(heard)
+        , m_was(excused(heard))
+    {
+    }
+    ~ExcusedWatch()
+    {
+        const bool is = excused(m_heard);
+        if (!m_was && is)
+            m_heard.excusedSince = monotonicMs();
+        else if (m_was && !is)
+            m_heard.excusedMs += monotonicMs() - m_heard.excusedSince;
+    }
+    ExcusedWatch(const ExcusedWatch &) = delete;
+    ExcusedWatch &operator=(const ExcusedWatch &) = delete;
+
+private:
+    Heard &m_heard;
+    bool m_was;
+};
+
+// The program's read of its feed failed (after the first check, or after
+// an ask): a control read tells what next.
+void feedFailed(Heard &heard, bool elsewhere)
+{
+    FeedQuestion &feed = heard.feed;
+    // A build that read its feed once has proved it.
+    if (heard.fault || heard.proved || (feed.step != Step::none && feed.step != Step::asked))
+        return;
+    feed.failedVouched = feed.step == Step::asked && feed.vouched;
+    feed.vouched = false;
+    feed.elsewhere = elsewhere;
+    feed.step = Step::control;
 }
 
 } // namespace
@@ -44,76 +86,104 @@ void read(int socket, Heard &heard)
             heard.listening = false;
             return;
         }
-        const qint64 now = monotonicMs();
-        heard.lastHeard = now;
+        heard.lastHeard = monotonicMs();
         for (ssize_t i = 0; i < got; ++i) {
-            const bool wasExcused = excused(heard);
-            if (words[i] == launchedWord)
+            const ExcusedWatch watch(heard);
+            const char word = words[i];
+            if (word == launchedWord)
                 heard.launched = true;
-            else if (words[i] == checkedWord)
+            else if (word == checkedWord)
                 heard.checked = true;
-            else if (words[i] == runningWord && heard.launched && heard.checked
-                     && (heard.proved || heard.feedFailed || heard.untriedSaid)) {
+            else if (word == runningWord && heard.launched && heard.checked
+                     && (heard.proved || feedOpen(heard) || heard.untriedSaid)) {
                 heard.runningSaid = true;
                 heard.running = heard.proved;
-            }
-            else if (words[i] == quitWord && !heard.quitAsked) {
+            } else if (word == quitWord && !heard.quitAsked) {
                 // The customer's: the program says it only then.
                 heard.quitAsked = true;
                 // Nothing usable ran before its launch ended, unless it
-                // waited for the service or the customer (a keyring's
-                // prompt cancelled); after its launch, the wait for its
-                // first check is the service's too.
-                heard.quitExcused = heard.serviceWaiting || heard.waiting || (heard.launched && !heard.checked);
-            } else if (words[i] == provedWord || words[i] == keyOnlyWord) {
-                heard.proved = !heard.fault;
-            } else if (words[i] == untriedWord) {
-                heard.untriedSaid = !heard.fault;
-            } else if (words[i] == feedFailedWord || words[i] == feedElsewhereWord) {
-                heard.feedFailed = !heard.fault;
-                heard.feedElsewhere = words[i] == feedElsewhereWord;
-            } else if (words[i] == noKeyWord || words[i] == keyRefusedWord || words[i] == feedUnreadWord) {
+                // waited for the service, the feed or the customer (a
+                // keyring's prompt cancelled); after its launch, the wait
+                // for its first check is the service's too.
+                heard.quitExcused = heard.serviceWaiting || heard.waiting || feedOpen(heard)
+                    || (heard.launched && !heard.checked);
+            } else if (word == provedWord) {
+                // Its own read of the feed, after the first check or asked.
+                heard.feed.step = Step::none;
                 if (!heard.fault)
-                    heard.fault = words[i];
+                    provedNow(heard);
+            } else if (word == keyOnlyWord) {
+                // The feed out of reach, said to a supervisor that makes no
+                // control read: this one makes them, and takes no excuse.
+                feedFailed(heard, false);
+            } else if (word == untriedWord) {
+                heard.untriedSaid = !heard.fault;
+            } else if (word == feedFailedWord || word == feedElsewhereWord) {
+                feedFailed(heard, word == feedElsewhereWord);
+            } else if (word == noKeyWord || word == keyRefusedWord || word == feedUnreadWord || word == cannotSpeakWord) {
+                if (!heard.fault)
+                    heard.fault = word;
                 heard.proved = false;
-            } else if (words[i] == nothingKeptWord)
+                heard.running = false;
+                heard.feed.step = Step::none;
+            } else if (word == nothingKeptWord)
                 heard.missingSaid = true;
-            else if (words[i] == displayClosedWord)
+            else if (word == displayClosedWord)
                 heard.displayClosed = true;
-            else if (words[i] == waitingWord || words[i] == waitedWord)
-                heard.waiting = words[i] == waitingWord;
-            else if (words[i] == serviceWord || words[i] == servedWord)
-                heard.serviceWaiting = words[i] == serviceWord;
-            if (!wasExcused && excused(heard))
-                heard.excusedSince = now;
-            else if (wasExcused && !excused(heard))
-                heard.excusedMs += now - heard.excusedSince;
+            else if (word == waitingWord || word == waitedWord)
+                heard.waiting = word == waitingWord;
+            else if (word == serviceWord || word == servedWord)
+                heard.serviceWaiting = word == serviceWord;
         }
     }
 }
 
-void controlDecided(Heard &heard, bool controlRead)
+bool feedOpen(const Heard &heard)
 {
-    if (!heard.feedFailed)
-        return;
-    // The wait for the control read ends: its time was the service's.
-    const bool wasExcused = excused(heard);
-    heard.feedFailed = false;
-    if (wasExcused && !excused(heard))
-        heard.excusedMs += monotonicMs() - heard.excusedSince;
-    if (heard.fault)
-        return;
-    if (controlRead) {
+    return heard.feed.step != Step::none;
+}
+
+bool controlDue(const Heard &heard)
+{
+    return heard.feed.step == Step::control;
+}
+
+FeedQuestion::Step controlDecided(Heard &heard, bool controlRead)
+{
+    FeedQuestion &feed = heard.feed;
+    if (feed.step != Step::control)
+        return feed.step;
+    const ExcusedWatch watch(heard);
+    ++feed.controls;
+    if (heard.fault) {
+        feed.step = Step::none;
+    } else if (controlRead && feed.failedVouched) {
+        // Read before its read began and after it failed: the network let
+        // it read the feed at that moment.
         heard.fault = feedUnreadWord;
-        return;
+        feed.step = Step::none;
+    } else if (controlRead) {
+        feed.vouched = true;
+        feed.step = Step::asked;
+    } else {
+        // Out of reach for the previous build too: nothing decided.
+        feed.vouched = false;
+        feed.step = feed.controls >= feedRounds ? Step::open : Step::later;
     }
-    // What the previous build could not read says nothing of another
-    // address: nothing proved.
-    if (heard.feedElsewhere) {
-        heard.unproved = Unproved::unvouched;
-        return;
-    }
-    provedBySupervisor(heard);
+    feed.failedVouched = false;
+    return feed.step;
+}
+
+void askedAgain(Heard &heard)
+{
+    if (heard.feed.step == Step::later)
+        heard.feed.step = Step::asked;
+}
+
+void askUnanswered(Heard &heard)
+{
+    if (heard.feed.step == Step::asked)
+        feedFailed(heard, heard.feed.elsewhere);
 }
 
 void folderChecked(Heard &heard, bool folderRefused)
@@ -125,7 +195,7 @@ void folderChecked(Heard &heard, bool folderRefused)
         return;
     }
     heard.untried = true;
-    provedBySupervisor(heard);
+    provedNow(heard);
 }
 
 void keptChecked(Heard &heard, bool keptWhole)
@@ -141,7 +211,7 @@ void keptChecked(Heard &heard, bool keptWhole)
 
 bool excused(const Heard &heard)
 {
-    return heard.waiting || heard.serviceWaiting || heard.feedFailed;
+    return heard.waiting || heard.serviceWaiting || feedOpen(heard);
 }
 
 qint64 waitedSoFar(const Heard &heard)

@@ -63,13 +63,17 @@ std::optional<QString> g_failedBuild;
 bool g_failedPlacement = false;
 PathFault g_failedPath = PathFault::none;
 std::optional<QString> g_undecidedBuild;
-bool g_putOff = false; // the supervisor could not try the build: not resumed now
+bool g_putOff = false; // the supervisor could not try the build, or put it off: not resumed now
+QString g_putOffTree;  // ...the tree it put off, which stays for a later start
 
 struct Waiting {
     QPointer<QObject> context;
     std::function<void()> action;
 };
 std::vector<Waiting> g_whenAccepted;
+// What reads the feed again when the supervisor asks (readAgainWord).
+Waiting g_whenFeedAsked;
+bool g_listening = false; // to the supervisor's words
 
 void sendWord(char word)
 {
@@ -124,12 +128,20 @@ void whenLaunchedAndChecked()
 }
 
 // A feed proof that is a fault of this build's, whatever the network does:
-// an address it can never read; under a supervisor that reads no feed of its
-// own, any feed not read.
+// an address it can never read, a scheme its own network stack cannot
+// speak; under a supervisor that reads no feed of its own, any feed not
+// read.
 bool feedFault(FeedProof proof)
 {
-    return proof == FeedProof::unreadable
+    return proof == FeedProof::unreadable || proof == FeedProof::cannotSpeak
         || ((proof == FeedProof::failed || proof == FeedProof::elsewhere) && !g_controlled);
+}
+
+// The word of a fault of the feed: its own word for a scheme it cannot
+// speak, to a supervisor that knows it.
+char feedFaultWord(FeedProof proof)
+{
+    return proof == FeedProof::cannotSpeak && g_controlled ? TrialWords::cannotSpeakWord : TrialWords::feedUnreadWord;
 }
 
 // A fault of the update path was said.
@@ -201,17 +213,24 @@ void accepted()
     }
 }
 
-// Listens for the supervisor's word on the main thread's event loop.
-void listenForAcceptance()
+// Listens for the supervisor's words on the main thread's event loop: that
+// the feed is to be read again, and, last, that the build is accepted.
+void listenToSupervisor()
 {
-    if (g_word < 0 || !QCoreApplication::instance())
+    if (g_listening || g_word < 0 || !QCoreApplication::instance())
         return;
+    g_listening = true;
     auto *notifier = new QSocketNotifier(qintptr(g_word), QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier](QSocketDescriptor socket) {
         char byte = 0;
         const ssize_t got = ::recv(int(qintptr(socket)), &byte, 1, MSG_DONTWAIT);
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
             return;
+        if (got > 0 && byte == TrialWords::readAgainWord) {
+            if (g_whenFeedAsked.context && g_whenFeedAsked.action)
+                g_whenFeedAsked.action();
+            return;
+        }
         notifier->setEnabled(false);
         notifier->deleteLater();
         closeWord();
@@ -222,6 +241,11 @@ void listenForAcceptance()
 }
 
 } // namespace
+
+void setLaunchHolder(void (*holder)(const QString &lockFolder))
+{
+    launchHolder = holder;
+}
 
 void atProgramStart(int argc, char **argv)
 {
@@ -260,7 +284,11 @@ void atProgramStart(int argc, char **argv)
     if (const char *undecided = ::getenv(undecidedVariable); undecided && allDigits(undecided) && !g_failedBuild)
         g_undecidedBuild = QString::fromLatin1(undecided);
     ::unsetenv(undecidedVariable);
-    g_putOff = qgetenv(putOffVariable) == "1";
+    // "1", or the tree put off, which stays for a later start.
+    const QString putOff = qEnvironmentVariable(putOffVariable);
+    g_putOff = !putOff.isEmpty();
+    if (putOff.startsWith(u'/'))
+        g_putOffTree = putOff;
     ::unsetenv(putOffVariable);
 }
 
@@ -347,7 +375,7 @@ void launchEnded()
     if (std::exchange(g_launchEnded, true) || g_word < 0)
         return;
     sendWord(TrialWords::launchedWord);
-    listenForAcceptance();
+    listenToSupervisor();
     whenLaunchedAndChecked();
 }
 
@@ -376,8 +404,39 @@ void feedChecked(FeedProof proof)
         return;
     g_feedProof = proof;
     if (feedFault(proof))
-        sendWord(TrialWords::feedUnreadWord);
+        sendWord(feedFaultWord(proof));
     tellProof();
+}
+
+void whenFeedAsked(QObject *context, std::function<void()> action)
+{
+    if (!g_trial || !g_controlled)
+        return;
+    g_whenFeedAsked = {QPointer<QObject>(context), std::move(action)};
+    listenToSupervisor();
+}
+
+void feedRetried(FeedProof proof)
+{
+    if (!g_trial || !g_controlled || faultSaid())
+        return;
+    switch (proof) {
+    case FeedProof::read:
+        sendWord(TrialWords::provedWord);
+        break;
+    case FeedProof::outOfReach:
+    case FeedProof::failed:
+        sendWord(TrialWords::feedFailedWord);
+        break;
+    case FeedProof::elsewhere:
+        sendWord(TrialWords::feedElsewhereWord);
+        break;
+    case FeedProof::untried:
+    case FeedProof::unreadable:
+    case FeedProof::cannotSpeak:
+        sendWord(feedFaultWord(proof));
+        break;
+    }
 }
 
 void displayConnectionClosed()
@@ -414,6 +473,13 @@ bool failedPlacement()
 PathFault failedUpdatePath()
 {
     return g_failedPath;
+}
+
+std::optional<QString> putOffTree()
+{
+    if (g_putOffTree.isEmpty())
+        return std::nullopt;
+    return g_putOffTree;
 }
 
 std::optional<QString> undecidedBuild()

@@ -64,16 +64,21 @@ class QObject;
 // not read is the build's fault, the network at that moment tells: the
 // supervisor (the previous build, which read that feed when it downloaded the
 // release) reads the same address itself, with the same request, once it
-// hears that the new build's read failed, after the build's last try
-// (RelaunchSupervisor, FeedControl): when it succeeds the failure is the
-// build's own; when it fails, the failure proves nothing, and the key alone
-// proves the path. The wait for that read is the service's (it counts
-// nowhere against the build), and it is bounded (FeedControl::limitMs).
-// What else the build says of its path that would excuse it (its folder
-// refused, its kept release gone) counts only once the supervisor's own
-// check agrees; a build that tried nothing as its folder keeps it from
-// updating there is never put in place, whatever the folder is by the time
-// it is accepted.
+// hears that the new build's read failed (RelaunchSupervisor, FeedControl),
+// and asks the build to read again right after a read of its own that
+// succeeds (whenFeedAsked(), feedRetried()): a failure of the build's is its
+// own only when it lies between two of the supervisor's reads that succeed,
+// and a read of its own proves it. A control read that fails decides
+// nothing: the build is asked again after a pause, a few times in a start
+// (TrialWords::feedRounds), and if neither reads, the trial stays open for
+// the next start: no build is accepted on the network's excuse alone. The
+// wait for the feed is the network's (it counts nowhere against the build).
+// A fault the build sees in itself (a scheme its network stack cannot
+// speak: no TLS backend) is its own, whatever the network does. What else
+// the build says of its path that would excuse it (its folder refused, its
+// kept release gone) counts only once the supervisor's own check agrees; a
+// build that tried nothing as its folder keeps it from updating there is
+// never put in place, whatever the folder is by the time it is accepted.
 //
 // A stop leaves the trial undecided: SIGTERM, SIGINT, SIGHUP or SIGKILL that
 // the supervisor did not send, to the program or to the supervisor (a
@@ -89,7 +94,7 @@ class QObject;
 // stopped until the build is accepted or fails (in the user defaults, so a
 // kill counts too, before its launch ended or after; a quit before its launch
 // ended too), but for the customer's quit while the program waited for the
-// service or the feed, one while it waited at the keyring's unlock prompt
+// service or the feed (its read undecided too), one while it waited at the keyring's unlock prompt
 // (PromptWait), or one after its launch during its updater's first check (the
 // program said so and exited normally), and but for an accepted build put
 // off (a reason that may pass kept it from being put in place); a build
@@ -123,13 +128,17 @@ class QObject;
 //   WALLET_RELAUNCH_UNDECIDED  the build whose trial was left unproved after
 //                              trialStartsLimit starts (not failed)
 //   WALLET_RELAUNCH_PUT_OFF    "1": the supervisor could not start the trial;
-//                              it waits for the next start
+//                              it waits for the next start. The tree's path:
+//                              the accepted build could not be put in place
+//                              now; its tree stays for a later start
 //   WALLET_RELAUNCH_CONTROL    "1": the supervisor reads the feed itself when the
 //                              new build's read fails (an earlier one does not:
 //                              the new build judges its feed alone then)
 //   WALLET_RELAUNCH_LIMIT_MS   the wait for the end of the launch (tests)
 //   WALLET_RELAUNCH_TRIAL_MS   the time the new build runs before it is accepted (tests)
 //   WALLET_RELAUNCH_ANSWER_MS  the wait for its event loop's word past that time (tests)
+//   WALLET_RELAUNCH_ROUND_MS   the pause before the new build is asked to read
+//                              its feed again when neither build read it (tests)
 //
 // The parts: the supervisor (RelaunchSupervisor), the judge (TrialVerdict),
 // the display check (DisplayCheck), the words on the socket (TrialWords),
@@ -152,6 +161,13 @@ inline constexpr int answerSlackMs = 5'000;
 inline constexpr int silenceLimitMs = 30'000;
 // Trials in a row stopped before the build was accepted that fail it.
 inline constexpr int stopsBeforeFailure = 3;
+// The pause, after a control read that did not read the feed either, before
+// the new build is asked to read it again (WALLET_RELAUNCH_ROUND_MS says
+// otherwise).
+inline constexpr int feedRoundMs = 30'000;
+// How long a program on trial that was told to stop (the supervisor's own
+// stop passed on) may take to end before it is killed.
+inline constexpr int stopWaitMs = 10'000;
 // Starts of a build's trial after which, not accepted, it is left unproved
 // (whatever was excused: quits, stops, waits for the service or the
 // customer): the previous build runs again, told so, and is offered the
@@ -165,6 +181,15 @@ inline constexpr const char *stoppedTrialsKey = "wallet.update.stoppedTrials";
 // The user defaults key of the starts of the build's trial so far:
 // "<build>:<count>".
 inline constexpr const char *trialStartsKey = "wallet.update.trialStarts";
+
+// Before atProgramStart(): what answers further launches of the program
+// while a supervisor that holds the instance lock finishes a verdict with
+// its program ended (its control read of the feed, the display check,
+// putting the build in place and removing the previous tree), so that none
+// is lost: run in a child process of the supervisor's, given the instance
+// lock's folder, until the supervisor runs the previous build or ends (the
+// application's answers that the launch is to wait for the lock).
+void setLaunchHolder(void (*holder)(const QString &lockFolder));
 
 // At the very top of main(), before anything of Qt: supervises a trial when
 // this process is its supervisor (and never returns then); otherwise takes
@@ -226,19 +251,25 @@ void updaterChecked();
 // one it agrees with keeps the build from being put in place. A feed not
 // read (failed; outOfReach: no connection, refused, timed out, 408, 429, 5xx
 // at the address the previous build read, after its tries at whatever
-// address) is judged by the supervisor's own read of it; under a
-// supervisor that makes none, a feed out of reach leaves the key alone to
-// prove the path and any other failure is the build's fault. A feed not read
-// at an address other than the one the previous build read (elsewhere) is
-// the build's fault when the supervisor reads its own; when it cannot,
-// nothing vouches for that address: nothing is proved (the previous build
-// runs again, nothing recorded). A feed address that is not https is its
-// fault whatever the network does (unreadable). Only the first call of each
-// counts.
+// address) is judged by the supervisor's own reads of it and the build's
+// reads asked for between them (feedRetried()); under a supervisor that
+// makes none, a feed out of reach leaves the key alone to prove the path and
+// any other failure is the build's fault. A feed not read at an address
+// other than the one the previous build read (elsewhere) is judged the same
+// way. A feed address that is not https (unreadable), or a scheme its own
+// network stack cannot speak (cannotSpeak: no TLS backend), is its fault
+// whatever the network does. Only the first call of each counts.
 enum class KeyProof { verified, missing, untried, noKey, refused };
-enum class FeedProof { read, outOfReach, failed, elsewhere, untried, unreadable };
+enum class FeedProof { read, outOfReach, failed, elsewhere, untried, unreadable, cannotSpeak };
 void keyChecked(KeyProof proof);
 void feedChecked(FeedProof proof);
+// On trial under a supervisor that reads the feed itself: action runs (main
+// thread, while context lives) each time the supervisor asks this build to
+// read the feed again, after the first check's read failed; the last one
+// set counts.
+void whenFeedAsked(QObject *context, std::function<void()> action);
+// ...and what that read found, said to the supervisor.
+void feedRetried(FeedProof proof);
 // This program's display connection was closed under it while its display
 // still runs (a window manager's kill-client, xkill): on trial, its
 // supervisor hears it before the program ends, a force quit, not a fault.
@@ -261,6 +292,10 @@ bool failedPlacement();
 // from updating; none when it failed otherwise.
 enum class PathFault { none, key, feed, folder };
 PathFault failedUpdatePath();
+// The tree of the build whose trial its supervisor put off (accepted, it
+// could not be put in place now), when this program was started again in
+// its place: it stays beside the bundle for a later start.
+std::optional<QString> putOffTree();
 // The build whose trial was left unproved after trialStartsLimit starts,
 // when this program was started again in its place: it was not recorded as
 // failed, and is offered again.

@@ -140,6 +140,11 @@ QString buildPublicKey()
     return developmentOr("WALLET_DEVELOPMENT_UPDATE_KEY", WALLET_UPDATE_PUBLIC_KEY);
 }
 
+QString developmentAuthority()
+{
+    return developmentOr("WALLET_DEVELOPMENT_UPDATE_CA", "");
+}
+
 QStringList failedBuilds(UserDefaults &defaults)
 {
     static const QRegularExpression digits(u"^[0-9]+\\z"_s);

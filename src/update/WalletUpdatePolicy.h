@@ -40,6 +40,10 @@ std::optional<Origin> buildOrigin();
 // release made with the default settings has no key: its trial fails.
 QString buildFeed();
 QString buildPublicKey();
+// A certificate authority (a PEM file) that such a development build trusts
+// too for its feed and downloads, from WALLET_DEVELOPMENT_UPDATE_CA, so that
+// tests can serve its feed over HTTPS; "" in any other build.
+QString developmentAuthority();
 
 // The user defaults key of every build that failed its trial here, its
 // numbers joined by commas ("130,131"). The supervisor records the one that

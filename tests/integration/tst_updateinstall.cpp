@@ -5,6 +5,7 @@
 
 #include "update/BundleUpdateEngine.h"
 #include "update/ReleaseArchive.h"
+#include "update/TrialWords.h"
 
 #include "app/WalletInstanceChannel.h"
 #include "app/WalletInstanceLock.h"
@@ -81,6 +82,11 @@ QList<int> runningFrom(const QString &folder)
     return found;
 }
 
+// The feed the application reads when it is tried as a release (the
+// double's, over HTTPS), and the authority it trusts for it.
+QString g_applicationFeed;
+QString g_applicationAuthority;
+
 // The environment of the application run in folder: its own settings,
 // caches, data and runtime folders, and no service at all.
 QProcessEnvironment applicationEnvironment(const QString &folder)
@@ -94,10 +100,11 @@ QProcessEnvironment applicationEnvironment(const QString &folder)
     environment.insert(u"XDG_RUNTIME_DIR"_s, folder + u"/runtime"_s);
     // Nothing listens there.
     environment.insert(u"WALLET_DEVELOPMENT_SERVICE_BASE"_s, u"http://127.0.0.1:9"_s);
-    // Tried as a release: the releases' key, and a feed out of reach (a
-    // build on trial is then proved by its key alone).
+    // Tried as a release: the releases' key, and the double's feed, which a
+    // build on trial must read itself to be accepted.
     environment.insert(u"WALLET_DEVELOPMENT_UPDATE_KEY"_s, testPublicKey());
-    environment.insert(u"WALLET_DEVELOPMENT_UPDATE_FEED"_s, u"https://127.0.0.1:9/updates.xml"_s);
+    environment.insert(u"WALLET_DEVELOPMENT_UPDATE_FEED"_s, g_applicationFeed);
+    environment.insert(u"WALLET_DEVELOPMENT_UPDATE_CA"_s, g_applicationAuthority);
     return environment;
 }
 
@@ -629,7 +636,7 @@ class UpdateInstallTest : public QObject
                 return {};
         }
         // Kept for its trial as the installer keeps it: the release 101
-        // signed, read from the feed out of reach (applicationEnvironment).
+        // signed, read from the double's feed (applicationEnvironment).
         const QString kept = made.folder + u"/cache/com.velmorrant.wallet/Trial/build-101"_s;
         const QString archive = m_updates + u"/downloads/VELMORRANT-Dodazu-1.0.1-x86_64.tar.zst"_s;
         QDir().mkpath(QFileInfo(kept).path());
@@ -646,13 +653,28 @@ class UpdateInstallTest : public QObject
     // The application at the bundle's path as the supervisor of build 101's
     // trial, its output (the new build's too) merged; false when it did not
     // start.
-    static bool startSupervisor(QProcess &supervisor, const ApplicationBundle &application, QProcessEnvironment environment)
+    // With handsLock, it holds the instance lock of the application's
+    // session from its start, handed down as an install hands it down.
+    static bool startSupervisor(QProcess &supervisor, const ApplicationBundle &application, QProcessEnvironment environment,
+                                bool handsLock = false)
     {
         environment.insert(u"WALLET_RELAUNCH_TRIAL"_s, application.tree);
+        WalletInstanceLock lock(application.folder + u"/runtime/com.velmorrant.wallet"_s);
+        if (handsLock) {
+            if (lock.acquire() != WalletInstanceLock::Result::locked)
+                return false;
+            environment.insert(u"WALLET_RELAUNCH_LOCK"_s, QString::number(lock.descriptor()));
+        }
         supervisor.setProcessEnvironment(environment);
         supervisor.setProcessChannelMode(QProcess::MergedChannels);
-        supervisor.setChildProcessModifier([] { ::setsid(); });
+        const int handed = lock.descriptor();
+        supervisor.setChildProcessModifier([handed] {
+            ::setsid();
+            if (handed >= 0)
+                ::fcntl(handed, F_SETFD, 0);
+        });
         supervisor.start(application.bundle + u"/bin/velmorrant-wallet"_s);
+        // This test's descriptor closes with lock: the supervisor's holds it.
         return supervisor.waitForStarted(30000);
     }
 
@@ -728,6 +750,65 @@ class UpdateInstallTest : public QObject
         return window;
     }
 
+    // Closes the window of the program with pid on this session's display
+    // as the customer does through the desktop (the window manager's
+    // WM_DELETE_WINDOW); false when it has none.
+    static bool closeWindowOf(int pid)
+    {
+        if (pid <= 0)
+            return false;
+        xcb_connection_t *x11 = xcb_connect(nullptr, nullptr);
+        const auto disconnect = qScopeGuard([x11] { xcb_disconnect(x11); });
+        if (xcb_connection_has_error(x11))
+            return false;
+        const xcb_window_t window = windowOf(x11, pid);
+        if (window == XCB_NONE)
+            return false;
+        // Shown: a window not yet shown takes no close (a loaded computer
+        // shows it some time after it is made).
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                xcb_get_window_attributes_reply_t *attributes
+                    = xcb_get_window_attributes_reply(x11, xcb_get_window_attributes(x11, window), nullptr);
+                const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+                std::free(attributes);
+                return viewable;
+            },
+            60000);
+        if (!shown)
+            return false;
+        xcb_client_message_event_t close {};
+        close.response_type = XCB_CLIENT_MESSAGE;
+        close.format = 32;
+        close.window = window;
+        close.type = atomNamed(x11, "WM_PROTOCOLS");
+        close.data.data32[0] = atomNamed(x11, "WM_DELETE_WINDOW");
+        close.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(x11, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&close));
+        return xcb_flush(x11) > 0;
+    }
+
+    // Closes the window of the program running from tree as closeWindowOf()
+    // does, and again every few seconds until the program has ended: a close
+    // that lands early, while the program makes its window anew on a loaded
+    // computer, is lost, and the customer closes the window again.
+    static bool closeUntilEnded(const QString &tree)
+    {
+        QElapsedTimer since;
+        return QTest::qWaitFor(
+            [&] {
+                const int program = runningFrom(tree).value(0);
+                if (program <= 0)
+                    return true;
+                if (!since.isValid() || since.elapsed() > 3000) {
+                    closeWindowOf(program);
+                    since.start();
+                }
+                return false;
+            },
+            60000);
+    }
+
     static QStringList onTrialAt100()
     {
         return {u"Wallet/builds/100-*=100"_s, u"Wallet/builds/101-*=101"_s, u"Wallet/builds/current -> 100-*"_s};
@@ -742,6 +823,8 @@ private Q_SLOTS:
         m_updates = m_dir.path() + u"/updates"_s;
         QVERIFY(writeFeed(m_updates, {}));
         QVERIFY(m_double.start(m_updates, m_tls));
+        g_applicationFeed = m_double.origin() + u"/updates.xml"_s;
+        g_applicationAuthority = m_tls.authority;
 
         // Release 101: the same program, other fillers.
         QList<ArchiveEntry> entries = bundleEntries(u"1.0.1"_s, u"101"_s);
@@ -995,6 +1078,9 @@ private Q_SLOTS:
         QTest::newRow("SIGTERM to the new build, then to the supervisor") << u"term build, then supervisor"_s;
         QTest::newRow("SIGHUP to the supervisor and the new build at once") << u"hup group"_s;
         QTest::newRow("a quit the customer asked for on the launch screen") << u"quit"_s;
+        // The stop passed on does not end it (stuck in the kernel, say): it
+        // is killed a while after, a stop all the same.
+        QTest::newRow("SIGTERM to the supervisor, the new build deaf to it") << u"term supervisor, deaf build"_s;
     }
 
     void aStopLeavesTheTrialUndecided()
@@ -1008,7 +1094,8 @@ private Q_SLOTS:
                 {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
                  // On its launch screen until stopped.
                  {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"0"_s},
-                 {u"WALLET_TEST_UPDATE_QUIT"_s, stop == u"quit"_s ? u"asked"_s : QString()}});
+                 {u"WALLET_TEST_UPDATE_QUIT"_s, stop == u"quit"_s ? u"asked"_s : QString()},
+                 {u"WALLET_TEST_UPDATE_DEAF"_s, stop.endsWith(u"deaf build"_s) ? u"1"_s : QString()}});
         process.start();
         const auto end = qScopeGuard([&process] { killAll(process); });
         QByteArray seen;
@@ -1022,6 +1109,8 @@ private Q_SLOTS:
             const int signal = stop.startsWith(u"term"_s) ? SIGTERM : stop.startsWith(u"hup"_s) ? SIGHUP : SIGKILL;
             if (stop.endsWith(u"group"_s)) {
                 ::kill(-supervisor, signal);
+            } else if (stop.startsWith(u"term supervisor"_s)) {
+                ::kill(supervisor, signal);
             } else {
                 const int build = runningFrom(tree).value(0);
                 QVERIFY(build > 0);
@@ -1041,6 +1130,8 @@ private Q_SLOTS:
         QCOMPARE(treeManifest(inPlace(install.bundle)), oldTree);
         QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
         QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+        if (stop.endsWith(u"deaf build"_s))
+            QVERIFY2(defaultsOf(install).contains("stoppedTrials=101:1"), defaultsOf(install).constData());
 
         // The next start tries it and accepts it.
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
@@ -1141,46 +1232,54 @@ private Q_SLOTS:
     // verifies the archive it was installed from. A build without a key,
     // with another key, or that cannot read the feed fails, build 100 runs
     // again, and its sheet says the new build could not have updated itself.
-    // Whose fault a feed not read is, build 100 tells by reading the feed
-    // itself meanwhile: a feed it cannot read either (5xx and 429, tried
-    // again; a 403; a portal that breaks TLS) is the network's, the key alone
-    // proves the path, the build is accepted, and the next release is offered
-    // to it as usual; not so a build whose key does not verify it. A feed
-    // build 100 reads is the new build's fault whatever its failure: its
-    // own feed address out of reach (its connection closed at once here), an
-    // answer that is no feed, no TLS backend (also when build 100's read,
-    // made after build 102's last try, met a 503 at its first tries: it
-    // tries as build 102 did). A connection that broke once is tried again
-    // at any address. With the kept release gone or changed nothing is proved:
-    // build 100 runs again, nothing recorded, and 102 is offered again; kept
-    // without its SHA-256 (an earlier installer's), the key still proves it,
-    // and a key that does not verify it proves nothing. A build that looks
-    // for its kept release in the wrong place, which build 100 finds whole,
-    // fails.
+    // Whose fault a feed not read is, the network at one moment tells:
+    // build 100 reads the feed itself once build 102's tries have failed, and
+    // asks it to read again right after a read of its own that succeeds. A
+    // feed out of reach for build 102's tries only (a 503 while the service
+    // restarts, a network that comes up late; at its own address too) fails
+    // nothing: it reads when asked, and is accepted. A feed build 100 reads
+    // before and after build 102 fails to read it is the new build's fault:
+    // its own address out of reach (its connection closed at once here), an
+    // answer that is no feed. A feed neither reads (5xx, 429, a 403, a portal
+    // that breaks TLS for both) proves nothing and fails nothing: the build is
+    // not accepted on the network's excuse, the trial stays open, and the
+    // customer's quit meanwhile is no stop. A build without a TLS backend says
+    // so itself, and fails whatever the network does. A connection that broke
+    // once is tried again at any address. With the kept release gone or
+    // changed nothing is proved: build 100 runs again, nothing recorded, and
+    // 102 is offered again; kept without its SHA-256 (an earlier
+    // installer's), the key still proves it, and a key that does not verify
+    // it proves nothing. A build that looks for its kept release in the
+    // wrong place, which build 100 finds whole, fails.
     void aBuildThatCouldNotUpdateItselfFailsItsTrial_data()
     {
         QTest::addColumn<QString>("key");  // "none", "other", or the releases' own
         QTest::addColumn<QString>("feed"); // "unreadable", "another address" (out of reach), "dropped elsewhere" (its
-                                           // first connection closed there), a status the double answers where
-                                           // build 100 read it, "portal" (TLS broken there), "no TLS" (its own;
-                                           // "no TLS, 503 twice": build 100's first two tries answered 503), the kept
+                                           // first connection closed there; "dropped elsewhere thrice": its tries'),
+                                           // a status the double answers where build 100 read it ("503 thrice": to
+                                           // build 102's tries only), "portal" (TLS broken there), "no TLS" (its own;
+                                           // "no TLS, 503": the double answers 503 to build 100 too), the kept
                                            // release "gone", "changed" (a byte of it), "undigested" (without its
                                            // SHA-256) or "sought elsewhere" (by build 102), or as it was
-        QTest::addColumn<QString>("why");  // of the failure; "" for accepted, "nothing" for nothing proved
+        QTest::addColumn<QString>("why");  // of the failure; "" for accepted, "nothing" for nothing proved, "open"
+                                           // for nothing decided
         const QString keyFault = u"cannot verify releases with its key"_s;
         const QString feedFault = u"cannot read the update feed"_s;
         QTest::newRow("no release key") << u"none"_s << QString() << keyFault;
         QTest::newRow("another release key") << u"other"_s << QString() << keyFault;
         QTest::newRow("a feed it cannot read") << QString() << u"unreadable"_s << feedFault;
-        QTest::newRow("a feed out of reach") << QString() << u"503"_s << QString();
-        QTest::newRow("a feed answering too many requests") << QString() << u"429"_s << QString();
+        QTest::newRow("a feed out of reach for its tries only") << QString() << u"503 thrice"_s << QString();
+        QTest::newRow("a feed out of reach for its tries only at another address")
+            << QString() << u"dropped elsewhere thrice"_s << QString();
+        QTest::newRow("a feed out of reach for both builds") << QString() << u"503"_s << u"open"_s;
+        QTest::newRow("a feed answering too many requests to both builds") << QString() << u"429"_s << u"open"_s;
         QTest::newRow("a feed out of reach at another address") << QString() << u"another address"_s << feedFault;
         QTest::newRow("a feed out of reach and another key") << u"other"_s << u"503"_s << keyFault;
-        QTest::newRow("a feed answering 403 to both builds") << QString() << u"403"_s << QString();
-        QTest::newRow("a portal that breaks TLS for both builds") << QString() << u"portal"_s << QString();
+        QTest::newRow("a feed answering 403 to both builds") << QString() << u"403"_s << u"open"_s;
+        QTest::newRow("a portal that breaks TLS for both builds") << QString() << u"portal"_s << u"open"_s;
         QTest::newRow("no TLS backend of its own") << QString() << u"no TLS"_s << feedFault;
-        QTest::newRow("no TLS backend of its own, the previous build's read answered 503 twice")
-            << QString() << u"no TLS, 503 twice"_s << feedFault;
+        QTest::newRow("no TLS backend of its own, the feed out of reach for the previous build too")
+            << QString() << u"no TLS, 503"_s << feedFault;
         QTest::newRow("a connection dropped once at another address") << QString() << u"dropped elsewhere"_s << QString();
         QTest::newRow("its kept release sought in the wrong place") << QString() << u"sought elsewhere"_s << keyFault;
         QTest::newRow("its kept release without its digest") << QString() << u"undigested"_s << QString();
@@ -1204,6 +1303,9 @@ private Q_SLOTS:
                              {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"path"_s}};
         if (!key.isEmpty())
             settings.append({u"WALLET_TEST_UPDATE_BREAK_KEY"_s, key == u"none"_s ? QString() : otherPublicKey()});
+        // The customer quits a build whose trial stays open.
+        if (why == u"open"_s)
+            settings.append({u"WALLET_TEST_UPDATE_QUIT"_s, u"signal"_s});
         // An answer that is no feed (the release's archive), or a port that
         // closes every connection at once.
         ClosingPort away;
@@ -1221,8 +1323,8 @@ private Q_SLOTS:
             settings.append({u"WALLET_TEST_UPDATE_FEED"_s, path.feed()});
         } else if (feed.startsWith(u"no TLS"_s)) {
             settings.append({u"WALLET_TEST_UPDATE_BREAK_TLS"_s, u"1"_s});
-        } else if (feed == u"dropped elsewhere"_s) {
-            QVERIFY(path.start(quint16(m_double.port()), 1));
+        } else if (feed.startsWith(u"dropped elsewhere"_s)) {
+            QVERIFY(path.start(quint16(m_double.port()), feed.endsWith(u"thrice"_s) ? BundleUpdateEngine::feedTries : 1));
             settings.append({u"WALLET_TEST_UPDATE_BREAK_FEED"_s, path.feed()});
         } else if (feed == u"sought elsewhere"_s) {
             settings.append({u"WALLET_TEST_UPDATE_BREAK_KEPT"_s, u"1"_s});
@@ -1239,13 +1341,12 @@ private Q_SLOTS:
         const auto end = qScopeGuard([&process] { killAll(process); });
         QByteArray seen;
         QVERIFY2(readUntil(process, "build 102\n", seen), seen.constData());
-        const int status = feed.toInt();
+        const int status = feed.section(u' ', 0, 0).toInt();
         if (status)
-            m_double.answerWith(u"/updates.xml"_s, status);
-        // Only build 100 reads the double: its first two tries, after build
-        // 102's last, meet a 503.
-        if (feed == u"no TLS, 503 twice"_s)
-            m_double.answerWith(u"/updates.xml"_s, 503, 2);
+            m_double.answerWith(u"/updates.xml"_s, status, feed.endsWith(u"thrice"_s) ? BundleUpdateEngine::feedTries : -1);
+        // Only build 100 reads the double, which answers it 503.
+        if (feed == u"no TLS, 503"_s)
+            m_double.answerWith(u"/updates.xml"_s, 503);
         if (feed == u"portal"_s)
             path.leadTo(quint16(portal.port()));
         const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
@@ -1266,18 +1367,39 @@ private Q_SLOTS:
         const int build = runningFrom(treeIn(install.holder, u"102"_s)).value(0);
         QVERIFY(build > 0);
         QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+        if (why == u"open"_s) {
+            // Both builds tried it (build 102 as often as build 100 after its
+            // last try), and neither read it: the customer quits meanwhile.
+            const auto tries = [&] {
+                return feed == u"portal"_s ? path.connections() : int(m_double.requestedPaths().count(u"/updates.xml"_s));
+            };
+            QVERIFY(QTest::qWaitFor([&] { return tries() >= 2 * BundleUpdateEngine::feedTries; }, 60000));
+            QCOMPARE(::kill(pid_t(build), SIGUSR2), 0);
+        }
         QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
         seen += process.readAllStandardOutput();
         const QStringList output = withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts));
+        if (why == u"open"_s) {
+            // Neither accepted nor failed: the tree stays for the next start,
+            // with what was kept for its trial, and the quit is no stop.
+            QCOMPARE(output, installing() + QStringList{u"build 102"_s});
+            QCOMPARE(process.exitCode(), 0);
+            QCOMPARE(holderState(install.holder), withTree(before, u"102"_s));
+            const QByteArray defaults = defaultsOf(install);
+            QVERIFY2(!defaults.contains("failedBuild") && !defaults.contains("stoppedTrials"), defaults.constData());
+            QVERIFY(QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial/build-102.tar.zst"_s));
+            return;
+        }
         if (why.isEmpty()) {
             QCOMPARE(output, installing() + QStringList({u"build 102"_s, u"accepted"_s}));
-            // Tried again before the key alone proved it, and as often by
-            // build 100 after its last try.
+            // Its tries, one of build 100's that read the feed, then the
+            // read build 102 was asked for.
             if (status)
-                QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), 2 * BundleUpdateEngine::feedTries);
-            // Its first connection there was closed: tried again.
-            if (feed == u"dropped elsewhere"_s)
-                QCOMPARE(path.connections(), 2);
+                QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), BundleUpdateEngine::feedTries + 2);
+            // Its first connection there was closed: tried again; its tries'
+            // all: read when asked.
+            if (feed.startsWith(u"dropped elsewhere"_s))
+                QCOMPARE(path.connections(), feed.endsWith(u"thrice"_s) ? BundleUpdateEngine::feedTries + 1 : 2);
             QCOMPARE(holderState(install.holder), installedAt(u"102"_s));
             QVERIFY(!QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s));
             QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
@@ -1302,9 +1424,10 @@ private Q_SLOTS:
         }
         QCOMPARE(output, installing() + QStringList{u"build 102"_s} + backAfter(u"102"_s, why));
         QCOMPARE(process.exitCode(), 1);
-        // A feed out of reach is tried again at its own address too.
+        // A feed out of reach is tried again at its own address too, and
+        // again when asked, once build 100 had read its own.
         if (feed == u"another address"_s)
-            QCOMPARE(away.tries(), BundleUpdateEngine::feedTries);
+            QCOMPARE(away.tries(), 2 * BundleUpdateEngine::feedTries);
         QCOMPARE(runningFrom(install.holder), QList<int>());
         QCOMPARE(holderState(install.holder), before);
         QVERIFY(defaultsOf(install).contains("failedBuild=102"));
@@ -1316,9 +1439,9 @@ private Q_SLOTS:
     // address (its first connection there held, then every one closed):
     // build 100's read, made once the new build's last try has failed, meets
     // a 503 at each of its tries. Nothing is proved against the new build,
-    // nor for it: what build 100 cannot read vouches for no other address.
-    // Build 100 runs again, nothing recorded, and 102 is offered to it again.
-    void theNetworkGoneDuringTheNewBuildsReadBlamesNothing()
+    // nor for it: the trial stays open, and the customer's quit meanwhile
+    // leaves it for the next start, nothing recorded and no stop counted.
+    void theNetworkGoneDuringTheNewBuildsReadDecidesNothing()
     {
         publishBroken();
         const Install install = freshInstall(20);
@@ -1329,6 +1452,7 @@ private Q_SLOTS:
         prepare(process, install,
                 {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
                  {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"prompt"_s},
+                 {u"WALLET_TEST_UPDATE_QUIT"_s, u"signal"_s},
                  {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
                  {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"path"_s},
                  {u"WALLET_TEST_UPDATE_BREAK_FEED"_s, away.feed()}});
@@ -1345,18 +1469,79 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return away.tries() == 1; }, 60000));
         m_double.answerWith(u"/updates.xml"_s, 503);
         away.closeHeld();
+        // Build 100 read at each of its tries, after build 102's last.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_double.requestedPaths().count(u"/updates.xml"_s) == BundleUpdateEngine::feedTries; }, 60000));
+        QCOMPARE(away.tries(), BundleUpdateEngine::feedTries);
+        QCOMPARE(::kill(pid_t(build), SIGUSR2), 0);
         QVERIFY(process.waitForFinished(120000));
         seen += process.readAllStandardOutput();
-        // Read by build 100 as the supervisor at each of its tries, then once
-        // as itself again.
-        QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), BundleUpdateEngine::feedTries + 1);
-        QCOMPARE(away.tries(), BundleUpdateEngine::feedTries);
-        // Build 100 runs again (its own check then meets the 503).
-        const QStringList output = withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts));
-        QCOMPARE(output.mid(0, installing().size() + 2), installing() + QStringList({u"build 102"_s, u"build 100"_s}));
-        QVERIFY2(!output.contains(u"accepted"_s), qPrintable(output.join(u' ')));
+        QCOMPARE(withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts)),
+                 installing() + QStringList{u"build 102"_s});
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(holderState(install.holder), withTree(before, u"102"_s));
+        const QByteArray defaults = defaultsOf(install);
+        QVERIFY2(!defaults.contains("failedBuild") && !defaults.contains("stoppedTrials"), defaults.constData());
+    }
+
+    // A trial offline from its start to its end: neither build reads the
+    // feed. Build 100 reads it after each of build 101's reads fails, asks
+    // it again a while after, and after as many rounds as a start allows
+    // leaves the trial open: build 101 runs on, neither accepted on the
+    // network's excuse nor failed. The customer's quit is no stop, the tree
+    // stays, and the next start tries it again, offline too; after as many
+    // starts as a trial may take, it is left unproved (build 100 runs and
+    // says so, nothing is recorded), and offered again once the feed reads.
+    void aTrialOfflineFromStartToEndStaysOpen()
+    {
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        const Environment settings{{u"WALLET_TEST_UPDATE_LAUNCH"_s, u"prompt"_s},
+                                   {u"WALLET_TEST_UPDATE_QUIT"_s, u"signal"_s},
+                                   {u"WALLET_RELAUNCH_ROUND_MS"_s, u"100"_s}};
+        const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
+        for (int start = 1; start <= UpdateRelaunch::trialStartsLimit; ++start) {
+            QProcess process;
+            prepare(process, install, settings + Environment{{u"WALLET_TEST_UPDATE_INSTALLS"_s, start == 1 ? u"1"_s : u"0"_s}});
+            // What build 100 says as the supervisor too.
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start();
+            const auto end = qScopeGuard([&process] { killAll(process); });
+            QByteArray seen;
+            QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+            m_double.answerWith(u"/updates.xml"_s, 503);
+            m_double.clearRequests();
+            const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
+            QVERIFY(build > 0);
+            QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+            if (start == 1) {
+                // Every round of this start.
+                QVERIFY2(readUntil(process, "stays open for the next start", seen), seen.constData());
+                QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), 2 * TrialWords::feedRounds * BundleUpdateEngine::feedTries);
+                QCOMPARE(runningFrom(treeIn(install.holder, u"101"_s)), QList<int>{build});
+            } else {
+                // Build 100's read has begun after build 101's tries.
+                QVERIFY(QTest::qWaitFor(
+                    [&] { return m_double.requestedPaths().count(u"/updates.xml"_s) > BundleUpdateEngine::feedTries; }, 60000));
+            }
+            QCOMPARE(::kill(pid_t(build), SIGUSR2), 0);
+            QVERIFY(process.waitForFinished(60000));
+            seen += process.readAll();
+            QCOMPARE(process.exitCode(), 0);
+            QVERIFY2(!seen.contains("accepted\n") && !seen.contains("build 100\nphase failed"), seen.constData());
+            QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+            const QByteArray defaults = defaultsOf(install);
+            QVERIFY2(!defaults.contains("failedBuild") && !defaults.contains("stoppedTrials")
+                         && defaults.contains("trialStarts=101:" + QByteArray::number(start)),
+                     defaults.constData());
+        }
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 100"_s, u"phase failed"_s,
+                              u"failure build 101 was not accepted in the starts of its trial; the previous build is back"_s,
+                              u"relaunch undecided"_s}));
         QCOMPARE(holderState(install.holder), before);
-        QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+        const QByteArray defaults = defaultsOf(install);
+        QVERIFY2(!defaults.contains("failedBuild") && !defaults.contains("trialStarts"), defaults.constData());
         m_double.clearAnswers();
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
                  (QStringList{u"build 100"_s, u"phase checking"_s, u"phase available"_s}));
@@ -1586,6 +1771,109 @@ private Q_SLOTS:
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
                  (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+    }
+
+    // An accepted build that cannot be put in place for now (here it tried
+    // nothing, a file in the bundle's folder keeping it from updating there,
+    // gone by the time it is accepted) is put off, and build 100 runs again:
+    // the tree stays beside the bundle for a later start, with what was kept
+    // for its trial, whatever build 100 clears at its own start, so that
+    // nothing is fetched again. That later start tries it and puts it in
+    // place. Meanwhile build 100 is not offered it again.
+    void aTrialPutOffKeepsItsTree()
+    {
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        QProcess process;
+        prepare(process, install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}, {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"prompt"_s}});
+        // What build 100 says as the supervisor too.
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+        const QString notes = install.bundle + u"/notes.txt"_s;
+        {
+            QFile file(notes);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mine\n") == 5);
+        }
+        const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
+        QVERIFY(build > 0);
+        QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+        QVERIFY2(readUntil(process, "tried nothing", seen), seen.constData());
+        QVERIFY(QFile::remove(notes));
+        // It runs on, is accepted and put off; build 100 runs, checks and
+        // ends.
+        QVERIFY(process.waitForFinished(120000));
+        seen += process.readAll();
+        const qsizetype putOff = seen.indexOf("cannot be put in place now");
+        // It is not offered to build 100 meanwhile: its tree waits.
+        QVERIFY2(putOff > 0 && seen.indexOf("build 100\nphase checking\nphase current\n", putOff) > 0, seen.constData());
+        QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+        QVERIFY(QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial/build-101.tar.zst"_s));
+        QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+    }
+
+    // While the supervisor finishes its verdict with its program ended
+    // (here build 102 failed to read its feed, asked to, between two of
+    // build 100's reads that read it, and the customer quit it while the
+    // second still runs), a start from the menu is told to wait, however
+    // long that takes: it does not give up, and once the lock is free (the
+    // verdict given, build 100 back and gone) it runs.
+    void aStartWhileTheSupervisorFinishesItsVerdictWaitsAndRuns()
+    {
+        publishBroken();
+        const Install install = freshInstall(20);
+        ClosingPort away;
+        QVERIFY(away.start());
+        QProcess process;
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                 {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"prompt"_s},
+                 {u"WALLET_TEST_UPDATE_QUIT"_s, u"signal"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"path"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK_FEED"_s, away.feed()}});
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 102\n", seen), seen.constData());
+        const QString gate = u"the supervisor's second read"_s;
+        const auto open = qScopeGuard([this, gate] { m_double.openGate(gate); });
+        m_double.clearRequests();
+        const int build = runningFrom(treeIn(install.holder, u"102"_s)).value(0);
+        QVERIFY(build > 0);
+        QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+        // Asked once build 100 read the feed: its reads again; build 100's
+        // next read waits at the double.
+        QVERIFY2(readUntil(process, "is asked to read it again", seen), seen.constData());
+        m_double.holdNext(u"/updates.xml"_s, gate);
+        QVERIFY(QTest::qWaitFor([&] { return m_double.requestedPaths().count(u"/updates.xml"_s) == 2; }, 60000));
+        QCOMPARE(::kill(pid_t(build), SIGUSR2), 0);
+        QVERIFY(QTest::qWaitFor([&] { return runningFrom(treeIn(install.holder, u"102"_s)).isEmpty(); }, 30000));
+        // The application started from the menu, as the same user's session.
+        QProcessEnvironment environment = applicationEnvironment(install.folder + u"/second"_s);
+        environment.insert(u"XDG_RUNTIME_DIR"_s, install.folder + u"/runtime"_s);
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.setChildProcessModifier([] { ::setsid(); });
+        second.start(QStringLiteral(WALLET_APP_EXECUTABLE));
+        const auto stopSecond = qScopeGuard([&second] { killAll(second); });
+        QVERIFY2(readUntil(process, "asked to wait for the instance lock", seen), seen.constData());
+        // Past the time a launch gives a copy that does not listen.
+        QTest::qWait(WalletInstanceChannel::messageTimeoutMs + 1000);
+        QCOMPARE(second.state(), QProcess::Running);
+        m_double.openGate(gate);
+        QVERIFY(process.waitForFinished(120000));
+        seen += process.readAll();
+        QVERIFY2(seen.contains("failed to read it at its own address: its own fault"), seen.constData());
+        QByteArray heard;
+        QVERIFY2(saw(second, heard, "hears further launches"), heard.constData());
     }
 
     // The new build on trial starts with the environment a start of its own
@@ -2057,6 +2345,9 @@ private Q_SLOTS:
         QVERIFY2(output.endsWith(u"phase current"_s) || output.endsWith(u"accepted"_s), qPrintable(output.join(u'|')));
         QVERIFY(output.contains(u"phase current"_s));
         QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+        // What was kept for its trial goes too, killed before it went or
+        // not: no trial needs it now.
+        QCOMPARE(folderEntries(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s), QStringList());
     }
 
     // The supervisor is killed while the new build is on trial (its program
@@ -2339,23 +2630,7 @@ private Q_SLOTS:
         QByteArray said;
         if (end == u"desktop"_s) {
             QVERIFY(QTest::qWaitFor([&] { return silent.tries() > 0; }, 60000));
-            const int build = runningFrom(application.tree).value(0);
-            QVERIFY(build > 0);
-            xcb_connection_t *x11 = xcb_connect(nullptr, nullptr);
-            const auto disconnect = qScopeGuard([x11] { xcb_disconnect(x11); });
-            QVERIFY(!xcb_connection_has_error(x11));
-            const xcb_window_t window = windowOf(x11, build);
-            QVERIFY(window != XCB_NONE);
-            // What a window manager sends when the customer closes a window.
-            xcb_client_message_event_t close {};
-            close.response_type = XCB_CLIENT_MESSAGE;
-            close.format = 32;
-            close.window = window;
-            close.type = atomNamed(x11, "WM_PROTOCOLS");
-            close.data.data32[0] = atomNamed(x11, "WM_DELETE_WINDOW");
-            close.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(x11, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&close));
-            QVERIFY(xcb_flush(x11) > 0);
+            QVERIFY(closeUntilEnded(application.tree));
             QVERIFY(supervisor.waitForFinished(60000));
             said += supervisor.readAll();
             QVERIFY2(said.contains("was quit while it waited") && !said.contains("runs again"), said.constData());
@@ -2367,6 +2642,49 @@ private Q_SLOTS:
         QVERIFY2(previousRunsAfter(supervisor, said, "nobody having asked it to quit; the previous build runs again"),
                  said.constData());
         QVERIFY(contentsOf(application.folder + u"/config/com.velmorrant.wallet/defaults.conf"_s).contains("failedBuild=101"));
+    }
+
+    // The application on trial cannot read its feed, and the supervisor
+    // (build 100) reads the feed it read itself, which takes its time; the
+    // customer closes the window meanwhile, and starts the application again
+    // from the menu: that start runs the program (here the trial, tried
+    // again), rather than giving up on a copy that holds the lock and
+    // listens to nobody.
+    void aStartFromTheMenuWhileTheSupervisorReadsTheFeedRuns()
+    {
+        const ApplicationBundle application = applicationBundle();
+        QVERIFY(!application.tree.isEmpty());
+        // Build 101's feed closes every connection at once; build 100's read
+        // of the feed it read takes each connection and answers nothing.
+        ClosingPort closing;
+        QVERIFY(closing.start());
+        ClosingPort held;
+        QVERIFY(held.start(true));
+        QFile kept(application.folder + u"/cache/com.velmorrant.wallet/Trial/build-101.feed"_s);
+        QVERIFY(kept.open(QIODevice::WriteOnly | QIODevice::Truncate) && kept.write(held.feed().toUtf8()) > 0);
+        kept.close();
+        QProcessEnvironment environment = applicationEnvironment(application.folder);
+        environment.insert(u"WALLET_DEVELOPMENT_UPDATE_FEED"_s, closing.feed());
+        environment.insert(u"WALLET_RELAUNCH_TRIAL_MS"_s, u"600000"_s);
+        QProcess supervisor;
+        QVERIFY(startSupervisor(supervisor, application, environment, true));
+        const auto stop = qScopeGuard([&supervisor] { killAll(supervisor); });
+        QVERIFY(QTest::qWaitFor([&] { return held.tries() > 0; }, 60000));
+        QVERIFY(closeUntilEnded(application.tree));
+        QProcess second;
+        second.setProcessEnvironment(applicationEnvironment(application.folder));
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.setChildProcessModifier([] { ::setsid(); });
+        second.start(application.bundle + u"/bin/velmorrant-wallet"_s);
+        const auto stopSecond = qScopeGuard([&second] { killAll(second); });
+        QByteArray heard;
+        QVERIFY2(saw(second, heard, "hears further launches"), heard.constData());
+        QVERIFY2(!heard.contains("does not listen"), heard.constData());
+        // Its quit was the customer's, while its feed was undecided: the
+        // trial is left for that start, and build 100 did not come back.
+        QByteArray said;
+        QVERIFY2(saw(supervisor, said, "was quit while it waited"), said.constData());
+        QVERIFY2(!said.contains("runs again"), said.constData());
     }
 
     // A window manager's kill-client (xkill) closes the application's

@@ -48,6 +48,8 @@
 //                              customer asked on SIGUSR2, whenever it comes
 //                              (and exits with 0, whatever its check found)
 //   WALLET_TEST_UPDATE_HOLD    "1": stays running once the check has ended
+//   WALLET_TEST_UPDATE_DEAF    "1": a build on trial ignores SIGTERM, SIGINT and
+//                              SIGHUP (as one stuck in the kernel does not end)
 //   WALLET_TEST_UPDATE_BREAK   a build that breaks, as WALLET_TEST_UPDATE_BREAK_AT says:
 //                                start   exits with 1 at once, saying nothing (the default)
 //                                frame   says its build, then crashes before its launch ends
@@ -94,6 +96,7 @@
 // Like the application, it holds the instance lock ($XDG_RUNTIME_DIR) and
 // hands it down a relaunch; a build on trial that finds it held elsewhere
 // exits with 75.
+#include "app/WalletInstanceChannel.h"
 #include "app/WalletInstanceLock.h"
 #include "update/BundleSwap.h"
 #include "update/BundleUpdateEngine.h"
@@ -190,6 +193,7 @@ int main(int argc, char **argv)
     BundleSwap::setTestHooks(hooks);
     BundleSwap::setCommitsFailForTests(qgetenv("WALLET_TEST_UPDATE_UNPLACED") == "1");
     FeedControl::setBeforeRead(&trustTestAuthority);
+    UpdateRelaunch::setLaunchHolder(&WalletInstanceChannel::holdLaunches);
     UpdateRelaunch::atProgramStart(argc, argv);
     WalletInstanceLock::adoptInherited(UpdateRelaunch::takeInheritedLock());
     // As the application's main() does; the variable the test names is
@@ -227,6 +231,10 @@ int main(int argc, char **argv)
         say(QString::fromLatin1(shown) + u' ' + shownValue);
     if (breakAt == u"frame"_s)
         crash();
+    if (trial && qgetenv("WALLET_TEST_UPDATE_DEAF") == "1") {
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            ::signal(signal, SIG_IGN);
+    }
     const QString quit = trial ? qEnvironmentVariable("WALLET_TEST_UPDATE_QUIT") : QString();
     if (breakAt == u"path"_s && qEnvironmentVariable("WALLET_TEST_UPDATE_BREAK_FOLDER") == u"1"_s)
         setup.otherFiles = true;

@@ -10,7 +10,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -310,6 +312,51 @@ private Q_SLOTS:
         QCOMPARE(received.first().first().toUrl(), callback);
         QCOMPARE(received.first().first().toUrl().toEncoded(), callback.toEncoded());
         QCOMPARE(linkModeOf(WalletInstanceChannel::socketPath(folder)) & 077, mode_t(0));
+    }
+
+    // A holder that runs no program now (an update's supervisor finishing
+    // its verdict) answers "wait": nothing is taken from the launch, which
+    // waits for the lock past its own time while the holder asks it to, and
+    // goes on as the one copy once the lock is free.
+    void aHolderThatAsksToWaitIsWaitedFor()
+    {
+        QTemporaryDir root;
+        const QString folder = root.path() + u"/launch"_s;
+        auto held = std::make_unique<WalletInstanceLock>(folder);
+        QCOMPARE(held->acquire(), Result::locked);
+        WalletInstanceChannel holder(folder);
+        holder.setWaiting(true);
+        QVERIFY(holder.listen());
+        QSignalSpy raised(&holder, &WalletInstanceChannel::activationRequested);
+        QSignalSpy received(&holder, &WalletInstanceChannel::callbackReceived);
+        WalletInstanceChannel::Message message;
+        message.callback = QUrl(u"velmorrantwallet://oauth?code=1&state=s"_s);
+        std::atomic<Delivery> told = Delivery::noAnswer;
+        auto asking = QThread::create([&] { told = WalletInstanceChannel::send(folder, message); });
+        asking->start();
+        QTRY_VERIFY_WITH_TIMEOUT(asking->isFinished(), WalletTestMain::waitMs);
+        delete asking;
+        QCOMPARE(told.load(), Delivery::holderWaits);
+
+        WalletInstanceLock second(folder);
+        std::atomic<Delivery> delivery = Delivery::noAnswer;
+        auto sender = QThread::create([&] {
+            delivery = WalletInstanceChannel::handOver(folder, message, [&] { return second.acquire() == Result::locked; }, 300);
+        });
+        sender->start();
+        const auto joined = qScopeGuard([sender] {
+            sender->wait(WalletTestMain::waitMs);
+            delete sender;
+        });
+        // Several times its own time, told to wait all along.
+        QTest::qWait(1200);
+        QVERIFY(sender->isRunning());
+        held.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), WalletTestMain::waitMs);
+        QCOMPARE(delivery.load(), Delivery::lockTaken);
+        QVERIFY(second.descriptor() >= 0);
+        QCOMPARE(raised.size(), 0);
+        QCOMPARE(received.size(), 0);
     }
 
     void channelWithoutListenerGivesUp()

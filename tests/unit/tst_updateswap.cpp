@@ -798,6 +798,8 @@ private Q_SLOTS:
         QTest::newRow("a quit after the prompt was answered") << QByteArray("WwQ") << false << false << false;
         QTest::newRow("a quit during its first check after its launch") << QByteArray("LQ") << true << false << false;
         QTest::newRow("a quit after its first check") << QByteArray("LPCQ") << false << true << false;
+        // Its read of the feed undecided: the wait is the network's.
+        QTest::newRow("a quit while its feed is undecided") << QByteArray("LUCRQ") << true << false << false;
         // Said, not yet checked by the supervisor: nothing either way.
         QTest::newRow("its kept release gone") << QByteArray("LMC") << false << false << true;
         QTest::newRow("a folder that keeps it from updating") << QByteArray("LTC") << false << false << false;
@@ -822,75 +824,109 @@ private Q_SLOTS:
         QCOMPARE(heard.unproved, TrialWords::Unproved::no);
     }
 
-    // A feed the program did not read (U) proves nothing and fails nothing
-    // until the supervisor's own read of it answers: read there, the
-    // failure is the program's (F); not read there either, the key alone
-    // proves the path, and a running word said meanwhile counts. Meanwhile
-    // the time is the service's. A feed not read at another address (O) is
-    // the program's fault where the previous build reads its own; where it
-    // cannot, nothing vouches for the other address: nothing is proved,
-    // nothing failed. Nothing tried (T) and nothing kept (M) count only once
-    // the supervisor's own check agrees (the folder keeps the copy from
-    // updating, the kept release is gone or changed); where it does not, the
-    // word is the program's fault.
-    void aFeedNotReadIsJudgedByTheControlRead_data()
+    // A feed the program did not read (U, O) is judged at one moment: its
+    // failure is its own only when it lies between two control reads that
+    // read the feed, the first made before it was asked to read again; a
+    // read of its own (P) proves it, whatever came before. A control read
+    // that reads nothing decides nothing: it is asked again later, and after
+    // feedRounds of them the question stays open (its time the network's).
+    // A fault it sees in itself (B) is its own at once. Nothing tried (T) and
+    // nothing kept (M) count only once the supervisor's own check agrees.
+    // Events: program words in capitals; the supervisor's control read "r"
+    // (read) or "n" (read nothing), "g" its ask after a pause, "x" an ask
+    // not answered in time; "+" / "-" its check of T or M agreeing or not.
+    void aFeedNotReadIsJudgedAtOneMoment_data()
     {
-        QTest::addColumn<QByteArray>("words");
-        QTest::addColumn<int>("control"); // -1: no answer yet, 0: not read there, 1: read there
-        QTest::addColumn<int>("check");   // the supervisor's own check of T or M: -1 none yet, 0 disagrees, 1 agrees
+        using Step = TrialWords::FeedQuestion::Step;
+        QTest::addColumn<QByteArray>("events");
+        QTest::addColumn<Step>("step");
         QTest::addColumn<bool>("proved");
         QTest::addColumn<bool>("running");
         QTest::addColumn<char>("fault");
-        QTest::addColumn<bool>("excused");
         QTest::addColumn<TrialWords::Unproved>("unproved");
         using TrialWords::Unproved;
-        QTest::newRow("not read, no answer yet") << QByteArray("LUCR") << -1 << -1 << false << false << char(0) << true << Unproved::no;
-        QTest::newRow("not read by either") << QByteArray("LUCR") << 0 << -1 << true << true << char(0) << false << Unproved::no;
-        QTest::newRow("read by the previous build") << QByteArray("LUCR") << 1 << -1 << false << false << 'F' << false << Unproved::no;
-        QTest::newRow("not read by either, before its running word") << QByteArray("LUC") << 0 << -1 << true << false << char(0) << false << Unproved::no;
-        QTest::newRow("a key refused first") << QByteArray("LKU") << 0 << -1 << false << false << 'K' << false << Unproved::no;
-        QTest::newRow("not read elsewhere, no answer yet") << QByteArray("LOCR") << -1 << -1 << false << false << char(0) << true << Unproved::no;
-        QTest::newRow("not read elsewhere, read by the previous build") << QByteArray("LOCR") << 1 << -1 << false << false << 'F' << false << Unproved::no;
-        QTest::newRow("not read elsewhere, nor by the previous build") << QByteArray("LOCR") << 0 << -1 << false << false << char(0) << false << Unproved::unvouched;
-        QTest::newRow("nothing tried, not yet checked") << QByteArray("LTCR") << -1 << -1 << false << false << char(0) << false << Unproved::no;
-        QTest::newRow("nothing tried in a folder that keeps it from updating") << QByteArray("LTCR") << -1 << 1 << true << true << char(0) << false << Unproved::no;
-        QTest::newRow("nothing tried in a clean folder") << QByteArray("LTCR") << -1 << 0 << false << false << 'T' << false << Unproved::no;
-        QTest::newRow("nothing kept, found gone") << QByteArray("LMC") << -1 << 1 << false << false << char(0) << false << Unproved::nothingKept;
-        QTest::newRow("nothing kept, found whole") << QByteArray("LMC") << -1 << 0 << false << false << 'M' << false << Unproved::no;
-        QTest::newRow("nothing kept after a fault") << QByteArray("LNM") << -1 << 0 << false << false << 'N' << false << Unproved::no;
+        QTest::newRow("not read, no control read yet") << QByteArray("LUCR") << Step::control << false << false << char(0) << Unproved::no;
+        QTest::newRow("an outage for its tries only: read when asked")
+            << QByteArray("LUCRrP") << Step::none << true << true << char(0) << Unproved::no;
+        QTest::newRow("read by the previous build: asked again") << QByteArray("LUCRr") << Step::asked << false << false << char(0) << Unproved::no;
+        QTest::newRow("failed between two reads that read the feed")
+            << QByteArray("LUCRrUr") << Step::none << false << false << 'F' << Unproved::no;
+        QTest::newRow("failed after a read, the network gone at the next")
+            << QByteArray("LUCRrUn") << Step::later << false << false << char(0) << Unproved::no;
+        QTest::newRow("failed when asked after nobody read it, then read by the previous build")
+            << QByteArray("LUCRngUr") << Step::asked << false << false << char(0) << Unproved::no;
+        QTest::newRow("the network back after two rounds, read when asked")
+            << QByteArray("LUCRngUngUr") << Step::asked << false << false << char(0) << Unproved::no;
+        QTest::newRow("no answer to an ask, between two reads")
+            << QByteArray("LUCRrxr") << Step::none << false << false << 'F' << Unproved::no;
+        QTest::newRow("a failure said after its own read") << QByteArray("LPCRU") << Step::none << true << true << char(0) << Unproved::no;
+        QTest::newRow("offline, then read when asked later")
+            << QByteArray("LUCRngP") << Step::none << true << true << char(0) << Unproved::no;
+        QTest::newRow("offline through the rounds of this start")
+            << QByteArray("LUCRngUngUn") << Step::open << false << false << char(0) << Unproved::no;
+        QTest::newRow("elsewhere, read by the previous build, then by itself")
+            << QByteArray("LOCRrP") << Step::none << true << true << char(0) << Unproved::no;
+        QTest::newRow("elsewhere, failed between two reads of the previous build's")
+            << QByteArray("LOCRrOr") << Step::none << false << false << 'F' << Unproved::no;
+        QTest::newRow("elsewhere, nor by the previous build") << QByteArray("LOCRn") << Step::later << false << false << char(0) << Unproved::no;
+        QTest::newRow("the feed out of reach, said as to a supervisor that reads none")
+            << QByteArray("LECR") << Step::control << false << false << char(0) << Unproved::no;
+        QTest::newRow("no TLS backend of its own, the feed out of reach for both")
+            << QByteArray("LB") << Step::none << false << false << 'B' << Unproved::no;
+        QTest::newRow("no TLS backend of its own when asked") << QByteArray("LUCRrB") << Step::none << false << false << 'B' << Unproved::no;
+        QTest::newRow("a key refused first") << QByteArray("LKU") << Step::none << false << false << 'K' << Unproved::no;
+        QTest::newRow("nothing tried, not yet checked") << QByteArray("LTCR") << Step::none << false << false << char(0) << Unproved::no;
+        QTest::newRow("nothing tried in a folder that keeps it from updating")
+            << QByteArray("LTCR+") << Step::none << true << true << char(0) << Unproved::no;
+        QTest::newRow("nothing tried in a clean folder") << QByteArray("LTCR-") << Step::none << false << false << 'T' << Unproved::no;
+        QTest::newRow("nothing kept, found gone") << QByteArray("LMC+") << Step::none << false << false << char(0) << Unproved::nothingKept;
+        QTest::newRow("nothing kept, found whole") << QByteArray("LMC-") << Step::none << false << false << 'M' << Unproved::no;
+        QTest::newRow("nothing kept after a fault") << QByteArray("LNM-") << Step::none << false << false << 'N' << Unproved::no;
     }
 
-    void aFeedNotReadIsJudgedByTheControlRead()
+    void aFeedNotReadIsJudgedAtOneMoment()
     {
-        QFETCH(QByteArray, words);
-        QFETCH(int, control);
-        QFETCH(int, check);
+        using Step = TrialWords::FeedQuestion::Step;
+        QFETCH(QByteArray, events);
+        QFETCH(Step, step);
         QFETCH(bool, proved);
         QFETCH(bool, running);
         QFETCH(char, fault);
-        QFETCH(bool, excused);
         QFETCH(TrialWords::Unproved, unproved);
         int ends[2] = {-1, -1};
         QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-        QCOMPARE(::send(ends[1], words.constData(), size_t(words.size()), 0), ssize_t(words.size()));
-        ::close(ends[1]);
+        const auto closed = qScopeGuard([&ends] {
+            ::close(ends[0]);
+            ::close(ends[1]);
+        });
         TrialWords::Heard heard;
-        TrialWords::read(ends[0], heard);
-        ::close(ends[0]);
-        if (control >= 0)
-            TrialWords::controlDecided(heard, control == 1);
-        if (check >= 0) {
-            // Agreeing: the folder refuses the copy; the kept release is not whole.
-            TrialWords::folderChecked(heard, check == 1);
-            TrialWords::keptChecked(heard, check == 0);
+        for (const char event : events) {
+            if (event >= 'A' && event <= 'Z') {
+                QCOMPARE(::send(ends[1], &event, 1, 0), ssize_t(1));
+                TrialWords::read(ends[0], heard);
+            } else if (event == 'r' || event == 'n') {
+                QVERIFY(TrialWords::controlDue(heard));
+                TrialWords::controlDecided(heard, event == 'r');
+            } else if (event == 'g') {
+                TrialWords::askedAgain(heard);
+            } else if (event == 'x') {
+                TrialWords::askUnanswered(heard);
+            } else {
+                // Agreeing: the folder refuses the copy; the kept release is not whole.
+                TrialWords::folderChecked(heard, event == '+');
+                TrialWords::keptChecked(heard, event == '-');
+            }
         }
+        QCOMPARE(heard.feed.step, step);
         QCOMPARE(heard.proved, proved);
         // Proved by a folder that keeps it from updating: never put in place.
-        QCOMPARE(heard.untried, proved && words.contains('T'));
+        QCOMPARE(heard.untried, proved && events.contains('T'));
         QCOMPARE(heard.running, running);
         QCOMPARE(heard.fault, fault);
-        QCOMPARE(TrialWords::excused(heard), excused);
+        // The time of a question still open is the network's.
+        QCOMPARE(TrialWords::excused(heard), step != Step::none);
         QCOMPARE(heard.unproved, unproved);
+        QVERIFY(heard.feed.controls <= TrialWords::feedRounds);
     }
 
     // What a program on trial says once its updater's first check has ended:
@@ -904,27 +940,38 @@ private Q_SLOTS:
         QTest::addColumn<KeyProof>("key");
         QTest::addColumn<FeedProof>("feed");
         QTest::addColumn<bool>("controlled"); // its supervisor reads the feed itself
+        QTest::addColumn<int>("retried");     // what its read asked for found (a FeedProof), -1: none asked
         QTest::addColumn<QByteArray>("words");
+        const int none = -1;
         // To a supervisor of an earlier release, which reads no feed itself.
-        QTest::newRow("proved") << KeyProof::verified << FeedProof::read << false << QByteArray("PC");
-        QTest::newRow("the key alone, the feed out of reach") << KeyProof::verified << FeedProof::outOfReach << false << QByteArray("EC");
-        QTest::newRow("a folder that keeps it from updating") << KeyProof::untried << FeedProof::untried << false << QByteArray("EC");
-        QTest::newRow("a feed not read") << KeyProof::verified << FeedProof::failed << false << QByteArray("F");
-        QTest::newRow("a feed not read elsewhere") << KeyProof::verified << FeedProof::elsewhere << false << QByteArray("F");
-        QTest::newRow("a feed it cannot read") << KeyProof::verified << FeedProof::unreadable << false << QByteArray("F");
-        QTest::newRow("a key that does not verify") << KeyProof::refused << FeedProof::read << false << QByteArray("K");
-        QTest::newRow("no key") << KeyProof::noKey << FeedProof::read << false << QByteArray("N");
-        QTest::newRow("its kept release gone") << KeyProof::missing << FeedProof::read << false << QByteArray("MC");
-        QTest::newRow("its kept release gone, a feed it cannot read") << KeyProof::missing << FeedProof::unreadable << false << QByteArray("F");
+        QTest::newRow("proved") << KeyProof::verified << FeedProof::read << false << none << QByteArray("PC");
+        QTest::newRow("the key alone, the feed out of reach") << KeyProof::verified << FeedProof::outOfReach << false << none << QByteArray("EC");
+        QTest::newRow("a folder that keeps it from updating") << KeyProof::untried << FeedProof::untried << false << none << QByteArray("EC");
+        QTest::newRow("a feed not read") << KeyProof::verified << FeedProof::failed << false << none << QByteArray("F");
+        QTest::newRow("a feed not read elsewhere") << KeyProof::verified << FeedProof::elsewhere << false << none << QByteArray("F");
+        QTest::newRow("a feed it cannot read") << KeyProof::verified << FeedProof::unreadable << false << none << QByteArray("F");
+        QTest::newRow("a key that does not verify") << KeyProof::refused << FeedProof::read << false << none << QByteArray("K");
+        QTest::newRow("no key") << KeyProof::noKey << FeedProof::read << false << none << QByteArray("N");
+        QTest::newRow("its kept release gone") << KeyProof::missing << FeedProof::read << false << none << QByteArray("MC");
+        QTest::newRow("its kept release gone, a feed it cannot read") << KeyProof::missing << FeedProof::unreadable << false << none << QByteArray("F");
         // To one that reads the feed itself: each word one meaning.
-        QTest::newRow("proved, read by both") << KeyProof::verified << FeedProof::read << true << QByteArray("PC");
-        QTest::newRow("the feed out of reach, for the supervisor to judge") << KeyProof::verified << FeedProof::outOfReach << true << QByteArray("UC");
-        QTest::newRow("a feed not read, for the supervisor to judge") << KeyProof::verified << FeedProof::failed << true << QByteArray("UC");
-        QTest::newRow("a feed not read elsewhere, for the supervisor to judge") << KeyProof::verified << FeedProof::elsewhere << true << QByteArray("OC");
-        QTest::newRow("a folder that keeps it from updating, nothing tried") << KeyProof::untried << FeedProof::untried << true << QByteArray("TC");
-        QTest::newRow("the key verified, the feed left untried") << KeyProof::verified << FeedProof::untried << true << QByteArray("TC");
-        QTest::newRow("an address that is not https") << KeyProof::verified << FeedProof::unreadable << true << QByteArray("F");
-        QTest::newRow("its kept release gone, a feed not read") << KeyProof::missing << FeedProof::failed << true << QByteArray("MC");
+        QTest::newRow("proved, read by both") << KeyProof::verified << FeedProof::read << true << none << QByteArray("PC");
+        QTest::newRow("the feed out of reach, for the supervisor to judge") << KeyProof::verified << FeedProof::outOfReach << true << none << QByteArray("UC");
+        QTest::newRow("a feed not read, for the supervisor to judge") << KeyProof::verified << FeedProof::failed << true << none << QByteArray("UC");
+        QTest::newRow("a feed not read elsewhere, for the supervisor to judge") << KeyProof::verified << FeedProof::elsewhere << true << none << QByteArray("OC");
+        QTest::newRow("a folder that keeps it from updating, nothing tried") << KeyProof::untried << FeedProof::untried << true << none << QByteArray("TC");
+        QTest::newRow("the key verified, the feed left untried") << KeyProof::verified << FeedProof::untried << true << none << QByteArray("TC");
+        QTest::newRow("an address that is not https") << KeyProof::verified << FeedProof::unreadable << true << none << QByteArray("F");
+        QTest::newRow("its kept release gone, a feed not read") << KeyProof::missing << FeedProof::failed << true << none << QByteArray("MC");
+        // A fault it sees in itself: its own word, to a supervisor that knows it.
+        QTest::newRow("no TLS backend") << KeyProof::verified << FeedProof::cannotSpeak << true << none << QByteArray("B");
+        QTest::newRow("no TLS backend, to an earlier supervisor") << KeyProof::verified << FeedProof::cannotSpeak << false << none << QByteArray("F");
+        // Asked to read again once the supervisor read the feed itself.
+        QTest::newRow("a feed not read, read when asked") << KeyProof::verified << FeedProof::outOfReach << true << int(FeedProof::read) << QByteArray("UCP");
+        QTest::newRow("a feed not read, again when asked") << KeyProof::verified << FeedProof::failed << true << int(FeedProof::outOfReach) << QByteArray("UCU");
+        QTest::newRow("a feed not read elsewhere, again when asked") << KeyProof::verified << FeedProof::elsewhere << true << int(FeedProof::elsewhere) << QByteArray("OCO");
+        QTest::newRow("a feed not read, no TLS backend when asked") << KeyProof::verified << FeedProof::failed << true << int(FeedProof::cannotSpeak) << QByteArray("UCB");
+        QTest::newRow("a fault, then asked") << KeyProof::refused << FeedProof::failed << true << int(FeedProof::read) << QByteArray("K");
     }
 
     void whatAProgramOnTrialSaysOfItsUpdatePath()
@@ -932,6 +979,7 @@ private Q_SLOTS:
         QFETCH(UpdateRelaunch::KeyProof, key);
         QFETCH(UpdateRelaunch::FeedProof, feed);
         QFETCH(bool, controlled);
+        QFETCH(int, retried);
         QFETCH(QByteArray, words);
         int ends[2] = {-1, -1};
         QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
@@ -946,6 +994,8 @@ private Q_SLOTS:
             UpdateRelaunch::keyChecked(key);
             UpdateRelaunch::feedChecked(feed);
             UpdateRelaunch::updaterChecked();
+            if (retried >= 0)
+                UpdateRelaunch::feedRetried(UpdateRelaunch::FeedProof(retried));
             ::_exit(0);
         }
         QVERIFY(child > 0);
