@@ -1311,6 +1311,52 @@ private Q_SLOTS:
         QCOMPARE(store().snapshot().balance, before + waiting.amount);
     }
 
+    // The sheet follows a return the state does not list; a look asked
+    // before the cancellation went, answered after it (the return still
+    // processing), lifts nothing: the cancellation whose answer was lost
+    // and whose read failed stays unoffered, until a read asked after it.
+    void lookAskedBeforeTheCancellationLiftsNothing()
+    {
+        startDemo();
+        rig.service.control("POST", u"/__double/returns/listing"_s, QJsonObject{{u"account"_s, u"u1"_s}, {u"newReturns"_s, false}});
+        store().stop();
+        BalanceReturnSheetModel vm;
+        quoteReturn(vm, u"1000"_s);
+        vm.submit();
+        finish();
+        QVERIFY(vm.canCancel());
+        const QString path = u"/v1/returns/"_s + vm.resultId();
+        rig.service.holdNext(path, u"look"_s, u"GET"_s);
+        rig.heldPaths.append(path);
+        rig.drive(4000);
+        QCOMPARE(rig.requestsTo(path).size(), 1);
+
+        rig.service.loseNextAnswer(path + u"/cancel"_s, true);
+        ServiceDouble::Answer down;
+        down.path = path;
+        down.method = u"GET"_s;
+        down.status = 503;
+        down.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+        rig.service.program(down);
+        vm.askCancellation();
+        store().confirmNotice(store().confirmation()->id);
+        finish();
+        QCOMPARE(store().error(), BalanceReturnRules::cancellationUnknownText());
+        QVERIFY(!vm.canCancel());
+        rig.heldPaths.removeAll(path);
+        rig.service.openGate(u"look"_s);
+        rig.settle();
+        QVERIFY(!vm.canCancel());
+
+        // A look asked after it reads what the service did.
+        rig.service.clearAnswers();
+        store().setError(QString());
+        vm.refreshStatus();
+        finish();
+        QVERIFY(!vm.canCancel());
+        QCOMPARE(vm.statusText(), L("Возврат отменён. Средства восстановлены в Dodazu."));
+    }
+
     void cancellationGoesThroughTheQuestion()
     {
         startDemo();

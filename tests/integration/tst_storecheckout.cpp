@@ -15,6 +15,7 @@
 #include "features/money/OrdersInDoubt.h"
 #include "features/money/PaymentIntent.h"
 #include "features/money/PurchaseAbout.h"
+#include "features/money/ReplayWindow.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
 #include "store/WalletFailure.h"
@@ -1030,12 +1031,15 @@ private Q_SLOTS:
     void clockMovedBackWhileRunningKeepsCheckingTheOrder_data()
     {
         QTest::addColumn<qint64>("ran"); // ms on the monotonic clock before the check
-        QTest::newRow("at once") << qint64(3000);
-        QTest::newRow("a day on") << qint64(24 * 3600 * 1000);
+        QTest::addColumn<double>("slept"); // s the computer slept after the move
+        QTest::newRow("at once") << qint64(3000) << 0.0;
+        QTest::newRow("a day on") << qint64(24 * 3600 * 1000) << 0.0;
+        QTest::newRow("asleep past the day") << qint64(3000) << 24.0 * 3600;
     }
     void clockMovedBackWhileRunningKeepsCheckingTheOrder()
     {
         QFETCH(qint64, ran);
+        QFETCH(double, slept);
         startWithBalance();
         loseNextAnswer(u"/v1/orders"_s, true);
         const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
@@ -1043,13 +1047,17 @@ private Q_SLOTS:
         new SubmissionsInDoubt(&store());
         store().setSection(Section::history);
         rig.clock.setWall(rig.clock.wallSeconds() - 2.0 * 3600);
+        // Taken once the clock moved; then asleep: the wall clock goes on,
+        // the monotonic one stands still.
+        ReplayWindow::now();
+        rig.clock.setWall(rig.clock.wallSeconds() + slept);
         rig.clock.advance(ran - 3000);
         SubmissionsInDoubt::watch(&store());
         rig.drive(3000);
         const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
         QCOMPARE(told.size(), 1);
         QVERIFY(intents().isEmpty() || intents().first().operation);
-        if (ran < 3600 * 1000) {
+        if (ran < 3600 * 1000 && slept == 0) {
             QCOMPARE(orders().size(), 2);
             QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
         } else {
@@ -1758,6 +1766,68 @@ private Q_SLOTS:
         QCOMPARE(told.size(), 1);
         QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::placed));
         QCOMPARE(balance(), 400000 - 100000);
+    }
+
+    // A card press of a top-up whose balance order is still in doubt (what a
+    // resend of it proved was forgotten with the run that learnt it, or no
+    // resend went yet) sends nothing before that order is proved: it is
+    // decided as a balance press of it would be, and a card order goes only
+    // once the balance one is proved never made.
+    void cardPressOfAPurchaseInDoubtProvesItFirst_data()
+    {
+        QTest::addColumn<bool>("relaunch");
+        QTest::addColumn<QString>("resend"); // made (kept), unkept (made, not kept), lost
+        QTest::newRow("a relaunch, proved made, not kept") << true << u"unkept"_s;
+        QTest::newRow("a relaunch, proved made") << true << u"made"_s;
+        QTest::newRow("the same run, the resend lost too") << false << u"lost"_s;
+    }
+    void cardPressOfAPurchaseInDoubtProvesItFirst()
+    {
+        QFETCH(bool, relaunch);
+        QFETCH(QString, resend);
+        startWithBalance();
+        loseNextAnswer(u"/v1/orders"_s, true);
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about)).error());
+        if (relaunch) {
+            rig.relaunch();
+            QVERIFY(rig.startStore());
+            store().stop();
+            store().setEmail(u"anna@example.com"_s);
+        }
+        store().setError(QString());
+        const QJsonObject card{{u"id"_s, u"c-1"_s}, {u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"fee"_s, 0},
+                               {u"method"_s, u"card"_s}, {u"lifetime"_s, 3600}};
+        rig.service.control("POST", u"/__double/quotes"_s, QJsonObject{{u"account"_s, u"u1"_s}, {u"quotes"_s, QJsonArray{card}}});
+        const qsizetype before = orders().size();
+
+        ItemWritesFail writes(rig.secrets, u"doubtOutcomes"_s);
+        writes.failing = resend == u"unkept"_s;
+        SecureStore::setBackend(&writes);
+        const auto restore = qScopeGuard([this] { SecureStore::setBackend(&rig.secrets); });
+        if (resend == u"lost"_s)
+            loseNextAnswer(u"/v1/orders"_s, false);
+        const auto press = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"c-1"_s), {}, {}, walletTopUp()));
+        rig.settle();
+        // The balance order went again, as it was, and nothing else.
+        const QList<ServiceDouble::Request> sent = orders();
+        QCOMPARE(sent.size(), before + 1);
+        QCOMPARE(sent[before].json(), sent[0].json());
+        QCOMPARE(balance(), 400000 - 100000);
+        if (resend == u"unkept"_s) {
+            QCOMPARE(WalletFailure::of(press.error()).text, Checkout::earlierPlacedText());
+        } else if (resend == u"made"_s) {
+            QVERIFY2(press.succeeded(), press.outcome().constData());
+            QCOMPARE(press.value(), Checkout::Result::EarlierShown);
+            // Placed and not read yet: the next card press shows it again.
+            const auto again = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"c-1"_s), {}, {}, walletTopUp()));
+            QVERIFY2(again.succeeded(), again.outcome().constData());
+            QCOMPARE(again.value(), Checkout::Result::EarlierShown);
+            QCOMPARE(orders().size(), sent.size());
+        } else if (resend == u"lost"_s) {
+            QVERIFY(WalletFailure::of(press.error()).text.startsWith(Checkout::inDoubtText()));
+            QVERIFY(!Checkout::sentNothing(press.error()));
+        }
     }
 
     // An intents item that no longer reads may have held a balance order in

@@ -562,6 +562,7 @@ QCoro::Task<void> BalanceReturnSheetModel::cancelJob(QPointer<BalanceReturnSheet
     QPointer<WalletStore> store = self->m_store;
     std::optional<BalanceReturn> answer;
     std::exception_ptr failure;
+    ++self->m_cancellationsSent;
     try {
         answer = co_await store->request<BalanceReturn>(WalletPaths::balanceReturnCancel(id), u"POST"_s, QJsonObject());
     } catch (...) {
@@ -633,6 +634,7 @@ QCoro::Task<void> BalanceReturnSheetModel::poll(CancelToken token, QString id)
         if (!m_store->applicationActive() || listed(id))
             continue;
         std::optional<BalanceReturn> answer;
+        const quint64 asked = m_cancellationsSent;
         try {
             answer = co_await m_store->request<BalanceReturn>(WalletPaths::balanceReturn(id), u"GET"_s, std::nullopt, {}, true, {}, token);
         } catch (...) {
@@ -643,6 +645,11 @@ QCoro::Task<void> BalanceReturnSheetModel::poll(CancelToken token, QString id)
         }
         if (token.isCancelled())
             co_return;
+        // Asked before a cancellation went: it may show the return as it
+        // was before, and neither lifts the hold nor offers it again; the
+        // next look reads it afresh.
+        if (asked != m_cancellationsSent)
+            continue;
         setResult(*answer);
         readAfterCancellation(answer->id);
     }

@@ -170,6 +170,9 @@ private:
     // again: whether it was cancelled is not known, so its cancellation is
     // not offered until a read of it answers.
     std::optional<QString> m_cancellationUnknown;
+    // Cancellations sent from this sheet: an answer to a read asked before
+    // the latest one went tells nothing of it.
+    quint64 m_cancellationsSent = 0;
     CancellableJob m_restoreJob;
     CancellableJob m_pollJob;
 };

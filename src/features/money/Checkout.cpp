@@ -390,6 +390,19 @@ QCoro::Task<std::optional<Checkout::Result>> beforeBalanceOrder(WalletStore *sto
     co_return decided;
 }
 
+// Whether owner's balance order of the purchase mark was placed and its
+// outcome is not read yet; an outcomes item that does not read holds no
+// order paid otherwise (as before any was kept).
+bool placedUnread(const QString &owner, const QString &mark)
+{
+    try {
+        return DoubtOutcomes::placedOrder(owner, mark).has_value();
+    } catch (...) {
+        logFailure(lcWalletMoney, "the outcomes could not be read before an order paid otherwise", std::current_exception());
+        return false;
+    }
+}
+
 // What is kept of the earlier attempts, read (an unreadable item is set
 // aside by its first reader) and tidied. For a balance order a keychain
 // failure here means that the earlier orders cannot be checked: nothing
@@ -435,6 +448,21 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
     const PaymentIntent::Book stored = readIntents(owner, balance);
     if (!balance && stored.couldHold(fingerprint))
         throw WalletClientError::message(unfinishedAttempt());
+    // Paid otherwise, the same purchase as a balance order still in doubt
+    // (what a resend proved is forgotten with the run that learnt it) or
+    // placed and not read yet: it is settled and decided as a balance press
+    // of it would be, and only what that proves lets this one go.
+    if (!balance && !sameAsBalance.isEmpty()) {
+        const QString same = PaymentIntent::purchaseMark(route, sameAsBalance, owner);
+        if (OrdersInDoubt::anyOf(stored.intents, owner, same) || placedUnread(owner, same)) {
+            const std::optional<Checkout::Result> early = co_await beforeBalanceOrder(
+                store, owner, same, PaymentIntent::itemMark(route, sameAsBalance, owner), std::move(round));
+            if (!self)
+                co_return Checkout::Result::NothingSent;
+            if (early)
+                co_return *early;
+        }
+    }
 
     if (balance) {
         const std::optional<Checkout::Result> early = co_await beforeBalanceOrder(store, owner, *mark, *item, std::move(round));

@@ -52,7 +52,12 @@ class WalletStore;
 // stays in doubt, to be told once it can be kept: the press ends with a
 // failure that says it went through and not to pay again (earlierPlaced()),
 // and the caller closes its purchase. So does a press of the same purchase
-// paid otherwise (sameAsBalance) meanwhile, sending nothing.
+// paid otherwise (sameAsBalance) meanwhile, sending nothing. A press paid
+// otherwise whose purchase's balance order is still in doubt as kept (its
+// proof forgotten with the run that learnt it, or not sent again yet), or
+// placed and not read yet, is decided as a balance press of it would be
+// (that order sent again first): only once it is proved never made does
+// the press send its own order.
 // An order of this same purchase found placed earlier whose outcome the
 // customer has not read yet (DoubtOutcomes::placedOrder: told while a press
 // failed first, the window was locked or another account was signed in) is

@@ -259,6 +259,12 @@ bool any(const QString &owner)
     return !doubtsOf(PaymentIntent::read(owner).intents, owner).isEmpty();
 }
 
+bool anyOf(const QMap<QString, PaymentIntent> &intents, const QString &owner, const QString &mark)
+{
+    const QList<Doubt> doubts = doubtsOf(intents, owner);
+    return std::any_of(doubts.cbegin(), doubts.cend(), [&mark](const Doubt &doubt) { return doubt.intent.purchase == mark; });
+}
+
 const Answered *Settled::placedWithMark(const std::optional<QString> &mark) const
 {
     if (!mark)

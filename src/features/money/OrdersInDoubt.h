@@ -122,6 +122,9 @@ struct Settled {
 
 // Whether owner has a balance-paid order in doubt, as kept now.
 bool any(const QString &owner);
+// Whether owner has one of the purchase with this mark in doubt, as kept in
+// intents.
+bool anyOf(const QMap<QString, PaymentIntent> &intents, const QString &owner, const QString &mark);
 // Sends every balance-paid order of owner in doubt again, once, each with
 // its own key and body, while the account that asked stays signed in with
 // the same session (checked before each send). What an answer settles is

@@ -23,12 +23,14 @@ std::optional<double> touched(std::optional<double> seen, double now)
 }
 
 namespace {
-// The latest wall time this run took as now, with the monotonic time then
-// and the clock that gave both.
+// The latest time this run took as now, with the monotonic time then, the
+// clock that gave both, and how far that clock's wall time has gone back
+// during this run (added to it from then on).
 struct Anchor {
     const Clock *clock = nullptr;
     double wall = 0;
     qint64 monotonic = 0;
+    double back = 0;
 };
 
 std::optional<Anchor> &anchor()
@@ -44,14 +46,21 @@ double now()
     const double wall = clock.wallSeconds();
     const qint64 monotonic = clock.monotonicMs();
     std::optional<Anchor> &latest = anchor();
+    double back = 0;
     // The same clock, never gone back: the wall time it should show now.
     if (latest && latest->clock == &clock && monotonic >= latest->monotonic) {
+        back = latest->back;
         const double carried = latest->wall + double(monotonic - latest->monotonic) / 1000.0;
-        if (wall < carried)
+        // Gone back (further): by as much, from now on. The wall time with
+        // that added keeps counting while the computer sleeps, when the
+        // monotonic clock stands still.
+        if (wall + back < carried) {
+            latest->back = carried - wall;
             return carried;
+        }
     }
-    latest = Anchor{&clock, wall, monotonic};
-    return wall;
+    latest = Anchor{&clock, wall + back, monotonic, back};
+    return wall + back;
 }
 
 void newRun()

@@ -43,11 +43,12 @@ std::optional<double> touched(std::optional<double> seen, double now);
 
 // The wall time (seconds) by which the windows are judged, and the time
 // kept as a submission's first send: the wall clock; once it has gone back
-// during this run, the latest wall time this run saw, carried on by the
-// monotonic clock since then (whichever is later: the monotonic clock
-// stands still while the computer sleeps, and the wall time passed counts
-// then). A wall clock set back while the program runs so neither ends a
-// window nor stretches one; one set forward counts.
+// during this run, the wall clock with as much added as it went back, and
+// never behind the latest time this run took, carried on by the monotonic
+// clock since then (the monotonic clock stands still while the computer
+// sleeps; the wall clock, moved back or not, counts that time). A wall clock
+// set back while the program runs so neither ends a window nor stretches
+// one, asleep or awake; one set forward counts (windows close sooner).
 double now();
 // A new run begins (a test's relaunch of the program in the same process):
 // what the last one saw is forgotten.
