@@ -104,6 +104,18 @@ class SteamFlowTest : public QObject
         quote(model);
     }
 
+    // The customer orders the quote and its answer is lost: the order is
+    // left in doubt, and the press says so.
+    void orderLosingItsAnswer(SteamTopUpModel &model)
+    {
+        rig.service.loseNextAnswer(u"/v1/orders"_s, true);
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        QVERIFY(store().error().startsWith(Checkout::inDoubtText()));
+        store().setError(QString());
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -464,12 +476,9 @@ private Q_SLOTS:
         SteamTopUpModel model(&store());
         quoteFromBalance(model);
         const qint64 first = model.quoteTotal();
-        rig.service.loseNextAnswer(u"/v1/orders"_s, true);
-        model.setConfirmed(true);
-        model.order();
-        finish();
-        QVERIFY(store().error().startsWith(Checkout::inDoubtText()));
-        store().setError(QString());
+        orderLosingItsAnswer(model);
+        if (QTest::currentTestFailed())
+            return;
 
         model.setAmount(u"500"_s);
         quote(model);
@@ -574,12 +583,9 @@ private Q_SLOTS:
         SteamTopUpModel model(&store());
         quoteFromBalance(model);
         const qint64 total = model.quoteTotal();
-        rig.service.loseNextAnswer(u"/v1/orders"_s, true);
-        model.setConfirmed(true);
-        model.order();
-        finish();
-        QVERIFY(store().error().startsWith(Checkout::inDoubtText()));
-        store().setError(QString());
+        orderLosingItsAnswer(model);
+        if (QTest::currentTestFailed())
+            return;
 
         ItemWritesFail refused(rig.secrets, u"doubtOutcomes"_s);
         SecureStore::setBackend(&refused);
