@@ -31,22 +31,29 @@ public:
     explicit ExcusedWatch(Heard &heard)
         : m_heard(heard)
         , m_was(excused(heard))
+        , m_launchWas(excused(heard, false))
     {
     }
     ~ExcusedWatch()
     {
-        const bool is = excused(m_heard);
-        if (!m_was && is)
-            m_heard.excusedSince = monotonicMs();
-        else if (m_was && !is)
-            m_heard.excusedMs += monotonicMs() - m_heard.excusedSince;
+        follow(m_was, excused(m_heard), m_heard.excusedSince, m_heard.excusedMs);
+        follow(m_launchWas, excused(m_heard, false), m_heard.launchExcusedSince, m_heard.launchExcusedMs);
     }
     ExcusedWatch(const ExcusedWatch &) = delete;
     ExcusedWatch &operator=(const ExcusedWatch &) = delete;
 
 private:
+    static void follow(bool was, bool is, qint64 &since, qint64 &total)
+    {
+        if (!was && is)
+            since = monotonicMs();
+        else if (was && !is)
+            total += monotonicMs() - since;
+    }
+
     Heard &m_heard;
     bool m_was;
+    bool m_launchWas;
 };
 
 // The program's read of its feed failed (after the first check, or after
@@ -209,13 +216,15 @@ void keptChecked(Heard &heard, bool keptWhole)
         heard.unproved = Unproved::nothingKept;
 }
 
-bool excused(const Heard &heard)
+bool excused(const Heard &heard, bool feedToo)
 {
-    return heard.waiting || heard.serviceWaiting || feedOpen(heard);
+    return heard.waiting || heard.serviceWaiting || (feedToo && feedOpen(heard));
 }
 
-qint64 waitedSoFar(const Heard &heard)
+qint64 waitedSoFar(const Heard &heard, bool feedToo)
 {
+    if (!feedToo)
+        return heard.launchExcusedMs + (excused(heard, false) ? monotonicMs() - heard.launchExcusedSince : 0);
     return heard.excusedMs + (excused(heard) ? monotonicMs() - heard.excusedSince : 0);
 }
 

@@ -131,8 +131,10 @@ struct Heard {
     bool displayClosed = false; // its display connection was closed under it
     bool waiting = false;  // it waits for the customer
     bool serviceWaiting = false; // it waits for the service
-    qint64 excusedSince = 0; // since when it has waited for either
-    qint64 excusedMs = 0;  // the waits for either that have ended
+    qint64 excusedSince = 0; // since when it has waited for any of them, or for the feed (feedOpen)
+    qint64 excusedMs = 0;  // the waits for any that have ended
+    qint64 launchExcusedSince = 0; // the same for the customer or the service alone: what a launch waits for
+    qint64 launchExcusedMs = 0;
     qint64 lastHeard = 0;  // when its last word came (monotonic)
 };
 
@@ -169,9 +171,13 @@ void folderChecked(Heard &heard, bool folderRefused);
 void keptChecked(Heard &heard, bool keptWhole);
 
 // The time the program has waited for the customer, the service or the
-// feed so far: time that does not count against its limits.
-qint64 waitedSoFar(const Heard &heard);
+// feed so far: time that does not count against its limits. The end of its
+// launch never waits for the feed (its own reads of it are the service's
+// time): for that limit (feedToo false) only the customer's and the
+// service's time counts, and an open question of its feed does not hold off
+// a launch that never ends.
+qint64 waitedSoFar(const Heard &heard, bool feedToo = true);
 // It waits for any of them now.
-bool excused(const Heard &heard);
+bool excused(const Heard &heard, bool feedToo = true);
 
 } // namespace TrialWords

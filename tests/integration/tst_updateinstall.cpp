@@ -1484,6 +1484,47 @@ private Q_SLOTS:
         QVERIFY2(!defaults.contains("failedBuild") && !defaults.contains("stoppedTrials"), defaults.constData());
     }
 
+    // A launch that never ends is the build's own fault, whatever its feed:
+    // the feed out of reach for both builds (build 102's read fails at its
+    // own address, build 100's meets a 503), the question of its feed stays
+    // open, and yet the limit of its launch holds: its own reads are the
+    // service's time, but build 100's reads and the pauses between rounds do
+    // not hold its launch off. It fails, and build 100 runs again.
+    void aLaunchThatNeverEndsFailsWhileItsFeedIsUndecided()
+    {
+        publishBroken();
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        ClosingPort away;
+        QVERIFY(away.start());
+        QProcess process;
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                 {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"0"_s},
+                 {u"WALLET_RELAUNCH_LIMIT_MS"_s, u"8000"_s},
+                 {u"WALLET_RELAUNCH_ROUND_MS"_s, u"100"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"path"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK_FEED"_s, away.feed()}});
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 102\n", seen), seen.constData());
+        m_double.answerWith(u"/updates.xml"_s, 503);
+        const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
+        // Build 100's control reads take 4 s each: the limit is past before
+        // the question stays open (had it waited, it would never end).
+        QVERIFY(process.waitForFinished(120000));
+        seen += process.readAllStandardOutput();
+        QCOMPARE(withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts)),
+                 installing() + QStringList{u"build 102"_s} + backAfter102());
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(away.tries() > 0);
+        QCOMPARE(runningFrom(install.holder), QList<int>());
+        QCOMPARE(holderState(install.holder), before);
+        QVERIFY(defaultsOf(install).contains("failedBuild=102"));
+    }
+
     // A trial offline from its start to its end: neither build reads the
     // feed. Build 100 reads it after each of build 101's reads fails, asks
     // it again a while after, and after as many rounds as a start allows
