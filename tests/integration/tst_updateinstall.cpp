@@ -1820,9 +1820,19 @@ private Q_SLOTS:
     // the tree stays beside the bundle for a later start, with what was kept
     // for its trial, whatever build 100 clears at its own start, so that
     // nothing is fetched again. That later start tries it and puts it in
-    // place. Meanwhile build 100 is not offered it again.
+    // place. Meanwhile build 100 is not offered it again, also when the
+    // bundle was moved before the trial was put off (its tree is found by its
+    // name where the bundle is now).
+    void aTrialPutOffKeepsItsTree_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("in its place") << false;
+        QTest::newRow("the bundle moved before it was put off") << true;
+    }
+
     void aTrialPutOffKeepsItsTree()
     {
+        QFETCH(bool, moved);
         const Install install = freshInstall(20);
         const QStringList before = holderState(install.holder);
         QProcess process;
@@ -1843,6 +1853,13 @@ private Q_SLOTS:
         QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
         QVERIFY2(readUntil(process, "tried nothing", seen), seen.constData());
         QVERIFY(QFile::remove(notes));
+        const QString elsewhere = install.folder + u"/elsewhere"_s;
+        if (moved) {
+            QVERIFY(QDir().mkpath(elsewhere));
+            QCOMPARE(::rename(QFile::encodeName(install.bundle).constData(),
+                              QFile::encodeName(elsewhere + u"/Wallet"_s).constData()),
+                     0);
+        }
         // It runs on, is accepted and put off; build 100 runs, checks and
         // ends.
         QVERIFY(process.waitForFinished(120000));
@@ -1850,6 +1867,12 @@ private Q_SLOTS:
         const qsizetype putOff = seen.indexOf("cannot be put in place now");
         // It is not offered to build 100 meanwhile: its tree waits.
         QVERIFY2(putOff > 0 && seen.indexOf("build 100\nphase checking\nphase current\n", putOff) > 0, seen.constData());
+        if (moved) {
+            QCOMPARE(holderState(elsewhere), withTree(before, u"101"_s));
+            QCOMPARE(::rename(QFile::encodeName(elsewhere + u"/Wallet"_s).constData(),
+                              QFile::encodeName(install.bundle).constData()),
+                     0);
+        }
         QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
         QVERIFY(QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial/build-101.tar.zst"_s));
         QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
