@@ -357,6 +357,12 @@ void followFeed(Watched &watched)
         TrialWords::askedAgain(heard);
         ask(watched);
     }
+    // A late answer to an earlier ask came while this one waits: the
+    // program, busy with that read, let this ask pass.
+    if (std::exchange(heard.feed.askAgain, false) && heard.feed.step == Step::asked) {
+        say(u"build "_s + control.build + u" answered an earlier ask late; it is asked again"_s);
+        ask(watched);
+    }
     if (heard.feed.step == Step::asked && monotonicMs() - control.askedAt > FeedControl::limitMs) {
         say(u"build "_s + control.build + u" did not answer when asked to read its feed again"_s);
         TrialWords::askUnanswered(heard);

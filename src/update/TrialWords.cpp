@@ -70,6 +70,24 @@ void feedFailed(Heard &heard, bool elsewhere)
     feed.step = Step::control;
 }
 
+// An answer to an ask that went unanswered in time (its read began before
+// the ask now awaited): it proves, as any read of its own, but a failure it
+// says is not of the read now awaited, which the program did not begin
+// (it ignores an ask while it reads), so the supervisor asks again. True
+// when the word is consumed so.
+bool lateAnswer(Heard &heard, char word)
+{
+    FeedQuestion &feed = heard.feed;
+    const bool answer = word == provedWord || word == feedFailedWord || word == feedElsewhereWord || word == keyOnlyWord;
+    if (!answer || feed.unanswered <= 0)
+        return false;
+    --feed.unanswered;
+    if (word == provedWord)
+        return false;
+    feed.askAgain = feed.step == Step::asked;
+    return true;
+}
+
 } // namespace
 
 void send(int socket, char word)
@@ -97,6 +115,8 @@ void read(int socket, Heard &heard)
         for (ssize_t i = 0; i < got; ++i) {
             const ExcusedWatch watch(heard);
             const char word = words[i];
+            if (lateAnswer(heard, word))
+                continue;
             if (word == launchedWord)
                 heard.launched = true;
             else if (word == checkedWord)
@@ -189,8 +209,10 @@ void askedAgain(Heard &heard)
 
 void askUnanswered(Heard &heard)
 {
-    if (heard.feed.step == Step::asked)
-        feedFailed(heard, heard.feed.elsewhere);
+    if (heard.feed.step != Step::asked)
+        return;
+    ++heard.feed.unanswered;
+    feedFailed(heard, heard.feed.elsewhere);
 }
 
 void folderChecked(Heard &heard, bool folderRefused)

@@ -106,6 +106,12 @@ struct FeedQuestion {
     bool vouched = false;   // it was asked (G) right after a control read that read the feed
     bool failedVouched = false; // its last failure was of a read begun then
     int controls = 0;       // control reads decided in this start
+    // Asks it did not answer in time, whose answers may still come (words
+    // carry no count): such an answer, of a read begun before the ask now
+    // awaited, proves it (P) but never counts as a failure; the program,
+    // busy with that read, let the later ask pass, and is asked again.
+    int unanswered = 0;
+    bool askAgain = false;  // ...so: the ask awaited is to be made again now
 };
 
 // What the supervisor has heard from the program on trial.
@@ -157,7 +163,7 @@ FeedQuestion::Step controlDecided(Heard &heard, bool controlRead);
 // The supervisor asks the program to read again after a pause (Step::later).
 void askedAgain(Heard &heard);
 // The program did not answer the supervisor's ask in time: as a read that
-// failed.
+// failed (its answer, should it come later, is told apart: FeedQuestion).
 void askUnanswered(Heard &heard);
 // The supervisor checked the bundle's folder after an untriedWord: one that
 // keeps the copy from updating there (shared with others, other files in

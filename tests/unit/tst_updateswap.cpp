@@ -922,6 +922,14 @@ private Q_SLOTS:
             << QByteArray("LUCRngUngUr") << Step::asked << false << false << char(0) << Unproved::no;
         QTest::newRow("no answer to an ask, between two reads")
             << QByteArray("LUCRrxr") << Step::none << false << false << 'F' << Unproved::no;
+        // Its read for an ask made after nobody read the feed outlasts the
+        // ask; the answer comes once it was asked again after a read of the
+        // previous build's: a read begun before that read fails nothing, and
+        // it is asked again; a failure of the read asked then counts.
+        QTest::newRow("a late answer to an earlier ask")
+            << QByteArray("LUCRngxrU") << Step::asked << false << false << char(0) << Unproved::no;
+        QTest::newRow("a late answer to an earlier ask, then a failure when asked again")
+            << QByteArray("LUCRngxrUUr") << Step::none << false << false << 'F' << Unproved::no;
         QTest::newRow("a failure said after its own read") << QByteArray("LPCRU") << Step::none << true << true << char(0) << Unproved::no;
         QTest::newRow("offline, then read when asked later")
             << QByteArray("LUCRngP") << Step::none << true << true << char(0) << Unproved::no;
