@@ -8,10 +8,12 @@
 
 #include <QAccessible>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -81,12 +83,21 @@ bool pressOn(const QString &name, const SheetPress::Drive &drive)
     // a while: it is asked back, and the pause starts again).
     const auto seen = [] { return WalletSheets::instance().isSeen(WalletSheets::instance().top()); };
     int drives = 0;
+    // Asked back only after a while, a while of its own: tests that each
+    // asked at every turn would take the front from each other for good,
+    // and none would keep it for its pause.
+    QElapsedTimer asked;
+    qint64 askAgainMs = 0;
     const bool waited = QTest::qWaitFor(
         [&] {
             if (seen())
                 return true;
             if (!window->isActive()) {
-                window->requestActivate();
+                if (!asked.isValid() || asked.hasExpired(askAgainMs)) {
+                    window->requestActivate();
+                    asked.start();
+                    askAgainMs = QRandomGenerator::global()->bounded(200, 800);
+                }
                 return false;
             }
             if (drives++ < 100)
@@ -96,7 +107,13 @@ bool pressOn(const QString &name, const SheetPress::Drive &drive)
         },
         WalletTestMain::waitMs);
     if (!waited) {
-        qWarning() << "SheetPress: the sheet of" << name << "was never seen";
+        WalletSheets &sheets = WalletSheets::instance();
+        QQuickItem *top = sheets.top();
+        QQuickItem *focus = window->activeFocusItem();
+        qWarning() << "SheetPress: the sheet of" << name << "was never seen:"
+                   << "active" << window->isActive() << "drives" << drives << "top" << top
+                   << "keyboard" << focus << "in it" << (top && focus && (focus == top || top->isAncestorOf(focus)))
+                   << "notice" << sheets.noticeShown() << "toast" << sheets.toast();
         return false;
     }
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
