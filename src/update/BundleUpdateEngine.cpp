@@ -165,9 +165,14 @@ bool BundleUpdateEngine::start(QString *error)
         BundleSwap::repair(bundle, putOff);
         UpdateRelaunch::Process::sweepKeptReleases(build, failed);
     });
+    // Found by its name in the bundle where it is now: the path its
+    // supervisor gave is stale when the bundle was moved during the trial.
     if (const auto putOff = UpdateRelaunch::putOffTree()) {
-        if (const auto info = UpdateBundle::read(*putOff))
-            m_putOffBuild = info->build;
+        const QString name = QFileInfo(*putOff).fileName();
+        if (UpdateBundle::isTreeName(name)) {
+            if (const auto info = UpdateBundle::read(UpdateBundle::buildsOf(m_settings.bundle) + u'/' + name))
+                m_putOffBuild = info->build;
+        }
     }
     UpdateBackups::removeLeftoversInBackground();
     QDir(m_settings.cacheFolder).removeRecursively();

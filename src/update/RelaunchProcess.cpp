@@ -2,6 +2,7 @@
 
 #include "platform/RenderingSetup.h"
 #include "update/BundleSwap.h"
+#include "update/TrialRecord.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateFeed.h"
 
@@ -242,7 +243,17 @@ void sweepKeptReleases(const QString &runningBuild, const QStringList &failedBui
     for (const QString &build : builds) {
         const bool failed = std::any_of(failedBuilds.begin(), failedBuilds.end(),
                                         [&build](const QString &other) { return UpdateFeed::compareBuilds(build, other) == 0; });
-        if (failed || UpdateFeed::compareBuilds(build, runningBuild) <= 0)
+        const bool running = UpdateFeed::compareBuilds(build, runningBuild) == 0;
+        // The folder is the user's, shared by every copy of the bundle: a
+        // trial still running, stopped or put off in another copy (of an
+        // older build than this copy runs, or of one that failed here since)
+        // keeps its release here until its verdict. A record of the build
+        // this copy runs is its own trial's, cut by a kill between putting
+        // the build in place and its verdict's end.
+        const TrialRecord trial = trialOnRecord(build);
+        if (!running && (trial.starts > 0 || trial.stops > 0))
+            continue;
+        if (failed || running || UpdateFeed::compareBuilds(build, runningBuild) < 0)
             forgetKeptRelease(folder, build);
     }
 }

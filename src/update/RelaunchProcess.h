@@ -92,7 +92,10 @@ void forgetKeptRelease(const QString &build);
 // Removes what is kept in this user's folder for builds no trial of this
 // bundle can need any more: the running build and earlier ones (their
 // trials have ended: a kill between a commit and its forgetKeptRelease left
-// them), and failedBuilds, which are never tried again.
+// them), and failedBuilds, which are never tried again; but, for any build
+// other than the running one, never while its trial is on record
+// (TrialRecord: running, stopped or put off in another copy of the bundle,
+// which shares the folder).
 void sweepKeptReleases(const QString &runningBuild, const QStringList &failedBuilds);
 
 } // namespace UpdateRelaunch::Process

@@ -357,6 +357,12 @@ void followFeed(Watched &watched)
         TrialWords::askedAgain(heard);
         ask(watched);
     }
+    // A late answer to an earlier ask came while this one waits: the
+    // program, busy with that read, let this ask pass.
+    if (std::exchange(heard.feed.askAgain, false) && heard.feed.step == Step::asked) {
+        say(u"build "_s + control.build + u" answered an earlier ask late; it is asked again"_s);
+        ask(watched);
+    }
     if (heard.feed.step == Step::asked && monotonicMs() - control.askedAt > FeedControl::limitMs) {
         say(u"build "_s + control.build + u" did not answer when asked to read its feed again"_s);
         TrialWords::askUnanswered(heard);
@@ -425,11 +431,12 @@ constexpr qint64 gapMs = 2000;
 // After a gap in this loop, the program gets back the time the gap took
 // (it was frozen along with its supervisor: its launch did not go on
 // either), and answerMs at least before it is judged (its words are on their
-// way).
-Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*done)(const Watched &))
+// way). The time of an open question of its feed moves the deadline only
+// where feedToo says: a launch does not wait for the feed.
+Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*done)(const Watched &), bool feedToo)
 {
     TrialWords::Heard &heard = watched.heard;
-    qint64 deadline = monotonicMs() + limitMs - TrialWords::waitedSoFar(heard);
+    qint64 deadline = monotonicMs() + limitMs - TrialWords::waitedSoFar(heard, feedToo);
     qint64 lastPass = monotonicMs();
     heard.lastHeard = lastPass;
     while (true) {
@@ -441,7 +448,7 @@ Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*do
             return Event::stopped;
         const qint64 now = monotonicMs();
         if (now - lastPass > gapMs) {
-            deadline = qMax(deadline + (now - lastPass), now + answerMs - TrialWords::waitedSoFar(heard));
+            deadline = qMax(deadline + (now - lastPass), now + answerMs - TrialWords::waitedSoFar(heard, feedToo));
             heard.lastHeard = qMax(heard.lastHeard, now);
         }
         lastPass = now;
@@ -456,8 +463,8 @@ Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*do
             return Event::word;
         if ((heard.serviceWaiting || TrialWords::feedOpen(heard)) && !heard.waiting && now - heard.lastHeard > silenceMs)
             return Event::silent;
-        const qint64 left = deadline + TrialWords::waitedSoFar(heard) - now;
-        if (left <= 0 && !TrialWords::excused(heard))
+        const qint64 left = deadline + TrialWords::waitedSoFar(heard, feedToo) - now;
+        if (left <= 0 && !TrialWords::excused(heard, feedToo))
             return Event::timedOut;
         pollfd ready {watched.channel, POLLIN, 0};
         ::poll(&ready, heard.listening ? 1 : 0, int(std::clamp<qint64>(left, 1, 100)));
@@ -871,7 +878,8 @@ bool lockHolderFor(const QString &bundle)
     const int answerMs = milliseconds(answerVariable, qMax(trialMs, UpdateRelaunch::answerSlackMs));
     const int silenceMs = milliseconds(answerVariable, UpdateRelaunch::silenceLimitMs);
     // Until its launch ends.
-    switch (next(watched, milliseconds(limitVariable, UpdateRelaunch::defaultLimitMs), answerMs, silenceMs, launchDone)) {
+    switch (next(watched, milliseconds(limitVariable, UpdateRelaunch::defaultLimitMs), answerMs, silenceMs, launchDone,
+                 false)) {
     case Event::word:
         break;
     case Event::ended:
@@ -898,7 +906,7 @@ bool lockHolderFor(const QString &bundle)
 
     // Then its event loop's word that it still runs, some time after its
     // launch and its updater's first check have ended.
-    switch (next(watched, trialMs + answerMs, answerMs, silenceMs, runningDone)) {
+    switch (next(watched, trialMs + answerMs, answerMs, silenceMs, runningDone, true)) {
     case Event::word:
         break;
     case Event::ended:

@@ -31,22 +31,29 @@ public:
     explicit ExcusedWatch(Heard &heard)
         : m_heard(heard)
         , m_was(excused(heard))
+        , m_launchWas(excused(heard, false))
     {
     }
     ~ExcusedWatch()
     {
-        const bool is = excused(m_heard);
-        if (!m_was && is)
-            m_heard.excusedSince = monotonicMs();
-        else if (m_was && !is)
-            m_heard.excusedMs += monotonicMs() - m_heard.excusedSince;
+        follow(m_was, excused(m_heard), m_heard.excusedSince, m_heard.excusedMs);
+        follow(m_launchWas, excused(m_heard, false), m_heard.launchExcusedSince, m_heard.launchExcusedMs);
     }
     ExcusedWatch(const ExcusedWatch &) = delete;
     ExcusedWatch &operator=(const ExcusedWatch &) = delete;
 
 private:
+    static void follow(bool was, bool is, qint64 &since, qint64 &total)
+    {
+        if (!was && is)
+            since = monotonicMs();
+        else if (was && !is)
+            total += monotonicMs() - since;
+    }
+
     Heard &m_heard;
     bool m_was;
+    bool m_launchWas;
 };
 
 // The program's read of its feed failed (after the first check, or after
@@ -61,6 +68,24 @@ void feedFailed(Heard &heard, bool elsewhere)
     feed.vouched = false;
     feed.elsewhere = elsewhere;
     feed.step = Step::control;
+}
+
+// An answer to an ask that went unanswered in time (its read began before
+// the ask now awaited): it proves, as any read of its own, but a failure it
+// says is not of the read now awaited, which the program did not begin
+// (it ignores an ask while it reads), so the supervisor asks again. True
+// when the word is consumed so.
+bool lateAnswer(Heard &heard, char word)
+{
+    FeedQuestion &feed = heard.feed;
+    const bool answer = word == provedWord || word == feedFailedWord || word == feedElsewhereWord || word == keyOnlyWord;
+    if (!answer || feed.unanswered <= 0)
+        return false;
+    --feed.unanswered;
+    if (word == provedWord)
+        return false;
+    feed.askAgain = feed.step == Step::asked;
+    return true;
 }
 
 } // namespace
@@ -90,6 +115,8 @@ void read(int socket, Heard &heard)
         for (ssize_t i = 0; i < got; ++i) {
             const ExcusedWatch watch(heard);
             const char word = words[i];
+            if (lateAnswer(heard, word))
+                continue;
             if (word == launchedWord)
                 heard.launched = true;
             else if (word == checkedWord)
@@ -182,8 +209,10 @@ void askedAgain(Heard &heard)
 
 void askUnanswered(Heard &heard)
 {
-    if (heard.feed.step == Step::asked)
-        feedFailed(heard, heard.feed.elsewhere);
+    if (heard.feed.step != Step::asked)
+        return;
+    ++heard.feed.unanswered;
+    feedFailed(heard, heard.feed.elsewhere);
 }
 
 void folderChecked(Heard &heard, bool folderRefused)
@@ -209,13 +238,15 @@ void keptChecked(Heard &heard, bool keptWhole)
         heard.unproved = Unproved::nothingKept;
 }
 
-bool excused(const Heard &heard)
+bool excused(const Heard &heard, bool feedToo)
 {
-    return heard.waiting || heard.serviceWaiting || feedOpen(heard);
+    return heard.waiting || heard.serviceWaiting || (feedToo && feedOpen(heard));
 }
 
-qint64 waitedSoFar(const Heard &heard)
+qint64 waitedSoFar(const Heard &heard, bool feedToo)
 {
+    if (!feedToo)
+        return heard.launchExcusedMs + (excused(heard, false) ? monotonicMs() - heard.launchExcusedSince : 0);
     return heard.excusedMs + (excused(heard) ? monotonicMs() - heard.excusedSince : 0);
 }
 

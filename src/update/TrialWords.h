@@ -106,6 +106,12 @@ struct FeedQuestion {
     bool vouched = false;   // it was asked (G) right after a control read that read the feed
     bool failedVouched = false; // its last failure was of a read begun then
     int controls = 0;       // control reads decided in this start
+    // Asks it did not answer in time, whose answers may still come (words
+    // carry no count): such an answer, of a read begun before the ask now
+    // awaited, proves it (P) but never counts as a failure; the program,
+    // busy with that read, let the later ask pass, and is asked again.
+    int unanswered = 0;
+    bool askAgain = false;  // ...so: the ask awaited is to be made again now
 };
 
 // What the supervisor has heard from the program on trial.
@@ -131,8 +137,10 @@ struct Heard {
     bool displayClosed = false; // its display connection was closed under it
     bool waiting = false;  // it waits for the customer
     bool serviceWaiting = false; // it waits for the service
-    qint64 excusedSince = 0; // since when it has waited for either
-    qint64 excusedMs = 0;  // the waits for either that have ended
+    qint64 excusedSince = 0; // since when it has waited for any of them, or for the feed (feedOpen)
+    qint64 excusedMs = 0;  // the waits for any that have ended
+    qint64 launchExcusedSince = 0; // the same for the customer or the service alone: what a launch waits for
+    qint64 launchExcusedMs = 0;
     qint64 lastHeard = 0;  // when its last word came (monotonic)
 };
 
@@ -155,7 +163,7 @@ FeedQuestion::Step controlDecided(Heard &heard, bool controlRead);
 // The supervisor asks the program to read again after a pause (Step::later).
 void askedAgain(Heard &heard);
 // The program did not answer the supervisor's ask in time: as a read that
-// failed.
+// failed (its answer, should it come later, is told apart: FeedQuestion).
 void askUnanswered(Heard &heard);
 // The supervisor checked the bundle's folder after an untriedWord: one that
 // keeps the copy from updating there (shared with others, other files in
@@ -169,9 +177,13 @@ void folderChecked(Heard &heard, bool folderRefused);
 void keptChecked(Heard &heard, bool keptWhole);
 
 // The time the program has waited for the customer, the service or the
-// feed so far: time that does not count against its limits.
-qint64 waitedSoFar(const Heard &heard);
+// feed so far: time that does not count against its limits. The end of its
+// launch never waits for the feed (its own reads of it are the service's
+// time): for that limit (feedToo false) only the customer's and the
+// service's time counts, and an open question of its feed does not hold off
+// a launch that never ends.
+qint64 waitedSoFar(const Heard &heard, bool feedToo = true);
 // It waits for any of them now.
-bool excused(const Heard &heard);
+bool excused(const Heard &heard, bool feedToo = true);
 
 } // namespace TrialWords

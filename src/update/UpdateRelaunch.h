@@ -72,7 +72,8 @@ class QObject;
 // nothing: the build is asked again after a pause, a few times in a start
 // (TrialWords::feedRounds), and if neither reads, the trial stays open for
 // the next start: no build is accepted on the network's excuse alone. The
-// wait for the feed is the network's (it counts nowhere against the build).
+// wait for the feed is the network's (it counts against none of the build's
+// limits but the end of its launch, which never waits for the feed).
 // A fault the build sees in itself (a scheme its network stack cannot
 // speak: no TLS backend) is its own, whatever the network does. What else
 // the build says of its path that would excuse it (its folder refused, its

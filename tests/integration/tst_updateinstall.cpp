@@ -1484,6 +1484,47 @@ private Q_SLOTS:
         QVERIFY2(!defaults.contains("failedBuild") && !defaults.contains("stoppedTrials"), defaults.constData());
     }
 
+    // A launch that never ends is the build's own fault, whatever its feed:
+    // the feed out of reach for both builds (build 102's read fails at its
+    // own address, build 100's meets a 503), the question of its feed stays
+    // open, and yet the limit of its launch holds: its own reads are the
+    // service's time, but build 100's reads and the pauses between rounds do
+    // not hold its launch off. It fails, and build 100 runs again.
+    void aLaunchThatNeverEndsFailsWhileItsFeedIsUndecided()
+    {
+        publishBroken();
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        ClosingPort away;
+        QVERIFY(away.start());
+        QProcess process;
+        prepare(process, install,
+                {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s},
+                 {u"WALLET_TEST_UPDATE_LAUNCH"_s, u"0"_s},
+                 {u"WALLET_RELAUNCH_LIMIT_MS"_s, u"8000"_s},
+                 {u"WALLET_RELAUNCH_ROUND_MS"_s, u"100"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK"_s, u"102"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK_AT"_s, u"path"_s},
+                 {u"WALLET_TEST_UPDATE_BREAK_FEED"_s, away.feed()}});
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QByteArray seen;
+        QVERIFY2(readUntil(process, "build 102\n", seen), seen.constData());
+        m_double.answerWith(u"/updates.xml"_s, 503);
+        const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
+        // Build 100's control reads take 4 s each: the limit is past before
+        // the question stays open (had it waited, it would never end).
+        QVERIFY(process.waitForFinished(120000));
+        seen += process.readAllStandardOutput();
+        QCOMPARE(withoutChecksOf(u"102"_s, QString::fromUtf8(seen).split(u'\n', Qt::SkipEmptyParts)),
+                 installing() + QStringList{u"build 102"_s} + backAfter102());
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(away.tries() > 0);
+        QCOMPARE(runningFrom(install.holder), QList<int>());
+        QCOMPARE(holderState(install.holder), before);
+        QVERIFY(defaultsOf(install).contains("failedBuild=102"));
+    }
+
     // A trial offline from its start to its end: neither build reads the
     // feed. Build 100 reads it after each of build 101's reads fails, asks
     // it again a while after, and after as many rounds as a start allows
@@ -1779,9 +1820,19 @@ private Q_SLOTS:
     // the tree stays beside the bundle for a later start, with what was kept
     // for its trial, whatever build 100 clears at its own start, so that
     // nothing is fetched again. That later start tries it and puts it in
-    // place. Meanwhile build 100 is not offered it again.
+    // place. Meanwhile build 100 is not offered it again, also when the
+    // bundle was moved before the trial was put off (its tree is found by its
+    // name where the bundle is now).
+    void aTrialPutOffKeepsItsTree_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("in its place") << false;
+        QTest::newRow("the bundle moved before it was put off") << true;
+    }
+
     void aTrialPutOffKeepsItsTree()
     {
+        QFETCH(bool, moved);
         const Install install = freshInstall(20);
         const QStringList before = holderState(install.holder);
         QProcess process;
@@ -1802,6 +1853,13 @@ private Q_SLOTS:
         QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
         QVERIFY2(readUntil(process, "tried nothing", seen), seen.constData());
         QVERIFY(QFile::remove(notes));
+        const QString elsewhere = install.folder + u"/elsewhere"_s;
+        if (moved) {
+            QVERIFY(QDir().mkpath(elsewhere));
+            QCOMPARE(::rename(QFile::encodeName(install.bundle).constData(),
+                              QFile::encodeName(elsewhere + u"/Wallet"_s).constData()),
+                     0);
+        }
         // It runs on, is accepted and put off; build 100 runs, checks and
         // ends.
         QVERIFY(process.waitForFinished(120000));
@@ -1809,6 +1867,12 @@ private Q_SLOTS:
         const qsizetype putOff = seen.indexOf("cannot be put in place now");
         // It is not offered to build 100 meanwhile: its tree waits.
         QVERIFY2(putOff > 0 && seen.indexOf("build 100\nphase checking\nphase current\n", putOff) > 0, seen.constData());
+        if (moved) {
+            QCOMPARE(holderState(elsewhere), withTree(before, u"101"_s));
+            QCOMPARE(::rename(QFile::encodeName(elsewhere + u"/Wallet"_s).constData(),
+                              QFile::encodeName(install.bundle).constData()),
+                     0);
+        }
         QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
         QVERIFY(QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial/build-101.tar.zst"_s));
         QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());

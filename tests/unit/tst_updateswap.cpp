@@ -3,6 +3,8 @@
 
 #include "update/BundleSwap.h"
 #include "update/DisplayCheck.h"
+#include "update/RelaunchProcess.h"
+#include "update/TrialRecord.h"
 #include "update/TrialWords.h"
 #include "update/UpdateBundle.h"
 #include "update/UpdateFiles.h"
@@ -456,6 +458,67 @@ private Q_SLOTS:
         QCOMPARE(describeBundle(moved), (QStringList{u"T100"_s, u"current -> T100"_s}));
     }
 
+    // The releases kept for trials sit in the user's cache, which every copy
+    // of the bundle shares: a start sweeps those no trial needs (its own
+    // build and earlier ones, the builds that failed here), never one whose
+    // trial another copy has on record (running, stopped or put off), be it
+    // of an older build than this copy runs or of one that failed here; nor
+    // anything else in the folder. A record of the build this copy runs is
+    // taken as its own trial's, cut by a kill once the build was in place.
+    void keptReleasesAreSweptOnlyOnceNoTrialNeedsThem_data()
+    {
+        QTest::addColumn<QString>("onRecord"); // the build whose trial is on record ("" none)
+        QTest::addColumn<QStringList>("after");
+        const QStringList others{u"build-101.tar.zst.part"_s, u"notes"_s};
+        QTest::newRow("none on record") << QString() << QStringList{u"103"_s} + others;
+        QTest::newRow("a trial of the build this copy runs") << u"102"_s << QStringList{u"103"_s} + others;
+        QTest::newRow("another copy's trial of an older build") << u"101"_s << QStringList{u"101"_s, u"103"_s} + others;
+        QTest::newRow("another copy's trial of a build that failed here")
+            << u"104"_s << QStringList{u"103"_s, u"104"_s} + others;
+    }
+
+    void keptReleasesAreSweptOnlyOnceNoTrialNeedsThem()
+    {
+        QFETCH(QString, onRecord);
+        QFETCH(QStringList, after);
+        const QString folder = UpdateRelaunch::Process::keptReleaseFolder();
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir().mkpath(folder));
+        const auto cleared = qScopeGuard([&folder, &onRecord] {
+            QDir(folder).removeRecursively();
+            if (!onRecord.isEmpty())
+                UpdateRelaunch::recordTrial(onRecord);
+        });
+        const auto plant = [&folder](const QString &name) {
+            QFile file(folder + u'/' + name);
+            return file.open(QIODevice::WriteOnly) && file.write("kept") == 4;
+        };
+        for (const QString &build : {u"100"_s, u"101"_s, u"102"_s, u"103"_s, u"104"_s}) {
+            for (const QString &part : {u".tar.zst"_s, u".signature"_s, u".feed"_s, u".sha256"_s})
+                QVERIFY(plant(u"build-"_s + build + part));
+        }
+        QVERIFY(plant(u"build-101.tar.zst.part"_s));
+        QVERIFY(plant(u"notes"_s));
+        if (!onRecord.isEmpty())
+            UpdateRelaunch::recordTrial(onRecord, {1, 1});
+        UpdateRelaunch::Process::sweepKeptReleases(u"102"_s, {u"104"_s});
+        QStringList left;
+        for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+            const QString build = name.section(u'.', 0, 0).mid(6);
+            const bool kept = name.startsWith(u"build-"_s) && name.count(u'.') <= 2 && !name.endsWith(u".part"_s);
+            if (!kept) {
+                left.append(name);
+            } else if (!left.contains(build)) {
+                for (const QString &part : {u".tar.zst"_s, u".signature"_s, u".feed"_s, u".sha256"_s})
+                    QVERIFY2(QFileInfo::exists(folder + u"/build-"_s + build + part), qPrintable(build + part));
+                left.append(build);
+            }
+        }
+        left.sort();
+        after.sort();
+        QCOMPARE(left, after);
+    }
+
     // Whether the display of a program on trial is still there (a program
     // whose display went away ended for the session's end, not its own
     // fault): the one its platform names, or, with none named, either.
@@ -859,6 +922,14 @@ private Q_SLOTS:
             << QByteArray("LUCRngUngUr") << Step::asked << false << false << char(0) << Unproved::no;
         QTest::newRow("no answer to an ask, between two reads")
             << QByteArray("LUCRrxr") << Step::none << false << false << 'F' << Unproved::no;
+        // Its read for an ask made after nobody read the feed outlasts the
+        // ask; the answer comes once it was asked again after a read of the
+        // previous build's: a read begun before that read fails nothing, and
+        // it is asked again; a failure of the read asked then counts.
+        QTest::newRow("a late answer to an earlier ask")
+            << QByteArray("LUCRngxrU") << Step::asked << false << false << char(0) << Unproved::no;
+        QTest::newRow("a late answer to an earlier ask, then a failure when asked again")
+            << QByteArray("LUCRngxrUUr") << Step::none << false << false << 'F' << Unproved::no;
         QTest::newRow("a failure said after its own read") << QByteArray("LPCRU") << Step::none << true << true << char(0) << Unproved::no;
         QTest::newRow("offline, then read when asked later")
             << QByteArray("LUCRngP") << Step::none << true << true << char(0) << Unproved::no;
