@@ -320,10 +320,8 @@ void BundleUpdateEngine::recheckFailed(const QString &error)
     m_driver.cycleFinished(m_userInitiated, error);
 }
 
-void BundleUpdateEngine::stopRechecking()
+void BundleUpdateEngine::dropReply()
 {
-    if (!std::exchange(m_rechecking, false))
-        return;
     if (QNetworkReply *reply = m_reply) {
         m_reply = nullptr;
         reply->disconnect(this);
@@ -332,6 +330,13 @@ void BundleUpdateEngine::stopRechecking()
     }
     if (m_deadline)
         m_deadline->stop();
+}
+
+void BundleUpdateEngine::stopRechecking()
+{
+    if (!std::exchange(m_rechecking, false))
+        return;
+    dropReply();
     m_feed.clear();
 }
 
@@ -919,14 +924,7 @@ void BundleUpdateEngine::clearWork()
     m_item.reset();
     m_held = Held::none;
     m_rechecking = false;
-    if (QNetworkReply *reply = m_reply) {
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
-    if (m_deadline)
-        m_deadline->stop();
+    dropReply();
     if (m_file >= 0)
         ::close(std::exchange(m_file, -1));
     if (!m_filePath.isEmpty())

@@ -92,6 +92,8 @@ private:
     void recheckFailed(const QString &error);
     // The reading again ends: its reply, if any, goes.
     void stopRechecking();
+    // The reply on its way, if any, is dropped unread, with its deadline.
+    void dropReply();
     void fetchFeed(quint64 session);
     // Offers m_item to the driver; its reply answers session.
     void offer(quint64 session);

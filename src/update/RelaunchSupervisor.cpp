@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -186,6 +187,24 @@ QString lockFolder()
     return file.isEmpty() ? QString() : QFileInfo(file).path();
 }
 
+// A helper process of the supervisor's: it ends with the supervisor (at
+// once, should that have ended before it started), its given signals back
+// to their defaults. Gives 0 in the helper, and what fork() gives elsewhere.
+pid_t forkHelper(std::initializer_list<int> signalsBack)
+{
+    std::fflush(nullptr);
+    const pid_t supervisor = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != supervisor)
+            ::_exit(1);
+        for (const int signal : signalsBack)
+            ::signal(signal, SIG_DFL);
+    }
+    return pid;
+}
+
 // Once the program on trial has ended, while this supervisor still holds
 // the instance lock and has a verdict to finish (a control read, a display
 // check, putting the build in place and removing the previous tree), a
@@ -200,15 +219,8 @@ void holdLaunches()
     const QString folder = lockFolder();
     if (folder.isEmpty())
         return;
-    std::fflush(nullptr);
-    const pid_t supervisor = ::getpid();
-    const pid_t pid = ::fork();
+    const pid_t pid = forkHelper({SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGPIPE});
     if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != supervisor)
-            ::_exit(1);
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGPIPE})
-            ::signal(signal, SIG_DFL);
         ::syscall(SYS_close_range, 3u, ~0u, 0u);
         launchHolder(folder);
         ::_exit(0);
@@ -262,16 +274,9 @@ void startControl(Watched &watched)
     control.started = monotonicMs();
     if (control.feed.isEmpty() || control.signature.isEmpty())
         return;
-    std::fflush(nullptr);
-    const pid_t supervisor = ::getpid();
-    const pid_t pid = ::fork();
+    const pid_t pid = forkHelper({SIGTERM, SIGINT, SIGHUP, SIGCHLD});
     if (pid == 0) {
-        // It ends with its supervisor, and holds nothing of the trial's.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != supervisor)
-            ::_exit(1);
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD})
-            ::signal(signal, SIG_DFL);
+        // It holds nothing of the trial's.
         for (const int descriptor : {watched.channel, lock, holder}) {
             if (descriptor >= 0)
                 ::close(descriptor);
