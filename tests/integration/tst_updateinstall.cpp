@@ -572,6 +572,25 @@ class UpdateInstallTest : public QObject
         return seen.contains(line);
     }
 
+    // Build 101, started on trial by the test's word, tries nothing: a file
+    // of the customer's in the bundle's folder keeps it from updating there,
+    // and goes once it has said so. Gives the pid of build 101, or 0.
+    static pid_t triedNothing(QProcess &process, const Install &install, QByteArray &seen)
+    {
+        if (!readUntil(process, "build 101\n", seen))
+            return 0;
+        const QString notes = install.bundle + u"/notes.txt"_s;
+        {
+            QFile file(notes);
+            if (!file.open(QIODevice::WriteOnly) || file.write("mine\n") != 5)
+                return 0;
+        }
+        const pid_t build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
+        if (build <= 0 || ::kill(build, SIGUSR1) != 0 || !readUntil(process, "tried nothing", seen))
+            return 0;
+        return QFile::remove(notes) ? build : 0;
+    }
+
     static QByteArray defaultsOf(const Install &install)
     {
         return contentsOf(install.folder + u"/config/com.velmorrant.wallet/defaults.conf"_s);
@@ -1792,17 +1811,8 @@ private Q_SLOTS:
         process.start();
         const auto end = qScopeGuard([&process] { killAll(process); });
         QByteArray seen;
-        QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
-        const QString notes = install.bundle + u"/notes.txt"_s;
-        {
-            QFile file(notes);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mine\n") == 5);
-        }
-        const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
-        QVERIFY(build > 0);
-        QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
-        QVERIFY2(readUntil(process, "tried nothing", seen), seen.constData());
-        QVERIFY(QFile::remove(notes));
+        const pid_t build = triedNothing(process, install, seen);
+        QVERIFY2(build > 0, seen.constData());
         QCOMPARE(::kill(pid_t(build), SIGUSR2), 0);
         QVERIFY(process.waitForFinished(120000));
         seen += process.readAllStandardOutput();
@@ -1842,17 +1852,8 @@ private Q_SLOTS:
         process.start();
         const auto end = qScopeGuard([&process] { killAll(process); });
         QByteArray seen;
-        QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
-        const QString notes = install.bundle + u"/notes.txt"_s;
-        {
-            QFile file(notes);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mine\n") == 5);
-        }
-        const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
-        QVERIFY(build > 0);
-        QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
-        QVERIFY2(readUntil(process, "tried nothing", seen), seen.constData());
-        QVERIFY(QFile::remove(notes));
+        const pid_t build = triedNothing(process, install, seen);
+        QVERIFY2(build > 0, seen.constData());
         const QString elsewhere = install.folder + u"/elsewhere"_s;
         if (moved) {
             QVERIFY(QDir().mkpath(elsewhere));
