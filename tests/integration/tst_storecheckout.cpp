@@ -1272,6 +1272,7 @@ private Q_SLOTS:
         loseNextAnswer(u"/v1/orders"_s, true);
         QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp())).error());
         rig.service.holdNext(u"/v1/state"_s, u"refresh"_s, u"GET"_s);
+        rig.heldPaths.append(u"/v1/state"_s);
         SubmissionsInDoubt::watch(&store());
         rig.clock.advance(3000);
         QTRY_VERIFY(store().payment());

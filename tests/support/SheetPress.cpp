@@ -8,12 +8,10 @@
 
 #include <QAccessible>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -83,21 +81,12 @@ bool pressOn(const QString &name, const SheetPress::Drive &drive)
     // a while: it is asked back, and the pause starts again).
     const auto seen = [] { return WalletSheets::instance().isSeen(WalletSheets::instance().top()); };
     int drives = 0;
-    // Asked back only after a while, a while of its own: tests that each
-    // asked at every turn would take the front from each other for good,
-    // and none would keep it for its pause.
-    QElapsedTimer asked;
-    qint64 askAgainMs = 0;
     const bool waited = QTest::qWaitFor(
         [&] {
             if (seen())
                 return true;
             if (!window->isActive()) {
-                if (!asked.isValid() || asked.hasExpired(askAgainMs)) {
-                    window->requestActivate();
-                    asked.start();
-                    askAgainMs = QRandomGenerator::global()->bounded(200, 800);
-                }
+                window->requestActivate();
                 return false;
             }
             if (drives++ < 100)
