@@ -70,6 +70,20 @@ QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
     if (statusChanged)
         m_verification = status;
     m_runConfirmed = confirmed;
+    // The first status asked after a return from an absence that reached
+    // the lock's time judges it: the lock falls now if this status says it
+    // is due (a run the service confirms, the PIN on), however the held one
+    // looked at the return; otherwise the return was no lock, and a
+    // confirmation begun before it goes on (lockFellSince). Judged before
+    // anything of this status is announced: a lock it finds due has fallen
+    // by then, so the run never reads as open on the way (no page reloads,
+    // nothing held back is told, the dashboard stays hidden).
+    if (std::exchange(m_absenceToJudge, false)) {
+        if (lockDue())
+            lockRun();
+        else
+            m_lockedAt = m_lockedAtBeforeReturn;
+    }
     if (statusChanged)
         Q_EMIT verificationChanged();
     if (confirmedChanged)
@@ -86,17 +100,6 @@ QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
         setAppLocked(false);
     if (confirmed && !status.pinRun.value_or(false) && reauthRequested())
         setReauthRequested(false);
-    // The first status asked after a return from an absence that reached
-    // the lock's time judges it: the lock falls now if this status says it
-    // is due (a run the service confirms, the PIN on), however the held one
-    // looked at the return; otherwise the return was no lock, and a
-    // confirmation begun before it goes on (lockFellSince).
-    if (std::exchange(m_absenceToJudge, false)) {
-        if (lockDue())
-            lockRun();
-        else
-            m_lockedAt = m_lockedAtBeforeReturn;
-    }
 }
 
 void WalletStore::adoptConfirmedEmail(const QString &address)

@@ -30,6 +30,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUrlQuery>
 #include <QTest>
@@ -1138,6 +1139,102 @@ private Q_SLOTS:
         QVERIFY(!store().needsRunConfirmation());
         rig.drive(12000);
         QVERIFY(!store().needsRunConfirmation());
+    }
+
+    // The run is held not confirmed (the launch's PIN pad, or the service
+    // asking for the run again while an order runs, which then fails behind
+    // the confirmation). The PIN is taken but its answer is lost, and the
+    // customer steps away past the lock's time. The status read after the
+    // return says the run is confirmed and the lock due: the lock falls
+    // before any of that read is published. Nothing reads the run as open
+    // on the way (the store, the navigation, the root view, the pages told
+    // to reload), no held text shows over it, and the held text is told
+    // once the PIN opens the window.
+    void aJudgedLockFallsBeforeTheStatusShows_data()
+    {
+        QTest::addColumn<bool>("orderBehind");
+        QTest::newRow("the launch's PIN pad") << false;
+        QTest::newRow("an order behind a confirmation asked again") << true;
+    }
+    void aJudgedLockFallsBeforeTheStatusShows()
+    {
+        QFETCH(bool, orderBehind);
+        const QString heldText = u"Заказ не оплачен"_s;
+        pinAccount(orderBehind);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        RootViewModel root;
+        root.setStore(&store());
+        root.appear();
+        if (orderBehind) {
+            QVERIFY(!store().needsRunConfirmation());
+            const auto released = performFailingOnRelease(heldText);
+            rig.settle();
+            DoubleClient client(rig.service);
+            const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
+            QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
+            for (int i = 0; i < 20 && !store().needsRunConfirmation(); ++i)
+                rig.drive(1000);
+            QVERIFY(store().actionBehind());
+            *released = true;
+            QVERIFY(actionsEnded());
+            QCOMPARE(store().error(), QString()); // held back
+        }
+        QVERIFY(store().needsRunConfirmation());
+        QVERIFY(!store().appLocked());
+
+        store().setApplicationActive(false);
+        rig.drive(1000);
+        rig.confirmRun(true); // the PIN was taken; its answer never came
+        rig.drive(30000);
+        QVERIFY(!store().appLocked());
+
+        QStringList opened;
+        int reloads = 0;
+        const auto look = [&](const char *when) {
+            if (!store().needsRunConfirmation())
+                opened.append(u"store after "_s + QLatin1String(when));
+            if (!store().navigation()->confirming())
+                opened.append(u"navigation after "_s + QLatin1String(when));
+            if (root.showDashboard() || !root.showSessionConfirmation())
+                opened.append(u"root view after "_s + QLatin1String(when));
+            if (!store().error().isEmpty() || !store().toast().isEmpty())
+                opened.append(u"a card after "_s + QLatin1String(when));
+        };
+        QList<QMetaObject::Connection> watches{
+            connect(&store(), &WalletStore::verificationChanged, this, [&] { look("the status"); }),
+            connect(&store(), &WalletStore::runConfirmedChanged, this, [&] { look("the run's confirmation"); }),
+            connect(&store(), &WalletStore::sessionStateChanged, this, [&] { look("the session state"); }),
+            connect(&store(), &WalletStore::errorChanged, this, [&] { look("the error"); }),
+            connect(&store(), &WalletStore::toastChanged, this, [&] { look("the toast"); }),
+            connect(store().navigation(), &WalletNavigation::confirmingChanged, this, [&] { look("the navigation"); }),
+            connect(&root, &RootViewModel::layersChanged, this, [&] { look("the layers"); }),
+        };
+        const QMetaObject::Connection counting = connect(&store(), &WalletStore::runConfirmedAgain, this, [&] { ++reloads; });
+        const auto unwatch = qScopeGuard([&] {
+            for (const QMetaObject::Connection &watch : std::as_const(watches))
+                disconnect(watch);
+            disconnect(counting);
+        });
+        store().setApplicationActive(true);
+        rig.settle();
+        for (int i = 0; i < 20 && !store().appLocked(); ++i)
+            rig.drive(500);
+        QVERIFY(store().appLocked());
+        for (const QMetaObject::Connection &watch : std::as_const(watches))
+            disconnect(watch);
+        QCOMPARE(opened, QStringList());
+        QCOMPARE(reloads, 0);
+
+        SessionConfirmationModel gate(&store());
+        QVERIFY(gate.showGate());
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        rig.settle();
+        QVERIFY(!store().needsRunConfirmation());
+        QVERIFY(root.showDashboard());
+        QCOMPARE(reloads, 1);
+        QCOMPARE(store().error(), orderBehind ? heldText : QString());
     }
 
     // A one-time code (the full confirmation) typed before the lock whose
