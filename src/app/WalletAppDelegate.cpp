@@ -33,6 +33,12 @@ WalletAppDelegate::WalletAppDelegate(const QString &lockDirectory, QObject *pare
             m_handOvers.last().taken = taken;
         }
     });
+    // A link that is no sign-in callback reaches no driver, and no sign-in
+    // takes it.
+    connect(m_channel, &WalletInstanceChannel::unreadLinkReceived, this, [this] {
+        if (!m_handOvers.isEmpty())
+            m_handOvers.last().link = true;
+    });
 }
 
 void WalletAppDelegate::settleHandOver()
@@ -60,8 +66,7 @@ bool WalletAppDelegate::willFinishLaunching(const QStringList &arguments)
     WalletInstanceLock::Result result = m_instance.acquire();
     if (result != WalletInstanceLock::Result::heldElsewhere)
         return runsAlone(result);
-    WalletInstanceChannel::Message message;
-    message.callback = WalletInstanceChannel::callbackArgument(arguments.mid(1));
+    WalletInstanceChannel::Message message = WalletInstanceChannel::launchMessage(arguments.mid(1));
     message.activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
     // The holder may run no program for a while (an update's supervisor
     // finishing a verdict): this launch waits for the lock then, and runs.

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 #include <sys/socket.h>
@@ -163,6 +164,8 @@ void WalletInstanceChannel::readFrom(QLocalSocket *socket)
     Q_EMIT activationRequested(message->activationToken);
     if (message->callback)
         Q_EMIT callbackReceived(*message->callback);
+    else if (message->link)
+        Q_EMIT unreadLinkReceived();
 }
 
 namespace {
@@ -264,9 +267,21 @@ std::optional<QUrl> WalletInstanceChannel::callbackArgument(const QStringList &a
     return std::nullopt;
 }
 
+WalletInstanceChannel::Message WalletInstanceChannel::launchMessage(const QStringList &arguments)
+{
+    Message message;
+    message.callback = callbackArgument(arguments);
+    // A link a page opened may not read (a bar in its query, a stray "%"),
+    // or be of another scheme: still no plain launch.
+    message.link = std::any_of(arguments.cbegin(), arguments.cend(), [](const QString &argument) { return !argument.isEmpty(); });
+    return message;
+}
+
 QByteArray WalletInstanceChannel::encode(const Message &message)
 {
     QJsonObject object{{u"activate"_s, true}};
+    if (message.link || message.callback)
+        object.insert(u"link"_s, true);
     if (message.callback)
         object.insert(u"callback"_s, QString::fromUtf8(message.callback->toEncoded()));
     if (plausibleToken(message.activationToken))
@@ -287,6 +302,7 @@ std::optional<WalletInstanceChannel::Message> WalletInstanceChannel::decode(cons
     const QJsonValue callback = object.value(u"callback"_s);
     if (callback.isString())
         message.callback = callbackUrl(callback.toString());
+    message.link = message.callback || !callback.isUndefined() || object.value(u"link"_s) == QJsonValue(true);
     const QString token = object.value(u"activationToken"_s).toString();
     if (plausibleToken(token))
         message.activationToken = token;

@@ -16,7 +16,8 @@ class QLocalSocket;
 // long for a socket address (108 bytes), a name in Linux's abstract socket
 // namespace made from the folder and the user id. The second copy sends one
 // small JSON message — come forward, and the sign-in callback address it was
-// started with, if any — and the running copy answers "ok". Only a peer of
+// started with, if any, or that it came with a link that does not read as
+// one — and the running copy answers "ok". Only a peer of
 // the same user is heard, and only a listener of the same user is told
 // anything (both ends check the peer's credentials); a message is at most a few kilobytes and must
 // arrive within a few seconds. The address is untrusted: it is only passed
@@ -33,6 +34,10 @@ public:
     // What a second launch hands over.
     struct Message {
         std::optional<QUrl> callback;
+        // The launch was started with a link (any argument): one that does
+        // not read as a sign-in callback comes as a link no sign-in takes,
+        // never as a plain launch.
+        bool link = false;
         // The desktop's activation token of the second launch (Wayland's
         // XDG_ACTIVATION_TOKEN), so the running copy may take the focus.
         QString activationToken;
@@ -100,9 +105,14 @@ public:
     // left out): the first that is a valid address with the scheme
     // "velmorrantwallet". Everything else is ignored.
     static std::optional<QUrl> callbackArgument(const QStringList &arguments);
+    // What a launch with these arguments (the program name left out) hands
+    // over: its callback, and whether it came with a link at all. Only a
+    // launch without arguments (empty ones aside) is a plain one.
+    static Message launchMessage(const QStringList &arguments);
     static QByteArray encode(const Message &message);
     // None when data is not a well-formed message; a callback that is not a
-    // valid "velmorrantwallet" address is left out.
+    // valid "velmorrantwallet" address is left out, and the message then
+    // still brings a link (one nobody takes).
     static std::optional<Message> decode(const QByteArray &data);
     // Whether the token may be passed to the desktop: printable ASCII
     // without spaces, at most 256 characters.
@@ -113,6 +123,10 @@ Q_SIGNALS:
     void activationRequested(const QString &activationToken);
     // A second launch was started with a sign-in callback address.
     void callbackReceived(const QUrl &url);
+    // A second launch was started with a link that is no sign-in callback
+    // (malformed, another scheme, unreadable): after activationRequested,
+    // in its place of callbackReceived.
+    void unreadLinkReceived();
 
 private:
     void accept();

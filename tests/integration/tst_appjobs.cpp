@@ -208,6 +208,54 @@ private Q_SLOTS:
         QCOMPARE(tokens, (QStringList{u"taken"_s, u"plain"_s}));
     }
 
+    // A later launch comes forward only as a plain launch, or with a link a
+    // waiting sign-in takes. One with a link that does not read (as browsers
+    // pass them: a bar in the query, a stray percent), of another scheme,
+    // or no address at all reaches no sign-in and raises nothing, even
+    // while a sign-in waits.
+    void aLaunchWithALinkNoSignInTakesRaisesNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("raises");
+        QTest::addColumn<int>("delivered");
+        QTest::newRow("a plain launch") << QStringList() << true << 0;
+        QTest::newRow("an empty argument") << QStringList{QString()} << true << 0;
+        QTest::newRow("the sign-in's link") << QStringList{u"velmorrantwallet://oauth?code=1&state=s"_s} << true << 1;
+        QTest::newRow("a bar in the query") << QStringList{u"velmorrantwallet://oauth?code=1|2&state=s"_s} << false << 0;
+        QTest::newRow("a stray percent") << QStringList{u"velmorrantwallet://oauth?code=%zz&state=s"_s} << false << 0;
+        QTest::newRow("another scheme") << QStringList{u"https://velmorrant.example/oauth?state=s"_s} << false << 0;
+        QTest::newRow("no address") << QStringList{u"::velmorrantwallet oauth"_s} << false << 0;
+    }
+    void aLaunchWithALinkNoSignInTakesRaisesNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, raises);
+        QFETCH(int, delivered);
+        QList<QUrl> received;
+        const bool signInWaits = true;
+        rig.store().setAuthentication(std::make_unique<RecordingDriver>(&received, &signInWaits));
+        const QString folder = lockFolder.path() + u"/links"_s;
+        WalletAppDelegate first(folder);
+        QVERIFY(first.willFinishLaunching({u"velmorrant-wallet"_s}));
+        first.setStore(&rig.store());
+        QSignalSpy raised(&first, &WalletAppDelegate::activationRequested);
+        bool goesOn = true;
+        auto second = QThread::create([&] {
+            WalletAppDelegate other(folder);
+            goesOn = other.willFinishLaunching(QStringList{u"velmorrant-wallet"_s} + arguments);
+        });
+        second->start();
+        const bool ended = QTest::qWaitFor([&] { return second->isFinished(); }, WalletTestMain::waitMs);
+        second->wait();
+        delete second;
+        QVERIFY(ended);
+        QVERIFY(!goesOn);
+        // Settled on the turn after the hand-over.
+        QCoreApplication::sendPostedEvents(&first);
+        QCOMPARE(received.size(), delivered);
+        QCOMPARE(raised.size(), raises ? 1 : 0);
+    }
+
     void secondDelegateStepsAside()
     {
         const QString folder = lockFolder.path() + u"/second"_s;

@@ -115,6 +115,14 @@ private Q_SLOTS:
         QCOMPARE(first.log.count(u"the window came forward"_s), 1);
         QVERIFY(!first.log.contains(u"abc123"_s));
 
+        // A link the program cannot read (a bar in its query, as browsers
+        // pass it) is no plain launch either: the window stays where it is.
+        QCOMPARE(launchAgain(home, {u"velmorrantwallet://oauth?code=abc|123&state=s-1"_s}), 0);
+        QVERIFY2(QTest::qWaitFor([&] { return first.log.count(u"the window stays where it is"_s) == 2; }, 20000),
+                 qPrintable(first.log));
+        QVERIFY(!first.log.contains(u"a sign-in callback went to the sign-in driver, 47 bytes"_s));
+        QCOMPARE(first.log.count(u"the window came forward"_s), 1);
+
         QCOMPARE(first.process.state(), QProcess::Running);
     }
 

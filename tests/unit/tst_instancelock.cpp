@@ -442,52 +442,75 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("callback");
+        QTest::addColumn<bool>("link");
         QTest::addColumn<QString>("token");
-        QTest::newRow("plain activation") << QByteArray("{\"activate\":true}") << true << QString() << QString();
+        QTest::newRow("plain activation") << QByteArray("{\"activate\":true}") << true << QString() << false << QString();
         QTest::newRow("callback") << QByteArray("{\"activate\":true,\"callback\":\"velmorrantwallet://oauth?state=s\"}") << true
-                                  << u"velmorrantwallet://oauth?state=s"_s << QString();
+                                  << u"velmorrantwallet://oauth?state=s"_s << true << QString();
         QTest::newRow("other scheme dropped") << QByteArray("{\"activate\":true,\"callback\":\"https://evil.example/\"}") << true
-                                              << QString() << QString();
+                                              << QString() << true << QString();
         QTest::newRow("file address dropped") << QByteArray("{\"activate\":true,\"callback\":\"file:///etc/passwd\"}") << true
-                                              << QString() << QString();
+                                              << QString() << true << QString();
+        QTest::newRow("a link that did not read") << QByteArray("{\"activate\":true,\"link\":true}") << true << QString() << true
+                                                  << QString();
         QTest::newRow("token with a space dropped") << QByteArray("{\"activate\":true,\"activationToken\":\"a b\"}") << true
-                                                    << QString() << QString();
+                                                    << QString() << false << QString();
         QTest::newRow("token kept") << QByteArray("{\"activate\":true,\"activationToken\":\"abc_123\"}") << true << QString()
-                                    << u"abc_123"_s;
-        QTest::newRow("activate false") << QByteArray("{\"activate\":false}") << false << QString() << QString();
-        QTest::newRow("array") << QByteArray("[]") << false << QString() << QString();
+                                    << false << u"abc_123"_s;
+        QTest::newRow("activate false") << QByteArray("{\"activate\":false}") << false << QString() << false << QString();
+        QTest::newRow("array") << QByteArray("[]") << false << QString() << false << QString();
     }
     void decodesOnlyWhatItExpects()
     {
         QFETCH(QByteArray, data);
         QFETCH(bool, accepted);
         QFETCH(QString, callback);
+        QFETCH(bool, link);
         QFETCH(QString, token);
         const auto message = WalletInstanceChannel::decode(data);
         QCOMPARE(message.has_value(), accepted);
         if (!message)
             return;
         QCOMPARE(message->callback ? message->callback->toString() : QString(), callback);
+        QCOMPARE(message->link, link);
         QCOMPARE(message->activationToken, token);
     }
 
+    // What a launch hands over, and that it arrives as it left: a link that
+    // does not read (as browsers pass them) or of another scheme is no
+    // callback, but no plain launch either.
     void findsTheCallbackAmongArguments_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("callback");
-        QTest::newRow("none") << QStringList() << QString();
-        QTest::newRow("the callback") << QStringList{u"velmorrantwallet://oauth?state=1"_s} << u"velmorrantwallet://oauth?state=1"_s;
-        QTest::newRow("upper-case scheme") << QStringList{u"VelmorrantWallet://oauth?state=1"_s} << u"velmorrantwallet://oauth?state=1"_s;
+        QTest::addColumn<bool>("link");
+        QTest::newRow("none") << QStringList() << QString() << false;
+        QTest::newRow("an empty one") << QStringList{QString()} << QString() << false;
+        QTest::newRow("the callback") << QStringList{u"velmorrantwallet://oauth?state=1"_s} << u"velmorrantwallet://oauth?state=1"_s
+                                      << true;
+        QTest::newRow("upper-case scheme") << QStringList{u"VelmorrantWallet://oauth?state=1"_s}
+                                           << u"velmorrantwallet://oauth?state=1"_s << true;
         QTest::newRow("other arguments skipped") << QStringList{u"--flag"_s, u"https://x.example"_s, u"velmorrantwallet://oauth"_s}
-                                                 << u"velmorrantwallet://oauth"_s;
-        QTest::newRow("invalid address") << QStringList{u"velmorrantwallet://oa uth%zz"_s} << QString();
+                                                 << u"velmorrantwallet://oauth"_s << true;
+        QTest::newRow("invalid address") << QStringList{u"velmorrantwallet://oa uth%zz"_s} << QString() << true;
+        QTest::newRow("a bar in the query") << QStringList{u"velmorrantwallet://oauth?code=1|2&state=s"_s} << QString() << true;
+        QTest::newRow("a stray percent") << QStringList{u"velmorrantwallet://oauth?code=%zz&state=s"_s} << QString() << true;
+        QTest::newRow("another scheme") << QStringList{u"https://velmorrant.example/oauth?state=s"_s} << QString() << true;
     }
     void findsTheCallbackAmongArguments()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, callback);
+        QFETCH(bool, link);
         const auto url = WalletInstanceChannel::callbackArgument(arguments);
         QCOMPARE(url ? url->toString() : QString(), callback);
+        const WalletInstanceChannel::Message message = WalletInstanceChannel::launchMessage(arguments);
+        QCOMPARE(message.callback ? message.callback->toString() : QString(), callback);
+        QCOMPARE(message.link, link);
+        const auto arrived = WalletInstanceChannel::decode(WalletInstanceChannel::encode(message));
+        QVERIFY(arrived);
+        QCOMPARE(arrived->callback, message.callback);
+        QCOMPARE(arrived->link, link);
     }
 
 private:
