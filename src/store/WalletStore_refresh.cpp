@@ -225,6 +225,14 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
     }
     if (changed())
         co_return;
+    // An absence still to be judged is judged before anything of this state
+    // is published: a lock that is due falls first, and nothing new of the
+    // account lands on a window about to lock.
+    if (m_absenceToJudge && this->endpoint() == WalletService::base() && user()) {
+        co_await loadVerification(cancel);
+        if (changed())
+            co_return;
+    }
 
     if (this->endpoint() == WalletService::base() && user() && user()->identityHidden()) {
         std::optional<WalletIdentityResponse> identity;

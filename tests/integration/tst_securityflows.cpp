@@ -1123,6 +1123,14 @@ private Q_SLOTS:
         }
         rig.drive(30000);
         QVERIFY(!store().appLocked()); // the held status says none is due
+        // The account changed meanwhile: the refresh that judges the
+        // absence publishes nothing of it before the lock has fallen.
+        rig.answerState({{u"balance"_s, 777700}});
+        bool publishedBeforeTheLock = false;
+        const QMetaObject::Connection watch = connect(&store(), &WalletStore::snapshotChanged, this, [&] {
+            publishedBeforeTheLock = publishedBeforeTheLock || !store().appLocked();
+        });
+        const auto unwatch = qScopeGuard([&] { disconnect(watch); });
         store().setApplicationActive(true);
         rig.settle();
         for (int i = 0; i < 20 && !store().appLocked(); ++i)
@@ -1130,6 +1138,7 @@ private Q_SLOTS:
         QVERIFY(store().appLocked());
         QVERIFY(store().needsRunConfirmation());
         QCOMPARE(store().toast(), QString());
+        QVERIFY(!publishedBeforeTheLock);
 
         SessionConfirmationModel gate(&store());
         QVERIFY(gate.showGate());
@@ -1137,6 +1146,7 @@ private Q_SLOTS:
         QVERIFY(idle());
         rig.settle();
         QVERIFY(!store().needsRunConfirmation());
+        QCOMPARE(store().snapshot().balance, 777700);
         rig.drive(12000);
         QVERIFY(!store().needsRunConfirmation());
     }
