@@ -602,6 +602,13 @@ private:
     // The absence so far, by the longer of the wall clock and the monotonic
     // clock; 0 while none is watched.
     double awaySeconds() const;
+    // Whether the window is inactive and its absence has reached the lock's
+    // time: a status read then that makes the lock due lets it fall before
+    // it is announced (loadVerification).
+    bool awayPastLockTime() const;
+    // A confirmation made now (the PIN, a code, a sign-in): while the window
+    // is inactive, the absence starts again from it.
+    void confirmedNow();
     // An unlock while inactive starts the absence again; after its time, a
     // change that makes the lock due lets it fall.
     void initAbsenceWatch();

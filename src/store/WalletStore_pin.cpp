@@ -96,6 +96,7 @@ QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
         // return.
         m_confirmByCode = false;
         m_absenceToJudge = false;
+        confirmedNow();
         setAppLocked(false);
         // A status load started before the unlock must not undo it.
         outdateStatusReads();
@@ -426,6 +427,7 @@ bool WalletStore::runConfirmedByCode(quint64 locksAtStart)
     // waits for it.
     outdateStatusReads();
     m_absenceToJudge = false;
+    confirmedNow();
     if (std::exchange(m_confirmByCode, false))
         Q_EMIT sessionStateChanged();
     return true;
@@ -524,6 +526,17 @@ double WalletStore::awaySeconds() const
     // goes on (and may be set back): the absence is the longer of the two.
     return std::max(Clock::instance().wallSeconds() - *m_awaySince,
                     double(Clock::instance().monotonicMs() - m_awaySinceMs) / 1000);
+}
+
+bool WalletStore::awayPastLockTime() const
+{
+    return !m_applicationActive && m_awaySince && awaySeconds() >= lockAfterAway;
+}
+
+void WalletStore::confirmedNow()
+{
+    if (!m_applicationActive && m_awaySince)
+        startAbsence();
 }
 
 void WalletStore::awayTimeReached()

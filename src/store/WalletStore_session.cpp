@@ -97,6 +97,9 @@ QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials, 
         // reads as open (it is still without a status here).
         setAppLocked(true);
         deliverLock();
+    } else {
+        // A way in made now: an absence goes on from here.
+        confirmedNow();
     }
     setEmail(receiptAddress(credentials.user.email));
     UserDefaults::standard().setValue(u"cloudAccount"_s, true);

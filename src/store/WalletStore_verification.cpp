@@ -74,16 +74,17 @@ QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
     // the lock's time judges it: the lock falls now if this status says it
     // is due (a run the service confirms, the PIN on), however the held one
     // looked at the return; otherwise the return was no lock, and a
-    // confirmation begun before it goes on (lockFellSince). Judged before
-    // anything of this status is announced: a lock it finds due has fallen
-    // by then, so the run never reads as open on the way (no page reloads,
-    // nothing held back is told, the dashboard stays hidden).
-    if (std::exchange(m_absenceToJudge, false)) {
-        if (lockDue())
-            lockRun();
-        else
-            m_lockedAt = m_lockedAtBeforeReturn;
-    }
+    // confirmation begun before it goes on (lockFellSince). So does a status
+    // read while the window is still away past the lock's time (a
+    // confirmation made meanwhile has started the absence again). Judged
+    // before anything of this status is announced: a lock it finds due has
+    // fallen by then, so the run never reads as open on the way (no page
+    // reloads, nothing held back is told, the dashboard stays hidden).
+    const bool judging = std::exchange(m_absenceToJudge, false);
+    if ((judging || awayPastLockTime()) && lockDue())
+        lockRun();
+    else if (judging)
+        m_lockedAt = m_lockedAtBeforeReturn;
     if (statusChanged)
         Q_EMIT verificationChanged();
     if (confirmedChanged)
@@ -95,9 +96,15 @@ QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
     // confirmed after a PIN or a code was sent for this lock: it was taken,
     // though its answer did not reach us. The window opens as the PIN would
     // open it. One sent before the lock fell (taken by the service after
-    // it heard of the lock) opens nothing.
-    else if (m_appLocked && confirmed && !m_lockDelivery.unheard && m_confirmationSent)
-        setAppLocked(false);
+    // it heard of the lock) opens nothing. Read while the window is away
+    // past the lock's time, the PIN came before that absence: the lock is
+    // due again, and falls anew.
+    else if (m_appLocked && confirmed && !m_lockDelivery.unheard && m_confirmationSent) {
+        if (awayPastLockTime())
+            lockRun();
+        else
+            setAppLocked(false);
+    }
     if (confirmed && !status.pinRun.value_or(false) && reauthRequested())
         setReauthRequested(false);
 }

@@ -921,6 +921,55 @@ private Q_SLOTS:
         ui.checkWarnings();
     }
 
+    // The launch's PIN pad; the PIN taken at the service but its answer
+    // lost; away past the lock's time and back. The status read after the
+    // return confirms the run and finds the lock due: the dashboard is never
+    // visible on the way (looked at on every change of it), the tree reads
+    // nothing of the account, and the PIN typed under the lock opens it.
+    void aJudgedLockNeverShowsTheDashboard()
+    {
+        const SeededCustomer anna = seedPinCustomerOnTheFakeClock(false);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        store = std::make_unique<WalletStore>();
+        store->setApplicationActive(true); // its window in front
+        openWindow();
+        QVERIFY(ui.activate());
+        QTRY_VERIFY_WITH_TIMEOUT(find(u"columns"_s), WalletTestMain::waitMs);
+        QQuickItem *columns = find(u"columns"_s);
+        store->startInBackground();
+        QVERIFY(driveUntil([this] { return !store->isStarting() && !find(u"launchScreen"_s); }));
+        QVERIFY(store->needsRunConfirmation());
+        QVERIFY(!shown(columns));
+
+        service.control("POST", u"/__double/runs/confirm"_s,
+                        QJsonObject{{u"account"_s, u"u1"_s}, {u"runId"_s, WalletRunContext::current()->id}, {u"byPin"_s, true}});
+        QStringList opened;
+        const auto look = [&] {
+            if (columns->isVisible())
+                opened.append(u"the dashboard"_s);
+            if (!store->needsRunConfirmation())
+                opened.append(u"the store"_s);
+        };
+        connect(columns, &QQuickItem::visibleChanged, this, look);
+        connect(store.get(), &WalletStore::runConfirmedChanged, this, look);
+        stepAway();
+        QVERIFY(!store->appLocked()); // judged by the next status read
+        QVERIFY(driveUntil([this] { return store->appLocked() && !store->lockUnheard(); }));
+        disconnect(columns, nullptr, this, nullptr);
+        disconnect(store.get(), nullptr, this, nullptr);
+        QCOMPARE(opened, QStringList());
+        QVERIFY(ui.waitForFrame());
+        const QString leak = firstHolding(showingTexts(), {anna.name, anna.email});
+        QVERIFY2(leak.isEmpty(), qPrintable(u"the tree reads \"%1\" under the lock"_s.arg(leak)));
+
+        QQuickItem *gate = nullptr;
+        QTRY_VERIFY((gate = find(u"pinGateField"_s)) && shown(gate));
+        QVERIFY(unlockWithPin(gate));
+        waitForDashboard();
+        QVERIFY(!store->needsRunConfirmation());
+        ui.checkWarnings();
+    }
+
     // A run the service asks to confirm, for an account without a PIN: the
     // code confirmation shows where the code goes, masked (on the screen
     // and to a screen reader), and sends the whole contact. An address the

@@ -113,6 +113,14 @@ class SecurityFlowsTest : public QObject
         if (confirmed)
             rig.confirmRun(byPin);
     }
+    // The service stops counting this launch's run as confirmed (it asks
+    // for the run to be confirmed again).
+    void serviceStopsConfirmingTheRun()
+    {
+        DoubleClient client(rig.service);
+        const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
+        QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
+    }
     // The next times POST /auth/pin/lock fail with a server error (-1: all).
     void failLocks(int times)
     {
@@ -1155,20 +1163,24 @@ private Q_SLOTS:
     // asking for the run again while an order runs, which then fails behind
     // the confirmation). The PIN is taken but its answer is lost, and the
     // customer steps away past the lock's time. The status read after the
-    // return says the run is confirmed and the lock due: the lock falls
-    // before any of that read is published. Nothing reads the run as open
-    // on the way (the store, the navigation, the root view, the pages told
-    // to reload), no held text shows over it, and the held text is told
-    // once the PIN opens the window.
+    // return (or one that comes while the window is still away, a refresh
+    // begun before) says the run is confirmed and the lock due: the lock
+    // falls before any of that read is published. Nothing reads the run as
+    // open on the way (the store, the navigation, the root view, the pages
+    // told to reload), no held text shows over it, and the held text is
+    // told once the PIN opens the window.
     void aJudgedLockFallsBeforeTheStatusShows_data()
     {
         QTest::addColumn<bool>("orderBehind");
-        QTest::newRow("the launch's PIN pad") << false;
-        QTest::newRow("an order behind a confirmation asked again") << true;
+        QTest::addColumn<bool>("readWhileAway");
+        QTest::newRow("the launch's PIN pad") << false << false;
+        QTest::newRow("an order behind a confirmation asked again") << true << false;
+        QTest::newRow("a status read while still away") << true << true;
     }
     void aJudgedLockFallsBeforeTheStatusShows()
     {
         QFETCH(bool, orderBehind);
+        QFETCH(bool, readWhileAway);
         const QString heldText = u"Заказ не оплачен"_s;
         pinAccount(orderBehind);
         UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
@@ -1180,9 +1192,7 @@ private Q_SLOTS:
             QVERIFY(!store().needsRunConfirmation());
             const auto released = performFailingOnRelease(heldText);
             rig.settle();
-            DoubleClient client(rig.service);
-            const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
-            QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
+            serviceStopsConfirmingTheRun();
             for (int i = 0; i < 20 && !store().needsRunConfirmation(); ++i)
                 rig.drive(1000);
             QVERIFY(store().actionBehind());
@@ -1226,6 +1236,13 @@ private Q_SLOTS:
                 disconnect(watch);
             disconnect(counting);
         });
+        if (readWhileAway) {
+            Pending<void> read(store().refresh());
+            rig.settle();
+            QVERIFY(read.done());
+            QVERIFY(store().appLocked());
+            QVERIFY(!store().applicationActive());
+        }
         store().setApplicationActive(true);
         rig.settle();
         for (int i = 0; i < 20 && !store().appLocked(); ++i)
@@ -1706,9 +1723,7 @@ private Q_SLOTS:
         } else if (cause == u"status"_s) {
             // The service stops counting this run as confirmed; the next
             // poll reads it.
-            DoubleClient client(rig.service);
-            const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
-            QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
+            serviceStopsConfirmingTheRun();
             for (int i = 0; i < 70 && !store().needsRunConfirmation(); ++i)
                 rig.drive(500);
             QVERIFY(!store().appLocked());
@@ -2058,9 +2073,7 @@ private Q_SLOTS:
         rig.settle();
         // The service stops counting the run as confirmed, and a status
         // check finds it so.
-        DoubleClient client(rig.service);
-        const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
-        QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
+        serviceStopsConfirmingTheRun();
         StoreWriter(store()).setRunConfirmed(false);
         QVERIFY(store().needsRunConfirmation());
         *released = true;
@@ -2134,9 +2147,7 @@ private Q_SLOTS:
 
         // The next launch, its run not confirmed: the launch screen shows
         // until its minimum time is over, the confirmation after it.
-        DoubleClient client(rig.service);
-        const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
-        QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
+        serviceStopsConfirmingTheRun();
         rig.relaunch();
         store().startInBackground();
         for (int step = 0; step < 100 && !(store().user() && store().hasVerification()); ++step)
@@ -2450,6 +2461,48 @@ private Q_SLOTS:
         QVERIFY(!store().appLocked());
         QVERIFY(!store().needsRunConfirmation());
         QCOMPARE(rig.requestsTo(u"/auth/pin/unlock"_s).size(), 1);
+    }
+
+    // The PIN is taken but its answer lost, and the customer steps away. A
+    // status read that says so only once the absence has passed the lock's
+    // time (a refresh begun before) opens nothing: the lock is due again and
+    // falls anew, and only a PIN typed after it opens the window.
+    void aPinFromBeforeAnAbsenceOpensNothingPastItsTime()
+    {
+        pinAccount(true);
+        QVERIFY(started());
+        lockByAbsence();
+        QVERIFY(store().appLocked());
+        QVERIFY(!store().lockUnheard());
+        rig.service.loseNextAnswer(u"/auth/pin/unlock"_s, true);
+        SessionConfirmationModel gate(&store());
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        QVERIFY(store().appLocked());
+        const quint64 locks = store().locksFallen();
+
+        int opened = 0;
+        const QMetaObject::Connection watch = connect(&store(), &WalletStore::runConfirmedAgain, this, [&] { ++opened; });
+        const auto unwatch = qScopeGuard([&] { disconnect(watch); });
+        store().setApplicationActive(false);
+        rig.drive(31000);
+        Pending<void> read(store().refresh());
+        rig.settle();
+        QVERIFY(read.done());
+        QVERIFY(store().appLocked());
+        QCOMPARE(opened, 0);
+        QVERIFY(store().locksFallen() > locks);
+        store().setApplicationActive(true);
+        rig.settle();
+        rig.drive(12000);
+        QVERIFY(store().appLocked());
+        QCOMPARE(opened, 0);
+
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        rig.settle();
+        QVERIFY(!store().needsRunConfirmation());
+        QCOMPARE(opened, 1);
     }
 };
 
