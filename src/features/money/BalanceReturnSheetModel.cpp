@@ -569,6 +569,9 @@ QCoro::Task<void> BalanceReturnSheetModel::cancelJob(QPointer<BalanceReturnSheet
         failure = std::current_exception();
     }
     if (!failure) {
+        // A state read asked before it changes nothing of it.
+        if (store)
+            store->localActions().acted(*answer);
         if (self)
             self->setResult(*answer, true);
         co_await refreshAfterReturnAction(store, "the refresh after a balance return was cancelled failed");
@@ -603,6 +606,8 @@ QCoro::Task<void> BalanceReturnSheetModel::cancelJob(QPointer<BalanceReturnSheet
         }
         throw WalletClientError::message(BalanceReturnRules::cancellationUnknownText());
     }
+    if (store)
+        store->localActions().acted(*read);
     if (self) {
         self->setResult(*read, true);
         self->readAfterCancellation(id);

@@ -654,6 +654,8 @@ QCoro::Task<void> Checkout::show(WalletStore *store, WalletOperation operation, 
 {
     QPointer<WalletStore> self(store);
     store->setShowDeposit(false);
+    // A state read asked before it changes nothing of what it shows.
+    store->localActions().acted(operation);
     store->setPayment(operation);
     if (placedEarlier)
         store->setToast(Checkout::placedEarlierText());
