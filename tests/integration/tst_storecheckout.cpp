@@ -1831,6 +1831,52 @@ private Q_SLOTS:
         }
     }
 
+    // A top-up's balance order whose answer was lost is proved placed by
+    // its resend and kept unread; at the next start the keychain refuses
+    // the outcomes item. The intents still say that this top-up was placed
+    // from the balance: a card press of it sends nothing and says that the
+    // earlier orders cannot be checked now, until the item reads; a card
+    // press of another purchase goes.
+    void cardPressWhileTheOutcomesDoNotRead()
+    {
+        startWithBalance();
+        loseNextAnswer(u"/v1/orders"_s, true);
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about)).error());
+        new SubmissionsInDoubt(&store());
+        SubmissionsInDoubt::watch(&store());
+        rig.drive(3000);
+        const QList<DoubtOutcome> kept = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].result, QString::fromLatin1(DoubtOutcome::placed));
+        QCOMPARE(orders().size(), 2);
+
+        rig.relaunch();
+        QVERIFY(rig.startStore());
+        store().stop();
+        store().setEmail(u"anna@example.com"_s);
+        const QJsonObject same{{u"id"_s, u"c-1"_s}, {u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"fee"_s, 0},
+                               {u"method"_s, u"card"_s}, {u"lifetime"_s, 3600}};
+        const QJsonObject other{{u"id"_s, u"c-2"_s}, {u"login"_s, u"gabe"_s}, {u"amount"_s, 50000}, {u"fee"_s, 0},
+                                {u"method"_s, u"card"_s}, {u"lifetime"_s, 3600}};
+        rig.service.control("POST", u"/__double/quotes"_s,
+                            QJsonObject{{u"account"_s, u"u1"_s}, {u"quotes"_s, QJsonArray{same, other}}});
+        ItemReadsFail refused(rig.secrets, u"doubtOutcomes"_s);
+        SecureStore::setBackend(&refused);
+        const auto restore = qScopeGuard([this] { SecureStore::setBackend(&rig.secrets); });
+        const auto press = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"c-1"_s), {}, {}, walletTopUp()));
+        QCOMPARE(WalletFailure::of(press.error()).text, OrdersInDoubt::uncheckedText());
+        QVERIFY(Checkout::sentNothing(press.error()));
+        QCOMPARE(orders().size(), 2);
+
+        const QJsonObject otherTopUp{{u"login"_s, u"gabe"_s}, {u"amount"_s, 50000}, {u"method"_s, u"wallet"_s}};
+        const auto another = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"c-2"_s), {}, {}, otherTopUp));
+        QVERIFY2(another.succeeded(), another.outcome().constData());
+        QCOMPARE(another.value(), Checkout::Result::Placed);
+        QCOMPARE(orders().size(), 3);
+        QCOMPARE(balance(), 400000 - 100000);
+    }
+
     // An intents item that no longer reads may have held a balance order in
     // doubt: before it is set aside, what it lost is kept as damaged (by
     // name where its entry still says it), and no balance order goes until

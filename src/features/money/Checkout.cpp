@@ -390,17 +390,32 @@ QCoro::Task<std::optional<Checkout::Result>> beforeBalanceOrder(WalletStore *sto
     co_return decided;
 }
 
-// Whether owner's balance order of the purchase mark was placed and its
-// outcome is not read yet; an outcomes item that does not read holds no
-// order paid otherwise (as before any was kept).
-bool placedUnread(const QString &owner, const QString &mark)
+// Whether the intents keep owner's balance order of the purchase mark, in
+// doubt or placed (its outcome may not be read yet).
+bool balanceOrderOnRecord(const QMap<QString, PaymentIntent> &intents, const QString &owner, const QString &mark)
 {
+    return std::any_of(intents.cbegin(), intents.cend(), [&](const PaymentIntent &intent) {
+        return intent.purchase == mark && intent.owner.value_or(owner) == owner;
+    });
+}
+
+// Whether owner's balance order of the purchase mark was placed and its
+// outcome is not read yet. An outcomes item that does not read holds no
+// order paid otherwise unless the intents keep a balance order of this
+// purchase (onRecord): then nothing is checked, and nothing goes
+// (OrdersInDoubt::uncheckedFailure).
+bool placedUnread(const QString &owner, const QString &mark, bool onRecord)
+{
+    std::exception_ptr failure;
     try {
         return DoubtOutcomes::placedOrder(owner, mark).has_value();
     } catch (...) {
-        logFailure(lcWalletMoney, "the outcomes could not be read before an order paid otherwise", std::current_exception());
-        return false;
+        failure = std::current_exception();
     }
+    if (onRecord)
+        std::rethrow_exception(OrdersInDoubt::uncheckedFailure(failure));
+    logFailure(lcWalletMoney, "the outcomes could not be read before an order paid otherwise", failure);
+    return false;
 }
 
 // What is kept of the earlier attempts, read (an unreadable item is set
@@ -454,7 +469,8 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
     // of it would be, and only what that proves lets this one go.
     if (!balance && !sameAsBalance.isEmpty()) {
         const QString same = PaymentIntent::purchaseMark(route, sameAsBalance, owner);
-        if (OrdersInDoubt::anyOf(stored.intents, owner, same) || placedUnread(owner, same)) {
+        if (OrdersInDoubt::anyOf(stored.intents, owner, same)
+            || placedUnread(owner, same, balanceOrderOnRecord(stored.intents, owner, same))) {
             const std::optional<Checkout::Result> early = co_await beforeBalanceOrder(
                 store, owner, same, PaymentIntent::itemMark(route, sameAsBalance, owner), std::move(round));
             if (!self)
