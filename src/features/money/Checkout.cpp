@@ -16,6 +16,7 @@
 #include "features/money/ReplayWindow.h"
 #include "features/money/SubmissionsInDoubt.h"
 #include "platform/Clock.h"
+#include "platform/ServiceTime.h"
 #include "store/WalletClientError.h"
 #include "store/WalletFailure.h"
 #include "store/WalletPaths.h"
@@ -521,6 +522,7 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
     QString key;
     std::optional<QString> payload;
     std::optional<double> madeAt;
+    std::optional<double> serviceMadeAt;
     if (!open && intents.contains(fingerprint)) {
         PaymentIntent intent = intents.value(fingerprint);
         bool restart = false;
@@ -532,7 +534,7 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
             const std::optional<QJsonObject> first = intent.firstBody();
             if (!first)
                 throw WalletClientError::message(placedUnreadText());
-            if (intent.at && !ReplayWindow::open(*intent.at, intent.seen, ReplayWindow::now())) {
+            if (intent.at && ReplayWindow::endedNow(*intent.at, intent.seen, intent.serviceAt) != ReplayWindow::Ended::No) {
                 restart = true;
             } else {
                 // The service replays its answer; the intent records the
@@ -573,6 +575,7 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
             reuse = true;
             key = intent.key;
             madeAt = intent.at;
+            serviceMadeAt = intent.serviceAt;
             if (const std::optional<QJsonObject> first = intent.firstBody()) {
                 body = *first;
                 payload = intent.payload;
@@ -592,6 +595,7 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
         prepared.route = route;
         prepared.owner = owner;
         prepared.at = madeAt ? madeAt : std::optional(ReplayWindow::now());
+        prepared.serviceAt = madeAt ? serviceMadeAt : ServiceTime::now();
         if (!about.isEmpty())
             prepared.about = about;
         PaymentIntent::put(fingerprint, prepared);
