@@ -1370,13 +1370,7 @@ private Q_SLOTS:
         vm.open(waiting.id);
         rig.settle();
         QVERIFY(vm.canCancel());
-        ServiceDouble::Answer late;
-        late.path = u"/v1/state"_s;
-        late.method = u"GET"_s;
-        late.hold = true;
-        late.gate = u"late"_s;
-        late.times = 1;
-        rig.service.program(late);
+        rig.service.holdNext(u"/v1/state"_s, u"late"_s, u"GET"_s);
         rig.heldPaths.append(u"/v1/state"_s);
         Pending<void> background(store().refresh());
         QTRY_COMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);

@@ -100,6 +100,19 @@ class PlansJobsTest : public QObject
         return out;
     }
 
+    // Lite paid from the balance on vm; the service makes it, and its
+    // answer is lost: in doubt.
+    void subscribeInDoubt(PlansViewModel &vm)
+    {
+        vm.choose(u"lite"_s);
+        vm.setPayFromWallet(true);
+        m_rig.service.loseNextAnswer(u"/v1/subscriptions"_s, true);
+        vm.subscribe();
+        QVERIFY(finished());
+        QVERIFY2(store().error().startsWith(Checkout::inDoubtText()), qPrintable(store().error()));
+        store().setError(QString());
+    }
+
     // A crypto checkout of Lite over "usdttrc20", before its first press.
     void cryptoCheckout(PlansViewModel &vm)
     {
@@ -224,13 +237,7 @@ private Q_SLOTS:
     {
         signIn({{u"balance"_s, 50000}, {u"balanceAvailable"_s, 50000}});
         PlansViewModel vm;
-        vm.choose(u"lite"_s);
-        vm.setPayFromWallet(true);
-        m_rig.service.loseNextAnswer(u"/v1/subscriptions"_s, true);
-        vm.subscribe();
-        QVERIFY(finished());
-        QVERIFY2(store().error().startsWith(Checkout::inDoubtText()), qPrintable(store().error()));
-        store().setError(QString());
+        subscribeInDoubt(vm);
 
         ItemWritesFail refused(m_rig.secrets, u"doubtOutcomes"_s);
         SecureStore::setBackend(&refused);
@@ -275,13 +282,7 @@ private Q_SLOTS:
         QFETCH(bool, relaunch);
         signIn({{u"balance"_s, 50000}, {u"balanceAvailable"_s, 50000}});
         PlansViewModel vm;
-        vm.choose(u"lite"_s);
-        vm.setPayFromWallet(true);
-        m_rig.service.loseNextAnswer(u"/v1/subscriptions"_s, true);
-        vm.subscribe();
-        QVERIFY(finished());
-        QVERIFY2(store().error().startsWith(Checkout::inDoubtText()), qPrintable(store().error()));
-        store().setError(QString());
+        subscribeInDoubt(vm);
         const double day = 24.0 * 3600;
         if (relaunch) {
             m_rig.relaunch();

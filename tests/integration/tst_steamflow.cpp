@@ -96,6 +96,21 @@ class SteamFlowTest : public QObject
         QVERIFY(model.showingQuote());
     }
 
+    // A top-up paid by link, ordered on model; sheet shows it, offering
+    // its link. Returns its id (empty when it failed).
+    QString orderByLink(SteamTopUpModel &model, PaymentSheetModel &sheet)
+    {
+        model.appear();
+        quote(model);
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        if (!store().payment())
+            return {};
+        sheet.setOperationID(store().payment()->id);
+        return sheet.paymentForm() == u"link"_s ? store().payment()->id : QString();
+    }
+
     // A quote paid from the balance, on a page just shown.
     void quoteFromBalance(SteamTopUpModel &model)
     {
@@ -306,15 +321,9 @@ private Q_SLOTS:
         startDemo();
         store().stop();
         SteamTopUpModel model(&store());
-        model.appear();
-        quote(model);
-        model.setConfirmed(true);
-        model.order();
-        finish();
         PaymentSheetModel sheet(&store());
-        const QString id = store().payment()->id;
-        sheet.setOperationID(id);
-        QCOMPARE(sheet.paymentForm(), u"link"_s);
+        const QString id = orderByLink(model, sheet);
+        QVERIFY(!id.isEmpty());
         const QString path = u"/v1/orders/"_s + id;
         rig.service.loseNextAnswer(path + u"/cancel"_s, made);
         // The state still lists it as it was.
@@ -388,22 +397,10 @@ private Q_SLOTS:
         startDemo();
         store().stop();
         SteamTopUpModel model(&store());
-        model.appear();
-        quote(model);
-        model.setConfirmed(true);
-        model.order();
-        finish();
         PaymentSheetModel sheet(&store());
-        const QString id = store().payment()->id;
-        sheet.setOperationID(id);
-        QCOMPARE(sheet.paymentForm(), u"link"_s);
-        ServiceDouble::Answer late;
-        late.path = u"/v1/state"_s;
-        late.method = u"GET"_s;
-        late.hold = true;
-        late.gate = u"late"_s;
-        late.times = 1;
-        rig.service.program(late);
+        const QString id = orderByLink(model, sheet);
+        QVERIFY(!id.isEmpty());
+        rig.service.holdNext(u"/v1/state"_s, u"late"_s, u"GET"_s);
         if (ownReadFails) {
             ServiceDouble::Answer down;
             down.path = u"/v1/state"_s;
