@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <time.h>
+
 Clock::~Clock() = default;
 
 namespace {
@@ -56,6 +58,16 @@ double SystemClock::wallSeconds() const
 qint64 SystemClock::monotonicMs() const
 {
     return elapsed().elapsed();
+}
+
+qint64 SystemClock::bootMs() const
+{
+    timespec now{};
+    // Linux counts sleep on CLOCK_BOOTTIME; should it ever fail, the
+    // monotonic clock is the closest thing (it only stands still in sleep).
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return monotonicMs();
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 quint64 SystemClock::schedule(qint64 delayMs, QObject *context, std::function<void()> fn)

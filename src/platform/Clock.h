@@ -15,7 +15,12 @@ public:
     // Seconds since 1970 (wall time, may jump).
     virtual double wallSeconds() const = 0;
     // Milliseconds on a clock that never goes back; its zero is arbitrary.
+    // It stands still while the computer sleeps.
     virtual qint64 monotonicMs() const = 0;
+    // Milliseconds on the boot clock: it never goes back and counts the
+    // time the computer slept too (CLOCK_BOOTTIME); its zero is arbitrary.
+    // What a wall clock moved back hides, it shows, asleep or awake.
+    virtual qint64 bootMs() const = 0;
 
     // Calls fn once, on context's thread, after delayMs on the monotonic
     // clock; nothing happens when context is destroyed first. Returns an id
@@ -32,13 +37,14 @@ public:
 };
 
 // The real clock: QDateTime for wall time, QElapsedTimer for monotonic time,
-// QTimer for scheduled calls.
+// CLOCK_BOOTTIME for the boot clock, QTimer for scheduled calls.
 class SystemClock final : public Clock
 {
 public:
     SystemClock();
     double wallSeconds() const override;
     qint64 monotonicMs() const override;
+    qint64 bootMs() const override;
     quint64 schedule(qint64 delayMs, QObject *context, std::function<void()> fn) override;
     void cancel(quint64 id) override;
 };

@@ -2,6 +2,7 @@
 // values it reads.
 #include "store/WalletClient.h"
 
+#include "platform/ServiceTime.h"
 #include "store/WalletClientError.h"
 #include "store/WalletNavigation.h"
 #include "store/WalletRequest.h"
@@ -39,6 +40,13 @@ QCoro::Task<QByteArray> WalletClient::requestData(QString path, QString method, 
 
         const QPointer<WalletClient> self(this);
         const TransportResponse response = co_await WalletTransport::data(m_network, prepared, cancel);
+        // The service's own time, whatever the answer (ServiceTime).
+        if (!baseURL) {
+            for (const auto &[name, value] : response.headers) {
+                if (name.compare("Date", Qt::CaseInsensitive) == 0)
+                    ServiceTime::heard(value);
+            }
+        }
         if (!self || self->m_identityGeneration != generation)
             throw CancelledError(); // an answer for an identity that is gone
 

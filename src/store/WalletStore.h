@@ -34,6 +34,7 @@
 #include "model/WalletOperation.h"
 #include "model/WalletSnapshot.h"
 #include "store/WalletLaunchPhase.h"
+#include "store/WalletLocalActions.h"
 #include "store/WalletNavigation.h"
 #include "store/WalletSignInDriver.h"
 
@@ -231,6 +232,12 @@ public:
     using Action = std::function<QCoro::Task<void>()>;
 
     const WalletSnapshot &snapshot() const { return m_snapshot; }
+    // What local actions on orders and returns showed, held against the
+    // answers to reads asked before them (refresh(), WalletLocalActions).
+    WalletLocalActions &localActions() { return m_localActions; }
+    // An action on this order showed it so: the state shows it so too,
+    // whatever a read asked before says.
+    void showActed(const WalletOperation &operation);
     // Where the customer is: the section and the open sheets. The values
     // below that name a section or a sheet are its forwards.
     WalletNavigation *navigation() const { return m_navigation; }
@@ -653,6 +660,7 @@ private:
     double pollGap() const;
 
     WalletSnapshot m_snapshot = WalletSnapshot::empty();
+    WalletLocalActions m_localActions;
     QString m_requestedSteamLogin;
     bool m_connected = false;
     // The waits counted from these hold whatever the wall clock does.

@@ -26,8 +26,18 @@ void WalletStore::openPayment(const WalletOperation &operation)
         return;
     }
     // A browser that cannot be started is said, not passed over in silence.
-    if (!QDesktopServices::openUrl(*url))
+    if (!QDesktopServices::openUrl(*url)) {
         setError(L("Не удалось завершить действие. Попробуйте ещё раз. Если проблема сохраняется, напишите в поддержку."));
+        return;
+    }
+    m_localActions.acted(operation);
+}
+
+void WalletStore::showActed(const WalletOperation &operation)
+{
+    m_localActions.acted(operation);
+    // Held against every read: the state's copy is what was shown last.
+    setSnapshot(m_localActions.held(m_snapshot, 0));
 }
 
 QCoro::Task<void> WalletStore::refreshOrder(WalletOperation operation)
@@ -50,6 +60,8 @@ QCoro::Task<void> WalletStore::cancelOrder(WalletOperation operation)
         WalletPaths::orderCancel(operation.id, operation.canCancelQueued.value_or(false)), u"POST"_s, QJsonObject{});
     if (!self)
         co_return;
+    // A state read asked before it no longer shows the order open.
+    showActed(answer);
     if (const auto shown = payment(); shown && shown->id == operation.id)
         setPayment(answer);
     co_await refresh();

@@ -178,6 +178,9 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
 
     std::optional<WalletSnapshot> state;
     std::exception_ptr failure;
+    // An order or a return acted on after this is asked keeps what the
+    // action showed (WalletLocalActions).
+    const quint64 asked = m_localActions.ask();
     try {
         state = co_await request<WalletSnapshot>(u"/v1/state?activities=1"_s, u"GET"_s, std::nullopt, std::nullopt, true,
                                                  std::nullopt, cancel);
@@ -252,6 +255,7 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
         }
     }
 
+    state = m_localActions.held(std::move(*state), asked);
     if (WalletViewUpdates::differs(*state, m_snapshot))
         setSnapshot(*state);
     if (!m_connected)
@@ -289,7 +293,8 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
             co_return;
     }
 
-    if (const std::optional<WalletOperation> shown = payment()) {
+    // An action on it since the state was asked decides what it shows.
+    if (const std::optional<WalletOperation> shown = payment(); shown && !m_localActions.actedSince(shown->id, asked)) {
         for (const WalletOperation &operation : state->transactions) {
             if (operation.id == shown->id) {
                 if (WalletViewUpdates::differs(operation, *shown))

@@ -1357,6 +1357,52 @@ private Q_SLOTS:
         QCOMPARE(vm.statusText(), L("Возврат отменён. Средства восстановлены в Dodazu."));
     }
 
+    // A read of the state asked before the cancellation went, answered
+    // after it was made, still lists the return as waiting: the sheet goes
+    // on showing it cancelled and never offers its cancellation again, and
+    // the state's copy says so too; a read asked after it reads the same.
+    void stateAskedBeforeTheCancellationBringsNothingBack()
+    {
+        startDemo();
+        store().stop();
+        BalanceReturnSheetModel vm;
+        const BalanceReturn waiting = store().snapshot().balanceReturns->first();
+        vm.open(waiting.id);
+        rig.settle();
+        QVERIFY(vm.canCancel());
+        rig.service.holdNext(u"/v1/state"_s, u"late"_s, u"GET"_s);
+        rig.heldPaths.append(u"/v1/state"_s);
+        Pending<void> background(store().refresh());
+        QTRY_COMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);
+
+        vm.askCancellation();
+        store().confirmNotice(store().confirmation()->id);
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/returns/"_s + waiting.id + u"/cancel"_s).size(), 1);
+        QVERIFY(!vm.canCancel());
+        const QString cancelled = vm.statusText();
+        rig.service.openGate(u"late"_s);
+        QVERIFY(background.wait());
+        QVERIFY(background.succeeded());
+        rig.settle();
+        QVERIFY(!vm.canCancel());
+        QCOMPARE(vm.statusText(), cancelled);
+        const auto listed = [this, &waiting] {
+            for (const BalanceReturn &item : *store().snapshot().balanceReturns) {
+                if (item.id == waiting.id)
+                    return item;
+            }
+            return BalanceReturn();
+        };
+        QVERIFY(BalanceReturnRules::cancelled(listed()));
+
+        rig.heldPaths.clear();
+        QVERIFY(runTask(store().refresh()).succeeded());
+        QVERIFY(BalanceReturnRules::cancelled(listed()));
+        QVERIFY(!vm.canCancel());
+        QCOMPARE(vm.statusText(), cancelled);
+    }
+
     void cancellationGoesThroughTheQuestion()
     {
         startDemo();

@@ -8,6 +8,8 @@
 #include "TaskRunner.h"
 #include "TestMain.h"
 #include "features/money/Checkout.h"
+#include "features/money/DoubtOutcomes.h"
+#include "features/money/SubmissionsInDoubt.h"
 #include "features/plans/BenefitsViewModel.h"
 #include "features/plans/PlansViewModel.h"
 #include "localization/L.h"
@@ -16,6 +18,7 @@
 #include "model/WalletFormat.h"
 #include "platform/AppEvents.h"
 #include "store/SecureStore.h"
+#include "store/WalletNavigation.h"
 #include "store/WalletStore.h"
 
 #include <QCoro/QCoroTimer>
@@ -95,6 +98,19 @@ class PlansJobsTest : public QObject
         for (const ServiceDouble::Request &request : m_rig.requestsTo(path))
             out.append(request.json().toObject());
         return out;
+    }
+
+    // Lite paid from the balance on vm; the service makes it, and its
+    // answer is lost: in doubt.
+    void subscribeInDoubt(PlansViewModel &vm)
+    {
+        vm.choose(u"lite"_s);
+        vm.setPayFromWallet(true);
+        m_rig.service.loseNextAnswer(u"/v1/subscriptions"_s, true);
+        vm.subscribe();
+        QVERIFY(finished());
+        QVERIFY2(store().error().startsWith(Checkout::inDoubtText()), qPrintable(store().error()));
+        store().setError(QString());
     }
 
     // A crypto checkout of Lite over "usdttrc20", before its first press.
@@ -221,13 +237,7 @@ private Q_SLOTS:
     {
         signIn({{u"balance"_s, 50000}, {u"balanceAvailable"_s, 50000}});
         PlansViewModel vm;
-        vm.choose(u"lite"_s);
-        vm.setPayFromWallet(true);
-        m_rig.service.loseNextAnswer(u"/v1/subscriptions"_s, true);
-        vm.subscribe();
-        QVERIFY(finished());
-        QVERIFY2(store().error().startsWith(Checkout::inDoubtText()), qPrintable(store().error()));
-        store().setError(QString());
+        subscribeInDoubt(vm);
 
         ItemWritesFail refused(m_rig.secrets, u"doubtOutcomes"_s);
         SecureStore::setBackend(&refused);
@@ -250,6 +260,52 @@ private Q_SLOTS:
         QCOMPARE(store().error(), Checkout::earlierPlacedText());
         QVERIFY(!vm.checkoutOpen());
         QVERIFY(!store().payment());
+        QVERIFY(runTask(store().refresh()).succeeded());
+        QCOMPARE(store().snapshot().balance, 40100);
+    }
+
+    // A plan paid from the balance whose answer is lost stays in doubt while
+    // the service's day goes by unseen: the wall clock set back two hours,
+    // then a day asleep while the window is locked (nothing looks at the
+    // clock), or set back while the program was closed a day (only the
+    // service's own time tells). It is not sent again, whose refusal (the
+    // plan runs) would prove nothing: told as of unknown outcome, never as
+    // not made. One debit.
+    void planInDoubtPastAnUnseenDayIsNotSentAgain_data()
+    {
+        QTest::addColumn<bool>("relaunch");
+        QTest::newRow("locked, set back, asleep") << false;
+        QTest::newRow("set back while closed") << true;
+    }
+    void planInDoubtPastAnUnseenDayIsNotSentAgain()
+    {
+        QFETCH(bool, relaunch);
+        signIn({{u"balance"_s, 50000}, {u"balanceAvailable"_s, 50000}});
+        PlansViewModel vm;
+        subscribeInDoubt(vm);
+        const double day = 24.0 * 3600;
+        if (relaunch) {
+            m_rig.relaunch();
+            new SubmissionsInDoubt(&store());
+            m_rig.clock.setWall(m_rig.clock.wallSeconds() - 2.0 * 3600 + day);
+            m_rig.service.advanceClock(day);
+            QVERIFY(m_rig.startStore());
+            store().stop();
+        } else {
+            new SubmissionsInDoubt(&store());
+            StoreWriter(store()).setAppLocked(true);
+            m_rig.clock.setWall(m_rig.clock.wallSeconds() - 2.0 * 3600);
+            m_rig.clock.sleep(day);
+            m_rig.service.advanceClock(day);
+            StoreWriter(store()).setAppLocked(false);
+            SubmissionsInDoubt::watch(&store());
+        }
+        m_rig.drive(3000);
+        QCOMPARE(bodiesTo(u"/v1/subscriptions"_s).size(), 1);
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::unknown));
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
         QVERIFY(runTask(store().refresh()).succeeded());
         QCOMPARE(store().snapshot().balance, 40100);
     }

@@ -96,6 +96,21 @@ class SteamFlowTest : public QObject
         QVERIFY(model.showingQuote());
     }
 
+    // A top-up paid by link, ordered on model; sheet shows it, offering
+    // its link. Returns its id (empty when it failed).
+    QString orderByLink(SteamTopUpModel &model, PaymentSheetModel &sheet)
+    {
+        model.appear();
+        quote(model);
+        model.setConfirmed(true);
+        model.order();
+        finish();
+        if (!store().payment())
+            return {};
+        sheet.setOperationID(store().payment()->id);
+        return sheet.paymentForm() == u"link"_s ? store().payment()->id : QString();
+    }
+
     // A quote paid from the balance, on a page just shown.
     void quoteFromBalance(SteamTopUpModel &model)
     {
@@ -306,15 +321,9 @@ private Q_SLOTS:
         startDemo();
         store().stop();
         SteamTopUpModel model(&store());
-        model.appear();
-        quote(model);
-        model.setConfirmed(true);
-        model.order();
-        finish();
         PaymentSheetModel sheet(&store());
-        const QString id = store().payment()->id;
-        sheet.setOperationID(id);
-        QCOMPARE(sheet.paymentForm(), u"link"_s);
+        const QString id = orderByLink(model, sheet);
+        QVERIFY(!id.isEmpty());
         const QString path = u"/v1/orders/"_s + id;
         rig.service.loseNextAnswer(path + u"/cancel"_s, made);
         // The state still lists it as it was.
@@ -369,6 +378,74 @@ private Q_SLOTS:
             QCOMPARE(browser.opened.size(), 1);
         }
         rig.service.clearAnswers();
+    }
+
+    // A read of the state asked before the cancellation went, answered
+    // after it was made, still lists the order as awaiting payment: the
+    // sheet goes on showing it cancelled, offers neither its link nor its
+    // cancellation and opens nothing, whether the cancellation's own read
+    // of the state came back or failed; a read asked after it decides.
+    void stateAskedBeforeTheCancellationBringsNothingBack_data()
+    {
+        QTest::addColumn<bool>("ownReadFails"); // the state read after the cancellation
+        QTest::newRow("its own read answered") << false;
+        QTest::newRow("its own read failed") << true;
+    }
+    void stateAskedBeforeTheCancellationBringsNothingBack()
+    {
+        QFETCH(bool, ownReadFails);
+        startDemo();
+        store().stop();
+        SteamTopUpModel model(&store());
+        PaymentSheetModel sheet(&store());
+        const QString id = orderByLink(model, sheet);
+        QVERIFY(!id.isEmpty());
+        rig.service.holdNext(u"/v1/state"_s, u"late"_s, u"GET"_s);
+        if (ownReadFails) {
+            ServiceDouble::Answer down;
+            down.path = u"/v1/state"_s;
+            down.method = u"GET"_s;
+            down.status = 503;
+            down.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+            down.times = 1;
+            rig.service.program(down);
+        }
+        rig.heldPaths.append(u"/v1/state"_s);
+        rig.service.clearRequests();
+        Pending<void> background(store().refresh());
+        QTRY_COMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);
+
+        sheet.cancel();
+        confirm();
+        QCOMPARE(rig.requestsTo(u"/v1/orders/"_s + id + u"/cancel"_s).size(), 1);
+        const auto shownCancelled = [this, &sheet, &id] {
+            QCOMPARE(sheet.operation()->status, u"CANCELLED"_s);
+            QCOMPARE(store().payment()->status, u"CANCELLED"_s);
+            QCOMPARE(sheet.paymentForm(), QString());
+            QVERIFY(!sheet.showCancel());
+            browser.opened.clear();
+            sheet.open();
+            QVERIFY(browser.opened.isEmpty());
+            for (const WalletOperation &operation : store().snapshot().transactions) {
+                if (operation.id == id)
+                    QCOMPARE(operation.status, u"CANCELLED"_s);
+            }
+        };
+        shownCancelled();
+        if (QTest::currentTestFailed())
+            return;
+        store().setError(QString());
+        rig.service.openGate(u"late"_s);
+        QVERIFY(background.wait());
+        QVERIFY(background.succeeded());
+        rig.settle();
+        shownCancelled();
+        if (QTest::currentTestFailed())
+            return;
+
+        rig.heldPaths.clear();
+        QVERIFY(runTask(store().refresh()).succeeded());
+        shownCancelled();
     }
 
     void queuedOrderCountsDownAndCancelsItsWait()

@@ -1025,33 +1025,43 @@ private Q_SLOTS:
 
     // A wall clock moved back while the program runs does not end the
     // checking of an order in doubt: how long ago it was sent is measured
-    // on the monotonic clock, so it is sent again and what became of it is
-    // told (placed), not told as of unknown outcome. A day on that clock
-    // ends it as the service's day would.
+    // on the boot clock, so it is sent again and what became of it is told
+    // (placed), not told as of unknown outcome. A day on that clock ends it
+    // as the service's day would, also when the computer slept through it
+    // (the monotonic clock stands still, the boot clock does not), and
+    // whether a look took the time between the move and the sleep or not
+    // (the window locked meanwhile: no round looks).
     void clockMovedBackWhileRunningKeepsCheckingTheOrder_data()
     {
         QTest::addColumn<qint64>("ran"); // ms on the monotonic clock before the check
         QTest::addColumn<double>("slept"); // s the computer slept after the move
-        QTest::newRow("at once") << qint64(3000) << 0.0;
-        QTest::newRow("a day on") << qint64(24 * 3600 * 1000) << 0.0;
-        QTest::newRow("asleep past the day") << qint64(3000) << 24.0 * 3600;
+        QTest::addColumn<bool>("looked"); // a look took the time after the move
+        QTest::newRow("at once") << qint64(3000) << 0.0 << true;
+        QTest::newRow("a day on") << qint64(24 * 3600 * 1000) << 0.0 << true;
+        QTest::newRow("asleep past the day") << qint64(3000) << 24.0 * 3600 << true;
+        QTest::newRow("set back unseen, asleep past the day") << qint64(3000) << 24.0 * 3600 << false;
     }
     void clockMovedBackWhileRunningKeepsCheckingTheOrder()
     {
         QFETCH(qint64, ran);
         QFETCH(double, slept);
+        QFETCH(bool, looked);
         startWithBalance();
         loseNextAnswer(u"/v1/orders"_s, true);
         const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
         QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about)).error());
         new SubmissionsInDoubt(&store());
         store().setSection(Section::history);
+        StoreWriter(store()).setAppLocked(true);
         rig.clock.setWall(rig.clock.wallSeconds() - 2.0 * 3600);
-        // Taken once the clock moved; then asleep: the wall clock goes on,
-        // the monotonic one stands still.
-        ReplayWindow::now();
-        rig.clock.setWall(rig.clock.wallSeconds() + slept);
+        if (looked)
+            ReplayWindow::now();
+        // Asleep: the wall and boot clocks go on, the monotonic one stands
+        // still; the service's day goes on too.
+        rig.clock.sleep(slept);
+        rig.service.advanceClock(slept);
         rig.clock.advance(ran - 3000);
+        StoreWriter(store()).setAppLocked(false);
         SubmissionsInDoubt::watch(&store());
         rig.drive(3000);
         const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
@@ -1066,6 +1076,39 @@ private Q_SLOTS:
             QCOMPARE(told[0].reason, std::nullopt);
         }
         QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        QCOMPARE(balance(), 400000 - 100000);
+    }
+
+    // A top-up in doubt is looked at after a relaunch (the wall clock set
+    // back while the program was closed): the service's time its answers
+    // said then leaves it a few minutes of its day, so it goes again, but
+    // the service's day ends before it answers (its Date says so), and the
+    // key is forgotten: the refusal (the quote ran out) proves nothing. It
+    // is told as not known, with where to look, never as not made.
+    void resendRefusedPastTheServicesDayIsNotKnown()
+    {
+        startWithBalance();
+        loseNextAnswer(u"/v1/orders"_s, true);
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about)).error());
+        const double day = 24.0 * 3600;
+        rig.relaunch();
+        new SubmissionsInDoubt(&store());
+        rig.clock.setWall(rig.clock.wallSeconds() - 2.0 * 3600 + day - 600);
+        rig.service.advanceClock(day - 600);
+        QVERIFY(rig.startStore());
+        rig.service.advanceClock(900);
+        rig.drive(1000);
+        QCOMPARE(orders().size(), 2);
+        QVERIFY(intents().isEmpty());
+        const QList<DoubtOutcome> told = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].result, QString::fromLatin1(DoubtOutcome::unknown));
+        QCOMPARE(told[0].reason, std::nullopt);
+        QVERIFY(store().navigation()->isOpen(WalletNavigation::Sheet::outcomes));
+        const QVariantList rows = DoubtOutcomesModel(&store()).rows();
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(!rows[0].toMap().value(u"text"_s).toString().startsWith(L("Заказ не был создан, деньги не списаны.")));
         QCOMPARE(balance(), 400000 - 100000);
     }
 
@@ -1829,6 +1872,52 @@ private Q_SLOTS:
             QVERIFY(WalletFailure::of(press.error()).text.startsWith(Checkout::inDoubtText()));
             QVERIFY(!Checkout::sentNothing(press.error()));
         }
+    }
+
+    // A top-up's balance order whose answer was lost is proved placed by
+    // its resend and kept unread; at the next start the keychain refuses
+    // the outcomes item. The intents still say that this top-up was placed
+    // from the balance: a card press of it sends nothing and says that the
+    // earlier orders cannot be checked now, until the item reads; a card
+    // press of another purchase goes.
+    void cardPressWhileTheOutcomesDoNotRead()
+    {
+        startWithBalance();
+        loseNextAnswer(u"/v1/orders"_s, true);
+        const QJsonObject about = PurchaseAbout::steam(u"gabe"_s, 100000);
+        QVERIFY(runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"w-1"_s), walletTopUp(), about)).error());
+        new SubmissionsInDoubt(&store());
+        SubmissionsInDoubt::watch(&store());
+        rig.drive(3000);
+        const QList<DoubtOutcome> kept = DoubtOutcomes::of(u"u1"_s);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].result, QString::fromLatin1(DoubtOutcome::placed));
+        QCOMPARE(orders().size(), 2);
+
+        rig.relaunch();
+        QVERIFY(rig.startStore());
+        store().stop();
+        store().setEmail(u"anna@example.com"_s);
+        const QJsonObject same{{u"id"_s, u"c-1"_s}, {u"login"_s, u"gabe"_s}, {u"amount"_s, 100000}, {u"fee"_s, 0},
+                               {u"method"_s, u"card"_s}, {u"lifetime"_s, 3600}};
+        const QJsonObject other{{u"id"_s, u"c-2"_s}, {u"login"_s, u"gabe"_s}, {u"amount"_s, 50000}, {u"fee"_s, 0},
+                                {u"method"_s, u"card"_s}, {u"lifetime"_s, 3600}};
+        rig.service.control("POST", u"/__double/quotes"_s,
+                            QJsonObject{{u"account"_s, u"u1"_s}, {u"quotes"_s, QJsonArray{same, other}}});
+        ItemReadsFail refused(rig.secrets, u"doubtOutcomes"_s);
+        SecureStore::setBackend(&refused);
+        const auto restore = qScopeGuard([this] { SecureStore::setBackend(&rig.secrets); });
+        const auto press = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"c-1"_s), {}, {}, walletTopUp()));
+        QCOMPARE(WalletFailure::of(press.error()).text, OrdersInDoubt::uncheckedText());
+        QVERIFY(Checkout::sentNothing(press.error()));
+        QCOMPARE(orders().size(), 2);
+
+        const QJsonObject otherTopUp{{u"login"_s, u"gabe"_s}, {u"amount"_s, 50000}, {u"method"_s, u"wallet"_s}};
+        const auto another = runTask(Checkout::run(&store(), u"/v1/orders"_s, steamFields(u"c-2"_s), {}, {}, otherTopUp));
+        QVERIFY2(another.succeeded(), another.outcome().constData());
+        QCOMPARE(another.value(), Checkout::Result::Placed);
+        QCOMPARE(orders().size(), 3);
+        QCOMPARE(balance(), 400000 - 100000);
     }
 
     // An intents item that no longer reads may have held a balance order in

@@ -621,6 +621,7 @@ private Q_SLOTS:
             std::vector<std::pair<QPointer<QObject>, std::function<void()>>> calls;
             double wallSeconds() const override { return 1'800'000'000.0; }
             qint64 monotonicMs() const override { return 0; }
+            qint64 bootMs() const override { return 0; }
             quint64 schedule(qint64, QObject *context, std::function<void()> fn) override
             {
                 calls.emplace_back(context, std::move(fn));

@@ -1,10 +1,13 @@
 #include "FailingWrites.h"
+#include "FakeClock.h"
 #include "TestMain.h"
 
 #include "model/Json.h"
 #include "platform/SecretBackend.h"
 #include "features/money/DoubtOutcomes.h"
 #include "features/money/PaymentIntent.h"
+#include "features/money/ReplayWindow.h"
+#include "platform/ServiceTime.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
 #include "store/WalletRequest.h"
@@ -205,22 +208,34 @@ private Q_SLOTS:
         QTest::addColumn<double>("seen"); // negative: never looked at
         QTest::addColumn<double>("now");
         QTest::addColumn<bool>("open");
+        // The service's time at the first send and now (its answers' Date);
+        // negative: not known.
+        QTest::addColumn<double>("serviceAt");
+        QTest::addColumn<double>("serviceNow");
         // The limits as numbers (a day is 86 400 s, the slack 300 s), each
         // with a row on either side, so that another length or slack fails.
         const double t = 1'800'000'000;
-        QTest::newRow("just sent") << t << -1.0 << t << true;
-        QTest::newRow("an hour") << t << t + 1800 << t + 3600 << true;
-        QTest::newRow("a second short of a day less the slack") << t << -1.0 << t + 86'099 << true;
-        QTest::newRow("a day less the slack") << t << -1.0 << t + 86'100 << false;
-        QTest::newRow("a day") << t << -1.0 << t + 86'400 << false;
-        QTest::newRow("a minute behind the first send") << t << -1.0 << t - 60 << true;
-        QTest::newRow("299 s behind the first send") << t << -1.0 << t - 299 << true;
-        QTest::newRow("301 s behind the first send") << t << -1.0 << t - 301 << false;
-        QTest::newRow("an hour behind the first send") << t << -1.0 << t - 3600 << false;
-        QTest::newRow("299 s behind the latest look") << t << t + 7200 << t + 6901 << true;
-        QTest::newRow("301 s behind the latest look") << t << t + 7200 << t + 6899 << false;
-        QTest::newRow("behind the latest look") << t << t + 7200 << t + 3600 << false;
-        QTest::newRow("moved back, still past the latest look") << t << t + 600 << t + 700 << true;
+        QTest::newRow("just sent") << t << -1.0 << t << true << -1.0 << -1.0;
+        QTest::newRow("an hour") << t << t + 1800 << t + 3600 << true << -1.0 << -1.0;
+        QTest::newRow("a second short of a day less the slack") << t << -1.0 << t + 86'099 << true << -1.0 << -1.0;
+        QTest::newRow("a day less the slack") << t << -1.0 << t + 86'100 << false << -1.0 << -1.0;
+        QTest::newRow("a day") << t << -1.0 << t + 86'400 << false << -1.0 << -1.0;
+        QTest::newRow("a minute behind the first send") << t << -1.0 << t - 60 << true << -1.0 << -1.0;
+        QTest::newRow("299 s behind the first send") << t << -1.0 << t - 299 << true << -1.0 << -1.0;
+        QTest::newRow("301 s behind the first send") << t << -1.0 << t - 301 << false << -1.0 << -1.0;
+        QTest::newRow("an hour behind the first send") << t << -1.0 << t - 3600 << false << -1.0 << -1.0;
+        QTest::newRow("299 s behind the latest look") << t << t + 7200 << t + 6901 << true << -1.0 << -1.0;
+        QTest::newRow("301 s behind the latest look") << t << t + 7200 << t + 6899 << false << -1.0 << -1.0;
+        QTest::newRow("behind the latest look") << t << t + 7200 << t + 3600 << false << -1.0 << -1.0;
+        QTest::newRow("moved back, still past the latest look") << t << t + 600 << t + 700 << true << -1.0 << -1.0;
+        // This computer's clock says an hour; the service's own time says
+        // how long it really was (its clock may differ from this one's).
+        const double s = 1'700'000'000;
+        QTest::newRow("the service's day less the slack, a second short") << t << -1.0 << t + 3600 << true << s << s + 86'099;
+        QTest::newRow("the service's day less the slack") << t << -1.0 << t + 3600 << false << s << s + 86'100;
+        QTest::newRow("the service's time now not known") << t << -1.0 << t + 3600 << true << s << -1.0;
+        QTest::newRow("the service's time of the send not known") << t << -1.0 << t + 3600 << true << -1.0 << s + 86'400;
+        QTest::newRow("this clock's day over, the service's not") << t << -1.0 << t + 86'400 << false << s << s + 60;
     }
     void replayWindow()
     {
@@ -228,7 +243,42 @@ private Q_SLOTS:
         QFETCH(double, seen);
         QFETCH(double, now);
         QFETCH(bool, open);
-        QCOMPARE(ReplayWindow::open(at, seen < 0 ? std::nullopt : std::optional(seen), now), open);
+        QFETCH(double, serviceAt);
+        QFETCH(double, serviceNow);
+        const auto known = [](double value) { return value < 0 ? std::nullopt : std::optional(value); };
+        QCOMPARE(ReplayWindow::open(at, known(seen), now, known(serviceAt), known(serviceNow)), open);
+    }
+
+    // The time this program judges windows by, on a fake clock: a wall
+    // clock set back while it runs is measured past on the boot clock,
+    // whether a look took the time between the move and a sleep or not; the
+    // service's time is what its Date header said, carried on by the boot
+    // clock, never behind what it said.
+    void judgedTime()
+    {
+        FakeClock clock(1'800'000'000);
+        ReplayWindow::newRun();
+        QCOMPARE(ReplayWindow::now(), 1'800'000'000.0);
+        QCOMPARE(ServiceTime::now(), std::nullopt);
+        ServiceTime::heard(QByteArray("Sun, 06 Nov 1994 08:49:37 GMT"));
+        QCOMPARE(ServiceTime::now(), std::optional(784'111'777.0));
+        ServiceTime::heard(QByteArray("not a date"));
+        QCOMPARE(ServiceTime::now(), std::optional(784'111'777.0));
+        // Set back two hours, unseen, then a day asleep.
+        clock.setWall(clock.wallSeconds() - 7200);
+        clock.sleep(86'400);
+        QCOMPARE(ReplayWindow::now(), 1'800'000'000.0 + 86'400);
+        QCOMPARE(ServiceTime::now(), std::optional(784'111'777.0 + 86'400));
+        // An earlier Date leaves the time carried on.
+        ServiceTime::heard(QByteArray("Sun, 06 Nov 1994 08:49:37 GMT"));
+        QCOMPARE(ServiceTime::now(), std::optional(784'111'777.0 + 86'400));
+        clock.advance(60'000);
+        QCOMPARE(ReplayWindow::now(), 1'800'000'000.0 + 86'460);
+        // Set forward: counted.
+        clock.setWall(clock.wallSeconds() + 3600);
+        QCOMPARE(ReplayWindow::now(), 1'800'000'000.0 + 86'460 + 3600);
+        ReplayWindow::newRun();
+        QCOMPARE(ServiceTime::now(), std::nullopt);
     }
 
     // A balance order in doubt is never pruned unsaid: once its window has

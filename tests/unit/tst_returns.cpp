@@ -276,11 +276,11 @@ private Q_SLOTS:
         MemorySecretBackend backend;
         SecureStore::setBackend(&backend);
         const QString item = QStringLiteral("balanceReturnIntents");
-        BalanceReturnIntent a{QStringLiteral("0b6c9a1e-3f57-4d6a-8f0e-9d3c2b1a0f4e"), quote(1000, 2, uuid), uuid, std::nullopt, std::nullopt};
+        BalanceReturnIntent a{QStringLiteral("0b6c9a1e-3f57-4d6a-8f0e-9d3c2b1a0f4e"), quote(1000, 2, uuid), uuid, std::nullopt, std::nullopt, std::nullopt};
         a.quote.parts[0].receiveAmount = MoneyUnits{QStringLiteral("000990")};
         a.quote.parts[0].network = QStringLiteral("TRON");
         a.at = 1'800'000'000;
-        const BalanceReturnIntent b{QStringLiteral("5f1d7b0c-2e9a-4a61-b3c8-6d4e2f1a9b70"), quote(5000), std::nullopt, 1'800'000'060.5, std::nullopt};
+        const BalanceReturnIntent b{QStringLiteral("5f1d7b0c-2e9a-4a61-b3c8-6d4e2f1a9b70"), quote(5000), std::nullopt, 1'800'000'060.5, std::nullopt, std::nullopt};
 
         // Removing from a missing item creates it.
         BalanceReturnIntent::save(std::nullopt, QStringLiteral("user-a"));

@@ -286,6 +286,9 @@ private:
     bool answerProgrammed(const httplib::Request &req, httplib::Response &res, ProgrammedAnswer &routed);
     // A programmed answer's wait: at its gate, or its delay.
     void waitBeforeAnswering(const ProgrammedAnswer &answer);
+    // The answer's Date header: the double's time as it leaves (RFC 9110),
+    // unless a programmed answer brings its own.
+    void stampDate(httplib::Response &res);
     static int waitMs(const ProgrammedAnswer &answer);
     const Route *find(const std::string &method, const std::string &path, std::map<std::string, std::string> &params, bool &pathKnown) const;
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <regex>
 #include <thread>
 
@@ -317,8 +319,10 @@ void Router::dispatch(const httplib::Request &req, httplib::Response &res)
         m_state.log.push_back(std::move(entry));
     }
     ProgrammedAnswer routed;
-    if (!isControl && answerProgrammed(req, res, routed))
+    if (!isControl && answerProgrammed(req, res, routed)) {
+        stampDate(res);
         return;
+    }
     const bool cut = routed.drop;
     Response answer;
     handle(request, answer, routed.busy ? waitMs(routed) : 0, routed.busy ? routed.gate : std::string());
@@ -349,6 +353,27 @@ void Router::dispatch(const httplib::Request &req, httplib::Response &res)
     }
     // A held or busy answer: the request has had its effect, the answer waits.
     waitBeforeAnswering(routed);
+    stampDate(res);
+}
+
+void Router::stampDate(httplib::Response &res)
+{
+    if (res.has_header("Date"))
+        return;
+    double now = 0;
+    {
+        std::lock_guard lock(m_state.mutex);
+        now = m_state.now();
+    }
+    const std::time_t seconds = std::time_t(now);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    static const char *const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday], utc.tm_mday,
+                  months[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    res.set_header("Date", text);
 }
 
 int Router::waitMs(const ProgrammedAnswer &answer)

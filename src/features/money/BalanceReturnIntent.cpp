@@ -5,6 +5,7 @@
 #include "features/money/ReplayWindow.h"
 #include "localization/L.h"
 #include "platform/Clock.h"
+#include "platform/ServiceTime.h"
 #include "store/SecureStore.h"
 #include "store/WalletClientError.h"
 
@@ -69,10 +70,13 @@ void BalanceReturnIntent::save(const std::optional<BalanceReturnIntent> &intent,
                 if (before.key == kept.key) {
                     kept.at = before.at;
                     kept.seen = kept.seen ? kept.seen : before.seen;
+                    kept.serviceAt = before.serviceAt;
                 }
             }
-            if (!kept.at)
+            if (!kept.at) {
                 kept.at = ReplayWindow::now();
+                kept.serviceAt = ServiceTime::now();
+            }
         }
         map.insert(owner, kept.toJson());
     } else {
@@ -84,11 +88,19 @@ void BalanceReturnIntent::save(const std::optional<BalanceReturnIntent> &intent,
 BalanceReturnIntent BalanceReturnIntent::fromJson(const QJsonValue &value)
 {
     const Json::Reader r(value, "BalanceReturnIntent");
-    return BalanceReturnIntent{r.text("key"), r.record<BalanceReturn>("quote"), r.optionalText("destination"), r.optionalTime("at"),
-                               r.optionalTime("seen")};
+    BalanceReturnIntent intent{r.text("key"), r.record<BalanceReturn>("quote"), r.optionalText("destination"), r.optionalTime("at"),
+                               r.optionalTime("seen"), r.optionalTime("serviceAt")};
+    return intent;
 }
 
 QJsonObject BalanceReturnIntent::toJson() const
 {
-    return Json::Writer().set("key", key).set("quote", quote).set("destination", destination).set("at", at).set("seen", seen).object();
+    return Json::Writer()
+        .set("key", key)
+        .set("quote", quote)
+        .set("destination", destination)
+        .set("at", at)
+        .set("seen", seen)
+        .set("serviceAt", serviceAt)
+        .object();
 }

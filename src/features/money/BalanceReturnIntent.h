@@ -18,6 +18,9 @@ struct BalanceReturnIntent
     // Stored as "at" and "seen"; save() fills at in.
     std::optional<double> at;
     std::optional<double> seen;
+    // The service's time at the first send (ServiceTime), where an answer
+    // had said it; stored as "serviceAt", and filled in with at.
+    std::optional<double> serviceAt;
 
     // The owner's intent, or none. Throws the keychain's read failure. An
     // item that no longer reads is never a dead end: it is set aside once

@@ -335,7 +335,7 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
             co_return;
         }
     }
-    const BalanceReturnIntent intent{self->m_requestKey, quote, self->m_destination, std::nullopt, std::nullopt};
+    const BalanceReturnIntent intent{self->m_requestKey, quote, self->m_destination, std::nullopt, std::nullopt, std::nullopt};
     BalanceReturnIntent::save(intent, owner);
     self->m_submitted = true;
     Q_EMIT self->changed();
@@ -373,7 +373,12 @@ QCoro::Task<void> BalanceReturnSheetModel::submitJob(QPointer<BalanceReturnSheet
         // meanwhile. A keychain failure keeps the intent, and the
         // background check tries again.
         try {
-            BalanceReturnSubmission::learnt(owner, intent, made ? DoubtOutcome::placed : DoubtOutcome::notMade);
+            // A resend's refusal proves nothing once the service may have
+            // forgotten its key (resendResult).
+            const char *result = sending == WalletFailure::Sending::Again
+                ? BalanceReturnSubmission::resendResult(owner, intent.key, answer.proof)
+                : (made ? DoubtOutcome::placed : DoubtOutcome::notMade);
+            BalanceReturnSubmission::learnt(owner, intent, result);
         } catch (...) {
             SubmissionsInDoubt::watch(store);
             throw;
@@ -569,6 +574,9 @@ QCoro::Task<void> BalanceReturnSheetModel::cancelJob(QPointer<BalanceReturnSheet
         failure = std::current_exception();
     }
     if (!failure) {
+        // A state read asked before it changes nothing of it.
+        if (store)
+            store->localActions().acted(*answer);
         if (self)
             self->setResult(*answer, true);
         co_await refreshAfterReturnAction(store, "the refresh after a balance return was cancelled failed");
@@ -603,6 +611,8 @@ QCoro::Task<void> BalanceReturnSheetModel::cancelJob(QPointer<BalanceReturnSheet
         }
         throw WalletClientError::message(BalanceReturnRules::cancellationUnknownText());
     }
+    if (store)
+        store->localActions().acted(*read);
     if (self) {
         self->setResult(*read, true);
         self->readAfterCancellation(id);

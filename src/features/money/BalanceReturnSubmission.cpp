@@ -10,6 +10,7 @@
 #include "localization/L.h"
 #include "model/WalletUser.h"
 #include "platform/Clock.h"
+#include "platform/ServiceTime.h"
 #include "store/WalletStore.h"
 
 #include <QJsonObject>
@@ -123,7 +124,7 @@ bool expire(const QString &owner)
         BalanceReturnIntent::save(kept, owner);
         return false;
     }
-    const ReplayWindow::Ended ended = ReplayWindow::ended(*kept.at, kept.seen, now);
+    const ReplayWindow::Ended ended = ReplayWindow::ended(*kept.at, kept.seen, now, kept.serviceAt, ServiceTime::now());
     if (ended == ReplayWindow::Ended::No) {
         if (const std::optional<double> seen = ReplayWindow::touched(kept.seen, now)) {
             kept.seen = seen;
@@ -133,6 +134,15 @@ bool expire(const QString &owner)
     }
     learnt(owner, kept, DoubtOutcome::unknown, ended == ReplayWindow::Ended::ClockBack ? DoubtOutcome::clockBack : nullptr);
     return true;
+}
+
+const char *resendResult(const QString &owner, const QString &key, WalletFailure::Proof proof)
+{
+    if (proof == WalletFailure::Proof::Made)
+        return DoubtOutcome::placed;
+    const std::optional<BalanceReturnIntent> kept = BalanceReturnIntent::load(owner);
+    const bool held = kept && kept->key == key && kept->at && ReplayWindow::heldKey(*kept->at, kept->seen, kept->serviceAt);
+    return held ? DoubtOutcome::notMade : DoubtOutcome::unknown;
 }
 
 void learnt(const QString &owner, const BalanceReturnIntent &intent, const char *result, const char *reason)
@@ -174,13 +184,16 @@ QCoro::Task<bool> settle(WalletStore *store)
             logFailure(lcWalletMoney, "balance return: the submission in doubt is still in doubt", answer.failure);
             co_return true;
         }
-        const char *result = answer.proof == WalletFailure::Proof::Made ? DoubtOutcome::placed : DoubtOutcome::notMade;
+        const char *result = resendResult(sentOwner, sent.key, answer.proof);
         // Kept before anything else: the outcomes sheet tells it, for this
         // account now or for the one that sent it when it is back.
         learnt(sentOwner, sent, result);
         if (signedInOwner(self) != sentOwner || self->identityGeneration() != identity)
             co_return false;
-        BalanceReturnSettlements::instance()->tell(self, sent.key, answer.proof, answer.created);
+        // Not known (refused once the key may be forgotten): the sheet says
+        // nothing of it; the outcomes sheet tells it.
+        if (result != DoubtOutcome::unknown)
+            BalanceReturnSettlements::instance()->tell(self, sent.key, answer.proof, answer.created);
         // The outcomes sheet tells it after a refresh (tellOutcomes).
         if (self->error().startsWith(BalanceReturnRules::inDoubtText()))
             self->setError(QString());

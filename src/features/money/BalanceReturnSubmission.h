@@ -56,6 +56,11 @@ bool expire(const QString &owner);
 // it (SubmissionsInDoubt::tellOutcomes). Keychain failures pass on: an
 // outcome not kept keeps the intent as it was.
 void learnt(const QString &owner, const BalanceReturnIntent &intent, const char *result, const char *reason = nullptr);
+// What a resend of owner's submission sent with key that the service
+// answered proved: placed when made; never made (notMade) only while the
+// service still held its key (ReplayWindow::heldKey, the kept intent's
+// times); else unknown. Keychain failures pass on.
+const char *resendResult(const QString &owner, const QString &key, WalletFailure::Proof proof);
 // Removes owner's intent when it is still the one sent with key: once what
 // became of it is kept, or the service refused its first send. Keychain
 // failures pass on.

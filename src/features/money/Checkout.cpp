@@ -16,6 +16,7 @@
 #include "features/money/ReplayWindow.h"
 #include "features/money/SubmissionsInDoubt.h"
 #include "platform/Clock.h"
+#include "platform/ServiceTime.h"
 #include "store/WalletClientError.h"
 #include "store/WalletFailure.h"
 #include "store/WalletPaths.h"
@@ -390,17 +391,32 @@ QCoro::Task<std::optional<Checkout::Result>> beforeBalanceOrder(WalletStore *sto
     co_return decided;
 }
 
-// Whether owner's balance order of the purchase mark was placed and its
-// outcome is not read yet; an outcomes item that does not read holds no
-// order paid otherwise (as before any was kept).
-bool placedUnread(const QString &owner, const QString &mark)
+// Whether the intents keep owner's balance order of the purchase mark, in
+// doubt or placed (its outcome may not be read yet).
+bool balanceOrderOnRecord(const QMap<QString, PaymentIntent> &intents, const QString &owner, const QString &mark)
 {
+    return std::any_of(intents.cbegin(), intents.cend(), [&](const PaymentIntent &intent) {
+        return intent.purchase == mark && intent.owner.value_or(owner) == owner;
+    });
+}
+
+// Whether owner's balance order of the purchase mark was placed and its
+// outcome is not read yet. An outcomes item that does not read holds no
+// order paid otherwise unless the intents keep a balance order of this
+// purchase (onRecord): then nothing is checked, and nothing goes
+// (OrdersInDoubt::uncheckedFailure).
+bool placedUnread(const QString &owner, const QString &mark, bool onRecord)
+{
+    std::exception_ptr failure;
     try {
         return DoubtOutcomes::placedOrder(owner, mark).has_value();
     } catch (...) {
-        logFailure(lcWalletMoney, "the outcomes could not be read before an order paid otherwise", std::current_exception());
-        return false;
+        failure = std::current_exception();
     }
+    if (onRecord)
+        std::rethrow_exception(OrdersInDoubt::uncheckedFailure(failure));
+    logFailure(lcWalletMoney, "the outcomes could not be read before an order paid otherwise", failure);
+    return false;
 }
 
 // What is kept of the earlier attempts, read (an unreadable item is set
@@ -454,7 +470,8 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
     // of it would be, and only what that proves lets this one go.
     if (!balance && !sameAsBalance.isEmpty()) {
         const QString same = PaymentIntent::purchaseMark(route, sameAsBalance, owner);
-        if (OrdersInDoubt::anyOf(stored.intents, owner, same) || placedUnread(owner, same)) {
+        if (OrdersInDoubt::anyOf(stored.intents, owner, same)
+            || placedUnread(owner, same, balanceOrderOnRecord(stored.intents, owner, same))) {
             const std::optional<Checkout::Result> early = co_await beforeBalanceOrder(
                 store, owner, same, PaymentIntent::itemMark(route, sameAsBalance, owner), std::move(round));
             if (!self)
@@ -505,6 +522,7 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
     QString key;
     std::optional<QString> payload;
     std::optional<double> madeAt;
+    std::optional<double> serviceMadeAt;
     if (!open && intents.contains(fingerprint)) {
         PaymentIntent intent = intents.value(fingerprint);
         bool restart = false;
@@ -516,7 +534,7 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
             const std::optional<QJsonObject> first = intent.firstBody();
             if (!first)
                 throw WalletClientError::message(placedUnreadText());
-            if (intent.at && !ReplayWindow::open(*intent.at, intent.seen, ReplayWindow::now())) {
+            if (intent.at && ReplayWindow::endedNow(*intent.at, intent.seen, intent.serviceAt) != ReplayWindow::Ended::No) {
                 restart = true;
             } else {
                 // The service replays its answer; the intent records the
@@ -557,6 +575,7 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
             reuse = true;
             key = intent.key;
             madeAt = intent.at;
+            serviceMadeAt = intent.serviceAt;
             if (const std::optional<QJsonObject> first = intent.firstBody()) {
                 body = *first;
                 payload = intent.payload;
@@ -576,6 +595,7 @@ QCoro::Task<Checkout::Result> placeOrder(WalletStore *store, QString route, QJso
         prepared.route = route;
         prepared.owner = owner;
         prepared.at = madeAt ? madeAt : std::optional(ReplayWindow::now());
+        prepared.serviceAt = madeAt ? serviceMadeAt : ServiceTime::now();
         if (!about.isEmpty())
             prepared.about = about;
         PaymentIntent::put(fingerprint, prepared);
@@ -654,6 +674,8 @@ QCoro::Task<void> Checkout::show(WalletStore *store, WalletOperation operation, 
 {
     QPointer<WalletStore> self(store);
     store->setShowDeposit(false);
+    // A state read asked before it changes nothing of what it shows.
+    store->localActions().acted(operation);
     store->setPayment(operation);
     if (placedEarlier)
         store->setToast(Checkout::placedEarlierText());

@@ -4,6 +4,7 @@
 #include "features/money/DoubtOutcomes.h"
 #include "features/money/MoneyLog.h"
 #include "features/money/PurchaseAbout.h"
+#include "features/money/ReplayWindow.h"
 #include "localization/L.h"
 #include "localization/WalletStrings.h"
 #include "platform/Cancellation.h"
@@ -379,6 +380,22 @@ QCoro::Task<Settled> settle(WalletStore *store, QString owner)
             if (!self)
                 throw CancelledError();
             out.left.append(Unsettled{doubt.intent, doubt.route, sent.failure});
+            continue;
+        }
+        // A refusal proves it never made only while the service still held
+        // its key: past its day (by this computer's clock or the service's
+        // time its answer said), or with no time of the service known for
+        // the first send, the service may have made it and forgotten the
+        // key. What became of it is not known: kept so (where to look, not
+        // "nothing was charged"), then let go; it holds balance orders
+        // until it is read.
+        if (sent.proof == WalletFailure::Proof::NotMade
+            && !ReplayWindow::heldKey(doubt.intent.at.value_or(0), doubt.intent.seen, doubt.intent.serviceAt)) {
+            logFailure(lcWalletMoney, "an order in doubt was refused when the service may no longer hold its key", sent.failure);
+            keepOutcome(owner, doubt.intent, DoubtOutcome::unknown, std::nullopt);
+            PaymentIntent::drop(doubt.fingerprint, owner);
+            if (!self)
+                throw CancelledError();
             continue;
         }
         // Kept to be told before the intent changes: whoever tells it,

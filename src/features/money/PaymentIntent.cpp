@@ -3,6 +3,7 @@
 #include "features/money/DoubtOutcomes.h"
 #include "model/Json.h"
 #include "platform/Clock.h"
+#include "platform/ServiceTime.h"
 #include "store/SecureStore.h"
 #include "store/WalletRequest.h"
 
@@ -20,6 +21,7 @@ PaymentIntent PaymentIntent::fromJson(const QJsonValue &value)
     if (about.isObject())
         intent.about = about.toObject();
     intent.seen = r.optionalTime("seen");
+    intent.serviceAt = r.optionalTime("serviceAt");
     return intent;
 }
 
@@ -32,6 +34,7 @@ QJsonObject PaymentIntent::toJson() const
         .set("at", at)
         .set("about", about ? std::optional<QJsonValue>(*about) : std::nullopt)
         .set("seen", seen)
+        .set("serviceAt", serviceAt)
         .object();
 }
 
@@ -204,7 +207,8 @@ void PaymentIntent::prune(const QString &owner, double now)
         }
         // Answered intents only show their order: they go after the day.
         const ReplayWindow::Ended ended
-            = intent.inDoubt() ? ReplayWindow::ended(*intent.at, intent.seen, now) : ReplayWindow::Ended::No;
+            = intent.inDoubt() ? ReplayWindow::ended(*intent.at, intent.seen, now, intent.serviceAt, ServiceTime::now())
+                               : ReplayWindow::Ended::No;
         const bool expired = intent.inDoubt() ? ended != ReplayWindow::Ended::No : now - *intent.at >= replayWindow;
         const bool othersAnswered = intent.operation && intent.owner && *intent.owner != owner;
         if (expired && intent.inDoubt()) {

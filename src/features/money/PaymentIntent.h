@@ -39,6 +39,10 @@ struct PaymentIntent {
     // The latest wall time its age was looked at (ReplayWindow), stored as
     // "seen": a wall clock moved back behind it shows.
     std::optional<double> seen;
+    // The service's time at the first send (ServiceTime), where an answer
+    // had said it: across runs it tells how old the intent is whatever the
+    // wall clock did meanwhile. Stored as "serviceAt".
+    std::optional<double> serviceAt;
 
     PaymentIntent() = default;
     PaymentIntent(QString key, std::optional<QString> operation, std::optional<QString> payload,
@@ -126,7 +130,8 @@ struct PaymentIntent {
     // the receipt e-mail; one whose 2xx did not read keeps what asking
     // again needs). An intent without a time is given now.
     // A balance order still in doubt is never dropped unsaid: once its
-    // window has closed (ReplayWindow::open, a wall clock moved back too)
+    // window has closed (ReplayWindow::ended, by this computer's clock or
+    // the service's time; a wall clock moved back too)
     // its outcome is kept as unknown for its owner (DoubtOutcomes) before
     // it goes; one kept by an earlier version without an owner counts as
     // owner's when its fingerprint says so. Writes only when something

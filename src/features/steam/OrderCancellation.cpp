@@ -96,6 +96,9 @@ QCoro::Task<void> cancel(WalletStore *store, WalletOperation operation)
         throw WalletClientError::message(unknownText());
     }
     read(self, *now);
+    // What the cancellation came to: a state read asked before it changes
+    // nothing of it.
+    self->localActions().acted(*now);
     if (const std::optional<WalletOperation> shown = self->payment(); shown && shown->id == now->id)
         self->setPayment(*now);
     try {

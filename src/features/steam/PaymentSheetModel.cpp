@@ -386,8 +386,10 @@ bool PaymentSheetModel::acknowledge()
 
 void PaymentSheetModel::open()
 {
-    // Never the link of an order whose cancellation may have been made.
-    if (const auto op = operation(); op && m_store && !OrderCancellation::held(m_store, op->id))
+    // Never the link of an order whose cancellation may have been made, nor
+    // of one no longer awaiting payment (cancelled, paid): only what the
+    // sheet offers opens.
+    if (const auto op = operation(); op && m_store && !paymentForm().isEmpty())
         m_store->openPayment(*op);
 }
 
