@@ -89,19 +89,22 @@ void customerWaiting(bool waiting)
     sendWord(waiting ? TrialWords::waitingWord : TrialWords::waitedWord);
 }
 
-// A wait for the service, heard on the thread that waits: the supervisor
-// does not count it against the launch, as long as the event loop says it
-// runs meanwhile (every heartbeatMs, from the first wait on).
-void serviceWaiting(bool waiting)
+// Its event loop says that it runs every heartbeatMs, from its first pass
+// on: a silence while it waits for the service or the feed is a hang, and a
+// stop that finds it answering is none of its doing. From any thread; the
+// first call starts it.
+void startHeartbeat()
 {
-    sendWord(waiting ? TrialWords::serviceWord : TrialWords::servedWord);
     static std::atomic_bool beating = false;
     QCoreApplication *application = QCoreApplication::instance();
-    if (!waiting || !application || beating.exchange(true))
+    if (!application || beating.exchange(true))
         return;
     QMetaObject::invokeMethod(
         application,
         [application] {
+            if (!g_trial)
+                return;
+            sendWord(TrialWords::heartbeatWord);
             auto *heartbeat = new QTimer(application);
             QObject::connect(heartbeat, &QTimer::timeout, heartbeat, [heartbeat] {
                 if (g_trial)
@@ -112,6 +115,16 @@ void serviceWaiting(bool waiting)
             heartbeat->start(TrialWords::heartbeatMs);
         },
         Qt::QueuedConnection);
+}
+
+// A wait for the service, heard on the thread that waits: the supervisor
+// does not count it against the launch, as long as the event loop says it
+// runs meanwhile.
+void serviceWaiting(bool waiting)
+{
+    sendWord(waiting ? TrialWords::serviceWord : TrialWords::servedWord);
+    if (waiting)
+        startHeartbeat();
 }
 
 // The word that the build still runs comes from its event loop, some time
@@ -265,6 +278,8 @@ void atProgramStart(int argc, char **argv)
         UpdateBundle::setOnTrial(true);
         PromptWait::setListener(&customerWaiting);
         ServiceWait::setListener(&serviceWaiting);
+        // Once the application is made.
+        qAddPreRoutine(&startHeartbeat);
         std::atexit(&atExitOnTrial);
     }
     if (const char *failed = ::getenv(failedVariable)) {

@@ -1607,6 +1607,62 @@ private Q_SLOTS:
                  (QStringList{u"build 100"_s, u"phase checking"_s, u"phase available"_s}));
     }
 
+    // Offline for days, the customer's sessions end one after the other
+    // while neither build reads the feed (the session's stop reaches every
+    // process, or the supervisor alone): each session's end finds build 101
+    // answering, is none of its doing, and counts nothing. Three in a row do
+    // not fail it; once online, the next start proves and accepts it.
+    void sessionsEndedWhileTheFeedIsOutOfReachFailNothing_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("group");
+        QTest::newRow("SIGTERM to every process of the session") << int(SIGTERM) << true;
+        QTest::newRow("SIGHUP to the supervisor") << int(SIGHUP) << false;
+    }
+
+    void sessionsEndedWhileTheFeedIsOutOfReachFailNothing()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, group);
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        const Environment settings{{u"WALLET_TEST_UPDATE_LAUNCH"_s, u"prompt"_s}, {u"WALLET_RELAUNCH_ROUND_MS"_s, u"100"_s}};
+        const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
+        for (int session = 1; session <= UpdateRelaunch::stopsBeforeFailure; ++session) {
+            QProcess process;
+            prepare(process, install, settings + Environment{{u"WALLET_TEST_UPDATE_INSTALLS"_s, session == 1 ? u"1"_s : u"0"_s}});
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start();
+            const auto end = qScopeGuard([&process] { killAll(process); });
+            QByteArray seen;
+            QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+            const pid_t supervisor = pid_t(process.processId());
+            m_double.answerWith(u"/updates.xml"_s, 503);
+            m_double.clearRequests();
+            const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
+            QVERIFY(build > 0);
+            QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+            // Build 100's own read has begun after build 101's tries: the
+            // question of its feed is open.
+            QVERIFY(QTest::qWaitFor(
+                [&] { return m_double.requestedPaths().count(u"/updates.xml"_s) > BundleUpdateEngine::feedTries; }, 60000));
+            QCOMPARE(::kill(group ? -supervisor : supervisor, signal), 0);
+            QVERIFY(process.waitForFinished(60000));
+            seen += process.readAll();
+            QVERIFY2(!seen.contains("accepted\n") && !seen.contains("build 100\nphase failed"), seen.constData());
+            QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 30000));
+            QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+            const QByteArray defaults = defaultsOf(install);
+            QVERIFY2(!defaults.contains("failedBuild") && !defaults.contains("stoppedTrials")
+                         && defaults.contains("trialStarts=101:" + QByteArray::number(session)),
+                     defaults.constData());
+        }
+        m_double.clearAnswers();
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+    }
+
     // The release a new build is tried with is kept for its trial before it
     // is installed: when it cannot be kept, the install fails, and build 100
     // stays as it was.
