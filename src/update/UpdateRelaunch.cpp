@@ -15,12 +15,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -253,6 +255,33 @@ void listenToSupervisor()
     });
 }
 
+// A start by the program of a tree of a bundle that is not the one in
+// place (the restart command a session manager saved while that tree was
+// on trial, a link to it) is a start of the bundle: the bundle's path starts
+// the build in place, which goes on with a trial cut short or put off (its
+// start counted and supervised), or runs with its updater. Returns when
+// this program is no such tree's, or its bundle's path starts nothing else.
+void startAsItsBundle()
+{
+    const QString self = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
+    if (self.isEmpty())
+        return;
+    const QString tree = QFileInfo(QFileInfo(self).absolutePath()).absolutePath();
+    const auto bundle = UpdateBundle::bundleOfTree(tree);
+    if (!bundle || QFile::decodeName(programOf(tree)) != self)
+        return;
+    const auto current = UpdateBundle::contents(*bundle);
+    if (!current || *current == tree)
+        return;
+    // The bundle's path names the tree in place: never this program again.
+    const QByteArray program = programOf(*bundle);
+    if (QFileInfo(QFile::decodeName(program)).canonicalFilePath() != QFile::decodeName(programOf(*current)))
+        return;
+    say(u"started by the path of "_s + tree + u", not the tree in place; the bundle's path starts"_s);
+    std::fflush(nullptr);
+    execProgram(program);
+}
+
 } // namespace
 
 void setLaunchHolder(void (*holder)(const QString &lockFolder))
@@ -264,6 +293,9 @@ void atProgramStart(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
         arguments.append(QByteArray(argv[i]));
+    // Started by hand or by the desktop, not by a relaunch.
+    if (!::getenv(trialVariable) && !::getenv(wordVariable) && !::getenv(lockVariable) && !::getenv(holderVariable))
+        startAsItsBundle();
     lock = takeDescriptor(lockVariable);
     if (const char *tree = ::getenv(trialVariable); tree && *tree) {
         const QString path = QFile::decodeName(tree);

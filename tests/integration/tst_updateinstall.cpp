@@ -1607,6 +1607,34 @@ private Q_SLOTS:
                  (QStringList{u"build 100"_s, u"phase checking"_s, u"phase available"_s}));
     }
 
+    // The session ends while build 101 is on trial (here its launch screen
+    // is closed), and at the next login the session manager starts the
+    // program by the command it saved: the tree's own path, with
+    // "-session". That is a start of the bundle: build 100 at the bundle's
+    // path takes it, the trial goes on, counted, and 101 is accepted and put
+    // in place with its updater.
+    void aStartByATreesOwnPathIsAStartOfItsBundle()
+    {
+        const Install install = freshInstall(20);
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}, {u"WALLET_TEST_UPDATE_QUIT"_s, u"asked"_s}}),
+                 installing() + QStringList{u"build 101"_s});
+        QVERIFY2(defaultsOf(install).contains("trialStarts=101:1"), defaultsOf(install).constData());
+        const QString tree = treeIn(install.holder, u"101"_s);
+        QVERIFY(!tree.isEmpty());
+        QProcess process;
+        prepare(process, install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}});
+        process.setProgram(tree + u"/bin/velmorrant-wallet"_s);
+        process.setArguments({u"-session"_s, u"10d2c0ffee_1700000000"_s});
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
+        QCOMPARE(treeManifest(inPlace(install.bundle)), m_newTree);
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+        QVERIFY2(!defaultsOf(install).contains("trialStarts"), defaultsOf(install).constData());
+    }
+
     // Offline for days, the customer's sessions end one after the other
     // while neither build reads the feed (the session's stop reaches every
     // process, or the supervisor alone): each session's end finds build 101

@@ -1,4 +1,6 @@
 #include "TestMain.h"
+
+#include "app/WalletApp.h"
 #include "UpdateTestPermissions.h"
 
 #include "update/BundleSwap.h"
@@ -1339,6 +1341,21 @@ private Q_SLOTS:
         QCOMPARE(UpdateBundle::locate(programIn(moved, u"101"_s)), moved);
         QCOMPARE(UpdateBundle::readInstalled(moved).value_or(UpdateBundle::Info{}).build, u"101"_s);
         QCOMPARE(buildAtItsPath(moved), u"101"_s);
+    }
+
+    // The command a session manager saves to start the program in the next
+    // session names the bundle's path, never the tree the program runs from
+    // (the tree on trial, or one in place that an update removes); outside a
+    // bundle it stays as Qt saved it.
+    void theSessionRestartsTheBundlesPath()
+    {
+        const QStringList saved{u"/home/u/Dodazu/builds/101-1c9e/bin/velmorrant-wallet"_s, u"-session"_s,
+                                u"10d2_1700000000"_s, u"-name"_s, u"com.velmorrant.wallet"_s};
+        QStringList expected = saved;
+        expected.first() = u"/home/u/Dodazu/bin/velmorrant-wallet"_s;
+        QCOMPARE(WalletApp::restartCommand(saved, u"/home/u/Dodazu"_s), expected);
+        QCOMPARE(WalletApp::restartCommand(saved, std::nullopt), saved);
+        QCOMPARE(WalletApp::restartCommand({}, u"/home/u/Dodazu"_s), QStringList());
     }
 };
 
