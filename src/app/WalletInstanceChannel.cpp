@@ -217,19 +217,20 @@ WalletInstanceChannel::Delivery WalletInstanceChannel::handOver(const QString &d
                                                                  const std::function<bool()> &takeLock, int timeoutMs)
 {
     const QByteArray payload = encode(message);
-    // Nobody listens: given up timeoutMs after the holder was last heard.
-    QDeadlineTimer listened(timeoutMs);
-    // A holder that takes the connection and gives no answer (it ends: its
-    // event loop is over and its process not yet; or it is slow, on a busy
-    // computer) is tried again while it holds the lock, silentTries answers'
-    // time at most from its last "wait" on.
+    // Nobody listens from the start: given up after timeoutMs.
+    const QDeadlineTimer listened(timeoutMs);
+    // Once the holder was heard, it is waited for while it holds the lock,
+    // silentTries answers' time at most from its last "wait" on: one that
+    // takes the connection and gives no answer (it ends: its event loop is
+    // over and its process not yet; or it is slow, on a busy computer), or
+    // no longer listens (it ends, or the program that answers next starts).
     QDeadlineTimer answered(qint64(silentTries) * timeoutMs);
+    bool heard = false;
     while (true) {
         const auto delivery = tryOnce(directory, payload, QDeadlineTimer(timeoutMs));
         if (delivery == Delivery::delivered || delivery == Delivery::foreignListener)
             return *delivery;
-        if (delivery)
-            listened = QDeadlineTimer(timeoutMs);
+        heard = heard || delivery;
         // The holder finishes what it does, then ends or runs a program:
         // time enough to answer from then on.
         if (delivery == Delivery::holderWaits)
@@ -238,7 +239,7 @@ WalletInstanceChannel::Delivery WalletInstanceChannel::handOver(const QString &d
             return Delivery::lockTaken;
         if (delivery == Delivery::noAnswer && answered.hasExpired())
             return Delivery::noAnswer;
-        if (!delivery && listened.hasExpired())
+        if (!delivery && (heard ? answered : listened).hasExpired())
             return Delivery::nobodyListening;
         QThread::msleep(delivery ? 100 : 50);
     }

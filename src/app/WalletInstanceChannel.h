@@ -87,10 +87,11 @@ public:
     // takeLock() tries to take the lock, and true from it (the holder has
     // ended) ends the hand-over with lockTaken. A holder that closes the
     // connection without a word (it is ending) or gives no answer in
-    // timeoutMs (it is slow, or ending) is tried again while it holds the
-    // lock, silentTries times timeoutMs at most from its last "wait" on
-    // (then noAnswer); timeoutMs bounds the time nobody listens, from the
-    // holder's last word or connection on (then nobodyListening).
+    // timeoutMs (it is slow, or ending), or that no longer listens once it
+    // was heard, is tried again while it holds the lock, silentTries times
+    // timeoutMs at most from its last "wait" on (then noAnswer, or
+    // nobodyListening); a holder never heard is given up when nothing
+    // listens for timeoutMs (nobodyListening).
     static Delivery handOver(const QString &directory, const Message &message, const std::function<bool()> &takeLock,
                              int timeoutMs = 5000);
 

@@ -828,6 +828,24 @@ class UpdateInstallTest : public QObject
             60000);
     }
 
+    // Starts build 100 with settings, its output (build 101's, and its own as
+    // the supervisor of 101's trial, begun at the first start and resumed
+    // after) merged into seen; once 101 runs, the feed answers 503 and 101's
+    // launch ends. Gives 101's pid, or 0.
+    pid_t startOfflineTrial(QProcess &process, const Install &install, const Environment &settings, bool first,
+                            QByteArray &seen)
+    {
+        prepare(process, install, settings + Environment{{u"WALLET_TEST_UPDATE_INSTALLS"_s, first ? u"1"_s : u"0"_s}});
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start();
+        if (!readUntil(process, "build 101\n", seen))
+            return 0;
+        m_double.answerWith(u"/updates.xml"_s, 503);
+        m_double.clearRequests();
+        const pid_t build = pid_t(runningFrom(treeIn(install.holder, u"101"_s)).value(0));
+        return build > 0 && ::kill(build, SIGUSR1) == 0 ? build : 0;
+    }
+
     static QStringList onTrialAt100()
     {
         return {u"Wallet/builds/100-*=100"_s, u"Wallet/builds/101-*=101"_s, u"Wallet/builds/current -> 100-*"_s};
@@ -1562,18 +1580,10 @@ private Q_SLOTS:
         const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
         for (int start = 1; start <= UpdateRelaunch::trialStartsLimit; ++start) {
             QProcess process;
-            prepare(process, install, settings + Environment{{u"WALLET_TEST_UPDATE_INSTALLS"_s, start == 1 ? u"1"_s : u"0"_s}});
-            // What build 100 says as the supervisor too.
-            process.setProcessChannelMode(QProcess::MergedChannels);
-            process.start();
             const auto end = qScopeGuard([&process] { killAll(process); });
             QByteArray seen;
-            QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
-            m_double.answerWith(u"/updates.xml"_s, 503);
-            m_double.clearRequests();
-            const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
-            QVERIFY(build > 0);
-            QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+            const pid_t build = startOfflineTrial(process, install, settings, start == 1, seen);
+            QVERIFY2(build > 0, seen.constData());
             if (start == 1) {
                 // Every round of this start.
                 QVERIFY2(readUntil(process, "stays open for the next start", seen), seen.constData());
@@ -1658,18 +1668,10 @@ private Q_SLOTS:
         const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
         for (int session = 1; session <= UpdateRelaunch::stopsBeforeFailure; ++session) {
             QProcess process;
-            prepare(process, install, settings + Environment{{u"WALLET_TEST_UPDATE_INSTALLS"_s, session == 1 ? u"1"_s : u"0"_s}});
-            process.setProcessChannelMode(QProcess::MergedChannels);
-            process.start();
             const auto end = qScopeGuard([&process] { killAll(process); });
             QByteArray seen;
-            QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
+            QVERIFY2(startOfflineTrial(process, install, settings, session == 1, seen) > 0, seen.constData());
             const pid_t supervisor = pid_t(process.processId());
-            m_double.answerWith(u"/updates.xml"_s, 503);
-            m_double.clearRequests();
-            const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
-            QVERIFY(build > 0);
-            QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
             // Build 100's own read has begun after build 101's tries: the
             // question of its feed is open.
             QVERIFY(QTest::qWaitFor(

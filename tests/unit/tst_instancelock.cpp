@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cerrno>
@@ -370,6 +371,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("holder");
         QTest::addColumn<Delivery>("delivery");
         QTest::newRow("closes without a word, then ends") << u"ending"_s << Delivery::lockTaken;
+        // Its lock goes with its process, past the time a launch waits for a
+        // holder never heard to listen.
+        QTest::newRow("closes without a word, ends a while later") << u"ending late"_s << Delivery::lockTaken;
         QTest::newRow("answers the second connection") << u"slow"_s << Delivery::delivered;
         QTest::newRow("never answers") << u"silent"_s << Delivery::noAnswer;
     }
@@ -378,6 +382,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, holder);
         QFETCH(Delivery, delivery);
+        const int timeoutMs = 2000;
         QTemporaryDir root;
         const QString folder = root.path() + u"/launch"_s;
         auto held = std::make_unique<WalletInstanceLock>(folder);
@@ -389,10 +394,13 @@ private Q_SLOTS:
         connect(&server, &QLocalServer::newConnection, &server, [&] {
             while (QLocalSocket *socket = server.nextPendingConnection()) {
                 ++connections;
-                if (holder == u"ending"_s) {
+                if (holder.startsWith(u"ending"_s)) {
                     socket->abort();
                     server.close();
-                    held.reset();
+                    if (holder == u"ending late"_s)
+                        QTimer::singleShot(timeoutMs + 1000, &server, [&held] { held.reset(); });
+                    else
+                        held.reset();
                 } else if (holder == u"slow"_s && connections > 1) {
                     socket->write("ok\n");
                     socket->flush();
@@ -404,14 +412,14 @@ private Q_SLOTS:
         WalletInstanceLock second(folder);
         std::atomic<Delivery> told = Delivery::nobodyListening;
         auto sender = QThread::create([&] {
-            told = WalletInstanceChannel::handOver(folder, {}, [&] { return second.acquire() == Result::locked; }, 2000);
+            told = WalletInstanceChannel::handOver(folder, {}, [&] { return second.acquire() == Result::locked; }, timeoutMs);
         });
         sender->start();
         QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), WalletTestMain::waitMs);
         delete sender;
         QCOMPARE(told.load(), delivery);
         QCOMPARE(second.descriptor() >= 0, delivery == Delivery::lockTaken);
-        if (holder != u"ending"_s)
+        if (!holder.startsWith(u"ending"_s))
             QVERIFY(connections > 1);
     }
 
