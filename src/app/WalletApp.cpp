@@ -12,6 +12,7 @@
 #include "features/home/ReleaseMarks.h"
 #include "features/security/WalletAuthentication.h"
 #include "update/PatchNotes.h"
+#include "update/UpdateBundle.h"
 #include "update/UpdateRelaunch.h"
 #include "update/WalletUpdater.h"
 
@@ -22,6 +23,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSessionManager>
 #include <QTimer>
 #include <QUrl>
 
@@ -29,6 +31,13 @@
 #include <atomic>
 
 using namespace Qt::StringLiterals;
+
+QStringList WalletApp::restartCommand(QStringList saved, const std::optional<QString> &bundle)
+{
+    if (!saved.isEmpty() && bundle)
+        saved.first() = *bundle + u'/' + QLatin1StringView(UpdateBundle::executable);
+    return saved;
+}
 
 WalletApp::WalletApp()
     : m_delegate(std::make_unique<WalletAppDelegate>())
@@ -93,6 +102,14 @@ bool WalletApp::load()
     // trial: a stop, not a failure. Any other end of the event loop is the
     // build's own, and fails it.
     new WalletQuitWatch(window(), this);
+#ifndef QT_NO_SESSIONMANAGER
+    // Qt has set its restart command by the time it asks.
+    const auto restartByTheBundle = [](QSessionManager &manager) {
+        manager.setRestartCommand(restartCommand(manager.restartCommand(), UpdateBundle::running()));
+    };
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, restartByTheBundle);
+    connect(qGuiApp, &QGuiApplication::saveStateRequest, this, restartByTheBundle);
+#endif
     if (!m_closeByCode.isEmpty()) {
         // Development builds under test: a build that ends its event loop by
         // its own code, once its first frame is drawn.

@@ -88,6 +88,13 @@ public:
     // shown waits on. Kept while context lives.
     static void whenDrawnOrUnseen(QQuickWindow *window, QObject *context, std::function<void()> action,
                                   int unseenMs = 3000);
+    // The command a session manager saves to start the program again in the
+    // next session (Qt's: the program as it was started, "-session" and the
+    // session's key): the bundle's path in place of a tree's, when the
+    // program runs from a bundle. A build on trial is started by its tree's
+    // path, which starts nothing of the bundle's once the trial has ended
+    // (its tree in place or gone), and a tree in place goes at an update.
+    static QStringList restartCommand(QStringList saved, const std::optional<QString> &bundle);
     // The window's icon: the pictures installed in the hicolor theme, read
     // from the program's resources so that an uninstalled build shows it too.
     static QIcon applicationIcon();

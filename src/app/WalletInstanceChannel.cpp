@@ -170,10 +170,11 @@ void WalletInstanceChannel::readFrom(QLocalSocket *socket)
 
 namespace {
 
-// One try of a hand-over: none when nothing listens (yet). closed: the
-// listener closed the connection without a word (it ended meanwhile).
+// One try of a hand-over: none when nothing listens (yet); noAnswer when
+// the listener gave no answer in time or closed the connection without a
+// word (it ended meanwhile).
 std::optional<WalletInstanceChannel::Delivery> tryOnce(const QString &directory, const QByteArray &payload,
-                                                       const QDeadlineTimer &deadline, bool *closed = nullptr)
+                                                       const QDeadlineTimer &deadline)
 {
     using Delivery = WalletInstanceChannel::Delivery;
     const auto remaining = [&deadline] { return int(qMax<qint64>(deadline.remainingTime(), 1)); };
@@ -194,8 +195,6 @@ std::optional<WalletInstanceChannel::Delivery> tryOnce(const QString &directory,
     while (!answer.contains('\n') && !deadline.hasExpired() && socket.waitForReadyRead(remaining()))
         answer += socket.readAll();
     answer += socket.readAll();
-    if (closed)
-        *closed = answer.isEmpty() && socket.state() != QLocalSocket::ConnectedState;
     if (answer.startsWith("ok\n"))
         return Delivery::delivered;
     return answer.startsWith("wait\n") ? Delivery::holderWaits : Delivery::noAnswer;
@@ -220,26 +219,30 @@ WalletInstanceChannel::Delivery WalletInstanceChannel::send(const QString &direc
 WalletInstanceChannel::Delivery WalletInstanceChannel::handOver(const QString &directory, const Message &message,
                                                                  const std::function<bool()> &takeLock, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
     const QByteArray payload = encode(message);
-    bool waited = false;
+    // Nobody listens from the start: given up after timeoutMs.
+    const QDeadlineTimer listened(timeoutMs);
+    // Once the holder was heard, it is waited for while it holds the lock,
+    // silentTries answers' time at most from its last "wait" on: one that
+    // takes the connection and gives no answer (it ends: its event loop is
+    // over and its process not yet; or it is slow, on a busy computer), or
+    // no longer listens (it ends, or the program that answers next starts).
+    QDeadlineTimer answered(qint64(silentTries) * timeoutMs);
+    bool heard = false;
     while (true) {
-        bool closed = false;
-        auto delivery = tryOnce(directory, payload, deadline, &closed);
-        // A holder that asked this launch to wait may end while it is
-        // answered again: nothing was taken then.
-        if (waited && delivery == Delivery::noAnswer && closed)
-            delivery.reset();
-        if (delivery && *delivery != Delivery::holderWaits)
+        const auto delivery = tryOnce(directory, payload, QDeadlineTimer(timeoutMs));
+        if (delivery == Delivery::delivered || delivery == Delivery::foreignListener)
             return *delivery;
-        waited = waited || delivery;
+        heard = heard || delivery;
         // The holder finishes what it does, then ends or runs a program:
-        // time enough to listen from then on.
-        if (delivery)
-            deadline = QDeadlineTimer(timeoutMs);
+        // time enough to answer from then on.
+        if (delivery == Delivery::holderWaits)
+            answered = QDeadlineTimer(qint64(silentTries) * timeoutMs);
         if (takeLock())
             return Delivery::lockTaken;
-        if (deadline.hasExpired())
+        if (delivery == Delivery::noAnswer && answered.hasExpired())
+            return Delivery::noAnswer;
+        if (!delivery && (heard ? answered : listened).hasExpired())
             return Delivery::nobodyListening;
         QThread::msleep(delivery ? 100 : 50);
     }

@@ -64,6 +64,9 @@ public:
     static constexpr qsizetype maximumMessage = 16 * 1024;
     // How long a connection may take to say what it wants.
     static constexpr int messageTimeoutMs = 5000;
+    // handOver(): the answers' time a holder that takes connections and
+    // gives no answer is waited for while it holds the lock.
+    static constexpr int silentTries = 3;
 
     explicit WalletInstanceChannel(QString directory, QObject *parent = nullptr);
     ~WalletInstanceChannel() override;
@@ -87,8 +90,13 @@ public:
     static Delivery send(const QString &directory, const Message &message, int timeoutMs = 5000);
     // The same, waiting as long as the holder asks it to: between tries,
     // takeLock() tries to take the lock, and true from it (the holder has
-    // ended) ends the hand-over with lockTaken. timeoutMs bounds only the
-    // time nobody listens (from the last "wait" on).
+    // ended) ends the hand-over with lockTaken. A holder that closes the
+    // connection without a word (it is ending) or gives no answer in
+    // timeoutMs (it is slow, or ending), or that no longer listens once it
+    // was heard, is tried again while it holds the lock, silentTries times
+    // timeoutMs at most from its last "wait" on (then noAnswer, or
+    // nobodyListening); a holder never heard is given up when nothing
+    // listens for timeoutMs (nobodyListening).
     static Delivery handOver(const QString &directory, const Message &message, const std::function<bool()> &takeLock,
                              int timeoutMs = 5000);
 

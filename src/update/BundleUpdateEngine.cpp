@@ -372,8 +372,10 @@ void BundleUpdateEngine::fetchFeed(quint64 session)
                 recheckFailed(u"the feed is too long"_s);
                 return;
             }
+            // Served as the feed, longer than any: the release's failure.
+            const bool served = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
             feedProved(readsKeptFeed() ? UpdateRelaunch::FeedProof::failed : UpdateRelaunch::FeedProof::elsewhere);
-            fail(UpdateFailure::network, u"the feed is too long"_s);
+            fail(served ? UpdateFailure::release : UpdateFailure::network, u"the feed is too long"_s);
         }
     });
     connect(m_reply, &QNetworkReply::finished, this, [this, session] { feedArrived(session); });
@@ -506,9 +508,12 @@ void BundleUpdateEngine::feedArrived(quint64 session)
     reply->deleteLater();
     QString why = refusal(reply);
     std::optional<QList<UpdateItem>> items;
+    // A feed served whole whose contents this build refuses: the release's
+    // failure, not the network's.
+    bool refused = false;
     if (why.isEmpty()) {
         m_feed += reply->readAll();
-        items = UpdateFeed::parse(m_feed, &why);
+        items = UpdateFeed::parse(m_feed, &why, &refused);
         m_feed.clear();
     }
     if (!items && m_rechecking) {
@@ -536,7 +541,7 @@ void BundleUpdateEngine::feedArrived(quint64 session)
         feedProved(!readsKeptFeed()     ? FeedProof::elsewhere
                        : outOfReach(reply) ? FeedProof::outOfReach
                                            : FeedProof::failed);
-        fail(UpdateFailure::network, u"feed: "_s + why);
+        fail(refused ? UpdateFailure::release : UpdateFailure::network, u"feed: "_s + why);
         return;
     }
     feedProved(UpdateRelaunch::FeedProof::read);

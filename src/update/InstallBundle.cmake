@@ -1,9 +1,11 @@
 # Run by `cmake --install` after everything else is installed, with the
-# program's files in the tree WALLET_BUNDLE_TREE ("builds/<build>-<uuid>")
-# under the prefix: writes the tree's bundle.json from BUNDLE_INFO
+# program's files in the staging tree WALLET_BUNDLE_TREE
+# ("builds/.staging-<uuid>") under the prefix (made absolute, and free of
+# ";", as the install began): writes the tree's bundle.json from BUNDLE_INFO
 # (identifier, version, build) with the list of the files this install put
-# in the tree, so that an update later moves and removes only those, then
-# puts the tree in place, so that the prefix is an updatable bundle
+# in the tree, so that an update later moves and removes only those, names
+# the tree WALLET_BUNDLE_TREE_NAME ("<build>-<uuid>"), then puts it in
+# place, so that the prefix is an updatable bundle
 # (src/update/UpdateBundle.h):
 #     <prefix>/builds/current -> <build>-<uuid>
 #     <prefix>/<entry> -> builds/current/<entry>   for each entry at the top of the tree
@@ -12,16 +14,23 @@
 # the program's next start. A folder whose top already holds one of those
 # entries of its own (~/.local/bin, say) cannot be laid out so: the install
 # stops and takes its tree away (and builds/, when it made that); so does a
-# package's install (DESTDIR) for such a folder. A release archive is one tree:
-# the contents of <prefix>/builds/current.
+# package's install (DESTDIR) for such a folder. An install that stops
+# before its tree is named (a full disk) leaves a staging folder, which the
+# program's next start removes, and which the next install does not mind.
+# A release archive is one tree: the contents of <prefix>/builds/current.
+# Nothing here takes a path for a pattern (no GLOB): the prefix may hold
+# brackets, "*" or "?".
 set(bundle_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(tree_root "${bundle_root}/${WALLET_BUNDLE_TREE}")
-get_filename_component(tree_name "${WALLET_BUNDLE_TREE}" NAME)
-if(NOT WALLET_BUNDLE_TREE MATCHES "^builds/[0-9]+-[0-9a-f-]+$" OR NOT IS_DIRECTORY "${tree_root}")
+set(tree_name "${WALLET_BUNDLE_TREE_NAME}")
+if(NOT WALLET_BUNDLE_TREE MATCHES "^builds/\\.staging-[0-9a-f-]+$" OR NOT tree_name MATCHES "^[0-9]+-[0-9a-f-]+$"
+   OR NOT IS_DIRECTORY "${tree_root}")
     message(FATAL_ERROR "bundle: no tree at ${tree_root}")
 endif()
 
+# The files installed in the tree, and the entries at its top.
 set(bundle_files "")
+set(tree_entries "bundle.json")
 foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
     # Listed under the prefix, or (some versions) under DESTDIR as well.
     file(RELATIVE_PATH relative "${CMAKE_INSTALL_PREFIX}/${WALLET_BUNDLE_TREE}" "${installed}")
@@ -31,12 +40,17 @@ foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
     if(relative STREQUAL "" OR relative STREQUAL "bundle.json" OR relative MATCHES "^\\.\\./")
         continue()
     endif()
+    string(REGEX REPLACE "/.*" "" entry "${relative}")
+    list(APPEND tree_entries "${entry}")
     string(REPLACE "\\" "\\\\" relative "${relative}")
     string(REPLACE "\"" "\\\"" relative "${relative}")
     list(APPEND bundle_files "\"${relative}\"")
 endforeach()
+list(REMOVE_DUPLICATES tree_entries)
+list(REMOVE_ITEM tree_entries "builds")
 list(FIND bundle_files "\"bin/velmorrant-wallet\"" program_at)
 if(program_at EQUAL -1)
+    file(REMOVE_RECURSE "${tree_root}")
     message(FATAL_ERROR "bundle.json: the program is not among the files installed")
 endif()
 list(REMOVE_DUPLICATES bundle_files)
@@ -48,14 +62,12 @@ message(STATUS "Installing: ${tree_root}/bundle.json")
 file(WRITE "${tree_root}/bundle.json" "${bundle_info}\n")
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${tree_root}/bundle.json")
 
-# The entries at the top of the tree, each reached by a link of the same
-# name at the top of the bundle; a name the folder holds for itself already
-# stops the install before anything of the layout is made, and takes away
-# what the install made (its tree, and builds/ when it made that). Staged for
-# a package (DESTDIR), the folder it is for is judged on this system too: a
+# Each entry at the top of the tree is reached by a link of the same name at
+# the top of the bundle; a name the folder holds for itself already stops
+# the install before anything of the layout is made, and takes away what
+# the install made (its tree, and builds/ when it made that). Staged for a
+# package (DESTDIR), the folder it is for is judged on this system too: a
 # package for /usr or /usr/local would make their bin/ a link.
-file(GLOB tree_entries LIST_DIRECTORIES true RELATIVE "${tree_root}" "${tree_root}/*")
-list(REMOVE_ITEM tree_entries "builds")
 set(current "${bundle_root}/builds/current")
 set(judged_roots "${bundle_root}")
 if(NOT "$ENV{DESTDIR}" STREQUAL "")
@@ -93,6 +105,22 @@ foreach(entry IN LISTS tree_entries)
     endif()
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${bundle_root}/${entry}")
 endforeach()
+
+# The tree whole: named as a tree, its files listed where they are now.
+set(staging_root "${tree_root}")
+set(tree_root "${bundle_root}/builds/${tree_name}")
+file(RENAME "${staging_root}" "${tree_root}")
+string(LENGTH "${staging_root}" staging_length)
+set(listed "")
+foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+    string(FIND "${installed}" "${staging_root}/" at)
+    if(at EQUAL 0)
+        string(SUBSTRING "${installed}" ${staging_length} -1 rest)
+        set(installed "${tree_root}${rest}")
+    endif()
+    list(APPEND listed "${installed}")
+endforeach()
+set(CMAKE_INSTALL_MANIFEST_FILES "${listed}")
 
 # The tree in place: a new link renamed onto builds/current, in one step.
 string(RANDOM LENGTH 32 link_seed)

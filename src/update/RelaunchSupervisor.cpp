@@ -164,12 +164,16 @@ void endHung(pid_t child)
 
 // The program was told to stop (this supervisor's own stop, passed on): its
 // end is waited for stopWaitMs at most; one that does not take the stop (a
-// program stuck in the kernel) is killed then, a stop all the same.
-int endStopped(pid_t child)
+// program stuck in the kernel) is killed then, a stop all the same, and one
+// that counts (taken: whether it ended by itself).
+int endStopped(pid_t child, bool *taken)
 {
-    if (const auto status = waitFor(child, UpdateRelaunch::stopWaitMs))
+    if (const auto status = waitFor(child, UpdateRelaunch::stopWaitMs)) {
+        *taken = true;
         return *status;
+    }
     say(u"the program on trial did not end when it was told to stop; it is killed"_s);
+    *taken = false;
     return killNow(child);
 }
 
@@ -258,12 +262,20 @@ struct Control {
 // The trial's program as its supervisor sees it.
 struct Watched {
     QString bundle; // the bundle's path (the previous build's)
+    int silenceMs = 0; // a silence this long from its event loop is a hang
     pid_t child = 0;
     int channel = -1;
     TrialWords::Heard heard;
     int status = 0; // once it has ended
     Control control;
 };
+
+// Whether its event loop answers: it has said that it runs, and its last
+// word is no older than a hang's silence.
+bool answering(const Watched &watched)
+{
+    return watched.heard.beating && monotonicMs() - watched.heard.lastHeard <= watched.silenceMs;
+}
 
 // Starts a control read; one that cannot start (nothing kept says where to
 // read, no process) could read nothing.
@@ -674,10 +686,37 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
     runPrevious(bundle, std::nullopt);
 }
 
+// A stopped trial (end: how it ended) is left for the next start; the stop
+// counted at its start (trial: the record then) is put back where it is
+// none of the build's doing (UpdateRelaunch::stopCounts: a session's stop
+// that found it answering).
+[[noreturn]] void leaveStopped(const QString &build, const QString &why, const TrialEnd &end, TrialRecord trial)
+{
+    if (UpdateRelaunch::stopCounts(end))
+        leaveUndecided(build, why, end.status);
+    putBackStop(build, trial);
+    leaveUndecided(build, why + u" while it answered (not counted as a stop of its own)"_s, end.status);
+}
+
+// The supervisor was told to stop while its program ran (the session ends):
+// the stop went on to the program, whose end is waited for, and the trial is
+// left for the next start, counted as stopCounts says (a program that did
+// not take the stop counts, as one that had stopped answering).
+[[noreturn]] void endOnStop(const QString &build, const Watched &watched, TrialRecord trial)
+{
+    const bool answered = answering(watched);
+    bool taken = false;
+    const int status = endStopped(watched.child, &taken);
+    leaveStopped(build, u"was stopped with its supervisor"_s,
+                 TrialEnd{.status = status, .stopAsked = true, .answering = answered && taken}, trial);
+}
+
 // The trial's program ended before its event loop's word came.
 [[noreturn]] void judgeEnd(const QString &bundle, const QString &tree, const QString &build, Watched &watched,
                            TrialRecord trial, bool holdsLock)
 {
+    // Whether it answered as it ended, before anything here waits.
+    const bool answered = answering(watched);
     // Meanwhile a further launch waits for the lock, or for the previous
     // build run here.
     holdLaunches();
@@ -703,7 +742,8 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
                  .quitAsked = heard.quitAsked,
                  .stopAsked = bool(g_stopAsked),
                  .holdsLock = holdsLock,
-                 .displayClosed = heard.displayClosed};
+                 .displayClosed = heard.displayClosed,
+                 .answering = answered};
     // A program whose display went away (X11 and Wayland end it with 1) was
     // not judged by the session's end: whether the display still answers
     // tells, however long the session's signals take to come, if they come.
@@ -735,10 +775,10 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
             leaveUndecided(build, u"was quit before its launch ended"_s, watched.status);
         }
         if (end.displayClosed && !end.stopAsked)
-            leaveUndecided(build, u"lost its display connection, closed by its display"_s, watched.status);
+            leaveStopped(build, u"lost its display connection, closed by its display"_s, end, trial);
         if (end.displayGone)
-            leaveUndecided(build, describe(watched.status) + u" as its display went away"_s, watched.status);
-        leaveUndecided(build, u"was stopped"_s, watched.status);
+            leaveStopped(build, describe(watched.status) + u" as its display went away"_s, end, trial);
+        leaveStopped(build, u"was stopped"_s, end, trial);
     case Verdict::failed:
         break;
     }
@@ -805,7 +845,8 @@ bool lockHolderFor(const QString &bundle)
     // build that hangs and is force-quit, one quit on its launch screen):
     // its own fault as likely as not, and the customer is kept without a
     // program that runs. A quit while it waited for the service, or during
-    // its first check after its launch, is not counted.
+    // its first check after its launch, is not counted, nor is a session's
+    // stop that found it answering (stopCounts).
     const TrialRecord before = trialOnRecord(build);
     if (before.stops >= UpdateRelaunch::stopsBeforeFailure)
         fail(*bundle, tree, build, u"was stopped in %1 trials in a row"_s.arg(before.stops), false);
@@ -868,6 +909,7 @@ bool lockHolderFor(const QString &bundle)
 
     Watched watched;
     watched.bundle = *bundle;
+    watched.silenceMs = milliseconds(answerVariable, UpdateRelaunch::silenceLimitMs);
     watched.child = child;
     watched.channel = channel[0];
     watched.control.build = build;
@@ -881,7 +923,7 @@ bool lockHolderFor(const QString &bundle)
     }
     const int trialMs = milliseconds(trialTimeVariable, UpdateRelaunch::defaultTrialMs);
     const int answerMs = milliseconds(answerVariable, qMax(trialMs, UpdateRelaunch::answerSlackMs));
-    const int silenceMs = milliseconds(answerVariable, UpdateRelaunch::silenceLimitMs);
+    const int silenceMs = watched.silenceMs;
     // Until its launch ends.
     switch (next(watched, milliseconds(limitVariable, UpdateRelaunch::defaultLimitMs), answerMs, silenceMs, launchDone,
                  false)) {
@@ -890,7 +932,7 @@ bool lockHolderFor(const QString &bundle)
     case Event::ended:
         judgeEnd(*bundle, tree, build, watched, started, holdsLock);
     case Event::stopped:
-        endLike(endStopped(child));
+        endOnStop(build, watched, started);
     case Event::timedOut:
         endSilent(child);
         holdLaunches();
@@ -917,7 +959,7 @@ bool lockHolderFor(const QString &bundle)
     case Event::ended:
         judgeEnd(*bundle, tree, build, watched, started, holdsLock);
     case Event::stopped:
-        endLike(endStopped(child));
+        endOnStop(build, watched, started);
     case Event::timedOut:
         endHung(child);
         holdLaunches();

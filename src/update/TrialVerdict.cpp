@@ -59,4 +59,27 @@ Verdict judge(const TrialEnd &end)
     return verdict == Verdict::failed && end.displayGone ? Verdict::stopped : verdict;
 }
 
+bool stopCounts(const TrialEnd &end)
+{
+    if (!end.answering)
+        return true;
+    if (WIFSIGNALED(end.status)) {
+        switch (WTERMSIG(end.status)) {
+        case SIGTERM:
+        case SIGINT:
+        case SIGHUP:
+            return false;
+        default:
+            // Killed (a force quit), or a crash on its way out.
+            return true;
+        }
+    }
+    // Its display connection closed while its display still answers: a
+    // kill-client, a force quit. Otherwise it ended on the session's stop,
+    // or as its display went away.
+    if (end.displayClosed && !end.stopAsked && !end.displayGone)
+        return true;
+    return !(WIFEXITED(end.status) && (end.stopAsked || end.displayGone));
+}
+
 } // namespace UpdateRelaunch

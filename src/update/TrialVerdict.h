@@ -19,6 +19,7 @@ struct TrialEnd {
     bool holdsLock = false;   // the supervisor holds the instance lock
     bool displayGone = false; // its display no longer answers
     bool displayClosed = false; // it said its display connection was closed under it
+    bool answering = false;   // its event loop had answered its supervisor when it ended or was stopped
 };
 enum class Verdict {
     accepted,   // a normal exit the customer asked for after its launch ended and its updater's first check proved its update path
@@ -29,5 +30,16 @@ enum class Verdict {
 // The verdict on a program that ended during its trial (before the word of
 // its event loop came): only its own fault fails it (see UpdateRelaunch.h).
 Verdict judge(const TrialEnd &end);
+// Whether a stopped trial (Verdict::stopped, or the supervisor's own stop
+// that the program took) counts among the stops in a row that fail the
+// build: only where the build itself may have caused it. A session's stop
+// (SIGTERM, SIGINT or SIGHUP to it or to its supervisor, or its display gone)
+// that found its event loop answering counts nothing: a session ended, the
+// network out of reach or not, adds nothing up. A kill (a desktop's force
+// quit of a window that does not answer), its display connection closed
+// under it (a window manager's kill-client), or any stop that found it
+// silent counts. A quit the customer asked for is judged by what it waited
+// for (TrialWords::Heard::quitExcused), not here.
+bool stopCounts(const TrialEnd &end);
 
 } // namespace UpdateRelaunch

@@ -161,6 +161,8 @@ void read(int socket, Heard &heard)
                 heard.waiting = word == waitingWord;
             else if (word == serviceWord || word == servedWord)
                 heard.serviceWaiting = word == serviceWord;
+            else if (word == heartbeatWord)
+                heard.beating = true;
         }
     }
 }

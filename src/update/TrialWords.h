@@ -9,7 +9,8 @@
 // (said only then: the desktop closed its window, or the session ends); it
 // waits for the customer (a keyring's prompt) and no longer does; it waits
 // for the service and no longer does; its event loop runs (said every
-// heartbeatMs while it waits for the service, and on from then); what its
+// heartbeatMs from the start of its event loop on trial, so that a stop
+// tells a build that answers from one that hangs); what its
 // updater's first check proved of its update path (said before that check's
 // end), each word with one meaning:
 //   P  the feed read and the release verified with its own key
@@ -70,8 +71,7 @@ inline constexpr char nothingKeptWord = 'M';
 inline constexpr char cannotSpeakWord = 'B';
 inline constexpr char readAgainWord = 'G';
 
-// How often the event loop of a program that waits for the service says it
-// runs.
+// How often the event loop of a program on trial says it runs.
 inline constexpr int heartbeatMs = 1000;
 
 // One word on the socket; nothing when the other end is gone (no SIGPIPE).
@@ -142,6 +142,7 @@ struct Heard {
     qint64 launchExcusedSince = 0; // the same for the customer or the service alone: what a launch waits for
     qint64 launchExcusedMs = 0;
     qint64 lastHeard = 0;  // when its last word came (monotonic)
+    bool beating = false;  // its event loop has said that it runs (heartbeatWord): lastHeard tells whether it answers
 };
 
 // Reads the words waiting on the socket without waiting; stops listening

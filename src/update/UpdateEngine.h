@@ -32,7 +32,8 @@ struct UpdateItem {
 
 // What a failed cycle failed on, as the customer is told it: the network
 // (the feed or the download could not be read), the release (its signature,
-// its contents or its entry in the feed), the disk (a file could not be
+// its contents, or its entry in a feed served whole that this build refuses,
+// or such a feed over its size bound), the disk (a file could not be
 // written), this build's own settings (no release key, a feed not on https),
 // or something else (another copy trying a build in the bundle ...).
 // none: nothing failed.

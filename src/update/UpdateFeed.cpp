@@ -60,16 +60,19 @@ std::optional<UpdateItem> release(const QXmlStreamAttributes &attributes, QStrin
 
 } // namespace
 
-std::optional<QList<UpdateItem>> parse(const QByteArray &xml, QString *errorOut)
+std::optional<QList<UpdateItem>> parse(const QByteArray &xml, QString *errorOut, bool *refusedOut)
 {
     QString error;
+    bool refused = false;
     QList<UpdateItem> items;
     if (xml.size() > maxFeedSize) {
         error = u"feed too long"_s;
+        refused = true;
     } else {
         QXmlStreamReader reader(xml);
         int depth = 0;
         bool sawRoot = false;
+        bool isFeed = false;
         while (error.isEmpty() && !reader.atEnd()) {
             switch (reader.readNext()) {
             case QXmlStreamReader::DTD:
@@ -79,7 +82,8 @@ std::optional<QList<UpdateItem>> parse(const QByteArray &xml, QString *errorOut)
             case QXmlStreamReader::StartElement:
                 ++depth;
                 if (depth == 1) {
-                    if (reader.name() != u"updates"_s)
+                    isFeed = reader.name() == u"updates"_s;
+                    if (!isFeed)
                         error = u"not an update feed"_s;
                     sawRoot = true;
                 } else if (depth == 2) {
@@ -103,11 +107,16 @@ std::optional<QList<UpdateItem>> parse(const QByteArray &xml, QString *errorOut)
                 break;
             }
         }
+        // What the feed's own elements say, read well-formed so far: the
+        // release's. A document that is no feed, or breaks off, is not.
+        refused = !error.isEmpty() && isFeed && !reader.hasError();
         if (error.isEmpty() && reader.hasError())
             error = reader.errorString();
         if (error.isEmpty() && !sawRoot)
             error = u"empty feed"_s;
     }
+    if (refusedOut)
+        *refusedOut = refused;
     if (!error.isEmpty()) {
         if (errorOut)
             *errorOut = error;

@@ -24,8 +24,13 @@ inline constexpr qint64 maxFeedSize = 1024 * 1024;
 // The largest archive an entry may announce.
 inline constexpr quint64 maxArchiveSize = 1024ull * 1024 * 1024;
 
-// The releases, or none with error set.
-std::optional<QList<UpdateItem>> parse(const QByteArray &xml, QString *error = nullptr);
+// The releases, or none with error set; refused says whether the answer was
+// a feed (its root an <updates> element, or longer than maxFeedSize) whose
+// contents this program refuses (an entry it cannot take: a signature of
+// the wrong size, a length above maxArchiveSize; an element or text it does
+// not know), rather than no feed at all or one cut short (a portal's page,
+// a broken document): the release's fault, not the network's.
+std::optional<QList<UpdateItem>> parse(const QByteArray &xml, QString *error = nullptr, bool *refused = nullptr);
 
 // Compares two builds (ASCII digits) as numbers: <0, 0, >0.
 int compareBuilds(const QString &a, const QString &b);

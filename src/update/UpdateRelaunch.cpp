@@ -15,12 +15,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -89,19 +91,22 @@ void customerWaiting(bool waiting)
     sendWord(waiting ? TrialWords::waitingWord : TrialWords::waitedWord);
 }
 
-// A wait for the service, heard on the thread that waits: the supervisor
-// does not count it against the launch, as long as the event loop says it
-// runs meanwhile (every heartbeatMs, from the first wait on).
-void serviceWaiting(bool waiting)
+// Its event loop says that it runs every heartbeatMs, from its first pass
+// on: a silence while it waits for the service or the feed is a hang, and a
+// stop that finds it answering is none of its doing. From any thread; the
+// first call starts it.
+void startHeartbeat()
 {
-    sendWord(waiting ? TrialWords::serviceWord : TrialWords::servedWord);
     static std::atomic_bool beating = false;
     QCoreApplication *application = QCoreApplication::instance();
-    if (!waiting || !application || beating.exchange(true))
+    if (!application || beating.exchange(true))
         return;
     QMetaObject::invokeMethod(
         application,
         [application] {
+            if (!g_trial)
+                return;
+            sendWord(TrialWords::heartbeatWord);
             auto *heartbeat = new QTimer(application);
             QObject::connect(heartbeat, &QTimer::timeout, heartbeat, [heartbeat] {
                 if (g_trial)
@@ -112,6 +117,16 @@ void serviceWaiting(bool waiting)
             heartbeat->start(TrialWords::heartbeatMs);
         },
         Qt::QueuedConnection);
+}
+
+// A wait for the service, heard on the thread that waits: the supervisor
+// does not count it against the launch, as long as the event loop says it
+// runs meanwhile.
+void serviceWaiting(bool waiting)
+{
+    sendWord(waiting ? TrialWords::serviceWord : TrialWords::servedWord);
+    if (waiting)
+        startHeartbeat();
 }
 
 // The word that the build still runs comes from its event loop, some time
@@ -240,6 +255,33 @@ void listenToSupervisor()
     });
 }
 
+// A start by the program of a tree of a bundle that is not the one in
+// place (the restart command a session manager saved while that tree was
+// on trial, a link to it) is a start of the bundle: the bundle's path starts
+// the build in place, which goes on with a trial cut short or put off (its
+// start counted and supervised), or runs with its updater. Returns when
+// this program is no such tree's, or its bundle's path starts nothing else.
+void startAsItsBundle()
+{
+    const QString self = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
+    if (self.isEmpty())
+        return;
+    const QString tree = QFileInfo(QFileInfo(self).absolutePath()).absolutePath();
+    const auto bundle = UpdateBundle::bundleOfTree(tree);
+    if (!bundle || QFile::decodeName(programOf(tree)) != self)
+        return;
+    const auto current = UpdateBundle::contents(*bundle);
+    if (!current || *current == tree)
+        return;
+    // The bundle's path names the tree in place: never this program again.
+    const QByteArray program = programOf(*bundle);
+    if (QFileInfo(QFile::decodeName(program)).canonicalFilePath() != QFile::decodeName(programOf(*current)))
+        return;
+    say(u"started by the path of "_s + tree + u", not the tree in place; the bundle's path starts"_s);
+    std::fflush(nullptr);
+    execProgram(program);
+}
+
 } // namespace
 
 void setLaunchHolder(void (*holder)(const QString &lockFolder))
@@ -251,6 +293,9 @@ void atProgramStart(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
         arguments.append(QByteArray(argv[i]));
+    // Started by hand or by the desktop, not by a relaunch.
+    if (!::getenv(trialVariable) && !::getenv(wordVariable) && !::getenv(lockVariable) && !::getenv(holderVariable))
+        startAsItsBundle();
     lock = takeDescriptor(lockVariable);
     if (const char *tree = ::getenv(trialVariable); tree && *tree) {
         const QString path = QFile::decodeName(tree);
@@ -265,6 +310,8 @@ void atProgramStart(int argc, char **argv)
         UpdateBundle::setOnTrial(true);
         PromptWait::setListener(&customerWaiting);
         ServiceWait::setListener(&serviceWaiting);
+        // Once the application is made.
+        qAddPreRoutine(&startHeartbeat);
         std::atexit(&atExitOnTrial);
     }
     if (const char *failed = ::getenv(failedVariable)) {

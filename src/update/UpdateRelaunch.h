@@ -97,9 +97,15 @@ class QObject;
 // ended too), but for the customer's quit while the program waited for the
 // service or the feed (its read undecided too), one while it waited at the keyring's unlock prompt
 // (PromptWait), or one after its launch during its updater's first check (the
-// program said so and exited normally), and but for an accepted build put
-// off (a reason that may pass kept it from being put in place); a build
-// stopped in stopsBeforeFailure trials in a row fails at the next start.
+// program said so and exited normally), but for a session's stop that found
+// its event loop answering (TrialVerdict.h, stopCounts: its event loop says
+// every second that it runs, from its start on trial), and but for an
+// accepted build put off (a reason that may pass kept it from being put in
+// place); a build stopped in stopsBeforeFailure trials in a row fails at the
+// next start. A start by the path of a tree of the bundle that is not the
+// one in place (a session manager's restart command saved during a trial)
+// starts the bundle's path instead (atProgramStart), and the restart
+// command the session manager keeps names the bundle's path.
 // Every trial ends: a build not accepted after trialStartsLimit starts of its
 // trial, whatever was excused, is left unproved at the next start (its tree
 // goes, nothing is recorded, the previous build runs again and says so:
@@ -128,10 +134,17 @@ class QObject;
 //   WALLET_RELAUNCH_UNPROVEN   "key", "feed" or "folder": it could not have updated itself
 //   WALLET_RELAUNCH_UNDECIDED  the build whose trial was left unproved after
 //                              trialStartsLimit starts (not failed)
-//   WALLET_RELAUNCH_PUT_OFF    "1": the supervisor could not start the trial;
-//                              it waits for the next start. The tree's path:
-//                              the accepted build could not be put in place
-//                              now; its tree stays for a later start
+//   WALLET_RELAUNCH_PUT_OFF    this start resumes no trial at once (the supervisor
+//                              runs the build at the bundle's path). "1": it
+//                              could not start the trial (another copy's
+//                              trial holds the bundle, a tree it cannot try,
+//                              counts it cannot keep), or the trial ended with
+//                              nothing against the build (left unproved;
+//                              another copy put a build as new or newer in
+//                              place); a trial still in the bundle waits for
+//                              the next start. The tree's path: the accepted
+//                              build could not be put in place now; its tree
+//                              stays for a later start
 //   WALLET_RELAUNCH_CONTROL    "1": the supervisor reads the feed itself when the
 //                              new build's read fails (an earlier one does not:
 //                              the new build judges its feed alone then)
@@ -193,8 +206,11 @@ inline constexpr const char *trialStartsKey = "wallet.update.trialStarts";
 void setLaunchHolder(void (*holder)(const QString &lockFolder));
 
 // At the very top of main(), before anything of Qt: supervises a trial when
-// this process is its supervisor (and never returns then); otherwise takes
-// what the relaunch passed down out of the environment.
+// this process is its supervisor (and never returns then); started by the
+// path of a tree of a bundle that is not the one in place, and not by a
+// relaunch, starts the bundle's path instead, with the same arguments (and
+// never returns then); otherwise takes what the relaunch passed down out of
+// the environment.
 void atProgramStart(int argc, char **argv);
 
 // Try tree, in bundle, once the event loop is over; holderLock is the

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -189,6 +190,58 @@ private Q_SLOTS:
         QVERIFY2(!secondLog.contains(u"another copy is running"_s), qPrintable(secondLog));
     }
 
+    // A launch meets a copy that is ending (its event loop is over, its
+    // process not yet: it takes the connection and closes it without a
+    // word), or one slow to answer while it holds the lock: the launch tries
+    // again, and runs once the lock is free, or hands over once the holder
+    // answers.
+    void aLaunchThatMeetsAnEndingOrSlowCopyIsNotLost_data()
+    {
+        QTest::addColumn<bool>("ending");
+        QTest::newRow("a copy that is ending") << true;
+        QTest::newRow("a copy slow to answer") << false;
+    }
+
+    void aLaunchThatMeetsAnEndingOrSlowCopyIsNotLost()
+    {
+        QFETCH(bool, ending);
+        QTemporaryDir home;
+        appEnvironment(home); // makes the runtime folder
+        auto lock = std::make_unique<WalletInstanceLock>(lockFolder(home));
+        QCOMPARE(lock->acquire(), WalletInstanceLock::Result::locked);
+        QLocalServer holder;
+        QVERIFY(holder.listen(WalletInstanceChannel::socketPath(lockFolder(home))));
+        int connections = 0;
+        QList<QLocalSocket *> unanswered;
+        connect(&holder, &QLocalServer::newConnection, &holder, [&] {
+            while (QLocalSocket *socket = holder.nextPendingConnection()) {
+                ++connections;
+                if (ending) {
+                    socket->abort();
+                    holder.close();
+                    lock.reset();
+                } else if (connections > 1) {
+                    socket->write("ok\n");
+                    socket->flush();
+                } else {
+                    unanswered.append(socket);
+                }
+            }
+        });
+        RunningCopy second;
+        second.start(home);
+        if (ending) {
+            QVERIFY2(second.waitForLine(u"hears further launches"_s, 60000), qPrintable(second.log));
+            QVERIFY2(second.log.contains(u"the copy that held the instance lock has ended"_s), qPrintable(second.log));
+            QCOMPARE(second.process.state(), QProcess::Running);
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return second.process.state() == QProcess::NotRunning; }, 60000));
+            QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+            QVERIFY2(second.process.exitCode() == 0, qPrintable(second.log));
+            QCOMPARE(connections, 2);
+        }
+    }
+
     // The lock is held but nobody answers: by a holder that does not
     // listen, or one that takes the connection and says nothing. The
     // launch says so on stderr, names the undelivered sign-in address (not
@@ -216,7 +269,8 @@ private Q_SLOTS:
         QProcess second;
         second.setProcessEnvironment(appEnvironment(home));
         second.start(QStringLiteral(WALLET_APP_EXECUTABLE), {u"velmorrantwallet://oauth?code=abc123&state=s-1"_s});
-        QVERIFY(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+        // A silent holder is tried again for a while: it may be ending.
+        QVERIFY(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 90000));
         const QString log = QString::fromLocal8Bit(second.readAllStandardError());
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);

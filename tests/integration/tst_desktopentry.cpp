@@ -38,14 +38,15 @@ class DesktopEntryTest : public QObject
         QString output;
     };
     // `cmake --install` into prefix; staged under destdir when one is given.
-    static Run install(const QString &prefix, const QString &destdir = QString())
+    // From workingFolder when one is given (a relative prefix is its).
+    static Run install(const QString &prefix, const QString &destdir = QString(), const QString &workingFolder = QString())
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(u"DESTDIR"_s);
         if (!destdir.isEmpty())
             environment.insert(u"DESTDIR"_s, destdir);
         return run(QStandardPaths::findExecutable(u"cmake"_s), {u"--install"_s, QStringLiteral(WALLET_BINARY_DIR), u"--prefix"_s, prefix},
-                   environment);
+                   environment, workingFolder);
     }
 
     // The names in folder, hidden ones too, sorted.
@@ -55,9 +56,12 @@ class DesktopEntryTest : public QObject
     }
 
     static Run run(const QString &program, const QStringList &arguments,
-                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                   const QString &workingFolder = QString())
     {
         QProcess process;
+        if (!workingFolder.isEmpty())
+            process.setWorkingDirectory(workingFolder);
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program, arguments);
@@ -175,6 +179,50 @@ private Q_SLOTS:
         QCOMPARE(namesIn(elsewhere.path()), QStringList{u"Dodazu"_s});
     }
 
+    // Installed into a folder given relatively (to the working folder, as
+    // CMake's own steps take it), or whose name holds brackets, "*", "?" or
+    // spaces, the install lays out a whole bundle there, found from its
+    // program's path; a name with ";" (a list's separator to CMake) stops
+    // the install before anything is made.
+    void anInstallIntoAnyFolderLaysOutAWholeBundle_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("relative");
+        QTest::addColumn<bool>("laidOut");
+        QTest::newRow("a relative prefix") << u"Dodazu"_s << true << true;
+        QTest::newRow("brackets") << u"Dodazu [beta]"_s << false << true;
+        QTest::newRow("brackets, given relatively") << u"Apps [x]/Dodazu"_s << true << true;
+        QTest::newRow("a star and a question mark") << u"Do*az? now"_s << false << true;
+        QTest::newRow("a semicolon") << u"Dodazu;beta"_s << false << false;
+    }
+
+    void anInstallIntoAnyFolderLaysOutAWholeBundle()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, relative);
+        QFETCH(bool, laidOut);
+        QTemporaryDir working;
+        QVERIFY(working.isValid());
+        const QString folder = working.filePath(name);
+        const Run installed = install(relative ? name : folder, QString(), working.path());
+        if (!laidOut) {
+            QVERIFY2(installed.code != 0 && installed.output.simplified().contains(u"holds a semicolon"_s),
+                     qPrintable(installed.output));
+            QCOMPARE(namesIn(working.path()), QStringList());
+            return;
+        }
+        QVERIFY2(installed.code == 0, qPrintable(installed.output));
+        QCOMPARE(namesIn(folder), (QStringList{u"bin"_s, u"builds"_s, u"bundle.json"_s, u"share"_s}));
+        const auto tree = UpdateBundle::contents(folder);
+        QVERIFY(tree);
+        QCOMPARE(namesIn(folder + u"/builds"_s), (QStringList{QFileInfo(*tree).fileName(), u"current"_s}));
+        const auto info = UpdateBundle::read(*tree);
+        QVERIFY(info && info->files && info->files->contains(u"bin/velmorrant-wallet"_s));
+        QCOMPARE(UpdateBundle::locate(folder + u"/bin/velmorrant-wallet"_s), QFileInfo(folder).canonicalFilePath());
+        QCOMPARE(UpdateBundle::otherEntryOfBundle(folder), std::nullopt);
+        QVERIFY(BundleSwap::canPutInPlace(folder));
+    }
+
     // A folder whose top holds an entry of the tree's of its own (~/.local
     // with its bin/, say) cannot be laid out as a bundle: the install stops,
     // says to install into a folder of its own, and leaves nothing there. So
@@ -184,14 +232,17 @@ private Q_SLOTS:
     void anInstallIntoAFolderWithItsOwnBinStops_data()
     {
         QTest::addColumn<bool>("staged");
-        QTest::newRow("into the folder") << false;
-        QTest::newRow("staged for a package for the folder") << true;
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("into the folder") << false << u"local-XXXXXX"_s;
+        QTest::newRow("staged for a package for the folder") << true << u"local-XXXXXX"_s;
+        QTest::newRow("into a folder whose name holds brackets") << false << u"local [x]-XXXXXX"_s;
     }
 
     void anInstallIntoAFolderWithItsOwnBinStops()
     {
         QFETCH(bool, staged);
-        QTemporaryDir local;
+        QFETCH(QString, pattern);
+        QTemporaryDir local(QDir::tempPath() + u'/' + pattern);
         QTemporaryDir stage;
         QVERIFY(local.isValid() && stage.isValid());
         QVERIFY(QDir().mkpath(local.filePath(u"bin"_s)));

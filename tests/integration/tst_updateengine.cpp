@@ -4,12 +4,14 @@
 
 #include "update/BundleUpdateEngine.h"
 #include "update/UpdateBackups.h"
+#include "update/UpdateFeed.h"
 #include "update/UpdateFiles.h"
 #include "update/WalletUpdater.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -589,27 +591,48 @@ private Q_SLOTS:
         verifyUntouched(rig, before);
     }
 
-    // A feed out of reach is the network's failure; a download with no
-    // place to go, the disk's.
+    // A feed out of reach is the network's failure, and so is an answer
+    // that is no feed (a portal's page); a feed served whole whose entry or
+    // size this build refuses is the release's; a download with no place to
+    // go, the disk's.
     void theNetworkAndTheDiskAreToldApart_data()
     {
-        QTest::addColumn<bool>("feedFails");
+        QTest::addColumn<QString>("breaks");
         QTest::addColumn<UpdateFailure>("failure");
-        QTest::newRow("the feed answering 503") << true << UpdateFailure::network;
-        QTest::newRow("no folder for the download") << false << UpdateFailure::disk;
+        QTest::newRow("the feed answering 503") << u"503"_s << UpdateFailure::network;
+        QTest::newRow("a portal's page served as the feed") << u"portal"_s << UpdateFailure::network;
+        QTest::newRow("an entry whose signature has the wrong size") << u"signature"_s << UpdateFailure::release;
+        QTest::newRow("an entry longer than any archive") << u"length"_s << UpdateFailure::release;
+        QTest::newRow("a feed over its size bound") << u"size"_s << UpdateFailure::release;
+        QTest::newRow("no folder for the download") << u"disk"_s << UpdateFailure::disk;
     }
     void theNetworkAndTheDiskAreToldApart()
     {
-        QFETCH(bool, feedFails);
+        QFETCH(QString, breaks);
         QFETCH(UpdateFailure, failure);
-        const FeedRelease release = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s,
-                                                   bundleEntries(u"1.0.1"_s, u"101"_s, u"com.velmorrant.wallet"_s, smallProgram));
+        FeedRelease release = publishRelease(m_updates, m_double.origin(), u"1.0.1"_s, u"101"_s,
+                                             bundleEntries(u"1.0.1"_s, u"101"_s, u"com.velmorrant.wallet"_s, smallProgram));
+        if (breaks == u"signature"_s)
+            release.signature = QString::fromLatin1(QByteArray(63, 's').toBase64());
+        else if (breaks == u"length"_s)
+            release.length = UpdateFeed::maxArchiveSize + 1;
         QVERIFY(writeFeed(m_updates, {release}));
+        QFile feed(m_updates + u"/updates.xml"_s);
+        if (breaks == u"portal"_s) {
+            QVERIFY(feed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            feed.write("<!DOCTYPE html>\n<html><body>Sign in to the network</body></html>\n");
+        } else if (breaks == u"size"_s) {
+            QVERIFY(feed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            feed.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<updates>\n" + QByteArray(UpdateFeed::maxFeedSize, ' ')
+                       + "</updates>\n");
+        }
+        feed.close();
+        const auto restored = qScopeGuard([&] { writeFeed(m_updates, {}); });
         const QString folder = freshFolder();
         Rig rig(folder, m_double.origin());
-        if (feedFails) {
+        if (breaks == u"503"_s) {
             m_double.answerWith(u"/updates.xml"_s, 503);
-        } else {
+        } else if (breaks == u"disk"_s) {
             // The downloads' folder is a file.
             QFile blocker(rig.cache);
             QVERIFY(blocker.open(QIODevice::WriteOnly));

@@ -828,6 +828,24 @@ class UpdateInstallTest : public QObject
             60000);
     }
 
+    // Starts build 100 with settings, its output (build 101's, and its own as
+    // the supervisor of 101's trial, begun at the first start and resumed
+    // after) merged into seen; once 101 runs, the feed answers 503 and 101's
+    // launch ends. Gives 101's pid, or 0.
+    pid_t startOfflineTrial(QProcess &process, const Install &install, const Environment &settings, bool first,
+                            QByteArray &seen)
+    {
+        prepare(process, install, settings + Environment{{u"WALLET_TEST_UPDATE_INSTALLS"_s, first ? u"1"_s : u"0"_s}});
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start();
+        if (!readUntil(process, "build 101\n", seen))
+            return 0;
+        m_double.answerWith(u"/updates.xml"_s, 503);
+        m_double.clearRequests();
+        const pid_t build = pid_t(runningFrom(treeIn(install.holder, u"101"_s)).value(0));
+        return build > 0 && ::kill(build, SIGUSR1) == 0 ? build : 0;
+    }
+
     static QStringList onTrialAt100()
     {
         return {u"Wallet/builds/100-*=100"_s, u"Wallet/builds/101-*=101"_s, u"Wallet/builds/current -> 100-*"_s};
@@ -1562,18 +1580,10 @@ private Q_SLOTS:
         const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
         for (int start = 1; start <= UpdateRelaunch::trialStartsLimit; ++start) {
             QProcess process;
-            prepare(process, install, settings + Environment{{u"WALLET_TEST_UPDATE_INSTALLS"_s, start == 1 ? u"1"_s : u"0"_s}});
-            // What build 100 says as the supervisor too.
-            process.setProcessChannelMode(QProcess::MergedChannels);
-            process.start();
             const auto end = qScopeGuard([&process] { killAll(process); });
             QByteArray seen;
-            QVERIFY2(readUntil(process, "build 101\n", seen), seen.constData());
-            m_double.answerWith(u"/updates.xml"_s, 503);
-            m_double.clearRequests();
-            const int build = runningFrom(treeIn(install.holder, u"101"_s)).value(0);
-            QVERIFY(build > 0);
-            QCOMPARE(::kill(pid_t(build), SIGUSR1), 0);
+            const pid_t build = startOfflineTrial(process, install, settings, start == 1, seen);
+            QVERIFY2(build > 0, seen.constData());
             if (start == 1) {
                 // Every round of this start.
                 QVERIFY2(readUntil(process, "stays open for the next start", seen), seen.constData());
@@ -1605,6 +1615,82 @@ private Q_SLOTS:
         m_double.clearAnswers();
         QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
                  (QStringList{u"build 100"_s, u"phase checking"_s, u"phase available"_s}));
+    }
+
+    // The session ends while build 101 is on trial (here its launch screen
+    // is closed), and at the next login the session manager starts the
+    // program by the command it saved: the tree's own path, with
+    // "-session". That is a start of the bundle: build 100 at the bundle's
+    // path takes it, the trial goes on, counted, and 101 is accepted and put
+    // in place with its updater.
+    void aStartByATreesOwnPathIsAStartOfItsBundle()
+    {
+        const Install install = freshInstall(20);
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"1"_s}, {u"WALLET_TEST_UPDATE_QUIT"_s, u"asked"_s}}),
+                 installing() + QStringList{u"build 101"_s});
+        QVERIFY2(defaultsOf(install).contains("trialStarts=101:1"), defaultsOf(install).constData());
+        const QString tree = treeIn(install.holder, u"101"_s);
+        QVERIFY(!tree.isEmpty());
+        QProcess process;
+        prepare(process, install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}});
+        process.setProgram(tree + u"/bin/velmorrant-wallet"_s);
+        process.setArguments({u"-session"_s, u"10d2c0ffee_1700000000"_s});
+        process.start();
+        const auto end = qScopeGuard([&process] { killAll(process); });
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
+        QCOMPARE(treeManifest(inPlace(install.bundle)), m_newTree);
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
+        QVERIFY2(!defaultsOf(install).contains("trialStarts"), defaultsOf(install).constData());
+    }
+
+    // Offline for days, the customer's sessions end one after the other
+    // while neither build reads the feed (the session's stop reaches every
+    // process, or the supervisor alone): each session's end finds build 101
+    // answering, is none of its doing, and counts nothing. Three in a row do
+    // not fail it; once online, the next start proves and accepts it.
+    void sessionsEndedWhileTheFeedIsOutOfReachFailNothing_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("group");
+        QTest::newRow("SIGTERM to every process of the session") << int(SIGTERM) << true;
+        QTest::newRow("SIGHUP to the supervisor") << int(SIGHUP) << false;
+    }
+
+    void sessionsEndedWhileTheFeedIsOutOfReachFailNothing()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, group);
+        const Install install = freshInstall(20);
+        const QStringList before = holderState(install.holder);
+        const Environment settings{{u"WALLET_TEST_UPDATE_LAUNCH"_s, u"prompt"_s}, {u"WALLET_RELAUNCH_ROUND_MS"_s, u"100"_s}};
+        const auto answered = qScopeGuard([this] { m_double.clearAnswers(); });
+        for (int session = 1; session <= UpdateRelaunch::stopsBeforeFailure; ++session) {
+            QProcess process;
+            const auto end = qScopeGuard([&process] { killAll(process); });
+            QByteArray seen;
+            QVERIFY2(startOfflineTrial(process, install, settings, session == 1, seen) > 0, seen.constData());
+            const pid_t supervisor = pid_t(process.processId());
+            // Build 100's own read has begun after build 101's tries: the
+            // question of its feed is open.
+            QVERIFY(QTest::qWaitFor(
+                [&] { return m_double.requestedPaths().count(u"/updates.xml"_s) > BundleUpdateEngine::feedTries; }, 60000));
+            QCOMPARE(::kill(group ? -supervisor : supervisor, signal), 0);
+            QVERIFY(process.waitForFinished(60000));
+            seen += process.readAll();
+            QVERIFY2(!seen.contains("accepted\n") && !seen.contains("build 100\nphase failed"), seen.constData());
+            QVERIFY(QTest::qWaitFor([&] { return runningFrom(install.holder).isEmpty(); }, 30000));
+            QCOMPARE(holderState(install.holder), withTree(before, u"101"_s));
+            const QByteArray defaults = defaultsOf(install);
+            QVERIFY2(!defaults.contains("failedBuild") && !defaults.contains("stoppedTrials")
+                         && defaults.contains("trialStarts=101:" + QByteArray::number(session)),
+                     defaults.constData());
+        }
+        m_double.clearAnswers();
+        QCOMPARE(run(install, {{u"WALLET_TEST_UPDATE_INSTALLS"_s, u"0"_s}}),
+                 (QStringList{u"build 101"_s, u"phase checking"_s, u"phase current"_s, u"accepted"_s}));
+        QCOMPARE(holderState(install.holder), installedAt(u"101"_s));
     }
 
     // The release a new build is tried with is kept for its trial before it

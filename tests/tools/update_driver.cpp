@@ -43,7 +43,8 @@
 //                              its build and quits as the customer asked
 //                              before its launch ended; "killed": it says its
 //                              build and is ended by SIGTERM before its launch
-//                              ended (a task manager, the session's end);
+//                              ended, its event loop not yet run (it never
+//                              answered its supervisor: the stop counts);
 //                              "signal": a build on trial quits as the
 //                              customer asked on SIGUSR2, whenever it comes
 //                              (and exits with 0, whatever its check found)

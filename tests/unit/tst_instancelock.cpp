@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cerrno>
@@ -23,6 +24,7 @@
 using namespace Qt::StringLiterals;
 using Result = WalletInstanceLock::Result;
 using Delivery = WalletInstanceChannel::Delivery;
+Q_DECLARE_METATYPE(WalletInstanceChannel::Delivery)
 
 namespace {
 mode_t linkModeOf(const QString &path)
@@ -357,6 +359,68 @@ private Q_SLOTS:
         QVERIFY(second.descriptor() >= 0);
         QCOMPARE(raised.size(), 0);
         QCOMPARE(received.size(), 0);
+    }
+
+    // A holder that takes a launch's connection and closes it without a
+    // word is ending (its event loop is over, its process not yet), and one
+    // that gives no answer in time may be slow: the launch tries again while
+    // the lock is held, and runs once it is free, or hands over once the
+    // holder answers. One that never answers is given up, in bounded time.
+    void aHolderThatIsEndingOrSlowIsTriedAgain_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<Delivery>("delivery");
+        QTest::newRow("closes without a word, then ends") << u"ending"_s << Delivery::lockTaken;
+        // Its lock goes with its process, past the time a launch waits for a
+        // holder never heard to listen.
+        QTest::newRow("closes without a word, ends a while later") << u"ending late"_s << Delivery::lockTaken;
+        QTest::newRow("answers the second connection") << u"slow"_s << Delivery::delivered;
+        QTest::newRow("never answers") << u"silent"_s << Delivery::noAnswer;
+    }
+
+    void aHolderThatIsEndingOrSlowIsTriedAgain()
+    {
+        QFETCH(QString, holder);
+        QFETCH(Delivery, delivery);
+        const int timeoutMs = 2000;
+        QTemporaryDir root;
+        const QString folder = root.path() + u"/launch"_s;
+        auto held = std::make_unique<WalletInstanceLock>(folder);
+        QCOMPARE(held->acquire(), Result::locked);
+        QLocalServer server;
+        QVERIFY(server.listen(WalletInstanceChannel::socketPath(folder)));
+        int connections = 0;
+        QList<QLocalSocket *> kept;
+        connect(&server, &QLocalServer::newConnection, &server, [&] {
+            while (QLocalSocket *socket = server.nextPendingConnection()) {
+                ++connections;
+                if (holder.startsWith(u"ending"_s)) {
+                    socket->abort();
+                    server.close();
+                    if (holder == u"ending late"_s)
+                        QTimer::singleShot(timeoutMs + 1000, &server, [&held] { held.reset(); });
+                    else
+                        held.reset();
+                } else if (holder == u"slow"_s && connections > 1) {
+                    socket->write("ok\n");
+                    socket->flush();
+                } else {
+                    kept.append(socket);
+                }
+            }
+        });
+        WalletInstanceLock second(folder);
+        std::atomic<Delivery> told = Delivery::nobodyListening;
+        auto sender = QThread::create([&] {
+            told = WalletInstanceChannel::handOver(folder, {}, [&] { return second.acquire() == Result::locked; }, timeoutMs);
+        });
+        sender->start();
+        QTRY_VERIFY_WITH_TIMEOUT(sender->isFinished(), WalletTestMain::waitMs);
+        delete sender;
+        QCOMPARE(told.load(), delivery);
+        QCOMPARE(second.descriptor() >= 0, delivery == Delivery::lockTaken);
+        if (!holder.startsWith(u"ending"_s))
+            QVERIFY(connections > 1);
     }
 
     void channelWithoutListenerGivesUp()

@@ -1,4 +1,6 @@
 #include "TestMain.h"
+
+#include "app/WalletApp.h"
 #include "UpdateTestPermissions.h"
 
 #include "update/BundleSwap.h"
@@ -801,6 +803,52 @@ private Q_SLOTS:
                  verdict);
     }
 
+    // A stop counts against the build only where it may have caused it: a
+    // session's stop (SIGTERM, SIGINT, SIGHUP, its display gone, its
+    // supervisor's own stop taken) that found its event loop answering
+    // counts nothing; a kill (a force quit), a kill-client, a crash on the
+    // way out, or any stop of a build that had gone silent counts.
+    void aStopCountsOnlyWhereTheBuildMayHaveCausedIt_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("stopAsked");
+        QTest::addColumn<bool>("displayGone");
+        QTest::addColumn<bool>("displayClosed");
+        QTest::addColumn<bool>("answering");
+        QTest::addColumn<bool>("counts");
+        const auto exited = [](int code) { return code << 8; };
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            QTest::addRow("%s, answering", sigabbrev_np(signal)) << signal << false << false << false << true << false;
+            QTest::addRow("%s, silent", sigabbrev_np(signal)) << signal << false << false << false << false << true;
+        }
+        QTest::newRow("SIGKILL, answering") << int(SIGKILL) << false << false << false << true << true;
+        QTest::newRow("the supervisor's stop taken, answering") << int(SIGTERM) << true << false << false << true << false;
+        QTest::newRow("exit 0 on the supervisor's stop, answering") << exited(0) << true << false << false << true << false;
+        QTest::newRow("a crash on the supervisor's stop, answering") << int(SIGSEGV) << true << false << false << true << true;
+        QTest::newRow("the supervisor's stop not taken, killed") << int(SIGKILL) << true << false << false << true << true;
+        QTest::newRow("exit 1, its display gone, answering") << exited(1) << false << true << false << true << false;
+        QTest::newRow("exit 1, its display gone, silent") << exited(1) << false << true << false << false << true;
+        QTest::newRow("exit 1, its connection closed by its display, answering")
+            << exited(1) << false << false << true << true << true;
+    }
+
+    void aStopCountsOnlyWhereTheBuildMayHaveCausedIt()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, stopAsked);
+        QFETCH(bool, displayGone);
+        QFETCH(bool, displayClosed);
+        QFETCH(bool, answering);
+        QFETCH(bool, counts);
+        QCOMPARE(UpdateRelaunch::stopCounts({.status = status,
+                                             .launched = true,
+                                             .stopAsked = stopAsked,
+                                             .displayGone = displayGone,
+                                             .displayClosed = displayClosed,
+                                             .answering = answering}),
+                 counts);
+    }
+
     // A quit the customer asked for counts as the build's acceptance only
     // once its launch and its updater's first check have both ended: a build
     // whose updater quits at its first check is no build to keep. An exit
@@ -1293,6 +1341,21 @@ private Q_SLOTS:
         QCOMPARE(UpdateBundle::locate(programIn(moved, u"101"_s)), moved);
         QCOMPARE(UpdateBundle::readInstalled(moved).value_or(UpdateBundle::Info{}).build, u"101"_s);
         QCOMPARE(buildAtItsPath(moved), u"101"_s);
+    }
+
+    // The command a session manager saves to start the program in the next
+    // session names the bundle's path, never the tree the program runs from
+    // (the tree on trial, or one in place that an update removes); outside a
+    // bundle it stays as Qt saved it.
+    void theSessionRestartsTheBundlesPath()
+    {
+        const QStringList saved{u"/home/u/Dodazu/builds/101-1c9e/bin/velmorrant-wallet"_s, u"-session"_s,
+                                u"10d2_1700000000"_s, u"-name"_s, u"com.velmorrant.wallet"_s};
+        QStringList expected = saved;
+        expected.first() = u"/home/u/Dodazu/bin/velmorrant-wallet"_s;
+        QCOMPARE(WalletApp::restartCommand(saved, u"/home/u/Dodazu"_s), expected);
+        QCOMPARE(WalletApp::restartCommand(saved, std::nullopt), saved);
+        QCOMPARE(WalletApp::restartCommand({}, u"/home/u/Dodazu"_s), QStringList());
     }
 };
 
