@@ -1,12 +1,12 @@
 #include "update/BundleUpdateEngine.h"
 
-#include "update/BundleSwap.h"
+#include "update/bundle/BundleSwap.h"
 #include "update/RelaunchProcess.h"
-#include "update/ReleaseArchive.h"
-#include "update/UpdateBackups.h"
-#include "update/UpdateBundle.h"
-#include "update/UpdateFeed.h"
-#include "update/UpdateFiles.h"
+#include "update/bundle/ReleaseArchive.h"
+#include "update/bundle/UpdateBackups.h"
+#include "update/bundle/UpdateBundle.h"
+#include "update/bundle/UpdateFeed.h"
+#include "update/bundle/UpdateFiles.h"
 #include "update/UpdateRelaunch.h"
 #include "update/WalletUpdatePolicy.h"
 

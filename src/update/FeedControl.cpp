@@ -1,7 +1,7 @@
 #include "update/FeedControl.h"
 
 #include "update/BundleUpdateEngine.h"
-#include "update/UpdateFeed.h"
+#include "update/bundle/UpdateFeed.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,10 +1,10 @@
 #include "update/RelaunchProcess.h"
 
 #include "platform/RenderingSetup.h"
-#include "update/BundleSwap.h"
+#include "update/bundle/BundleSwap.h"
 #include "update/TrialRecord.h"
-#include "update/UpdateBundle.h"
-#include "update/UpdateFeed.h"
+#include "update/bundle/UpdateBundle.h"
+#include "update/bundle/UpdateFeed.h"
 
 #include <QCryptographicHash>
 #include <QDir>

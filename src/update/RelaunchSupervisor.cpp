@@ -1,14 +1,14 @@
 #include "update/RelaunchSupervisor.h"
 
 #include "platform/UserDefaults.h"
-#include "update/BundleSwap.h"
+#include "update/bundle/BundleSwap.h"
 #include "update/DisplayCheck.h"
 #include "update/FeedControl.h"
 #include "update/RelaunchProcess.h"
 #include "update/TrialRecord.h"
 #include "update/TrialVerdict.h"
 #include "update/TrialWords.h"
-#include "update/UpdateBundle.h"
+#include "update/bundle/UpdateBundle.h"
 #include "update/UpdateRelaunch.h"
 
 #include <QFile>

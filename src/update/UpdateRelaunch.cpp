@@ -3,14 +3,14 @@
 #include "platform/PromptWait.h"
 #include "platform/ServiceWait.h"
 #include "platform/UserDefaults.h"
-#include "update/BundleSwap.h"
+#include "update/bundle/BundleSwap.h"
 #include "update/DisplayCheck.h"
 #include "update/RelaunchProcess.h"
 #include "update/RelaunchSupervisor.h"
 #include "update/TrialRecord.h"
 #include "update/TrialWords.h"
-#include "update/UpdateBundle.h"
-#include "update/UpdateFiles.h"
+#include "update/bundle/UpdateBundle.h"
+#include "update/bundle/UpdateFiles.h"
 #include "update/WalletUpdatePolicy.h"
 
 #include <QCoreApplication>

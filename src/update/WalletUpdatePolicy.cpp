@@ -1,7 +1,7 @@
 #include "update/WalletUpdatePolicy.h"
 
 #include "platform/UserDefaults.h"
-#include "update/UpdateFeed.h"
+#include "update/bundle/UpdateFeed.h"
 #include "update/UpdateRelaunch.h"
 
 #include "buildsettings.h"

@@ -1,8 +1,8 @@
 #include "update/WalletUpdater.h"
 
 #include "update/BundleUpdateEngine.h"
-#include "update/UpdateBackups.h"
-#include "update/UpdateBundle.h"
+#include "update/bundle/UpdateBackups.h"
+#include "update/bundle/UpdateBundle.h"
 #include "update/UpdateRelaunch.h"
 
 #include "buildsettings.h"

@@ -3,8 +3,8 @@
 #include "UpdateTestSupport.h"
 
 #include "update/BundleUpdateEngine.h"
-#include "update/UpdateBackups.h"
-#include "update/UpdateFiles.h"
+#include "update/bundle/UpdateBackups.h"
+#include "update/bundle/UpdateFiles.h"
 #include "update/WalletUpdater.h"
 
 #include <QDir>

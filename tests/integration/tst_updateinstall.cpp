@@ -4,12 +4,12 @@
 #include "UpdateTestSupport.h"
 
 #include "update/BundleUpdateEngine.h"
-#include "update/ReleaseArchive.h"
+#include "update/bundle/ReleaseArchive.h"
 #include "update/TrialWords.h"
 
 #include "app/WalletInstanceChannel.h"
 #include "app/WalletInstanceLock.h"
-#include "update/UpdateBundle.h"
+#include "update/bundle/UpdateBundle.h"
 #include "update/UpdateRelaunch.h"
 
 #include <QCryptographicHash>

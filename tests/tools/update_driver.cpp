@@ -98,10 +98,10 @@
 // exits with 75.
 #include "app/WalletInstanceChannel.h"
 #include "app/WalletInstanceLock.h"
-#include "update/BundleSwap.h"
+#include "update/bundle/BundleSwap.h"
 #include "update/BundleUpdateEngine.h"
 #include "update/FeedControl.h"
-#include "update/UpdateBundle.h"
+#include "update/bundle/UpdateBundle.h"
 #include "update/UpdateRelaunch.h"
 #include "update/UpdateViewModel.h"
 #include "update/WalletUpdater.h"

@@ -1,7 +1,7 @@
 #include "TestMain.h"
 
 #include "platform/UserDefaults.h"
-#include "update/UpdateFeed.h"
+#include "update/bundle/UpdateFeed.h"
 #include "update/UpdateRelaunch.h"
 #include "update/WalletUpdatePolicy.h"
 

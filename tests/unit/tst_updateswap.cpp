@@ -1,13 +1,13 @@
 #include "TestMain.h"
 #include "UpdateTestPermissions.h"
 
-#include "update/BundleSwap.h"
+#include "update/bundle/BundleSwap.h"
 #include "update/DisplayCheck.h"
 #include "update/RelaunchProcess.h"
 #include "update/TrialRecord.h"
 #include "update/TrialWords.h"
-#include "update/UpdateBundle.h"
-#include "update/UpdateFiles.h"
+#include "update/bundle/UpdateBundle.h"
+#include "update/bundle/UpdateFiles.h"
 #include "update/UpdateRelaunch.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// The bundle's file work: writing a tree to the disk, taking shared write off it, removing it.
 #pragma once
 
 #include <QString>

@@ -1,7 +1,8 @@
-#include "update/UpdateBackups.h"
+// Making, pruning and sweeping the backups (UpdateBackups.h).
+#include "update/bundle/UpdateBackups.h"
 
-#include "update/UpdateBundle.h"
-#include "update/UpdateFiles.h"
+#include "update/bundle/UpdateBundle.h"
+#include "update/bundle/UpdateFiles.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

@@ -1,3 +1,4 @@
+// A release archive: its signature checked over every byte, then unpacked into a staging folder.
 #pragma once
 
 #include "update/UpdateEngine.h"

@@ -1,3 +1,4 @@
+// The backups of the tree in place, made before an install is offered, and their pruning.
 #pragma once
 
 #include <QCoro/QCoroTask>

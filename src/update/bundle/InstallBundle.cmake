@@ -4,7 +4,7 @@
 # (identifier, version, build) with the list of the files this install put
 # in the tree, so that an update later moves and removes only those, then
 # puts the tree in place, so that the prefix is an updatable bundle
-# (src/update/UpdateBundle.h):
+# (src/update/bundle/UpdateBundle.h):
 #     <prefix>/builds/current -> <build>-<uuid>
 #     <prefix>/<entry> -> builds/current/<entry>   for each entry at the top of the tree
 # An install into a folder that is a bundle already puts its own tree in

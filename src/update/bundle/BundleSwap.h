@@ -1,3 +1,4 @@
+// The bundle's trees: a release tried beside the tree in place, then put in place or discarded.
 #pragma once
 
 #include <QString>

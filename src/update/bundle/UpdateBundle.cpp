@@ -1,6 +1,7 @@
-#include "update/UpdateBundle.h"
+// The bundle's layout (UpdateBundle.h): finding the bundle, reading bundle.json, judging its folder.
+#include "update/bundle/UpdateBundle.h"
 
-#include "update/UpdateFiles.h"
+#include "update/bundle/UpdateFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,5 @@
-#include "update/UpdateFeed.h"
+// Reading the feed's XML and comparing builds (UpdateFeed.h).
+#include "update/bundle/UpdateFeed.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>

@@ -1,8 +1,9 @@
-#include "update/ReleaseArchive.h"
+// Checking and unpacking a release archive (ReleaseArchive.h).
+#include "update/bundle/ReleaseArchive.h"
 
-#include "update/UpdateBundle.h"
-#include "update/UpdateFeed.h"
-#include "update/UpdateFiles.h"
+#include "update/bundle/UpdateBundle.h"
+#include "update/bundle/UpdateFeed.h"
+#include "update/bundle/UpdateFiles.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,3 +1,4 @@
+// The bundle's layout: its paths, its bundle.json and what a release installed there.
 #pragma once
 
 #include <QSet>

@@ -1,3 +1,4 @@
+// The feed's format: its releases (UpdateItem), read all or nothing, and the order of builds.
 #pragma once
 
 #include "update/UpdateEngine.h"

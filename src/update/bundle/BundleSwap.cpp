@@ -1,8 +1,9 @@
-#include "update/BundleSwap.h"
+// The bundle's trees (BundleSwap.h): staging, placing beside, committing, discarding, repairing.
+#include "update/bundle/BundleSwap.h"
 
-#include "update/UpdateBundle.h"
-#include "update/UpdateFeed.h"
-#include "update/UpdateFiles.h"
+#include "update/bundle/UpdateBundle.h"
+#include "update/bundle/UpdateFeed.h"
+#include "update/bundle/UpdateFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>

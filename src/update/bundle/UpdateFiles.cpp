@@ -1,4 +1,5 @@
-#include "update/UpdateFiles.h"
+// The file work of UpdateFiles.h: fsync, modes and removal without following links.
+#include "update/bundle/UpdateFiles.h"
 
 #include <QFile>
 #include <QFuture>
