@@ -12,7 +12,7 @@
 #include "features/home/ReleaseMarks.h"
 #include "features/security/WalletAuthentication.h"
 #include "update/PatchNotes.h"
-#include "update/UpdateRelaunch.h"
+#include "update/trial/UpdateRelaunch.h"
 #include "update/WalletUpdater.h"
 
 #include <QEvent>

@@ -1,14 +1,14 @@
 #include "update/BundleUpdateEngine.h"
 
 #include "update/bundle/BundleSwap.h"
-#include "update/RelaunchProcess.h"
+#include "update/trial/RelaunchProcess.h"
 #include "update/bundle/ReleaseArchive.h"
 #include "update/bundle/UpdateBackups.h"
 #include "update/bundle/UpdateBundle.h"
 #include "update/bundle/UpdateFeed.h"
 #include "update/bundle/UpdateFiles.h"
-#include "update/UpdateRelaunch.h"
-#include "update/WalletUpdatePolicy.h"
+#include "update/trial/UpdateRelaunch.h"
+#include "update/trial/WalletUpdatePolicy.h"
 
 #include "platform/NoCookieJar.h"
 #include "platform/ServiceWait.h"

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "update/UpdateRelaunch.h"
+#include "update/trial/UpdateRelaunch.h"
 
 #include <atomic>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "update/BundleUpdateEngine.h"
 #include "update/bundle/UpdateBackups.h"
 #include "update/bundle/UpdateBundle.h"
-#include "update/UpdateRelaunch.h"
+#include "update/trial/UpdateRelaunch.h"
 
 #include "buildsettings.h"
 

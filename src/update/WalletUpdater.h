@@ -3,8 +3,8 @@
 #include "platform/Cancellation.h"
 #include "platform/ElapsedMark.h"
 #include "update/UpdateEngine.h"
-#include "update/UpdateRelaunch.h"
-#include "update/WalletUpdatePolicy.h"
+#include "update/trial/UpdateRelaunch.h"
+#include "update/trial/WalletUpdatePolicy.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -5,12 +5,12 @@
 
 #include "update/BundleUpdateEngine.h"
 #include "update/bundle/ReleaseArchive.h"
-#include "update/TrialWords.h"
+#include "update/trial/TrialWords.h"
 
 #include "app/WalletInstanceChannel.h"
 #include "app/WalletInstanceLock.h"
 #include "update/bundle/UpdateBundle.h"
-#include "update/UpdateRelaunch.h"
+#include "update/trial/UpdateRelaunch.h"
 
 #include <QCryptographicHash>
 #include <QDir>

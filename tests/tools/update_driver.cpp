@@ -100,9 +100,9 @@
 #include "app/WalletInstanceLock.h"
 #include "update/bundle/BundleSwap.h"
 #include "update/BundleUpdateEngine.h"
-#include "update/FeedControl.h"
+#include "update/trial/FeedControl.h"
 #include "update/bundle/UpdateBundle.h"
-#include "update/UpdateRelaunch.h"
+#include "update/trial/UpdateRelaunch.h"
 #include "update/UpdateViewModel.h"
 #include "update/WalletUpdater.h"
 

@@ -2,8 +2,8 @@
 
 #include "platform/UserDefaults.h"
 #include "update/bundle/UpdateFeed.h"
-#include "update/UpdateRelaunch.h"
-#include "update/WalletUpdatePolicy.h"
+#include "update/trial/UpdateRelaunch.h"
+#include "update/trial/WalletUpdatePolicy.h"
 
 #include <QTemporaryDir>
 #include <QTest>

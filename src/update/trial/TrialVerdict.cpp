@@ -1,4 +1,5 @@
-#include "update/TrialVerdict.h"
+// The trial's judge (TrialVerdict.h).
+#include "update/trial/TrialVerdict.h"
 
 #include <csignal>
 

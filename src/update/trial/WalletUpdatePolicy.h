@@ -1,3 +1,4 @@
+// What this build trusts: its feed, its key, the service's origin, and the builds that failed here.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The trial's control read: the supervisor's own read of the feed.
 #pragma once
 
 #include <QByteArray>

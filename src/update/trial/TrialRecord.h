@@ -1,3 +1,4 @@
+// The trial's record: its stops and starts, kept in the user defaults across starts.
 #pragma once
 
 #include <QString>

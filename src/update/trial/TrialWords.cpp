@@ -1,6 +1,7 @@
-#include "update/TrialWords.h"
+// Saying and hearing the trial's words (TrialWords.h).
+#include "update/trial/TrialWords.h"
 
-#include "update/RelaunchProcess.h"
+#include "update/trial/RelaunchProcess.h"
 
 #include <cerrno>
 #include <utility>

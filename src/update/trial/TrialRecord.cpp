@@ -1,8 +1,9 @@
-#include "update/TrialRecord.h"
+// Reading and keeping the trial's record (TrialRecord.h).
+#include "update/trial/TrialRecord.h"
 
 #include "platform/UserDefaults.h"
-#include "update/RelaunchProcess.h"
-#include "update/UpdateRelaunch.h"
+#include "update/trial/RelaunchProcess.h"
+#include "update/trial/UpdateRelaunch.h"
 
 #include <QStringList>
 

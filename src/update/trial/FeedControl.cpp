@@ -1,4 +1,5 @@
-#include "update/FeedControl.h"
+// The supervisor's control read of the feed (FeedControl.h).
+#include "update/trial/FeedControl.h"
 
 #include "update/BundleUpdateEngine.h"
 #include "update/bundle/UpdateFeed.h"

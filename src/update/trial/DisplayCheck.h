@@ -1,3 +1,4 @@
+// The trial's display check: whether the display of the build on trial still answers.
 #pragma once
 
 // Whether the display a program on trial was given still answers

@@ -1,3 +1,4 @@
+// What the trial's parts share in one process: the variables, the descriptors, the releases kept.
 #pragma once
 
 #include <QByteArray>

@@ -1,4 +1,5 @@
-#include "update/DisplayCheck.h"
+// The display check (DisplayCheck.h) on X11 and Wayland.
+#include "update/trial/DisplayCheck.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

@@ -1,17 +1,18 @@
-#include "update/UpdateRelaunch.h"
+// The trial, the program's side (UpdateRelaunch.h): the request, the words said, the verdict carried out.
+#include "update/trial/UpdateRelaunch.h"
 
 #include "platform/PromptWait.h"
 #include "platform/ServiceWait.h"
 #include "platform/UserDefaults.h"
 #include "update/bundle/BundleSwap.h"
-#include "update/DisplayCheck.h"
-#include "update/RelaunchProcess.h"
-#include "update/RelaunchSupervisor.h"
-#include "update/TrialRecord.h"
-#include "update/TrialWords.h"
+#include "update/trial/DisplayCheck.h"
+#include "update/trial/RelaunchProcess.h"
+#include "update/trial/RelaunchSupervisor.h"
+#include "update/trial/TrialRecord.h"
+#include "update/trial/TrialWords.h"
 #include "update/bundle/UpdateBundle.h"
 #include "update/bundle/UpdateFiles.h"
-#include "update/WalletUpdatePolicy.h"
+#include "update/trial/WalletUpdatePolicy.h"
 
 #include <QCoreApplication>
 #include <QFile>

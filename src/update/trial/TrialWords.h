@@ -1,3 +1,4 @@
+// The trial's words: one byte each between the build on trial and its supervisor.
 #pragma once
 
 #include <QtGlobal>

@@ -1,8 +1,9 @@
-#include "update/WalletUpdatePolicy.h"
+// This build's update settings and the builds that failed their trials here (WalletUpdatePolicy.h).
+#include "update/trial/WalletUpdatePolicy.h"
 
 #include "platform/UserDefaults.h"
 #include "update/bundle/UpdateFeed.h"
-#include "update/UpdateRelaunch.h"
+#include "update/trial/UpdateRelaunch.h"
 
 #include "buildsettings.h"
 

@@ -1,15 +1,16 @@
-#include "update/RelaunchSupervisor.h"
+// The trial's supervisor (RelaunchSupervisor.h).
+#include "update/trial/RelaunchSupervisor.h"
 
 #include "platform/UserDefaults.h"
 #include "update/bundle/BundleSwap.h"
-#include "update/DisplayCheck.h"
-#include "update/FeedControl.h"
-#include "update/RelaunchProcess.h"
-#include "update/TrialRecord.h"
-#include "update/TrialVerdict.h"
-#include "update/TrialWords.h"
+#include "update/trial/DisplayCheck.h"
+#include "update/trial/FeedControl.h"
+#include "update/trial/RelaunchProcess.h"
+#include "update/trial/TrialRecord.h"
+#include "update/trial/TrialVerdict.h"
+#include "update/trial/TrialWords.h"
 #include "update/bundle/UpdateBundle.h"
-#include "update/UpdateRelaunch.h"
+#include "update/trial/UpdateRelaunch.h"
 
 #include <QFile>
 #include <QFileInfo>

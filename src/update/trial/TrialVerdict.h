@@ -1,3 +1,4 @@
+// The trial's judge: how the program on trial ended, and whether that was its own fault.
 #pragma once
 
 // The judge of a new build's trial after an update (UpdateRelaunch): how the

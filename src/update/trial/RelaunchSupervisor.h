@@ -1,3 +1,4 @@
+// The trial's supervisor: the previous build, which starts the new one, hears it and ends its trial.
 #pragma once
 
 #include <QString>

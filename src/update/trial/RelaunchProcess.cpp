@@ -1,8 +1,9 @@
-#include "update/RelaunchProcess.h"
+// The trial's process tools (RelaunchProcess.h).
+#include "update/trial/RelaunchProcess.h"
 
 #include "platform/RenderingSetup.h"
 #include "update/bundle/BundleSwap.h"
-#include "update/TrialRecord.h"
+#include "update/trial/TrialRecord.h"
 #include "update/bundle/UpdateBundle.h"
 #include "update/bundle/UpdateFeed.h"
 

@@ -1,7 +1,8 @@
+// The trial, the program's side: the relaunch into a new build, what it proves, its verdict carried out.
 // Design: docs/update-trial.md
 #pragma once
 
-#include "update/TrialVerdict.h"
+#include "update/trial/TrialVerdict.h"
 
 #include <QString>
 
