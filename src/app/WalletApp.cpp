@@ -13,7 +13,7 @@
 #include "features/security/WalletAuthentication.h"
 #include "update/PatchNotes.h"
 #include "update/trial/UpdateRelaunch.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 #include <QEvent>
 #include <QFile>

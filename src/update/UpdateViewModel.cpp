@@ -2,7 +2,7 @@
 
 #include "localization/WalletLocalization.h"
 #include "model/WalletFormat.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 using namespace Qt::StringLiterals;
 using UpdateViewRules::Action;

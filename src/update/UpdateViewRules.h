@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 #include <QString>
 

@@ -2,10 +2,10 @@
 #include "TestMain.h"
 #include "UpdateTestSupport.h"
 
-#include "update/BundleUpdateEngine.h"
+#include "update/offer/BundleUpdateEngine.h"
 #include "update/bundle/UpdateBackups.h"
 #include "update/bundle/UpdateFiles.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 #include <QDir>
 #include <QElapsedTimer>

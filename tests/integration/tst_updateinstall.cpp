@@ -3,7 +3,7 @@
 #include "TestMain.h"
 #include "UpdateTestSupport.h"
 
-#include "update/BundleUpdateEngine.h"
+#include "update/offer/BundleUpdateEngine.h"
 #include "update/bundle/ReleaseArchive.h"
 #include "update/trial/TrialWords.h"
 

@@ -7,7 +7,7 @@
 #include "update/bundle/UpdateBundle.h"
 #include "update/UpdateViewModel.h"
 #include "update/UpdateViewRules.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 #include <QDir>
 #include <QFile>

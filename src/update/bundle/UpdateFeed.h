@@ -1,7 +1,7 @@
 // The feed's format: its releases (UpdateItem), read all or nothing, and the order of builds.
 #pragma once
 
-#include "update/UpdateEngine.h"
+#include "update/offer/UpdateEngine.h"
 
 #include <QByteArray>
 #include <QList>

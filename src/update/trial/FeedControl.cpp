@@ -1,7 +1,7 @@
 // The supervisor's control read of the feed (FeedControl.h).
 #include "update/trial/FeedControl.h"
 
-#include "update/BundleUpdateEngine.h"
+#include "update/offer/BundleUpdateEngine.h"
 #include "update/bundle/UpdateFeed.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// The offer's faces: the update engine, the driver it reports to, and what a failed cycle failed on.
 #pragma once
 
 #include <QByteArray>

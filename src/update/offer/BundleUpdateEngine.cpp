@@ -1,4 +1,5 @@
-#include "update/BundleUpdateEngine.h"
+// The engine of a bundle (BundleUpdateEngine.h): its cycle, and the proof of a build on trial.
+#include "update/offer/BundleUpdateEngine.h"
 
 #include "update/bundle/BundleSwap.h"
 #include "update/trial/RelaunchProcess.h"

@@ -1,6 +1,7 @@
+// The offer's engine of a bundle: one cycle from the feed to the relaunch into a trial.
 #pragma once
 
-#include "update/UpdateEngine.h"
+#include "update/offer/UpdateEngine.h"
 
 #include <QByteArray>
 #include <QFutureWatcher>

@@ -1,8 +1,9 @@
+// The offer as the application holds it: the one updater, its published state and its schedule.
 #pragma once
 
 #include "platform/Cancellation.h"
 #include "platform/ElapsedMark.h"
-#include "update/UpdateEngine.h"
+#include "update/offer/UpdateEngine.h"
 #include "update/trial/UpdateRelaunch.h"
 #include "update/trial/WalletUpdatePolicy.h"
 

@@ -1,6 +1,7 @@
-#include "update/WalletUpdater.h"
+// The updater (WalletUpdater.h): the schedule, the engine's reports and the customer's two words.
+#include "update/offer/WalletUpdater.h"
 
-#include "update/BundleUpdateEngine.h"
+#include "update/offer/BundleUpdateEngine.h"
 #include "update/bundle/UpdateBackups.h"
 #include "update/bundle/UpdateBundle.h"
 #include "update/trial/UpdateRelaunch.h"
