@@ -11,7 +11,7 @@
 #include "store/WalletStore.h"
 #include "features/home/ReleaseMarks.h"
 #include "features/security/WalletAuthentication.h"
-#include "update/PatchNotes.h"
+#include "update/views/PatchNotes.h"
 #include "update/trial/UpdateRelaunch.h"
 #include "update/offer/WalletUpdater.h"
 

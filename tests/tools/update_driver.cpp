@@ -103,7 +103,7 @@
 #include "update/trial/FeedControl.h"
 #include "update/bundle/UpdateBundle.h"
 #include "update/trial/UpdateRelaunch.h"
-#include "update/UpdateViewModel.h"
+#include "update/views/UpdateViewModel.h"
 #include "update/offer/WalletUpdater.h"
 
 #include "platform/PromptWait.h"

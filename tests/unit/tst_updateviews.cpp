@@ -5,8 +5,8 @@
 #include "localization/WalletLocalization.h"
 #include "update/bundle/UpdateBackups.h"
 #include "update/bundle/UpdateBundle.h"
-#include "update/UpdateViewModel.h"
-#include "update/UpdateViewRules.h"
+#include "update/views/UpdateViewModel.h"
+#include "update/views/UpdateViewRules.h"
 #include "update/offer/WalletUpdater.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
-#include "update/PatchNotes.h"
+// Reading the shipped release notes (PatchNotes.h).
+#include "update/views/PatchNotes.h"
 
 #include "localization/WalletLanguage.h"
 #include "localization/WalletResources.h"

@@ -1,4 +1,5 @@
-#include "update/UpdateViewModel.h"
+// The update views' view-model (UpdateViewModel.h).
+#include "update/views/UpdateViewModel.h"
 
 #include "localization/WalletLocalization.h"
 #include "model/WalletFormat.h"

@@ -1,6 +1,7 @@
+// The update views' view-model: the updater's state as the QML reads it.
 #pragma once
 
-#include "update/UpdateViewRules.h"
+#include "update/views/UpdateViewRules.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,3 +1,4 @@
+// The what's-new view's items: the changes of one release.
 import QtQuick
 import QtQuick.Layouts
 import Wallet

@@ -1,3 +1,4 @@
+// The what's-new view: the release notes over the window.
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Shapes

@@ -1,3 +1,4 @@
+// The update sheet.
 import QtQuick
 import QtQuick.Layouts
 import Wallet

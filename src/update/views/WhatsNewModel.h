@@ -1,6 +1,7 @@
+// The what's-new view's model: the release notes as the view shows them.
 #pragma once
 
-#include "update/PatchNotes.h"
+#include "update/views/PatchNotes.h"
 
 #include <QObject>
 #include <QVariantList>

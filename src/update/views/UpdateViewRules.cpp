@@ -1,4 +1,5 @@
-#include "update/UpdateViewRules.h"
+// The texts and actions of the update views (UpdateViewRules.h).
+#include "update/views/UpdateViewRules.h"
 
 #include "localization/L.h"
 

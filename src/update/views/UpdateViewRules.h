@@ -1,3 +1,4 @@
+// The update views' rules: what the sheet, the plate and the indicator show.
 #pragma once
 
 #include "update/offer/WalletUpdater.h"

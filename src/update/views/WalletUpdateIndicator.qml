@@ -1,3 +1,4 @@
+// The update indicator in the page header.
 import QtQuick
 import Wallet
 

@@ -1,3 +1,4 @@
+// The update plate: a release found, announced over the window.
 import QtQuick
 import QtQuick.Layouts
 import Wallet

@@ -1,4 +1,5 @@
-#include "update/WhatsNewModel.h"
+// The what's-new view's model (WhatsNewModel.h).
+#include "update/views/WhatsNewModel.h"
 
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"

@@ -1,3 +1,4 @@
+// The release notes shipped with the program (PatchNotes.json).
 #pragma once
 
 #include <QByteArray>
