@@ -11,9 +11,9 @@
 #include "store/WalletStore.h"
 #include "features/home/ReleaseMarks.h"
 #include "features/security/WalletAuthentication.h"
-#include "update/views/PatchNotes.h"
-#include "update/trial/UpdateRelaunch.h"
 #include "update/offer/WalletUpdater.h"
+#include "update/trial/UpdateRelaunch.h"
+#include "update/views/PatchNotes.h"
 
 #include <QEvent>
 #include <QFile>

@@ -2,9 +2,9 @@
 #include "TestMain.h"
 #include "UpdateTestSupport.h"
 
-#include "update/offer/BundleUpdateEngine.h"
 #include "update/bundle/UpdateBackups.h"
 #include "update/bundle/UpdateFiles.h"
+#include "update/offer/BundleUpdateEngine.h"
 #include "update/offer/WalletUpdater.h"
 
 #include <QDir>

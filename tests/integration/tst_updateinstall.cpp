@@ -3,8 +3,8 @@
 #include "TestMain.h"
 #include "UpdateTestSupport.h"
 
-#include "update/offer/BundleUpdateEngine.h"
 #include "update/bundle/ReleaseArchive.h"
+#include "update/offer/BundleUpdateEngine.h"
 #include "update/trial/TrialWords.h"
 
 #include "app/WalletInstanceChannel.h"

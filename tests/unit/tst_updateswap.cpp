@@ -2,12 +2,12 @@
 #include "UpdateTestPermissions.h"
 
 #include "update/bundle/BundleSwap.h"
+#include "update/bundle/UpdateBundle.h"
+#include "update/bundle/UpdateFiles.h"
 #include "update/trial/DisplayCheck.h"
 #include "update/trial/RelaunchProcess.h"
 #include "update/trial/TrialRecord.h"
 #include "update/trial/TrialWords.h"
-#include "update/bundle/UpdateBundle.h"
-#include "update/bundle/UpdateFiles.h"
 #include "update/trial/UpdateRelaunch.h"
 
 #include <QDir>

@@ -5,9 +5,9 @@
 #include "localization/WalletLocalization.h"
 #include "update/bundle/UpdateBackups.h"
 #include "update/bundle/UpdateBundle.h"
+#include "update/offer/WalletUpdater.h"
 #include "update/views/UpdateViewModel.h"
 #include "update/views/UpdateViewRules.h"
-#include "update/offer/WalletUpdater.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // A release archive: its signature checked over every byte, then unpacked into a staging folder.
 #pragma once
 
-#include "update/offer/UpdateEngine.h"
+#include "update/bundle/UpdateFeed.h"
 
 #include <QByteArray>
 #include <QString>

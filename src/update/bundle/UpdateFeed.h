@@ -1,14 +1,22 @@
 // The feed's format: its releases (UpdateItem), read all or nothing, and the order of builds.
 #pragma once
 
-#include "update/offer/UpdateEngine.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+// One release of the feed.
+struct UpdateItem {
+    QString version;                    // display version, "1.2.3"
+    QString build;                      // all digits
+    std::optional<QString> downloadUrl; // raw text as the feed wrote it; none for information-only entries
+    quint64 length = 0;                 // announced archive length in bytes
+    QByteArray signature;               // Ed25519 signature of the whole archive (64 bytes)
+    bool informationOnly = false;
+};
 
 // The update feed, "updates.xml": one element per release,
 //     <updates>

@@ -2,16 +2,15 @@
 #include "update/offer/BundleUpdateEngine.h"
 
 #include "update/bundle/BundleSwap.h"
-#include "update/trial/RelaunchProcess.h"
 #include "update/bundle/ReleaseArchive.h"
 #include "update/bundle/UpdateBackups.h"
 #include "update/bundle/UpdateBundle.h"
 #include "update/bundle/UpdateFeed.h"
 #include "update/bundle/UpdateFiles.h"
+#include "update/trial/RelaunchProcess.h"
 #include "update/trial/UpdateRelaunch.h"
 #include "update/trial/WalletUpdatePolicy.h"
 
-#include "platform/NoCookieJar.h"
 #include "platform/ServiceWait.h"
 
 #include "buildsettings.h"
@@ -24,7 +23,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
-#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStandardPaths>
 #include <QTimer>
@@ -47,7 +45,6 @@ namespace {
 // The SHA-256 of the file at path, in hex; empty when it cannot be read.
 // A whole request may take a minute; half that without data is a time-out.
 constexpr int requestLimitMs = 60'000;
-constexpr int silenceLimitMs = 35'000;
 // The install waits this long at most for another copy's clean-up in the
 // bundle to end (moments) before it gives up.
 constexpr int holderWaitMs = 10'000;
@@ -154,7 +151,7 @@ bool BundleUpdateEngine::start(QString *error)
     if (m_started)
         return true;
     m_started = true;
-    m_network = network().release();
+    m_network = UpdateNetwork::network().release();
     m_network->setParent(this);
     // What an earlier run left goes first (on a worker thread): staging
     // folders, trees of no use, a half-made backup; but a tree whose trial
@@ -410,7 +407,7 @@ void BundleUpdateEngine::rereadFeed()
     }
     // As the first check reads it: the same network and request, its time
     // the service's, a minute at most.
-    QNetworkReply *reply = m_network->get(request(url));
+    QNetworkReply *reply = m_network->get(UpdateNetwork::request(url));
     auto waiting = std::make_shared<std::optional<ServiceWait::Scope>>(std::in_place);
     auto body = std::make_shared<QByteArray>();
     connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
@@ -452,35 +449,12 @@ bool BundleUpdateEngine::readsKeptFeed() const
     return m_keptFeed.isEmpty() || m_keptFeed == m_driver.feedAddress();
 }
 
-QNetworkRequest BundleUpdateEngine::request(const QUrl &url)
-{
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(silenceLimitMs);
-    // A development build tried as a release trusts its tests' authority too.
-    if (const QString authority = WalletUpdatePolicy::developmentAuthority(); !authority.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(authority);
-        request.setSslConfiguration(tls);
-    }
-    return request;
-}
-
-std::unique_ptr<QNetworkAccessManager> BundleUpdateEngine::network()
-{
-    auto network = std::make_unique<QNetworkAccessManager>();
-    network->setCookieJar(new NoCookieJar(network.get()));
-    network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    return network;
-}
-
 QNetworkReply *BundleUpdateEngine::get(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != u"https"_s)
         return nullptr;
-    QNetworkReply *reply = m_network->get(request(url));
+    QNetworkReply *reply = m_network->get(UpdateNetwork::request(url));
     // A new build on trial does not count the wait for the answer as its own.
     auto waiting = std::make_shared<std::optional<ServiceWait::Scope>>(std::in_place);
     connect(reply, &QNetworkReply::finished, this, [waiting] { waiting->reset(); });

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "update/trial/UpdateNetwork.h"
 #include "update/trial/UpdateRelaunch.h"
 
 #include <atomic>
@@ -19,8 +20,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QNetworkRequest;
-class QUrl;
 class QTimer;
 
 // The update engine of an installed bundle. One cycle: read the feed over
@@ -52,10 +51,9 @@ public:
     bool start(QString *error) override;
     bool sessionInProgress() const override { return m_session != 0 && (m_held == Held::none || m_rechecking); }
     // On trial, a feed not read is tried this many times in all, this long
-    // apart (the service's time), at whatever address the build reads it,
-    // before the build says it did not read it.
-    static constexpr int feedTries = 3;
-    static constexpr int feedRetryMs = 2'000;
+    // apart (UpdateNetwork: the supervisor's control read tries as many).
+    static constexpr int feedTries = UpdateNetwork::feedTries;
+    static constexpr int feedRetryMs = UpdateNetwork::feedRetryMs;
     void checkForUpdates() override { begin(true); }
     void checkInBackground() override { begin(false); }
 
@@ -67,13 +65,6 @@ public:
     // take a new build (BundleSwap::canPutInPlace): such a copy does not
     // update itself.
     static std::unique_ptr<UpdateEngine> forBundle(UpdateDriver &driver, Settings settings);
-
-    // How the engine reads the feed (and downloads): its network, which
-    // keeps no cookies and follows no redirect, and its request of url,
-    // never from a cache, silent for silenceLimitMs at most. The trial's
-    // control read makes the same.
-    static std::unique_ptr<QNetworkAccessManager> network();
-    static QNetworkRequest request(const QUrl &url);
 
 private:
     struct Prepared {

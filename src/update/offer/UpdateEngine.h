@@ -1,6 +1,8 @@
 // The offer's faces: the update engine, the driver it reports to, and what a failed cycle failed on.
 #pragma once
 
+#include "update/bundle/UpdateFeed.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,16 +22,6 @@ enum class UpdateChoice { install, skip, dismiss };
 
 using UpdateReply = std::function<void(UpdateChoice)>;
 using UpdateAction = std::function<void()>;
-
-// One release of the feed.
-struct UpdateItem {
-    QString version;                    // display version, "1.2.3"
-    QString build;                      // all digits
-    std::optional<QString> downloadUrl; // raw text as the feed wrote it; none for information-only entries
-    quint64 length = 0;                 // announced archive length in bytes
-    QByteArray signature;               // Ed25519 signature of the whole archive (64 bytes)
-    bool informationOnly = false;
-};
 
 // What a failed cycle failed on, as the customer is told it: the network
 // (the feed or the download could not be read), the release (its signature,

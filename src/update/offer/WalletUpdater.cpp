@@ -1,9 +1,9 @@
 // The updater (WalletUpdater.h): the schedule, the engine's reports and the customer's two words.
 #include "update/offer/WalletUpdater.h"
 
-#include "update/offer/BundleUpdateEngine.h"
 #include "update/bundle/UpdateBackups.h"
 #include "update/bundle/UpdateBundle.h"
+#include "update/offer/BundleUpdateEngine.h"
 #include "update/trial/UpdateRelaunch.h"
 
 #include "buildsettings.h"

@@ -1,8 +1,8 @@
 // The supervisor's control read of the feed (FeedControl.h).
 #include "update/trial/FeedControl.h"
 
-#include "update/offer/BundleUpdateEngine.h"
 #include "update/bundle/UpdateFeed.h"
+#include "update/trial/UpdateNetwork.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -24,14 +24,14 @@ void (*g_beforeRead)() = nullptr;
 
 constexpr int notReadStatus = 1;
 
-static_assert(limitMs > BundleUpdateEngine::feedTries * (tryLimitMs + BundleUpdateEngine::feedRetryMs),
+static_assert(limitMs > UpdateNetwork::feedTries * (tryLimitMs + UpdateNetwork::feedRetryMs),
               "the supervisor waits for every try");
 
 // One try: whether it read the feed, the release on trial in it as its key
 // verified it.
 bool readOnce(QNetworkAccessManager &network, const QUrl &url, const QString &build, const QByteArray &signature)
 {
-    QNetworkReply *reply = network.get(BundleUpdateEngine::request(url));
+    QNetworkReply *reply = network.get(UpdateNetwork::request(url));
     const std::unique_ptr<QNetworkReply> owned(reply);
     QByteArray body;
     bool tooLong = false;
@@ -73,10 +73,10 @@ int read(const QString &feed, const QString &build, const QByteArray &signature)
     const QUrl url(feed, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != u"https"_s)
         return notReadStatus;
-    const auto network = BundleUpdateEngine::network();
-    for (int tried = 0; tried < BundleUpdateEngine::feedTries; ++tried) {
+    const auto network = UpdateNetwork::network();
+    for (int tried = 0; tried < UpdateNetwork::feedTries; ++tried) {
         if (tried > 0)
-            QThread::msleep(BundleUpdateEngine::feedRetryMs);
+            QThread::msleep(UpdateNetwork::feedRetryMs);
         if (readOnce(*network, url, build, signature))
             return readStatus;
     }

@@ -7,12 +7,12 @@
 // The supervisor's control read of the feed during a new build's trial
 // (RelaunchSupervisor, UpdateRelaunch.h): the previous build, which read
 // this feed when it downloaded the release on trial, reads the same address
-// with the same network and request as the updater (BundleUpdateEngine),
+// with the same network and request as the updater (UpdateNetwork),
 // each time a read of the new build's has failed: one that reads the feed
 // has the new build asked to read again, and, after a read of the new
 // build's asked so that failed, makes that failure the build's own; one
 // that reads nothing decides nothing. It tries as the new build did on
-// trial (BundleUpdateEngine::feedTries, feedRetryMs apart): a moment's
+// trial (UpdateNetwork::feedTries, feedRetryMs apart): a moment's
 // failure (one 503, a connection that broke) does not excuse the new build
 // when the feed reads a moment later. What it reads counts only when it is
 // the feed: a 200, a feed that reads whole (UpdateFeed::parse), and in it

@@ -3,9 +3,9 @@
 
 #include "platform/RenderingSetup.h"
 #include "update/bundle/BundleSwap.h"
-#include "update/trial/TrialRecord.h"
 #include "update/bundle/UpdateBundle.h"
 #include "update/bundle/UpdateFeed.h"
+#include "update/trial/TrialRecord.h"
 
 #include <QCryptographicHash>
 #include <QDir>

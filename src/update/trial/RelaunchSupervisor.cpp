@@ -3,13 +3,13 @@
 
 #include "platform/UserDefaults.h"
 #include "update/bundle/BundleSwap.h"
+#include "update/bundle/UpdateBundle.h"
 #include "update/trial/DisplayCheck.h"
 #include "update/trial/FeedControl.h"
 #include "update/trial/RelaunchProcess.h"
 #include "update/trial/TrialRecord.h"
 #include "update/trial/TrialVerdict.h"
 #include "update/trial/TrialWords.h"
-#include "update/bundle/UpdateBundle.h"
 #include "update/trial/UpdateRelaunch.h"
 
 #include <QFile>

@@ -5,13 +5,13 @@
 #include "platform/ServiceWait.h"
 #include "platform/UserDefaults.h"
 #include "update/bundle/BundleSwap.h"
+#include "update/bundle/UpdateBundle.h"
+#include "update/bundle/UpdateFiles.h"
 #include "update/trial/DisplayCheck.h"
 #include "update/trial/RelaunchProcess.h"
 #include "update/trial/RelaunchSupervisor.h"
 #include "update/trial/TrialRecord.h"
 #include "update/trial/TrialWords.h"
-#include "update/bundle/UpdateBundle.h"
-#include "update/bundle/UpdateFiles.h"
 #include "update/trial/WalletUpdatePolicy.h"
 
 #include <QCoreApplication>
