@@ -137,6 +137,272 @@ void stageFoldersOnTheWay(const QStringList &entry, Staged &staged)
     }
 }
 
+// One unpacking of an archive into staging, step by step: open() the
+// archive and the writer, then for each entry check its name (nameIsNew),
+// its mode (modeIsPlain) and what it is (stageKind), make the folders on its
+// way (makeFoldersOnTheWay) and write it (writeEntry); finish() checks that
+// staging is still the folder written into. Each failure says whose fault it
+// is where it happens: refuse() is the archive's; diskFailed() the disk's,
+// and stoppedHere() a stop.
+class ArchiveUnpacking
+{
+public:
+    ArchiveUnpacking(const Archive &archive, const QString &staging, const Limits &limits,
+                     const std::function<void(double)> &progress, QString *error, const std::atomic_bool *stop,
+                     Fault &failed)
+        : m_archive(archive), m_staging(staging), m_root(QFile::encodeName(staging)), m_limits(limits),
+          m_progress(progress), m_error(error), m_stop(stop), m_failed(failed)
+    {
+        m_failed = Fault::archive;
+    }
+
+    bool run()
+    {
+        if (!open())
+            return false;
+        archive_entry *entry = nullptr;
+        while (true) {
+            if (stopped())
+                return stoppedHere();
+            const int next = archive_read_next_header(m_reader.get(), &entry);
+            if (next == ARCHIVE_EOF)
+                break;
+            if (next != ARCHIVE_OK)
+                return refuse(m_error, u"archive broken: "_s + QString::fromUtf8(archive_error_string(m_reader.get())));
+            if (++m_entries > m_limits.maxEntries)
+                return refuse(m_error, u"too many entries"_s);
+            if (!unpackEntry(entry))
+                return false;
+        }
+        return finish();
+    }
+
+private:
+    bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+
+    bool diskFailed(const QString &why)
+    {
+        m_failed = Fault::disk;
+        return refuse(m_error, why);
+    }
+
+    bool stoppedHere()
+    {
+        m_failed = Fault::stopped;
+        return refuse(m_error, u"stopped"_s);
+    }
+
+    // An entry the disk did not take; but a name longer than the file system
+    // takes is the archive's.
+    bool notWritten(const QString &what)
+    {
+        const QString why = what + u": "_s + QString::fromUtf8(archive_error_string(m_writer.get()));
+        return archive_errno(m_writer.get()) == ENAMETOOLONG ? refuse(m_error, why) : diskFailed(why);
+    }
+
+    // The archive read from its start, and the writer into staging.
+    bool open()
+    {
+        struct stat st {};
+        if (!m_archive.isOpen() || ::fstat(m_archive.descriptor(), &st) != 0
+            || ::lseek(m_archive.descriptor(), 0, SEEK_SET) != 0)
+            return diskFailed(u"archive unreadable"_s);
+        m_archiveSize = st.st_size;
+        m_reader.reset(archive_read_new());
+        archive_read_support_filter_zstd(m_reader.get());
+        archive_read_support_format_tar(m_reader.get());
+        // The descriptor stays open (it is the caller's).
+        if (archive_read_open_fd(m_reader.get(), m_archive.descriptor(), 64 * 1024) != ARCHIVE_OK)
+            return refuse(m_error, u"archive unreadable: "_s + QString::fromUtf8(archive_error_string(m_reader.get())));
+
+        m_writer.reset(archive_write_disk_new());
+        // libarchive's own guards besides ours: no ".." and nothing written
+        // through a link. Owners, ACLs and attributes are never restored. It
+        // makes no folder on the way to an entry (which would make staging, and
+        // the bundle's folder holding it, again at their paths should they be
+        // moved or set aside meanwhile): those are made here, one at a time.
+        archive_write_disk_set_options(m_writer.get(),
+                                       ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT
+                                           | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_AUTODIR);
+
+        // The folder made for it stays the one written into: should another
+        // process take it away meanwhile (a copy's clean-up in the bundle),
+        // the entries after that would make a new folder at its path, and the
+        // earlier ones would be missing from it.
+        m_madeBefore = ::lstat(m_root.constData(), &m_made) == 0 && S_ISDIR(m_made.st_mode);
+        return true;
+    }
+
+    bool unpackEntry(archive_entry *entry)
+    {
+        const char *rawName = archive_entry_pathname(entry);
+        const QByteArray name = rawName ? QByteArray(rawName) : QByteArray();
+        const auto nameParts = parts(name);
+        if (name.isEmpty() || !nameParts)
+            return refuse(m_error, u"absolute or upward path: "_s + QString::fromUtf8(name));
+        if (nameParts->isEmpty()) {
+            // The archive's own root ("./"): staging is that folder.
+            if (archive_entry_filetype(entry) != AE_IFDIR)
+                return refuse(m_error, u"root is not a folder"_s);
+            return true;
+        }
+        const QString joined = nameParts->join(u'/');
+        return nameIsNew(entry, *nameParts, joined) && modeIsPlain(entry, joined)
+            && stageKind(entry, *nameParts, joined) && makeFoldersOnTheWay(*nameParts)
+            && writeEntry(entry, *nameParts, joined);
+    }
+
+    // Its path passes through no link of the archive, and it repeats no name.
+    bool nameIsNew(archive_entry *entry, const QStringList &nameParts, const QString &joined)
+    {
+        for (qsizetype i = 1; i < nameParts.size(); ++i) {
+            if (m_staged.links.contains(nameParts.mid(0, i).join(u'/')))
+                return refuse(m_error, u"path through a link: "_s + joined);
+        }
+        // A folder made on the way may be named later, as a folder.
+        const bool folder = !archive_entry_hardlink(entry) && archive_entry_filetype(entry) == AE_IFDIR;
+        if (m_staged.named.contains(joined)
+            || (m_staged.present.contains(joined) && !(folder && m_staged.folders.contains(joined))))
+            return refuse(m_error, u"name repeated: "_s + joined);
+        m_staged.named.insert(joined);
+        return true;
+    }
+
+    // No special bit, and no group or other write.
+    bool modeIsPlain(archive_entry *entry, const QString &joined)
+    {
+        const mode_t mode = archive_entry_mode(entry);
+        if (mode & (S_ISUID | S_ISGID | S_ISVTX))
+            return refuse(m_error, u"special permission bits: "_s + joined);
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & ~mode_t(S_IWGRP | S_IWOTH));
+        return true;
+    }
+
+    // A hard link to a file unpacked before it, a file, a folder, or a link
+    // that stays inside staging; nothing else.
+    bool stageKind(archive_entry *entry, const QStringList &nameParts, const QString &joined)
+    {
+        if (const char *hardlink = archive_entry_hardlink(entry)) {
+            const auto target = parts(QByteArray(hardlink));
+            if (!target || !m_staged.files.contains(target->join(u'/')))
+                return refuse(m_error, u"hard link to no earlier file: "_s + joined);
+            archive_entry_set_hardlink(entry, (m_root + '/' + QFile::encodeName(target->join(u'/'))).constData());
+            return true;
+        }
+        switch (archive_entry_filetype(entry)) {
+        case AE_IFREG:
+            m_staged.files.insert(joined);
+            return true;
+        case AE_IFDIR:
+            m_staged.folders.insert(joined);
+            return true;
+        case AE_IFLNK: {
+            const char *target = archive_entry_symlink(entry);
+            if (m_staged.passed.contains(joined))
+                return refuse(m_error, u"link where an earlier link passes: "_s + joined);
+            if (!target || !linkStaysInside(nameParts, QByteArray(target), m_staged))
+                return refuse(m_error, u"link leaves the folder: "_s + joined);
+            m_staged.links.insert(joined, QByteArray(target));
+            return true;
+        }
+        default:
+            return refuse(m_error, u"device, pipe or socket: "_s + joined);
+        }
+    }
+
+    // The folders on the way not made yet, each in the one before it: none
+    // where staging is no longer.
+    bool makeFoldersOnTheWay(const QStringList &nameParts)
+    {
+        for (qsizetype i = 1; i < nameParts.size(); ++i) {
+            const QString way = nameParts.mid(0, i).join(u'/');
+            if (m_staged.present.contains(way))
+                continue;
+            if (::mkdir((m_root + '/' + QFile::encodeName(way)).constData(), 0755) != 0) {
+                const int cause = errno;
+                const QString why = u"cannot write "_s + way + u": "_s + QString::fromLocal8Bit(std::strerror(cause));
+                return cause == ENAMETOOLONG ? refuse(m_error, why) : diskFailed(why);
+            }
+            m_staged.present.insert(way);
+            m_staged.folders.insert(way);
+        }
+        return true;
+    }
+
+    // The entry and its data, within the limit of bytes; then the progress.
+    bool writeEntry(archive_entry *entry, const QStringList &nameParts, const QString &joined)
+    {
+        m_staged.present.insert(joined);
+        stageFoldersOnTheWay(nameParts, m_staged);
+        const auto size = archive_entry_size(entry);
+        if (size < 0 || quint64(size) > m_limits.maxBytes - m_bytes)
+            return refuse(m_error, u"too many bytes"_s);
+
+        archive_entry_set_pathname(entry, (m_root + '/' + QFile::encodeName(joined)).constData());
+        if (archive_write_header(m_writer.get(), entry) != ARCHIVE_OK)
+            return notWritten(u"cannot write "_s + joined);
+        const void *block = nullptr;
+        size_t length = 0;
+        la_int64_t offset = 0;
+        while (true) {
+            if (stopped())
+                return stoppedHere();
+            const int read = archive_read_data_block(m_reader.get(), &block, &length, &offset);
+            if (read == ARCHIVE_EOF)
+                break;
+            if (read != ARCHIVE_OK)
+                return refuse(m_error, u"archive broken: "_s + QString::fromUtf8(archive_error_string(m_reader.get())));
+            if (length > m_limits.maxBytes - m_bytes)
+                return refuse(m_error, u"too many bytes"_s);
+            m_bytes += length;
+            if (archive_write_data_block(m_writer.get(), block, length, offset) != ARCHIVE_OK)
+                return notWritten(u"cannot write "_s + joined);
+        }
+        if (archive_write_finish_entry(m_writer.get()) != ARCHIVE_OK)
+            return notWritten(u"cannot write "_s + joined);
+        if (m_progress && m_archiveSize > 0)
+            m_progress(double(archive_filter_bytes(m_reader.get(), -1)) / double(m_archiveSize));
+        return true;
+    }
+
+    // Everything written, into the folder made for it, without shared write.
+    bool finish()
+    {
+        if (archive_write_close(m_writer.get()) != ARCHIVE_OK)
+            return notWritten(u"cannot finish"_s);
+        struct stat now {};
+        if (m_madeBefore
+            && (::lstat(m_root.constData(), &now) != 0 || now.st_dev != m_made.st_dev || now.st_ino != m_made.st_ino))
+            return diskFailed(u"the staging folder was taken away while it was written"_s);
+        // Folders made on the way to an entry get the umask's modes, group write
+        // under 002 and 000.
+        if (!UpdateFiles::dropSharedWrite(m_staging, m_error)) {
+            m_failed = Fault::disk;
+            return false;
+        }
+        if (m_progress)
+            m_progress(1.0);
+        return true;
+    }
+
+    const Archive &m_archive;
+    const QString &m_staging;
+    const QByteArray m_root;
+    const Limits &m_limits;
+    const std::function<void(double)> &m_progress;
+    QString *m_error;
+    const std::atomic_bool *m_stop;
+    Fault &m_failed;
+    std::unique_ptr<::archive, ReadCloser> m_reader;
+    std::unique_ptr<::archive, WriteCloser> m_writer;
+    qint64 m_archiveSize = 0;
+    struct stat m_made {};
+    bool m_madeBefore = false;
+    Staged m_staged;
+    qint64 m_entries = 0;
+    quint64 m_bytes = 0;
+};
+
 } // namespace
 
 Archive::Archive(const QString &path)
@@ -189,183 +455,8 @@ bool unpack(const Archive &archive, const QString &staging, const Limits &limits
             const std::function<void(double)> &progress, QString *error, const std::atomic_bool *stop,
             Fault *fault)
 {
-    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
-    // Each failure says whose fault it is where it happens: refuse() is the
-    // archive's; these are the disk's, and a stop.
     Fault ignored = Fault::archive;
-    Fault &failed = fault ? *fault : ignored;
-    failed = Fault::archive;
-    const auto diskFailed = [&](const QString &why) {
-        failed = Fault::disk;
-        return refuse(error, why);
-    };
-    const auto stoppedHere = [&] {
-        failed = Fault::stopped;
-        return refuse(error, u"stopped"_s);
-    };
-    // An entry the disk did not take; but a name longer than the file system
-    // takes is the archive's.
-    const auto notWritten = [&](::archive *writer, const QString &what) {
-        const QString why = what + u": "_s + QString::fromUtf8(archive_error_string(writer));
-        return archive_errno(writer) == ENAMETOOLONG ? refuse(error, why) : diskFailed(why);
-    };
-    struct stat st {};
-    if (!archive.isOpen() || ::fstat(archive.descriptor(), &st) != 0 || ::lseek(archive.descriptor(), 0, SEEK_SET) != 0)
-        return diskFailed(u"archive unreadable"_s);
-    const qint64 archiveSize = st.st_size;
-    std::unique_ptr<::archive, ReadCloser> reader(archive_read_new());
-    archive_read_support_filter_zstd(reader.get());
-    archive_read_support_format_tar(reader.get());
-    // The descriptor stays open (it is the caller's).
-    if (archive_read_open_fd(reader.get(), archive.descriptor(), 64 * 1024) != ARCHIVE_OK)
-        return refuse(error, u"archive unreadable: "_s + QString::fromUtf8(archive_error_string(reader.get())));
-
-    std::unique_ptr<::archive, WriteCloser> writer(archive_write_disk_new());
-    // libarchive's own guards besides ours: no ".." and nothing written
-    // through a link. Owners, ACLs and attributes are never restored. It
-    // makes no folder on the way to an entry (which would make staging, and
-    // the bundle's folder holding it, again at their paths should they be
-    // moved or set aside meanwhile): those are made here, one at a time.
-    archive_write_disk_set_options(writer.get(),
-                                   ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT
-                                       | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_AUTODIR);
-
-    const QByteArray root = QFile::encodeName(staging);
-    // The folder made for it stays the one written into: should another
-    // process take it away meanwhile (a copy's clean-up in the bundle),
-    // the entries after that would make a new folder at its path, and the
-    // earlier ones would be missing from it.
-    struct stat made {};
-    const bool madeBefore = ::lstat(root.constData(), &made) == 0 && S_ISDIR(made.st_mode);
-    Staged staged;
-    qint64 entries = 0;
-    quint64 bytes = 0;
-    archive_entry *entry = nullptr;
-    while (true) {
-        if (stopped())
-            return stoppedHere();
-        const int next = archive_read_next_header(reader.get(), &entry);
-        if (next == ARCHIVE_EOF)
-            break;
-        if (next != ARCHIVE_OK)
-            return refuse(error, u"archive broken: "_s + QString::fromUtf8(archive_error_string(reader.get())));
-        if (++entries > limits.maxEntries)
-            return refuse(error, u"too many entries"_s);
-
-        const char *rawName = archive_entry_pathname(entry);
-        const QByteArray name = rawName ? QByteArray(rawName) : QByteArray();
-        const auto nameParts = parts(name);
-        if (name.isEmpty() || !nameParts)
-            return refuse(error, u"absolute or upward path: "_s + QString::fromUtf8(name));
-        if (nameParts->isEmpty()) {
-            // The archive's own root ("./"): staging is that folder.
-            if (archive_entry_filetype(entry) != AE_IFDIR)
-                return refuse(error, u"root is not a folder"_s);
-            continue;
-        }
-        const QString joined = nameParts->join(u'/');
-        for (qsizetype i = 1; i < nameParts->size(); ++i) {
-            if (staged.links.contains(nameParts->mid(0, i).join(u'/')))
-                return refuse(error, u"path through a link: "_s + joined);
-        }
-        // A folder made on the way may be named later, as a folder.
-        const bool folder = !archive_entry_hardlink(entry) && archive_entry_filetype(entry) == AE_IFDIR;
-        if (staged.named.contains(joined) || (staged.present.contains(joined) && !(folder && staged.folders.contains(joined))))
-            return refuse(error, u"name repeated: "_s + joined);
-        staged.named.insert(joined);
-
-        const mode_t mode = archive_entry_mode(entry);
-        if (mode & (S_ISUID | S_ISGID | S_ISVTX))
-            return refuse(error, u"special permission bits: "_s + joined);
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & ~mode_t(S_IWGRP | S_IWOTH));
-
-        const char *hardlink = archive_entry_hardlink(entry);
-        if (hardlink) {
-            const auto target = parts(QByteArray(hardlink));
-            if (!target || !staged.files.contains(target->join(u'/')))
-                return refuse(error, u"hard link to no earlier file: "_s + joined);
-            archive_entry_set_hardlink(entry, (root + '/' + QFile::encodeName(target->join(u'/'))).constData());
-        } else {
-            switch (archive_entry_filetype(entry)) {
-            case AE_IFREG:
-                staged.files.insert(joined);
-                break;
-            case AE_IFDIR:
-                staged.folders.insert(joined);
-                break;
-            case AE_IFLNK: {
-                const char *target = archive_entry_symlink(entry);
-                if (staged.passed.contains(joined))
-                    return refuse(error, u"link where an earlier link passes: "_s + joined);
-                if (!target || !linkStaysInside(*nameParts, QByteArray(target), staged))
-                    return refuse(error, u"link leaves the folder: "_s + joined);
-                staged.links.insert(joined, QByteArray(target));
-                break;
-            }
-            default:
-                return refuse(error, u"device, pipe or socket: "_s + joined);
-            }
-        }
-        // The folders on the way not made yet, each in the one before it:
-        // none where staging is no longer.
-        for (qsizetype i = 1; i < nameParts->size(); ++i) {
-            const QString way = nameParts->mid(0, i).join(u'/');
-            if (staged.present.contains(way))
-                continue;
-            if (::mkdir((root + '/' + QFile::encodeName(way)).constData(), 0755) != 0) {
-                const int cause = errno;
-                const QString why = u"cannot write "_s + way + u": "_s + QString::fromLocal8Bit(std::strerror(cause));
-                return cause == ENAMETOOLONG ? refuse(error, why) : diskFailed(why);
-            }
-            staged.present.insert(way);
-            staged.folders.insert(way);
-        }
-        staged.present.insert(joined);
-        stageFoldersOnTheWay(*nameParts, staged);
-        const auto size = archive_entry_size(entry);
-        if (size < 0 || quint64(size) > limits.maxBytes - bytes)
-            return refuse(error, u"too many bytes"_s);
-
-        archive_entry_set_pathname(entry, (root + '/' + QFile::encodeName(joined)).constData());
-        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
-            return notWritten(writer.get(), u"cannot write "_s + joined);
-        const void *block = nullptr;
-        size_t length = 0;
-        la_int64_t offset = 0;
-        while (true) {
-            if (stopped())
-                return stoppedHere();
-            const int read = archive_read_data_block(reader.get(), &block, &length, &offset);
-            if (read == ARCHIVE_EOF)
-                break;
-            if (read != ARCHIVE_OK)
-                return refuse(error, u"archive broken: "_s + QString::fromUtf8(archive_error_string(reader.get())));
-            if (length > limits.maxBytes - bytes)
-                return refuse(error, u"too many bytes"_s);
-            bytes += length;
-            if (archive_write_data_block(writer.get(), block, length, offset) != ARCHIVE_OK)
-                return notWritten(writer.get(), u"cannot write "_s + joined);
-        }
-        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
-            return notWritten(writer.get(), u"cannot write "_s + joined);
-        if (progress && archiveSize > 0)
-            progress(double(archive_filter_bytes(reader.get(), -1)) / double(archiveSize));
-    }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        return notWritten(writer.get(), u"cannot finish"_s);
-    struct stat now {};
-    if (madeBefore
-        && (::lstat(root.constData(), &now) != 0 || now.st_dev != made.st_dev || now.st_ino != made.st_ino))
-        return diskFailed(u"the staging folder was taken away while it was written"_s);
-    // Folders made on the way to an entry get the umask's modes, group write
-    // under 002 and 000.
-    if (!UpdateFiles::dropSharedWrite(staging, error)) {
-        failed = Fault::disk;
-        return false;
-    }
-    if (progress)
-        progress(1.0);
-    return true;
+    return ArchiveUnpacking(archive, staging, limits, progress, error, stop, fault ? *fault : ignored).run();
 }
 
 bool matches(const QString &staging, const UpdateItem &item, const QString &running, QString *error)
