@@ -206,23 +206,31 @@ void removeCopies(const QString &dataHome)
     }
 }
 
-} // namespace
+// The steps of a backup, in their order.
 
-QString backup(const QString &bundle, const QString &build, const QString &dataHome)
+// The build names a folder: digits only.
+void requireBuildName(const QString &build)
 {
-    // 1. The build names a folder: digits only.
     static const QRegularExpression digits(u"^[0-9]+\\z"_s);
     if (!digits.match(build).hasMatch())
         fail(Code::writeInvalidFileName, u"build"_s);
+}
 
-    // 2. The data folder is reached without a link.
+// The data folder, reached without a link.
+QString dataFolderWithoutLink(const QString &dataHome)
+{
     const QString home = standardised(dataHome);
     if (!typeOf(home))
         fail(Code::noSuchFile, u"data folder"_s);
     if (QFileInfo(home).canonicalFilePath() != home)
         fail(Code::writeNoPermission, u"data folder through a link"_s);
+    return home;
+}
 
-    // 3. The three folders, outermost first: folders, made owner-only.
+// The backups' folder under home: the three folders, outermost first, are
+// folders, made owner-only.
+QString backupsFolderMade(const QString &home)
+{
     const QString application = home + u'/' + QLatin1StringView(applicationFolder);
     const QString root = application + u'/' + QLatin1StringView(backupFolder);
     for (const QString &folder : {home, application, root}) {
@@ -235,20 +243,23 @@ QString backup(const QString &bundle, const QString &build, const QString &dataH
             failErrno(u"mkdir"_s);
         }
     }
+    return root;
+}
 
-    const FolderLock lock(root, g_lockWaitMs);
-    if (lock.busy())
-        fail(Code::platform, u"another copy of the program is making a backup"_s);
-    if (!lock.held())
-        failErrno(u"lock"_s);
+// What a backup copies: the tree in place of a bundle of this application.
+struct ReleaseTree {
+    QString path;
+    UpdateBundle::Info identity;
+};
 
-    // 4. The bundle is neither the backup folder nor around nor inside it.
+// The tree in place of bundle, which is this application, of the given
+// build; neither the bundle nor its tree is the backups' folder, around it
+// or inside it.
+ReleaseTree releaseTreeOf(const QString &bundle, const QString &build, const QString &root)
+{
     const QString source = standardised(bundle);
     if (source == root || root.startsWith(source + u'/') || source.startsWith(root + u'/'))
         fail(Code::readNoPermission, u"bundle and backups overlap"_s);
-
-    // 5. It is this application, of the given build; its tree in place is
-    // what is copied.
     const auto contents = UpdateBundle::contents(source);
     const auto identity = contents ? UpdateBundle::read(*contents) : std::nullopt;
     if (!identity || identity->build != build)
@@ -256,14 +267,18 @@ QString backup(const QString &bundle, const QString &build, const QString &dataH
     const QString tree = standardised(*contents);
     if (tree == root || root.startsWith(tree + u'/') || tree.startsWith(root + u'/'))
         fail(Code::readNoPermission, u"bundle and backups overlap"_s);
+    return {tree, *identity};
+}
 
-    // 6.-9. Copy beside (after what earlier runs left), write it to the
-    // disk, move it into place and date it, write the move to the disk, and
-    // only then prune.
-    removeCopies(home);
+// Copies the release beside the backups, writes it to the disk, moves it
+// into place and dates it, writes the move to the disk, and only then
+// prunes. A copy in progress that fails goes; a backup already in place
+// stays.
+QString placeBackup(const ReleaseTree &release, const QString &root, const QString &build)
+{
     const QString copy = root + u"/.copy-"_s + newUuid();
     try {
-        copyTree(tree, copy, UpdateBundle::ReleaseFiles(*identity));
+        copyTree(release.path, copy, UpdateBundle::ReleaseFiles(release.identity));
         QString error;
         if (!UpdateFiles::flushTree(copy, &error))
             fail(Code::platform, error);
@@ -278,15 +293,17 @@ QString backup(const QString &bundle, const QString &build, const QString &dataH
         prune(root, destination);
         return destination;
     } catch (...) {
-        // 10. The copy in progress goes; a backup already in place stays.
         removeTree(copy);
         throw;
     }
 }
 
-void prune(const QString &root, const QString &preserving)
+// The steps of a prune, in their order.
+
+// The folder to prune, once it is the backups' folder, reached without a
+// link, and preserving a backup in it.
+QString prunedFolder(const QString &root, const QString &preserving)
 {
-    // 1. Guards.
     const QString folder = standardised(root);
     const QString parent = QFileInfo(folder).absolutePath();
     const QString kept = standardised(preserving);
@@ -296,22 +313,28 @@ void prune(const QString &root, const QString &preserving)
         || QFileInfo(kept).absolutePath() != folder || typeOf(folder) != S_IFDIR || typeOf(parent) != S_IFDIR
         || !UpdateBundle::read(kept))
         fail(Code::writeNoPermission, u"pruning guard"_s);
+    return folder;
+}
 
-    // 2. Every entry, hidden ones included.
+struct BackupCandidate {
+    QString name;
+    QString path;
+    timespec modified;
+};
+
+// The backups in folder, every entry looked at, hidden ones too: those named
+// like a backup of the build their bundle says. Newest first; equal dates
+// put the greater name first.
+std::vector<BackupCandidate> backupCandidates(const QString &folder)
+{
     std::error_code error;
     fs::directory_iterator entries(fs::path(native(folder).toStdString()), error);
     if (error)
         fail(Code::platform, u"list: "_s + QString::fromStdString(error.message()));
 
-    // 3. Candidates: named like a backup of the build their bundle says.
     static const QRegularExpression backupName(
         u"^build-[0-9]+(?:-[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12})?\\z"_s);
-    struct Candidate {
-        QString name;
-        QString path;
-        timespec modified;
-    };
-    std::vector<Candidate> candidates;
+    std::vector<BackupCandidate> candidates;
     for (const fs::directory_entry &entry : entries) {
         const QString name = QFile::decodeName(QByteArray::fromStdString(entry.path().filename().string()));
         if (!backupName.match(name).hasMatch())
@@ -329,25 +352,25 @@ void prune(const QString &root, const QString &preserving)
         candidates.push_back({name, path, st.st_mtim});
     }
 
-    // 4. Newest first; equal dates put the greater name first.
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+    std::sort(candidates.begin(), candidates.end(), [](const BackupCandidate &a, const BackupCandidate &b) {
         if (a.modified.tv_sec != b.modified.tv_sec)
             return a.modified.tv_sec > b.modified.tv_sec;
         if (a.modified.tv_nsec != b.modified.tv_nsec)
             return a.modified.tv_nsec > b.modified.tv_nsec;
         return a.name > b.name;
     });
+    return candidates;
+}
 
-    // 5. The backup to keep is one of them.
-    if (std::none_of(candidates.begin(), candidates.end(), [&](const Candidate &c) { return c.path == kept; }))
-        fail(Code::writeNoPermission, u"kept backup is no candidate"_s);
-
-    // 6. Of the others the two newest stay. One that goes is renamed out of
-    // the backups' names first (to a copy's, which leftovers removal
-    // finishes): a kill or a power cut halfway through its removal must not
-    // leave a hollow backup with a fresh date that the next prune keeps.
+// Of the candidates other than kept (newest first) the two newest stay. One
+// that goes is renamed out of the backups' names first (to a copy's, which
+// leftovers removal finishes): a kill or a power cut halfway through its
+// removal must not leave a hollow backup with a fresh date that the next
+// prune keeps.
+void removeAllButNewest(const std::vector<BackupCandidate> &candidates, const QString &kept, const QString &folder)
+{
     int others = 0;
-    for (const Candidate &candidate : candidates) {
+    for (const BackupCandidate &candidate : candidates) {
         if (candidate.path == kept)
             continue;
         if (++others <= 2)
@@ -358,6 +381,34 @@ void prune(const QString &root, const QString &preserving)
         UpdateFiles::flushFolder(folder, nullptr);
         removeTree(leaving);
     }
+}
+
+} // namespace
+
+QString backup(const QString &bundle, const QString &build, const QString &dataHome)
+{
+    requireBuildName(build);
+    const QString home = dataFolderWithoutLink(dataHome);
+    const QString root = backupsFolderMade(home);
+    const FolderLock lock(root, g_lockWaitMs);
+    if (lock.busy())
+        fail(Code::platform, u"another copy of the program is making a backup"_s);
+    if (!lock.held())
+        failErrno(u"lock"_s);
+    const ReleaseTree release = releaseTreeOf(bundle, build, root);
+    // After what earlier runs left.
+    removeCopies(home);
+    return placeBackup(release, root, build);
+}
+
+void prune(const QString &root, const QString &preserving)
+{
+    const QString folder = prunedFolder(root, preserving);
+    const QString kept = standardised(preserving);
+    const std::vector<BackupCandidate> candidates = backupCandidates(folder);
+    if (std::none_of(candidates.begin(), candidates.end(), [&](const BackupCandidate &c) { return c.path == kept; }))
+        fail(Code::writeNoPermission, u"kept backup is no candidate"_s);
+    removeAllButNewest(candidates, kept, folder);
 }
 
 void removeLeftovers(const QString &dataHome)
