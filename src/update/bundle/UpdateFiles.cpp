@@ -114,6 +114,52 @@ int dropWrite(const char *path, const struct stat *st, int type, struct FTW *)
     }
 }
 
+// The folder name in parent, opened to be emptied: emptying a folder takes
+// reading, searching and writing it, and a folder its owner may not (a
+// release may ship 0555 folders) is made so first. Null where it cannot be,
+// with failedStep ("open" or "chmod", errno as that step left it), or none
+// for a folder gone meanwhile.
+DIR *openToEmpty(int parent, const QByteArray &name, mode_t mode, const char *&failedStep)
+{
+    constexpr int openFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int descriptor = ::openat(parent, name.constData(), openFlags);
+    if (descriptor < 0 && errno == EACCES
+        && ::fchmodat(parent, name.constData(), (mode | S_IRWXU) & 07777, 0) == 0)
+        descriptor = ::openat(parent, name.constData(), openFlags);
+    if (descriptor < 0) {
+        failedStep = errno == ENOENT ? nullptr : "open";
+        return nullptr;
+    }
+    struct stat opened {};
+    if (::fstat(descriptor, &opened) != 0
+        || ((opened.st_mode & S_IRWXU) != S_IRWXU && ::fchmod(descriptor, (opened.st_mode | S_IRWXU) & 07777) != 0)) {
+        ::close(descriptor);
+        failedStep = "chmod";
+        return nullptr;
+    }
+    DIR *folder = ::fdopendir(descriptor);
+    if (!folder) {
+        ::close(descriptor);
+        failedStep = "open";
+    }
+    return folder;
+}
+
+// The names in folder but "." and "..", all read before anything in it
+// changes. listed is false (errno as reading left it) when reading it
+// failed; the names read until then are kept.
+QList<QByteArray> entryNamesOf(DIR *folder, bool &listed)
+{
+    QList<QByteArray> names;
+    errno = 0;
+    while (const dirent *entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QByteArray(entry->d_name));
+    }
+    listed = errno == 0;
+    return names;
+}
+
 // Removes name in the folder parent (a descriptor, or AT_FDCWD with a whole
 // path); the first failure goes to failure, and the rest is removed still.
 bool removeAt(int parent, const QByteArray &name, const QByteArray &shown, QString &failure)
@@ -129,35 +175,14 @@ bool removeAt(int parent, const QByteArray &name, const QByteArray &shown, QStri
     if (!S_ISDIR(st.st_mode))
         return ::unlinkat(parent, name.constData(), 0) == 0 || errno == ENOENT || note("remove");
 
-    // Emptying a folder takes reading, searching and writing it.
-    constexpr int openFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int descriptor = ::openat(parent, name.constData(), openFlags);
-    if (descriptor < 0 && errno == EACCES
-        && ::fchmodat(parent, name.constData(), (st.st_mode | S_IRWXU) & 07777, 0) == 0)
-        descriptor = ::openat(parent, name.constData(), openFlags);
-    if (descriptor < 0)
-        return errno == ENOENT || note("open");
-    struct stat opened {};
-    if (::fstat(descriptor, &opened) != 0
-        || ((opened.st_mode & S_IRWXU) != S_IRWXU && ::fchmod(descriptor, (opened.st_mode | S_IRWXU) & 07777) != 0)) {
-        ::close(descriptor);
-        return note("chmod");
-    }
-    DIR *folder = ::fdopendir(descriptor);
-    if (!folder) {
-        ::close(descriptor);
-        return note("open");
-    }
-    // Names first: a folder is not changed while it is read.
-    QList<QByteArray> names;
-    errno = 0;
-    while (const dirent *entry = ::readdir(folder)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.append(QByteArray(entry->d_name));
-    }
-    const bool listed = errno == 0;
+    const char *failedStep = nullptr;
+    DIR *folder = openToEmpty(parent, name, st.st_mode, failedStep);
+    if (!folder)
+        return !failedStep || note(failedStep);
+    bool listed = false;
+    const QList<QByteArray> names = entryNamesOf(folder, listed);
     bool whole = listed || note("read");
-    for (const QByteArray &child : std::as_const(names))
+    for (const QByteArray &child : names)
         whole = removeAt(::dirfd(folder), child, shown + '/' + child, failure) && whole;
     ::closedir(folder);
     if (!whole)
