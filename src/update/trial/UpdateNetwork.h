@@ -1,4 +1,4 @@
-// How a build reads the feed and its releases over the network: the updater and the supervisor's control read alike.
+// How a build reads the feed and its releases over the network, the updater and the control read alike.
 #pragma once
 
 #include <memory>
