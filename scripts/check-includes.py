@@ -14,6 +14,13 @@ the store itself.
 Within a layer the folders (features/home, features/money ...) must not
 include each other in a cycle.
 
+The update's steps are ordered the same way, lowest first (UPDATE_STEPS):
+
+    update/bundle < update/trial < update/offer < update/views
+
+the bundle (where a release lives) below the trial of a new build and the
+offer, the views on top; every file of src/update/ is in one of them.
+
 Usage: check-includes.py [SRC_DIR]   (exit 1 and a line per fault)
        check-includes.py --self-test   (the check finds what it must)
 """
@@ -31,6 +38,8 @@ LAYERS = [
     ("ui/shell", "ui/tour", "ui/fabric"),
     ("app",),
 ]
+# The update's steps, lowest first; each folder's README.md says what it owns.
+UPDATE_STEPS = ("update/bundle", "update/trial", "update/offer", "update/views")
 # The store's headers the kit may include: the notice records and their list.
 KIT_STORE_TYPES = ("store/WalletNotices.h", "store/WalletConfirmation.h", "store/WalletCornerNotice.h")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
@@ -39,7 +48,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 def folder_of(path):
     """The folder a file belongs to (features/home, ui/kit, store ...)."""
     parts = path.split("/")
-    if parts[0] in ("features", "ui") and len(parts) > 2:
+    if parts[0] in ("features", "ui", "update") and len(parts) > 2:
         return "/".join(parts[:2])
     return parts[0] if len(parts) > 1 else None
 
@@ -66,6 +75,9 @@ def check(src):
             if rank_of(here) is None:
                 faults.append(f"{path}: folder {here} has no layer")
                 continue
+            if here.split("/")[0] == "update" and here not in UPDATE_STEPS:
+                faults.append(f"{path}: folder {here} is none of the update's steps")
+                continue
             with open(os.path.join(root, name), encoding="utf-8") as f:
                 text = f.read()
             for target in INCLUDE.findall(text):
@@ -79,6 +91,8 @@ def check(src):
                     continue
                 if rank_of(there) > rank_of(here):
                     faults.append(f"{path}: includes {target}, which is above it ({here} -> {there})")
+                elif here in UPDATE_STEPS and there in UPDATE_STEPS and UPDATE_STEPS.index(there) > UPDATE_STEPS.index(here):
+                    faults.append(f"{path}: includes {target}, a later step of the update ({here} -> {there})")
                 elif here == "ui/kit" and there == "store" and target not in KIT_STORE_TYPES:
                     faults.append(f"{path}: includes {target}; the kit knows only the store's notices")
                 edges.setdefault(here, set()).add(there)
@@ -117,6 +131,11 @@ def self_test():
         "features/money/Money.h": '#include "features/home/Home.h"\n#include "store/Store.h"\n',
         "ui/kit/Button.h": '#include "store/Store.h"\n#include "store/WalletNotices.h"\n',
         "app/Main.cpp": '#include "ui/kit/Button.h"\n#include "buildsettings.h"\n',
+        "update/bundle/Tree.h": '#include "platform/Clock.h"\n#include "update/trial/Judge.h"\n',
+        "update/trial/Judge.h": '#include "update/bundle/Tree.h"\n',
+        "update/offer/Engine.h": '#include "update/trial/Judge.h"\n#include "update/bundle/Tree.h"\n',
+        "update/views/Sheet.h": '#include "update/offer/Engine.h"\n#include "features/home/Home.h"\n',
+        "update/Loose.h": "",
     }
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
@@ -127,9 +146,13 @@ def self_test():
     upward = [f for f in faults if "above it" in f]
     cycles = [f for f in faults if f.startswith("folder cycle")]
     kit = [f for f in faults if "the kit knows only" in f]
+    steps = [f for f in faults if "a later step of the update" in f]
+    loose = [f for f in faults if "none of the update's steps" in f]
     ok = (len(upward) == 1 and "store/Store.h: includes features/home/Home.h" in upward[0]
           and len(kit) == 1 and "ui/kit/Button.h: includes store/Store.h" in kit[0]
-          and any("features/home" in c and "features/money" in c for c in cycles))
+          and any("features/home" in c and "features/money" in c for c in cycles)
+          and len(steps) == 1 and "update/bundle/Tree.h: includes update/trial/Judge.h" in steps[0]
+          and len(loose) == 1 and "update/Loose.h" in loose[0])
     print("\n".join(faults))
     print("self-test " + ("passed" if ok else "FAILED"))
     return 0 if ok else 1

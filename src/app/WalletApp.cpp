@@ -11,10 +11,10 @@
 #include "store/WalletStore.h"
 #include "features/home/ReleaseMarks.h"
 #include "features/security/WalletAuthentication.h"
-#include "update/PatchNotes.h"
-#include "update/UpdateBundle.h"
-#include "update/UpdateRelaunch.h"
-#include "update/WalletUpdater.h"
+#include "update/bundle/UpdateBundle.h"
+#include "update/offer/WalletUpdater.h"
+#include "update/trial/UpdateRelaunch.h"
+#include "update/views/PatchNotes.h"
 
 #include <QEvent>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "localization/WalletLocalization.h"
 #include "model/Section.h"
 #include "store/WalletStore.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

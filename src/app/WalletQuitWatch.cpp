@@ -1,6 +1,6 @@
 #include "app/WalletQuitWatch.h"
 
-#include "update/UpdateRelaunch.h"
+#include "update/trial/UpdateRelaunch.h"
 
 #include <QEvent>
 #include <QGuiApplication>

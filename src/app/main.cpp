@@ -5,7 +5,7 @@
 #include "platform/RenderingSetup.h"
 #include "store/WalletService.h"
 #include "ui/kit/KitFonts.h"
-#include "update/UpdateRelaunch.h"
+#include "update/trial/UpdateRelaunch.h"
 
 #include "buildsettings.h"
 

@@ -29,7 +29,7 @@ const QList<WalletNavigation::SheetPage> &WalletNavigation::sheetPages()
         {S::reauth, u"reauth"_s, page("features/security/FullConfirmationSheet.qml"), {}, Layer::Modal, false, true},
         {S::signIn, u"signIn"_s, page("features/security/SignInView.qml"), {}, Layer::Modal, false, true},
         {S::pinOffer, u"pinOffer"_s, page("features/security/PinOfferSheet.qml"), {}, Layer::View, false},
-        {S::update, u"update"_s, page("update/WalletUpdateSheet.qml"), {}, Layer::View},
+        {S::update, u"update"_s, page("update/views/WalletUpdateSheet.qml"), {}, Layer::View},
         {S::payment, u"payment"_s, page("features/steam/PaymentSheet.qml"), {}},
         {S::outcomes, u"outcomes"_s, page("features/money/DoubtOutcomesSheet.qml"), {}},
     };

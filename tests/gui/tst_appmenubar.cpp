@@ -8,7 +8,7 @@
 #include "localization/WalletLocalization.h"
 #include "model/Section.h"
 #include "store/WalletStore.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 #include <QQmlListReference>
 #include <QQuickItem>

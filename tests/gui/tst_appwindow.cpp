@@ -8,7 +8,7 @@
 #include "store/WalletService.h"
 #include "store/WalletStore.h"
 #include "ui/kit/WalletWindowChrome.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>

@@ -11,7 +11,7 @@
 #include "platform/SecretBackend.h"
 #include "store/SecureStore.h"
 #include "store/WalletStore.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 #include <QFile>
 #include <QJsonArray>

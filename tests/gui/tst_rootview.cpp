@@ -22,7 +22,7 @@
 #include "store/WalletStore.h"
 #include "ui/kit/WalletSheets.h"
 #include "ui/tour/WalletTour.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>

@@ -17,7 +17,7 @@
 #include "store/WalletNavigation.h"
 #include "store/WalletStore.h"
 #include "ui/tour/WalletTour.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 #include <QJsonObject>
 #include <QQmlApplicationEngine>

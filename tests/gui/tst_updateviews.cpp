@@ -9,7 +9,7 @@
 #include "platform/Motion.h"
 #include "store/WalletStore.h"
 #include "ui/kit/WalletSheets.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 #include <QAccessible>
 #include <QCoro/QCoroTimer>

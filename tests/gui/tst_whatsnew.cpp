@@ -8,8 +8,8 @@
 #include "store/WalletStore.h"
 #include "ui/kit/KitFonts.h"
 #include "features/home/ReleaseMarks.h"
-#include "update/PatchNotes.h"
-#include "update/WhatsNewModel.h"
+#include "update/views/PatchNotes.h"
+#include "update/views/WhatsNewModel.h"
 
 #include <QAccessible>
 #include <QQmlApplicationEngine>

@@ -9,7 +9,7 @@
 #include "model/WalletCredentials.h"
 #include "store/WalletSignInDriver.h"
 #include "store/WalletStore.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 #include "platform/UserDefaults.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/WalletApp.h"
 #include "buildsettings.h"
-#include "update/BundleSwap.h"
-#include "update/UpdateBundle.h"
-#include "update/UpdateFiles.h"
+#include "update/bundle/BundleSwap.h"
+#include "update/bundle/UpdateBundle.h"
+#include "update/bundle/UpdateFiles.h"
 
 #include <QDir>
 #include <QDirIterator>

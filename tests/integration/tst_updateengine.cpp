@@ -2,11 +2,11 @@
 #include "TestMain.h"
 #include "UpdateTestSupport.h"
 
-#include "update/BundleUpdateEngine.h"
-#include "update/UpdateBackups.h"
-#include "update/UpdateFeed.h"
-#include "update/UpdateFiles.h"
-#include "update/WalletUpdater.h"
+#include "update/bundle/UpdateBackups.h"
+#include "update/bundle/UpdateFeed.h"
+#include "update/bundle/UpdateFiles.h"
+#include "update/offer/BundleUpdateEngine.h"
+#include "update/offer/WalletUpdater.h"
 
 #include <QDir>
 #include <QElapsedTimer>

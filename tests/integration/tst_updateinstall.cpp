@@ -3,14 +3,14 @@
 #include "TestMain.h"
 #include "UpdateTestSupport.h"
 
-#include "update/BundleUpdateEngine.h"
-#include "update/ReleaseArchive.h"
-#include "update/TrialWords.h"
+#include "update/bundle/ReleaseArchive.h"
+#include "update/offer/BundleUpdateEngine.h"
+#include "update/trial/TrialWords.h"
 
 #include "app/WalletInstanceChannel.h"
 #include "app/WalletInstanceLock.h"
-#include "update/UpdateBundle.h"
-#include "update/UpdateRelaunch.h"
+#include "update/bundle/UpdateBundle.h"
+#include "update/trial/UpdateRelaunch.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "update/UpdateEngine.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/UpdateEngine.h"
+#include "update/offer/WalletUpdater.h"
 
 #include <QList>
 #include <QString>

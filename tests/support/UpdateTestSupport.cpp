@@ -18,7 +18,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
-#include "update/UpdateBundle.h"
+#include "update/bundle/UpdateBundle.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -10,7 +10,7 @@
 #include "model/Section.h"
 #include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>

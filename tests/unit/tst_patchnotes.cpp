@@ -1,6 +1,6 @@
 #include "localization/WalletLocalization.h"
-#include "update/PatchNotes.h"
-#include "update/WhatsNewModel.h"
+#include "update/views/PatchNotes.h"
+#include "update/views/WhatsNewModel.h"
 
 #include "TestMain.h"
 #include "buildsettings.h"

@@ -1,9 +1,9 @@
 #include "TestMain.h"
 #include "UpdateTestSupport.h"
 
-#include "update/BundleSwap.h"
-#include "update/ReleaseArchive.h"
-#include "update/UpdateBundle.h"
+#include "update/bundle/BundleSwap.h"
+#include "update/bundle/ReleaseArchive.h"
+#include "update/bundle/UpdateBundle.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "TestMain.h"
 #include "UpdateTestPermissions.h"
 
-#include "update/UpdateBackups.h"
-#include "update/UpdateBundle.h"
+#include "update/bundle/UpdateBackups.h"
+#include "update/bundle/UpdateBundle.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,9 +1,9 @@
 #include "TestMain.h"
 
 #include "platform/UserDefaults.h"
-#include "update/UpdateFeed.h"
-#include "update/UpdateRelaunch.h"
-#include "update/WalletUpdatePolicy.h"
+#include "update/bundle/UpdateFeed.h"
+#include "update/trial/UpdateRelaunch.h"
+#include "update/trial/WalletUpdatePolicy.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "FakeClock.h"
 #include "FakeUpdateEngine.h"
 #include "TestMain.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -3,14 +3,14 @@
 #include "app/WalletApp.h"
 #include "UpdateTestPermissions.h"
 
-#include "update/BundleSwap.h"
-#include "update/DisplayCheck.h"
-#include "update/RelaunchProcess.h"
-#include "update/TrialRecord.h"
-#include "update/TrialWords.h"
-#include "update/UpdateBundle.h"
-#include "update/UpdateFiles.h"
-#include "update/UpdateRelaunch.h"
+#include "update/bundle/BundleSwap.h"
+#include "update/bundle/UpdateBundle.h"
+#include "update/bundle/UpdateFiles.h"
+#include "update/trial/DisplayCheck.h"
+#include "update/trial/RelaunchProcess.h"
+#include "update/trial/TrialRecord.h"
+#include "update/trial/TrialWords.h"
+#include "update/trial/UpdateRelaunch.h"
 
 #include <QDir>
 #include <QFile>

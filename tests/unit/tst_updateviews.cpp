@@ -3,11 +3,11 @@
 #include "TestMain.h"
 #include "localization/L.h"
 #include "localization/WalletLocalization.h"
-#include "update/UpdateBackups.h"
-#include "update/UpdateBundle.h"
-#include "update/UpdateViewModel.h"
-#include "update/UpdateViewRules.h"
-#include "update/WalletUpdater.h"
+#include "update/bundle/UpdateBackups.h"
+#include "update/bundle/UpdateBundle.h"
+#include "update/offer/WalletUpdater.h"
+#include "update/views/UpdateViewModel.h"
+#include "update/views/UpdateViewRules.h"
 
 #include <QDir>
 #include <QFile>

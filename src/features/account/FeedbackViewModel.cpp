@@ -7,7 +7,7 @@
 #include "model/Json.h"
 #include "store/WalletFailure.h"
 #include "store/WalletStore.h"
-#include "update/WalletUpdater.h"
+#include "update/offer/WalletUpdater.h"
 
 #include "buildsettings.h"
 

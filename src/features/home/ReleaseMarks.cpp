@@ -3,7 +3,7 @@
 #include "localization/L.h"
 #include "platform/UserDefaults.h"
 #include "store/WalletStore.h"
-#include "update/PatchNotes.h"
+#include "update/views/PatchNotes.h"
 
 namespace {
 const QString kSeen = QStringLiteral("wallet.whatsNew.seen");
