@@ -370,10 +370,13 @@ public:
     // Session transitions (WalletStore_session.cpp).
     // locksAtStart: locksFallen() when the confirmation that gave the
     // credentials began (a web sign-in, a code); if a lock has fallen since
-    // (lockFellSince; a return still to be judged is judged first), the
-    // session they begin starts locked and the customer confirms again.
+    // (lockFellSince; a return still to be judged is judged first), or
+    // they were typed here (typedAtMs, a sign-in by code) before an absence
+    // that has since reached the lock's time, the session they begin starts
+    // locked and the customer confirms again.
     QCoro::Task<void> acceptCredentials(WalletCredentials credentials,
-                                        std::optional<quint64> locksAtStart = std::nullopt);
+                                        std::optional<quint64> locksAtStart = std::nullopt,
+                                        std::optional<qint64> typedAtMs = std::nullopt);
     QCoro::Task<void> signIn(QString provider);
     Q_INVOKABLE void enterGuest();
     QCoro::Task<void> useLocal();
@@ -611,10 +614,12 @@ private:
     // A confirmation made now (the PIN, a code, a sign-in): while the window
     // is inactive, the absence starts again from it.
     void confirmedNow();
-    // A confirmation sent (confirmationSent) before an absence that has
-    // since reached the lock's time comes back confirmed: the customer left
-    // after typing it, so the lock is due again and falls anew (true), and
-    // the confirmation opens nothing.
+    // Whether a confirmation typed at typedAtMs (monotonic) comes back once
+    // an absence that began after it has reached the lock's time, with the
+    // lock due once the run is confirmed: the customer left after typing it.
+    bool typedBeforeAbsencePastLockTime(qint64 typedAtMs) const;
+    // Then, for the confirmation sent (confirmationSent), the lock is due
+    // again and falls anew (true), and the confirmation opens nothing.
     bool lockFallsAgainAfterLateConfirmation();
     // An unlock while inactive starts the absence again; after its time, a
     // change that makes the lock due lets it fall.

@@ -541,13 +541,18 @@ void WalletStore::confirmedNow()
         startAbsence();
 }
 
-bool WalletStore::lockFallsAgainAfterLateConfirmation()
+bool WalletStore::typedBeforeAbsencePastLockTime(qint64 typedAtMs) const
 {
     // One typed while the window was already inactive (the absence began
     // before it) is a confirmation made while away: the absence starts
     // again from it instead (confirmedNow).
-    if (!awayPastLockTime() || m_awaySinceMs < m_confirmationBegunMs || !UserDefaults::standard().boolean(everyOpenKey)
-        || !pinOnForLock())
+    return awayPastLockTime() && m_awaySinceMs >= typedAtMs && UserDefaults::standard().boolean(everyOpenKey)
+        && pinOnForLock();
+}
+
+bool WalletStore::lockFallsAgainAfterLateConfirmation()
+{
+    if (!typedBeforeAbsencePastLockTime(m_confirmationBegunMs))
         return false;
     lockRun();
     return true;

@@ -2505,20 +2505,23 @@ private Q_SLOTS:
         QCOMPARE(opened, 1);
     }
 
-    // A PIN or a one-time code typed on the lock screen whose answer is
-    // slow, and the customer steps away: the answer comes once the absence
-    // has passed the lock's time. It opens nothing (the lock is due again
-    // and falls anew), and only a confirmation typed after it opens the
-    // window.
+    // A PIN, a one-time code or a sign-in by code typed on the lock screen
+    // whose answer is slow, and the customer steps away: the answer comes
+    // once the absence has passed the lock's time. It opens nothing (the
+    // lock is due again and falls anew; the session a sign-in begins starts
+    // locked), and only a confirmation typed after it opens the window.
     void aConfirmationAnsweredPastAnAbsenceOpensNothing_data()
     {
         QTest::addColumn<bool>("byCode"); // else by the PIN
-        QTest::newRow("the PIN") << false;
-        QTest::newRow("a one-time code") << true;
+        QTest::addColumn<bool>("signingIn");
+        QTest::newRow("the PIN") << false << false;
+        QTest::newRow("a one-time code") << true << false;
+        QTest::newRow("a sign-in by code") << true << true;
     }
     void aConfirmationAnsweredPastAnAbsenceOpensNothing()
     {
         QFETCH(bool, byCode);
+        QFETCH(bool, signingIn);
         pinAccount(true);
         QVERIFY(started());
         lockByAbsence();
@@ -2528,7 +2531,13 @@ private Q_SLOTS:
         SessionConfirmationModel gate(&store());
         VerificationModel form(&store());
         if (byCode) {
-            form.setReauthenticating(true);
+            if (signingIn) {
+                gate.repeatSignIn();
+                form.setSigningIn(true);
+                form.setTarget(u"anna@example.com"_s);
+            } else {
+                form.setReauthenticating(true);
+            }
             form.send();
             QVERIFY(idle());
             QVERIFY(form.pending());
@@ -2557,7 +2566,7 @@ private Q_SLOTS:
         rig.settle();
         QCOMPARE(opened, 0);
         QVERIFY(store().appLocked());
-        QVERIFY(store().locksFallen() > locks);
+        QVERIFY(signingIn || store().locksFallen() > locks);
         store().setApplicationActive(true);
         rig.settle();
         QVERIFY(store().appLocked());

@@ -336,11 +336,12 @@ QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self
     if (self->m_signingIn) {
         const std::optional<QString> base = baseFor(true);
         const quint64 locks = store->locksFallen();
+        const qint64 typedAt = Clock::instance().monotonicMs();
         const WalletCredentials credentials
             = co_await store->request<WalletCredentials>(u"/auth/otp/confirm"_s, u"POST"_s, body, base, false);
         if (!store)
             co_return;
-        co_await store->acceptCredentials(credentials, locks);
+        co_await store->acceptCredentials(credentials, locks, typedAt);
         // The sign-in closed the sheet: its form starts empty next time, with
         // neither this address nor a note about it.
         if (self)
