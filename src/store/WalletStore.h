@@ -377,10 +377,13 @@ public:
     // Session transitions (WalletStore_session.cpp).
     // locksAtStart: locksFallen() when the confirmation that gave the
     // credentials began (a web sign-in, a code); if a lock has fallen since
-    // (lockFellSince; a return still to be judged is judged first), the
-    // session they begin starts locked and the customer confirms again.
+    // (lockFellSince; a return still to be judged is judged first), or
+    // they were typed here (typedAtMs, a sign-in by code) before an absence
+    // that has since reached the lock's time, the session they begin starts
+    // locked and the customer confirms again.
     QCoro::Task<void> acceptCredentials(WalletCredentials credentials,
-                                        std::optional<quint64> locksAtStart = std::nullopt);
+                                        std::optional<quint64> locksAtStart = std::nullopt,
+                                        std::optional<qint64> typedAtMs = std::nullopt);
     QCoro::Task<void> signIn(QString provider);
     Q_INVOKABLE void enterGuest();
     QCoro::Task<void> useLocal();
@@ -423,8 +426,10 @@ public:
     // A confirmation begun at locksAtStart goes to the service now (the
     // PIN, a one-time code): when no lock has fallen since, a status read
     // that counts the run as confirmed lifts the lock it was made for (its
-    // answer lost or unreadable); otherwise no status read does.
-    void confirmationSent(quint64 locksAtStart);
+    // answer lost or unreadable); otherwise no status read does. begunAtMs
+    // is the monotonic time it was typed at: answered once an absence that
+    // began after it has reached the lock's time, it opens nothing.
+    void confirmationSent(quint64 locksAtStart, qint64 begunAtMs);
     // A one-time code begun at locksAtStart has confirmed this run: a run
     // held after its PIN went during a lock counts as confirmed again as the
     // service says, and an absence waiting for its judgement ends. False,
@@ -616,6 +621,13 @@ private:
     // A confirmation made now (the PIN, a code, a sign-in): while the window
     // is inactive, the absence starts again from it.
     void confirmedNow();
+    // Whether a confirmation typed at typedAtMs (monotonic) comes back once
+    // an absence that began after it has reached the lock's time, with the
+    // lock due once the run is confirmed: the customer left after typing it.
+    bool typedBeforeAbsencePastLockTime(qint64 typedAtMs) const;
+    // Then, for the confirmation sent (confirmationSent), the lock is due
+    // again and falls anew (true), and the confirmation opens nothing.
+    bool lockFallsAgainAfterLateConfirmation();
     // An unlock while inactive starts the absence again; after its time, a
     // change that makes the lock due lets it fall.
     void initAbsenceWatch();
@@ -705,6 +717,8 @@ private:
     // A confirmation begun under the lock now held has gone to the service
     // (confirmationSent): only then may a status read lift the lock.
     bool m_confirmationSent = false;
+    // The monotonic time the last confirmation sent was typed at.
+    qint64 m_confirmationBegunMs = 0;
     // The customer waits held now, by kind, and the token each kind shares.
     struct CustomerWaits
     {

@@ -51,6 +51,7 @@ QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
     // comes (the window opened meanwhile by the run's status, the customer
     // gone again) is not lifted by it.
     const quint64 locks = m_locksFallen;
+    const qint64 typedAt = Clock::instance().monotonicMs();
     // Five wrong PINs end the PIN: the service must count this run as
     // locked before the first of them.
     co_await ensureLockHeard();
@@ -58,7 +59,7 @@ QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
         throw CancelledError();
     const QString endpoint = this->endpoint();
     const QString token = this->clientToken();
-    confirmationSent(locks);
+    confirmationSent(locks, typedAt);
     std::optional<WalletPinResult> result;
     std::exception_ptr unreadable;
     try {
@@ -87,7 +88,7 @@ QCoro::Task<WalletSessionPin::Outcome> WalletStore::unlockSession(QString pin)
     const WalletSessionPin::Outcome outcome = result->unlockOutcome();
     switch (outcome.kind) {
     case WalletSessionPin::Outcome::Kind::Unlocked: {
-        if (lockFellSince(locks))
+        if (lockFellSince(locks) || lockFallsAgainAfterLateConfirmation())
             throw CancelledError();
         setPinCelebrating(true);
         // A PIN the service confirms is a way in, also while a one-time
@@ -414,14 +415,15 @@ void WalletStore::holdForCode()
     setAppLocked(false);
 }
 
-void WalletStore::confirmationSent(quint64 locksAtStart)
+void WalletStore::confirmationSent(quint64 locksAtStart, qint64 begunAtMs)
 {
     m_confirmationSent = !lockFellSince(locksAtStart);
+    m_confirmationBegunMs = begunAtMs;
 }
 
 bool WalletStore::runConfirmedByCode(quint64 locksAtStart)
 {
-    if (lockFellSince(locksAtStart))
+    if (lockFellSince(locksAtStart) || lockFallsAgainAfterLateConfirmation())
         return false;
     // A status read asked before the code was taken says the run still
     // waits for it.
@@ -537,6 +539,23 @@ void WalletStore::confirmedNow()
 {
     if (!m_applicationActive && m_awaySince)
         startAbsence();
+}
+
+bool WalletStore::typedBeforeAbsencePastLockTime(qint64 typedAtMs) const
+{
+    // One typed while the window was already inactive (the absence began
+    // before it) is a confirmation made while away: the absence starts
+    // again from it instead (confirmedNow).
+    return awayPastLockTime() && m_awaySinceMs >= typedAtMs && UserDefaults::standard().boolean(everyOpenKey)
+        && pinOnForLock();
+}
+
+bool WalletStore::lockFallsAgainAfterLateConfirmation()
+{
+    if (!typedBeforeAbsencePastLockTime(m_confirmationBegunMs))
+        return false;
+    lockRun();
+    return true;
 }
 
 void WalletStore::awayTimeReached()

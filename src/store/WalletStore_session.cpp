@@ -52,7 +52,8 @@ QString receiptAddress(const QString &email)
 }
 } // namespace
 
-QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials, std::optional<quint64> locksAtStart)
+QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials, std::optional<quint64> locksAtStart,
+                                                 std::optional<qint64> typedAtMs)
 {
     QPointer<WalletStore> self(this);
     const quint64 locks = locksAtStart.value_or(m_locksFallen);
@@ -71,8 +72,10 @@ QCoro::Task<void> WalletStore::acceptCredentials(WalletCredentials credentials, 
     }
     // Only a confirmation made after the lock fell lifts it: one begun
     // before (its answer on the way when the lock fell) leaves the session
-    // it begins locked, and the service hears of that lock too.
-    const bool keepLock = lockFellSince(locks);
+    // it begins locked, and the service hears of that lock too. So does a
+    // sign-in typed here before the customer stepped away past the lock's
+    // time.
+    const bool keepLock = lockFellSince(locks) || (typedAtMs && typedBeforeAbsencePastLockTime(*typedAtMs));
     SecureStore::save(credentials.token, tokenItem, true);
     // The new identity and its token in one step: no request of the new
     // account goes out with the last one's token (start() reads the same

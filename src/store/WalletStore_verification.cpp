@@ -97,12 +97,10 @@ QCoro::Task<void> WalletStore::loadVerification(CancelToken cancel)
     // though its answer did not reach us. The window opens as the PIN would
     // open it. One sent before the lock fell (taken by the service after
     // it heard of the lock) opens nothing. Read while the window is away
-    // past the lock's time, the PIN came before that absence: the lock is
-    // due again, and falls anew.
+    // past the lock's time, when the PIN was typed before that absence began,
+    // the lock is due again, and falls anew.
     else if (m_appLocked && confirmed && !m_lockDelivery.unheard && m_confirmationSent) {
-        if (awayPastLockTime())
-            lockRun();
-        else
+        if (!lockFallsAgainAfterLateConfirmation())
             setAppLocked(false);
     }
     if (confirmed && !status.pinRun.value_or(false) && reauthRequested())

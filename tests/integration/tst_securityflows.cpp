@@ -2504,6 +2504,79 @@ private Q_SLOTS:
         QVERIFY(!store().needsRunConfirmation());
         QCOMPARE(opened, 1);
     }
+
+    // A PIN, a one-time code or a sign-in by code typed on the lock screen
+    // whose answer is slow, and the customer steps away: the answer comes
+    // once the absence has passed the lock's time. It opens nothing (the
+    // lock is due again and falls anew; the session a sign-in begins starts
+    // locked), and only a confirmation typed after it opens the window.
+    void aConfirmationAnsweredPastAnAbsenceOpensNothing_data()
+    {
+        QTest::addColumn<bool>("byCode"); // else by the PIN
+        QTest::addColumn<bool>("signingIn");
+        QTest::newRow("the PIN") << false << false;
+        QTest::newRow("a one-time code") << true << false;
+        QTest::newRow("a sign-in by code") << true << true;
+    }
+    void aConfirmationAnsweredPastAnAbsenceOpensNothing()
+    {
+        QFETCH(bool, byCode);
+        QFETCH(bool, signingIn);
+        pinAccount(true);
+        QVERIFY(started());
+        lockByAbsence();
+        QVERIFY(store().appLocked());
+        QVERIFY(!store().lockUnheard());
+        const QString path = byCode ? u"/auth/otp/confirm"_s : u"/auth/pin/unlock"_s;
+        SessionConfirmationModel gate(&store());
+        VerificationModel form(&store());
+        if (byCode) {
+            if (signingIn) {
+                gate.repeatSignIn();
+                form.setSigningIn(true);
+                form.setTarget(u"anna@example.com"_s);
+            } else {
+                form.setReauthenticating(true);
+            }
+            form.send();
+            QVERIFY(idle());
+            QVERIFY(form.pending());
+            form.setCode(lastCode());
+        }
+        rig.service.holdNext(path, u"answer"_s, u"POST"_s);
+        rig.heldPaths = {path};
+        if (byCode)
+            form.confirm();
+        else
+            gate.setPin(u"1234"_s);
+        QTRY_COMPARE(rig.requestsTo(path).size(), 1);
+        store().setApplicationActive(false);
+        rig.drive(31000);
+        QVERIFY(store().appLocked());
+        const quint64 locks = store().locksFallen();
+
+        int opened = 0;
+        const QMetaObject::Connection watch = connect(&store(), &WalletStore::sessionStateChanged, this, [&] {
+            opened += store().needsRunConfirmation() ? 0 : 1;
+        });
+        const auto unwatch = qScopeGuard([&] { disconnect(watch); });
+        rig.service.openGate(u"answer"_s);
+        rig.heldPaths.clear();
+        QVERIFY(actionsEnded());
+        rig.settle();
+        QCOMPARE(opened, 0);
+        QVERIFY(store().appLocked());
+        QVERIFY(signingIn || store().locksFallen() > locks);
+        store().setApplicationActive(true);
+        rig.settle();
+        QVERIFY(store().appLocked());
+        QCOMPARE(opened, 0);
+
+        gate.setPin(u"1234"_s);
+        QVERIFY(idle());
+        rig.settle();
+        QVERIFY(!store().needsRunConfirmation());
+    }
 };
 
 WALLET_TEST_MAIN(SecurityFlowsTest)

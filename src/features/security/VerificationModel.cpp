@@ -7,6 +7,7 @@
 #include "model/ContactStatus.h"
 #include "model/WalletCredentials.h"
 #include "model/WalletFormat.h"
+#include "platform/Clock.h"
 #include "store/BooleanMap.h"
 #include "store/WalletFailure.h"
 #include "store/WalletRequest.h"
@@ -335,11 +336,12 @@ QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self
     if (self->m_signingIn) {
         const std::optional<QString> base = baseFor(true);
         const quint64 locks = store->locksFallen();
+        const qint64 typedAt = Clock::instance().monotonicMs();
         const WalletCredentials credentials
             = co_await store->request<WalletCredentials>(u"/auth/otp/confirm"_s, u"POST"_s, body, base, false);
         if (!store)
             co_return;
-        co_await store->acceptCredentials(credentials, locks);
+        co_await store->acceptCredentials(credentials, locks, typedAt);
         // The sign-in closed the sheet: its form starts empty next time, with
         // neither this address nor a note about it.
         if (self)
@@ -353,11 +355,12 @@ QCoro::Task<void> VerificationModel::confirmJob(QPointer<VerificationModel> self
     // that falls before its answer comes (the customer gone meanwhile) is
     // not lifted by it, and no notice of it shows over the lock.
     const quint64 locks = store->locksFallen();
+    const qint64 typedAt = Clock::instance().monotonicMs();
     co_await store->ensureLockHeard();
     if (!store)
         co_return;
     if (reauth)
-        store->confirmationSent(locks);
+        store->confirmationSent(locks, typedAt);
     try {
         co_await store->request<BooleanMap>(u"/auth/otp/confirm"_s, u"POST"_s, body);
     } catch (const UndecodableAnswer &) {
