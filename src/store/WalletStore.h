@@ -235,9 +235,10 @@ public:
     // What local actions on orders and returns showed, held against the
     // answers to reads asked before them (refresh(), WalletLocalActions).
     WalletLocalActions &localActions() { return m_localActions; }
-    // An action on this order showed it so: the state shows it so too,
-    // whatever a read asked before says.
+    // An action on this order (or return) showed it so: the state shows it
+    // so too, whatever a read asked before says.
     void showActed(const WalletOperation &operation);
+    void showActed(const BalanceReturn &item);
     // Where the customer is: the section and the open sheets. The values
     // below that name a section or a sheet are its forwards.
     WalletNavigation *navigation() const { return m_navigation; }

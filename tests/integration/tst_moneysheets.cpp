@@ -6,6 +6,7 @@
 #include "SheetPress.h"
 #include "TestMain.h"
 
+#include "features/account/AccountPages.h"
 #include "features/money/BalanceReturnIntent.h"
 #include "features/money/BalanceReturnRules.h"
 #include "features/money/BalanceReturnSheetModel.h"
@@ -1399,6 +1400,38 @@ private Q_SLOTS:
         rig.heldPaths.clear();
         QVERIFY(runTask(store().refresh()).succeeded());
         QVERIFY(BalanceReturnRules::cancelled(listed()));
+        QVERIFY(!vm.canCancel());
+        QCOMPARE(vm.statusText(), cancelled);
+    }
+
+    // A cancellation made whose own read of the state fails: the state's
+    // copy shows the return cancelled at once, so a state published again
+    // from it (the notifications' counter) neither shows it pending nor
+    // offers its cancellation again.
+    void cancelledReturnStaysCancelledWhenItsReadFails()
+    {
+        startDemo();
+        store().stop();
+        BalanceReturnSheetModel vm;
+        const BalanceReturn waiting = store().snapshot().balanceReturns->first();
+        vm.open(waiting.id);
+        rig.settle();
+        QVERIFY(vm.canCancel());
+        ServiceDouble::Answer stateDown;
+        stateDown.path = u"/v1/state"_s;
+        stateDown.method = u"GET"_s;
+        stateDown.status = 503;
+        stateDown.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+        rig.service.program(stateDown);
+        vm.askCancellation();
+        store().confirmNotice(store().confirmation()->id);
+        finish();
+        QCOMPARE(rig.requestsTo(u"/v1/returns/"_s + waiting.id + u"/cancel"_s).size(), 1);
+        QVERIFY(!vm.canCancel());
+        const QString cancelled = vm.statusText();
+        store().setError(QString());
+        rig.service.clearAnswers();
+        QVERIFY(runTask(Notifications::page(&store(), std::nullopt)).succeeded());
         QVERIFY(!vm.canCancel());
         QCOMPARE(vm.statusText(), cancelled);
     }
