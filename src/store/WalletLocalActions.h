@@ -32,6 +32,14 @@ public:
     // on since takes what the state says, which then holds against older
     // reads.
     WalletSnapshot held(WalletSnapshot state, quint64 asked);
+    // The account is left (a change of identity, whose reads in flight end
+    // unpublished): what its actions showed goes with it. The marks go on
+    // counting.
+    void forget()
+    {
+        m_orders.clear();
+        m_returns.clear();
+    }
 
 private:
     template<typename Item>

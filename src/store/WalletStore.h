@@ -157,7 +157,13 @@ public:
                                      authenticated, std::move(search), std::move(cancel));
     }
     QUuid identityGeneration() const { return m_client->identityGeneration(); }
-    void renewIdentityGeneration() { m_client->renewIdentityGeneration(); }
+    void renewIdentityGeneration()
+    {
+        m_client->renewIdentityGeneration();
+        // Nothing asked before publishes now, and nothing the last identity
+        // did on an order is held for the next.
+        m_localActions.forget();
+    }
     // The catalogue's look-ups: POST path with body, answer T (defined with
     // the catalogue, features/catalogue/CatalogueLookups.h).
     template<typename T>

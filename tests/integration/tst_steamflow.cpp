@@ -446,6 +446,16 @@ private Q_SLOTS:
         rig.heldPaths.clear();
         QVERIFY(runTask(store().refresh()).succeeded());
         shownCancelled();
+        if (QTest::currentTestFailed())
+            return;
+
+        // The account left, what its actions showed goes with it.
+        QVERIFY(store().localActions().actedSince(id, 0));
+        Pending<void> out(store().signOut());
+        for (int i = 0; i < 20 && !out.done(); ++i)
+            rig.drive(500);
+        QVERIFY(out.succeeded());
+        QVERIFY(!store().localActions().actedSince(id, 0));
     }
 
     void queuedOrderCountsDownAndCancelsItsWait()
