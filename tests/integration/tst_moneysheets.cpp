@@ -1361,9 +1361,19 @@ private Q_SLOTS:
     // A read of the state asked before the cancellation went, answered
     // after it was made, still lists the return as waiting: the sheet goes
     // on showing it cancelled and never offers its cancellation again, and
-    // the state's copy says so too; a read asked after it reads the same.
+    // the state's copy says so too, at once, so a state published again
+    // from that copy (the notifications' counter) says so even when the
+    // cancellation's own read of the state failed; a read asked after it
+    // reads the same.
+    void stateAskedBeforeTheCancellationBringsNothingBack_data()
+    {
+        QTest::addColumn<bool>("ownReadFails"); // the state read after the cancellation
+        QTest::newRow("its own read answered") << false;
+        QTest::newRow("its own read failed") << true;
+    }
     void stateAskedBeforeTheCancellationBringsNothingBack()
     {
+        QFETCH(bool, ownReadFails);
         startDemo();
         store().stop();
         BalanceReturnSheetModel vm;
@@ -1372,6 +1382,15 @@ private Q_SLOTS:
         rig.settle();
         QVERIFY(vm.canCancel());
         rig.service.holdNext(u"/v1/state"_s, u"late"_s, u"GET"_s);
+        if (ownReadFails) {
+            ServiceDouble::Answer down;
+            down.path = u"/v1/state"_s;
+            down.method = u"GET"_s;
+            down.status = 503;
+            down.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+            down.times = 1;
+            rig.service.program(down);
+        }
         rig.heldPaths.append(u"/v1/state"_s);
         Pending<void> background(store().refresh());
         QTRY_COMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);
@@ -1382,6 +1401,10 @@ private Q_SLOTS:
         QCOMPARE(rig.requestsTo(u"/v1/returns/"_s + waiting.id + u"/cancel"_s).size(), 1);
         QVERIFY(!vm.canCancel());
         const QString cancelled = vm.statusText();
+        store().setError(QString());
+        QVERIFY(runTask(Notifications::page(&store(), std::nullopt)).succeeded());
+        QVERIFY(!vm.canCancel());
+        QCOMPARE(vm.statusText(), cancelled);
         rig.service.openGate(u"late"_s);
         QVERIFY(background.wait());
         QVERIFY(background.succeeded());
@@ -1400,38 +1423,6 @@ private Q_SLOTS:
         rig.heldPaths.clear();
         QVERIFY(runTask(store().refresh()).succeeded());
         QVERIFY(BalanceReturnRules::cancelled(listed()));
-        QVERIFY(!vm.canCancel());
-        QCOMPARE(vm.statusText(), cancelled);
-    }
-
-    // A cancellation made whose own read of the state fails: the state's
-    // copy shows the return cancelled at once, so a state published again
-    // from it (the notifications' counter) neither shows it pending nor
-    // offers its cancellation again.
-    void cancelledReturnStaysCancelledWhenItsReadFails()
-    {
-        startDemo();
-        store().stop();
-        BalanceReturnSheetModel vm;
-        const BalanceReturn waiting = store().snapshot().balanceReturns->first();
-        vm.open(waiting.id);
-        rig.settle();
-        QVERIFY(vm.canCancel());
-        ServiceDouble::Answer stateDown;
-        stateDown.path = u"/v1/state"_s;
-        stateDown.method = u"GET"_s;
-        stateDown.status = 503;
-        stateDown.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
-        rig.service.program(stateDown);
-        vm.askCancellation();
-        store().confirmNotice(store().confirmation()->id);
-        finish();
-        QCOMPARE(rig.requestsTo(u"/v1/returns/"_s + waiting.id + u"/cancel"_s).size(), 1);
-        QVERIFY(!vm.canCancel());
-        const QString cancelled = vm.statusText();
-        store().setError(QString());
-        rig.service.clearAnswers();
-        QVERIFY(runTask(Notifications::page(&store(), std::nullopt)).succeeded());
         QVERIFY(!vm.canCancel());
         QCOMPARE(vm.statusText(), cancelled);
     }
