@@ -20,14 +20,18 @@ void hold(QList<Item> &items, Kept &kept, quint64 asked)
 
 void WalletLocalActions::acted(const WalletOperation &operation)
 {
-    if (!operation.id.isEmpty())
-        m_orders.insert(operation.id, {++m_tick, operation});
+    if (operation.id.isEmpty())
+        return;
+    m_orders.insert(operation.id, {++m_tick, operation});
+    ++m_acts;
 }
 
 void WalletLocalActions::acted(const BalanceReturn &item)
 {
-    if (!item.id.isEmpty())
-        m_returns.insert(item.id, {++m_tick, item});
+    if (item.id.isEmpty())
+        return;
+    m_returns.insert(item.id, {++m_tick, item});
+    ++m_acts;
 }
 
 bool WalletLocalActions::actedSince(const QString &id, quint64 asked) const

@@ -24,6 +24,9 @@ public:
     // An action on this order (or return) showed it so.
     void acted(const WalletOperation &operation);
     void acted(const BalanceReturn &item);
+    // How many actions were taken: a list read before the latest (a page
+    // of the history) is read again (HistoryViewModel).
+    quint64 acts() const { return m_acts; }
     // Whether an action on this order or return came after the read asked
     // at asked.
     bool actedSince(const QString &id, quint64 asked) const;
@@ -32,6 +35,14 @@ public:
     // on since takes what the state says, which then holds against older
     // reads.
     WalletSnapshot held(WalletSnapshot state, quint64 asked);
+    // The account is left (a change of identity, whose reads in flight end
+    // unpublished): what its actions showed goes with it. The marks go on
+    // counting.
+    void forget()
+    {
+        m_orders.clear();
+        m_returns.clear();
+    }
 
 private:
     template<typename Item>
@@ -40,6 +51,7 @@ private:
         Item item;
     };
     quint64 m_tick = 0;
+    quint64 m_acts = 0;
     QHash<QString, Shown<WalletOperation>> m_orders;
     QHash<QString, Shown<BalanceReturn>> m_returns;
 };

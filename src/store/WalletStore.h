@@ -157,7 +157,13 @@ public:
                                      authenticated, std::move(search), std::move(cancel));
     }
     QUuid identityGeneration() const { return m_client->identityGeneration(); }
-    void renewIdentityGeneration() { m_client->renewIdentityGeneration(); }
+    void renewIdentityGeneration()
+    {
+        m_client->renewIdentityGeneration();
+        // Nothing asked before publishes now, and nothing the last identity
+        // did on an order is held for the next.
+        m_localActions.forget();
+    }
     // The catalogue's look-ups: POST path with body, answer T (defined with
     // the catalogue, features/catalogue/CatalogueLookups.h).
     template<typename T>
@@ -235,9 +241,10 @@ public:
     // What local actions on orders and returns showed, held against the
     // answers to reads asked before them (refresh(), WalletLocalActions).
     WalletLocalActions &localActions() { return m_localActions; }
-    // An action on this order showed it so: the state shows it so too,
-    // whatever a read asked before says.
+    // An action on this order (or return) showed it so: the state shows it
+    // so too, whatever a read asked before says.
     void showActed(const WalletOperation &operation);
+    void showActed(const BalanceReturn &item);
     // Where the customer is: the section and the open sheets. The values
     // below that name a section or a sheet are its forwards.
     WalletNavigation *navigation() const { return m_navigation; }

@@ -40,6 +40,12 @@ void WalletStore::showActed(const WalletOperation &operation)
     setSnapshot(m_localActions.held(m_snapshot, 0));
 }
 
+void WalletStore::showActed(const BalanceReturn &item)
+{
+    m_localActions.acted(item);
+    setSnapshot(m_localActions.held(m_snapshot, 0));
+}
+
 QCoro::Task<void> WalletStore::refreshOrder(WalletOperation operation)
 {
     QPointer<WalletStore> self(this);

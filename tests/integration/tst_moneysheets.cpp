@@ -6,6 +6,7 @@
 #include "SheetPress.h"
 #include "TestMain.h"
 
+#include "features/account/AccountPages.h"
 #include "features/money/BalanceReturnIntent.h"
 #include "features/money/BalanceReturnRules.h"
 #include "features/money/BalanceReturnSheetModel.h"
@@ -1360,9 +1361,19 @@ private Q_SLOTS:
     // A read of the state asked before the cancellation went, answered
     // after it was made, still lists the return as waiting: the sheet goes
     // on showing it cancelled and never offers its cancellation again, and
-    // the state's copy says so too; a read asked after it reads the same.
+    // the state's copy says so too, at once, so a state published again
+    // from that copy (the notifications' counter) says so even when the
+    // cancellation's own read of the state failed; a read asked after it
+    // reads the same.
+    void stateAskedBeforeTheCancellationBringsNothingBack_data()
+    {
+        QTest::addColumn<bool>("ownReadFails"); // the state read after the cancellation
+        QTest::newRow("its own read answered") << false;
+        QTest::newRow("its own read failed") << true;
+    }
     void stateAskedBeforeTheCancellationBringsNothingBack()
     {
+        QFETCH(bool, ownReadFails);
         startDemo();
         store().stop();
         BalanceReturnSheetModel vm;
@@ -1371,6 +1382,15 @@ private Q_SLOTS:
         rig.settle();
         QVERIFY(vm.canCancel());
         rig.service.holdNext(u"/v1/state"_s, u"late"_s, u"GET"_s);
+        if (ownReadFails) {
+            ServiceDouble::Answer down;
+            down.path = u"/v1/state"_s;
+            down.method = u"GET"_s;
+            down.status = 503;
+            down.body = R"({"error":"Сервис недоступен","code":"unavailable"})";
+            down.times = 1;
+            rig.service.program(down);
+        }
         rig.heldPaths.append(u"/v1/state"_s);
         Pending<void> background(store().refresh());
         QTRY_COMPARE(rig.requestsTo(u"/v1/state"_s).size(), 1);
@@ -1381,6 +1401,10 @@ private Q_SLOTS:
         QCOMPARE(rig.requestsTo(u"/v1/returns/"_s + waiting.id + u"/cancel"_s).size(), 1);
         QVERIFY(!vm.canCancel());
         const QString cancelled = vm.statusText();
+        store().setError(QString());
+        QVERIFY(runTask(Notifications::page(&store(), std::nullopt)).succeeded());
+        QVERIFY(!vm.canCancel());
+        QCOMPARE(vm.statusText(), cancelled);
         rig.service.openGate(u"late"_s);
         QVERIFY(background.wait());
         QVERIFY(background.succeeded());

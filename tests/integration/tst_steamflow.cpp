@@ -6,6 +6,8 @@
 #include "SheetPress.h"
 #include "TestMain.h"
 
+#include "features/account/HistoryViewModel.h"
+#include "features/home/OperationRowModel.h"
 #include "features/money/Checkout.h"
 #include "features/money/DoubtOutcomesModel.h"
 #include "features/money/OrdersInDoubt.h"
@@ -446,6 +448,73 @@ private Q_SLOTS:
         rig.heldPaths.clear();
         QVERIFY(runTask(store().refresh()).succeeded());
         shownCancelled();
+        if (QTest::currentTestFailed())
+            return;
+
+        // The account left, what its actions showed goes with it.
+        QVERIFY(store().localActions().actedSince(id, 0));
+        Pending<void> out(store().signOut());
+        for (int i = 0; i < 20 && !out.done(); ++i)
+            rig.drive(500);
+        QVERIFY(out.succeeded());
+        QVERIFY(!store().localActions().actedSince(id, 0));
+    }
+
+    // An order older than the state's recent list, cancelled on its sheet
+    // opened from the history page: the page's rows, asked before the
+    // cancellation, are read again after it, so its row opens it as
+    // cancelled, never offering or opening its link again.
+    void orderCancelledFromTheHistoryOpensCancelled()
+    {
+        rig.signedInAccount();
+        rig.confirmRun(false);
+        const double now = rig.clock.wallSeconds();
+        QJsonObject old = StoreRig::operation(u"ord-old"_s, u"PAYMENT_PENDING"_s, now - 7200);
+        old.insert(u"source"_s, u"card"_s);
+        old.insert(u"canCancel"_s, true);
+        old.insert(u"paymentURL"_s, u"https://securepay.tbank.ru/new/abcdefgh"_s);
+        QJsonArray operations;
+        for (int i = 0; i < 10; ++i)
+            operations.append(StoreRig::operation(u"op-%1"_s.arg(i), u"COMPLETED"_s, now - 600 - i * 60.0));
+        operations.append(old);
+        const QJsonObject wallet{{u"preset"_s, u"demo"_s}, {u"operations"_s, operations}};
+        rig.service.control("POST", u"/__double/seed"_s, QJsonObject{{u"wallet"_s, QJsonObject{{u"u1"_s, wallet}}}});
+        QVERIFY(rig.startStore());
+        store().stop();
+        for (const WalletOperation &operation : store().snapshot().transactions)
+            QVERIFY(operation.id != u"ord-old"_s);
+        HistoryViewModel history;
+        history.appear();
+        const auto row = [this, &history]() -> std::optional<WalletOperation> {
+            if (!QTest::qWaitFor([&] { rig.settle(); return !history.loading(); }, WalletTestMain::waitMs))
+                return std::nullopt;
+            for (const WalletOperation &operation : history.rows()) {
+                if (operation.id == u"ord-old"_s)
+                    return operation;
+            }
+            return std::nullopt;
+        };
+        std::optional<WalletOperation> listed = row();
+        QVERIFY(listed);
+        OperationRowStyle::activate(store(), *listed);
+        PaymentSheetModel sheet(&store());
+        sheet.setOperationID(u"ord-old"_s);
+        QCOMPARE(sheet.paymentForm(), u"link"_s);
+        sheet.cancel();
+        confirm();
+        QCOMPARE(rig.requestsTo(u"/v1/orders/ord-old/cancel"_s).size(), 1);
+        QCOMPARE(sheet.operation()->status, u"CANCELLED"_s);
+        store().setPayment(std::nullopt);
+
+        listed = row();
+        QVERIFY(listed);
+        OperationRowStyle::activate(store(), *listed);
+        QCOMPARE(sheet.operation()->status, u"CANCELLED"_s);
+        QCOMPARE(sheet.paymentForm(), QString());
+        QVERIFY(!sheet.showCancel());
+        browser.opened.clear();
+        sheet.open();
+        QVERIFY(browser.opened.isEmpty());
     }
 
     void queuedOrderCountsDownAndCancelsItsWait()

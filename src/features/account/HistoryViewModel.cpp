@@ -163,8 +163,11 @@ void HistoryViewModel::reloadIfChanged()
     if (!m_shown)
         return;
     const QList<WalletOperation> recent = m_store ? m_store->snapshot().transactions : QList<WalletOperation>();
+    // A page read before an action on an order (its cancellation) may list
+    // it as it was: read again after it, as after a change of the state.
     const QString key = HistoryRules::reloadKey(m_page, m_filter, m_query, recent)
-                        + (m_store && m_store->user() ? m_store->user()->id : QString());
+                        + (m_store && m_store->user() ? m_store->user()->id : QString()) + u'|'
+                        + QString::number(m_store ? m_store->localActions().acts() : 0);
     if (key == m_reloadKey)
         return;
     m_reloadKey = key;

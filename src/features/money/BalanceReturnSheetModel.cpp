@@ -574,9 +574,10 @@ QCoro::Task<void> BalanceReturnSheetModel::cancelJob(QPointer<BalanceReturnSheet
         failure = std::current_exception();
     }
     if (!failure) {
-        // A state read asked before it changes nothing of it.
+        // The state shows it so at once, and a state read asked before it
+        // changes nothing of it.
         if (store)
-            store->localActions().acted(*answer);
+            store->showActed(*answer);
         if (self)
             self->setResult(*answer, true);
         co_await refreshAfterReturnAction(store, "the refresh after a balance return was cancelled failed");
