@@ -181,19 +181,22 @@ private Q_SLOTS:
 
     // Installed into a folder given relatively (to the working folder, as
     // CMake's own steps take it), or whose name holds brackets, "*", "?" or
-    // spaces, the install lays out a whole bundle there, found from its
-    // program's path; a name with ";" (a list's separator to CMake) stops
-    // the install before anything is made.
+    // spaces, or staged for a package, the install lays out a whole bundle
+    // there, found from its program's path, and its manifest lists the
+    // tree's files where they are; a name with ";" (a list's separator to
+    // CMake) stops the install before anything is made.
     void anInstallIntoAnyFolderLaysOutAWholeBundle_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("relative");
         QTest::addColumn<bool>("laidOut");
-        QTest::newRow("a relative prefix") << u"Dodazu"_s << true << true;
-        QTest::newRow("brackets") << u"Dodazu [beta]"_s << false << true;
-        QTest::newRow("brackets, given relatively") << u"Apps [x]/Dodazu"_s << true << true;
-        QTest::newRow("a star and a question mark") << u"Do*az? now"_s << false << true;
-        QTest::newRow("a semicolon") << u"Dodazu;beta"_s << false << false;
+        QTest::addColumn<bool>("staged");
+        QTest::newRow("a relative prefix") << u"Dodazu"_s << true << true << false;
+        QTest::newRow("brackets") << u"Dodazu [beta]"_s << false << true << false;
+        QTest::newRow("brackets, given relatively") << u"Apps [x]/Dodazu"_s << true << true << false;
+        QTest::newRow("a star and a question mark") << u"Do*az? now"_s << false << true << false;
+        QTest::newRow("staged for a package") << u"opt/Dodazu"_s << false << true << true;
+        QTest::newRow("a semicolon") << u"Dodazu;beta"_s << false << false << false;
     }
 
     void anInstallIntoAnyFolderLaysOutAWholeBundle()
@@ -201,10 +204,12 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, relative);
         QFETCH(bool, laidOut);
+        QFETCH(bool, staged);
         QTemporaryDir working;
         QVERIFY(working.isValid());
         const QString folder = working.filePath(name);
-        const Run installed = install(relative ? name : folder, QString(), working.path());
+        const Run installed = staged ? install(u'/' + name, working.path())
+                                     : install(relative ? name : folder, QString(), working.path());
         if (!laidOut) {
             QVERIFY2(installed.code != 0 && installed.output.simplified().contains(u"holds a semicolon"_s),
                      qPrintable(installed.output));
@@ -221,6 +226,15 @@ private Q_SLOTS:
         QCOMPARE(UpdateBundle::locate(folder + u"/bin/velmorrant-wallet"_s), QFileInfo(folder).canonicalFilePath());
         QCOMPARE(UpdateBundle::otherEntryOfBundle(folder), std::nullopt);
         QVERIFY(BundleSwap::canPutInPlace(folder));
+        // The manifest (without DESTDIR, as CMake writes it) names the
+        // tree's files in the tree, never in its staging folder.
+        QFile manifest(QStringLiteral(WALLET_BINARY_DIR) + u"/install_manifest.txt"_s);
+        QVERIFY(manifest.open(QIODevice::ReadOnly));
+        const QString inTree = (staged ? u'/' + name : QFileInfo(folder).absoluteFilePath()) + u"/builds/"_s
+            + QFileInfo(*tree).fileName() + u"/bin/velmorrant-wallet"_s;
+        const QStringList listed = QString::fromUtf8(manifest.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(listed.contains(inTree), qPrintable(listed.join(u'\n')));
+        QVERIFY2(!listed.join(u'\n').contains(u"/.staging-"_s), qPrintable(listed.join(u'\n')));
     }
 
     // A folder whose top holds an entry of the tree's of its own (~/.local

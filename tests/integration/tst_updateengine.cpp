@@ -601,6 +601,7 @@ private Q_SLOTS:
         QTest::addColumn<UpdateFailure>("failure");
         QTest::newRow("the feed answering 503") << u"503"_s << UpdateFailure::network;
         QTest::newRow("a portal's page served as the feed") << u"portal"_s << UpdateFailure::network;
+        QTest::newRow("a portal's page longer than any feed") << u"long portal"_s << UpdateFailure::network;
         QTest::newRow("an entry whose signature has the wrong size") << u"signature"_s << UpdateFailure::release;
         QTest::newRow("an entry longer than any archive") << u"length"_s << UpdateFailure::release;
         QTest::newRow("a feed over its size bound") << u"size"_s << UpdateFailure::release;
@@ -625,6 +626,9 @@ private Q_SLOTS:
             QVERIFY(feed.open(QIODevice::WriteOnly | QIODevice::Truncate));
             feed.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<updates>\n" + QByteArray(UpdateFeed::maxFeedSize, ' ')
                        + "</updates>\n");
+        } else if (breaks == u"long portal"_s) {
+            QVERIFY(feed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            feed.write("<html><body>Sign in to the network" + QByteArray(UpdateFeed::maxFeedSize, ' ') + "</body></html>\n");
         }
         feed.close();
         const auto restored = qScopeGuard([&] { writeFeed(m_updates, {}); });

@@ -68,7 +68,17 @@ std::optional<QList<UpdateItem>> parse(const QByteArray &xml, QString *errorOut,
     QList<UpdateItem> items;
     if (xml.size() > maxFeedSize) {
         error = u"feed too long"_s;
-        refused = true;
+        // A feed's fault only when the answer begins as one: a portal's
+        // long page is no feed.
+        QXmlStreamReader reader(xml);
+        while (!reader.atEnd()) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (token == QXmlStreamReader::StartElement || token == QXmlStreamReader::DTD
+                || token == QXmlStreamReader::Invalid) {
+                refused = token == QXmlStreamReader::StartElement && reader.name() == u"updates"_s;
+                break;
+            }
+        }
     } else {
         QXmlStreamReader reader(xml);
         int depth = 0;

@@ -34,11 +34,12 @@ inline constexpr qint64 maxFeedSize = 1024 * 1024;
 inline constexpr quint64 maxArchiveSize = 1024ull * 1024 * 1024;
 
 // The releases, or none with error set; refused says whether the answer was
-// a feed (its root an <updates> element, or longer than maxFeedSize) whose
-// contents this program refuses (an entry it cannot take: a signature of
-// the wrong size, a length above maxArchiveSize; an element or text it does
-// not know), rather than no feed at all or one cut short (a portal's page,
-// a broken document): the release's fault, not the network's.
+// a feed (its root an <updates> element) whose contents or size this
+// program refuses (an entry it cannot take: a signature of the wrong size,
+// a length above maxArchiveSize; an element or text it does not know; more
+// than maxFeedSize), rather than no feed at all or one cut short (a
+// portal's page, however long; a broken document): the release's fault,
+// not the network's.
 std::optional<QList<UpdateItem>> parse(const QByteArray &xml, QString *error = nullptr, bool *refused = nullptr);
 
 // Compares two builds (ASCII digits) as numbers: <0, 0, >0.

@@ -370,8 +370,11 @@ void BundleUpdateEngine::fetchFeed(quint64 session)
                 recheckFailed(u"the feed is too long"_s);
                 return;
             }
-            // Served as the feed, longer than any: the release's failure.
-            const bool served = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+            // Served as the feed and beginning as one, longer than any: the
+            // release's failure (a portal's long page is the network's).
+            bool served = false;
+            if (m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
+                UpdateFeed::parse(m_feed, nullptr, &served);
             feedProved(readsKeptFeed() ? UpdateRelaunch::FeedProof::failed : UpdateRelaunch::FeedProof::elsewhere);
             fail(served ? UpdateFailure::release : UpdateFailure::network, u"the feed is too long"_s);
         }
