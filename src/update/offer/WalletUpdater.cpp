@@ -1,4 +1,4 @@
-// The updater (WalletUpdater.h): the schedule, the engine's reports and the customer's two words.
+// The updater (WalletUpdater.h): its start, the engine's reports and the customer's two words.
 #include "update/offer/WalletUpdater.h"
 
 #include "update/bundle/UpdateBackups.h"
@@ -37,15 +37,12 @@ bool holdsOtherFiles(const std::optional<QString> &bundle)
 } // namespace
 
 WalletUpdater::Setup::Setup()
-    : makeBackup(UpdateBackups::makeBackup)
+    : UpdaterRelaunchState(UpdaterRelaunchState::ofThisStart())
+    , makeBackup(UpdateBackups::makeBackup)
     , engine(BundleUpdateEngine::forRunningBundle)
     , feed(WalletUpdatePolicy::buildFeed())
     , origin(WalletUpdatePolicy::buildOrigin())
     , bundle(UpdateBundle::running())
-    , failedRelaunch(UpdateRelaunch::failedBuild())
-    , failedPlacement(UpdateRelaunch::failedPlacement())
-    , failedPath(UpdateRelaunch::failedUpdatePath())
-    , undecidedRelaunch(UpdateRelaunch::undecidedBuild())
 {
     // The tree this program runs from: on trial, not yet the one the bundle names.
     const auto info = bundle ? UpdateBundle::runningInfo() : std::nullopt;
@@ -69,7 +66,7 @@ WalletUpdater::WalletUpdater(Setup setup, QObject *parent)
 
 WalletUpdater::~WalletUpdater()
 {
-    m_periodic.cancel();
+    m_schedule.stop();
     // The engine's work ends before the driver it reports to.
     m_engine.reset();
     if (g_currentUpdater == this)
@@ -88,87 +85,94 @@ void WalletUpdater::start()
     if (m_started)
         return;
     m_started = true;
-    // Whatever this start does, its first check (if any) ends once the phase
-    // has left checking.
-    const auto reportCheck = qScopeGuard([this] {
-        if (m_phase == Phase::checking)
-            m_firstCheck = true;
-        else
-            UpdateRelaunch::updaterChecked();
-    });
-    // A folder that keeps this copy from updating there is none of a new
-    // build's doing: on trial, nothing of its update path is proved or
-    // failed, and the folder keeps it from being put in place.
-    if (m_setup.sharedFolder || m_setup.otherFiles) {
-        UpdateRelaunch::keyChecked(UpdateRelaunch::KeyProof::untried);
-        UpdateRelaunch::feedChecked(UpdateRelaunch::FeedProof::untried);
-    }
+    const auto reportCheck = qScopeGuard([this] { reportFirstCheckOnceEnded(); });
+    if (refusedByFolder() || !engineMade())
+        return;
+    startEngineThenCheck();
+    startPeriodicChecks();
+}
+
+// Whatever this start does, its first check (if any) ends once the phase has
+// left checking.
+void WalletUpdater::reportFirstCheckOnceEnded()
+{
+    if (m_phase == Phase::checking)
+        m_firstCheck = true;
+    else
+        UpdateRelaunch::updaterChecked();
+}
+
+// A folder that keeps this copy from updating there is none of a new build's
+// doing: on trial, nothing of its update path is proved or failed, and the
+// folder keeps it from being put in place. True when it refused: no engine,
+// no check.
+bool WalletUpdater::refusedByFolder()
+{
+    if (!m_setup.sharedFolder && !m_setup.otherFiles)
+        return false;
+    UpdateRelaunch::keyChecked(UpdateRelaunch::KeyProof::untried);
+    UpdateRelaunch::feedChecked(UpdateRelaunch::FeedProof::untried);
     if (m_setup.sharedFolder) {
-        // Refused before anything is read: no engine, no check.
+        // Refused before anything is read.
         m_sharedFolder = true;
         Q_EMIT sharedFolderChanged();
-        setSelfUpdating(false);
-        return;
-    }
-    if (m_setup.otherFiles) {
-        // Nothing in that folder is moved: no engine, no check.
+    } else {
+        // Nothing in that folder is moved.
         m_otherFiles = true;
         Q_EMIT otherFilesChanged();
-        setSelfUpdating(false);
-        return;
     }
+    setSelfUpdating(false);
+    return true;
+}
+
+// Not a bundle of this application: no engine and no periodic check.
+bool WalletUpdater::engineMade()
+{
     if (m_setup.engine)
         m_engine = m_setup.engine(*this);
-    // Not a bundle of this application: no engine and no periodic check.
-    if (!m_engine) {
+    if (!m_engine)
         setSelfUpdating(false);
-        return;
-    }
+    return bool(m_engine);
+}
+
+void WalletUpdater::startEngineThenCheck()
+{
     QString error;
     if (!m_engine->start(&error)) {
         // An engine that cannot work at all: this build has no release key.
         setFailure(UpdateFailure::settings, error);
         setPhase(Phase::failed);
-    } else if (m_setup.failedRelaunch || m_setup.undecidedRelaunch) {
-        // The build this program installed failed its trial, or its trial
-        // proved nothing in as many starts as it may take, and this one runs
-        // again: the sheet says so, and the periodic checks go on (they offer
-        // a build left unproved again).
-        using UpdateRelaunch::PathFault;
-        const QString why = !m_setup.failedRelaunch           ? u" was not accepted in the starts of its trial"_s
-            : m_setup.failedPlacement                          ? u" could not be put in place"_s
-            : m_setup.failedPath == PathFault::key             ? u" cannot verify releases with its key"_s
-            : m_setup.failedPath == PathFault::feed            ? u" cannot read the update feed"_s
-            : m_setup.failedPath == PathFault::folder          ? u" refuses a folder it could update in"_s
-                                                               : u" did not start"_s;
-        setFailure(UpdateFailure::other,
-                   u"build "_s + m_setup.failedRelaunch.value_or(m_setup.undecidedRelaunch.value_or(QString())) + why
-                       + u"; the previous build is back"_s);
-        setRelaunchShown(true);
-        m_terminalMessage = true;
-        setPhase(Phase::failed);
-        setPresented(true);
+    } else if (m_setup.toTell()) {
+        showRelaunchResult();
     } else {
         check(false);
     }
-    m_periodic.start([this](CancelToken token) { return periodicChecks(token); }, this);
 }
 
-QCoro::Task<void> WalletUpdater::periodicChecks(CancelToken token)
+// The build this program installed failed its trial, or its trial proved
+// nothing in as many starts as it may take, and this one runs again: the
+// sheet says so, and the periodic checks go on (they offer a build left
+// unproved again).
+void WalletUpdater::showRelaunchResult()
 {
-    QPointer<WalletUpdater> self(this);
-    while (true) {
-        co_await cancellableSleep(qint64(checkInterval * 1000), token);
-        if (!self || token.isCancelled())
-            co_return;
-        if (!self->m_presented)
-            self->checkIfDue();
-    }
+    setFailure(UpdateFailure::other, m_setup.failureText());
+    setRelaunchShown(true);
+    m_terminalMessage = true;
+    setPhase(Phase::failed);
+    setPresented(true);
+}
+
+void WalletUpdater::startPeriodicChecks()
+{
+    m_schedule.startPeriodicChecks(this, [this] {
+        if (!m_presented)
+            checkIfDue();
+    });
 }
 
 bool WalletUpdater::checkIfDue()
 {
-    if (m_lastCheck.seconds() < checkInterval)
+    if (!m_schedule.due())
         return false;
     check(false);
     return true;
@@ -193,7 +197,7 @@ void WalletUpdater::check(bool manually)
     m_terminalMessage = false;
     setFailure(UpdateFailure::none, QString());
     setRelaunchShown(false);
-    m_lastCheck = ElapsedMark::now();
+    m_schedule.checkStarted();
     // A release found or prepared that waits for the customer's word (put
     // off with «Позже» or not) holds no check: the engine reads the feed
     // again beside it and replaces it only when the feed changed (a newer

@@ -1,10 +1,10 @@
 // The offer as the application holds it: the one updater, its published state and its schedule.
 #pragma once
 
-#include "platform/Cancellation.h"
 #include "platform/ElapsedMark.h"
 #include "update/offer/UpdateEngine.h"
-#include "update/trial/UpdateRelaunch.h"
+#include "update/offer/UpdateSchedule.h"
+#include "update/offer/UpdaterRelaunchState.h"
 #include "update/trial/WalletUpdatePolicy.h"
 
 #include <QCoro/QCoroTask>
@@ -55,8 +55,9 @@ public:
     using BackupRoutine = std::function<QCoro::Task<void>(QString bundle, QString build)>;
 
     // What an updater is made with; every member has the application's value
-    // unless a test or tool replaces it.
-    struct Setup {
+    // unless a test or tool replaces it. The relaunch's end it tells is its
+    // base's (failedRelaunch, failedPlacement, failedPath, undecidedRelaunch).
+    struct Setup : UpdaterRelaunchState {
         Setup();
         BackupRoutine makeBackup;
         UpdateEngineFactory engine;
@@ -65,18 +66,6 @@ public:
         std::optional<QString> bundle;                    // the running bundle
         QString version;                                  // the running version, "" when unknown
         QString build;                                    // the running build, "" when unknown
-        // The build an install relaunched that failed its trial, when this
-        // program was started again in its place.
-        std::optional<QString> failedRelaunch;
-        // It failed as it could not be put in place at the bundle's path.
-        bool failedPlacement = false;
-        // It failed as it could not have updated itself (its release key,
-        // its reading of the feed, its refusal of a folder).
-        UpdateRelaunch::PathFault failedPath = UpdateRelaunch::PathFault::none;
-        // The build an install relaunched whose trial was left unproved after
-        // as many starts as a trial may take, when this program was started
-        // again in its place (not failed: it is offered again).
-        std::optional<QString> undecidedRelaunch;
         // Other users may write the folder holding the bundle: it is never
         // updated there.
         bool sharedFolder = false;
@@ -85,10 +74,6 @@ public:
         // again when an update fails (they arrived since the start).
         bool otherFiles = false;
     };
-
-    // Background checks are due this long after the last one (ElapsedMark:
-    // on the monotonic clock, whatever the wall clock does).
-    static constexpr double checkInterval = 900;
 
     explicit WalletUpdater(QObject *parent = nullptr);
     explicit WalletUpdater(Setup setup, QObject *parent = nullptr);
@@ -112,8 +97,8 @@ public:
 
     // A check of the feed; manually true first shows the sheet.
     Q_INVOKABLE void check(bool manually);
-    // check(false) when 900 s have passed since the last check; true when it
-    // called it.
+    // check(false) when 900 s have passed since the last check
+    // (UpdateSchedule); true when it called it.
     Q_INVOKABLE bool checkIfDue();
     // The customer's confirmation: download the found release, or install
     // the prepared one once the sheet has closed.
@@ -128,7 +113,7 @@ public:
     Q_INVOKABLE void sheetDidDismiss();
 
     // When the last check that really started began; none before the first.
-    ElapsedMark lastCheck() const { return m_lastCheck; }
+    ElapsedMark lastCheck() const { return m_schedule.lastCheck(); }
     Phase phase() const { return m_phase; }
     bool busy() const;
     QString version() const { return m_version; }
@@ -150,18 +135,15 @@ public:
     bool selfUpdating() const { return m_selfUpdating; }
     // The failure on show is an installed build that failed its trial (the
     // previous one runs again); until the next check.
-    bool relaunchFailed() const { return m_relaunchShown && m_setup.failedRelaunch.has_value(); }
+    bool relaunchFailed() const { return m_relaunchShown && m_setup.failed(); }
     // ...because it could not be put in place at the bundle's path.
-    bool relaunchUnplaced() const { return relaunchFailed() && m_setup.failedPlacement; }
+    bool relaunchUnplaced() const { return m_relaunchShown && m_setup.unplaced(); }
     // ...because it could not have updated itself.
-    bool relaunchCannotUpdate() const
-    {
-        return relaunchFailed() && m_setup.failedPath != UpdateRelaunch::PathFault::none;
-    }
+    bool relaunchCannotUpdate() const { return m_relaunchShown && m_setup.cannotUpdate(); }
     // The notice on show is an installed build whose trial ended unproved
     // after as many starts as a trial may take (the previous one runs again,
     // and the release is offered again); until the next check.
-    bool relaunchUndecided() const { return m_relaunchShown && !relaunchFailed() && m_setup.undecidedRelaunch.has_value(); }
+    bool relaunchUndecided() const { return m_relaunchShown && m_setup.undecided(); }
     // This copy does not update itself because other users may write the
     // folder holding it (selfUpdating() is false then too).
     bool sharedFolder() const { return m_sharedFolder; }
@@ -220,6 +202,14 @@ private:
     bool mayProceed(const UpdateItem &item, QString *error) override;
     void cycleFinished(bool userInitiated, const std::optional<QString> &error) override;
 
+    // --- the steps of start() ---
+    void reportFirstCheckOnceEnded();
+    bool refusedByFolder();
+    bool engineMade();
+    void startEngineThenCheck();
+    void showRelaunchResult();
+    void startPeriodicChecks();
+
     bool permits(const UpdateItem &item) const;
     void setPhase(Phase phase);
     void setVersion(const QString &version);
@@ -230,7 +220,6 @@ private:
     void setRelaunchShown(bool on);
     void fireAcknowledgement();
     void keepAcknowledgement(UpdateAction acknowledgement);
-    QCoro::Task<void> periodicChecks(CancelToken token);
     QCoro::Task<void> backUpThenOffer(QString bundle, QString build, UpdateReply reply);
 
     Setup m_setup;
@@ -259,13 +248,12 @@ private:
     UpdateAction m_acknowledgement;
     quint64 m_received = 0;
     quint64 m_expected = 0;
-    ElapsedMark m_lastCheck;
     bool m_manual = false;
     bool m_terminalMessage = false;
     UpdateAction m_retryTermination;
     bool m_waitingForSheet = false;
     UpdateAction m_pendingRetry;
-    CancellableJob m_periodic;
+    UpdateSchedule m_schedule;
 };
 
 using WalletUpdatePhase = WalletUpdater::Phase;
