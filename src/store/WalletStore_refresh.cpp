@@ -228,13 +228,24 @@ QCoro::Task<void> WalletStore::refresh(CancelToken cancel)
     }
     if (changed())
         co_return;
-    // An absence still to be judged is judged before anything of this state
-    // is published: a lock that is due falls first, and nothing new of the
-    // account lands on a window about to lock.
-    if (m_absenceToJudge && this->endpoint() == WalletService::base() && user()) {
+    // An absence still to be judged, or one past the lock's time while the
+    // window is still away (a status held with the PIN off may be stale), is
+    // judged before anything of this state is published: a lock that is due
+    // falls first, and nothing new of the account lands on a window about to
+    // lock.
+    if ((m_absenceToJudge || (awayPastLockTime() && lockMayBeDue())) && this->endpoint() == WalletService::base()
+        && user()) {
         co_await loadVerification(cancel);
         if (changed())
             co_return;
+        // That read came back stale (the window returned during it, or a
+        // local change outdated it) and left the absence unjudged: the
+        // status asked now judges it.
+        if (m_absenceToJudge) {
+            co_await loadVerification(cancel);
+            if (changed())
+                co_return;
+        }
     }
 
     if (this->endpoint() == WalletService::base() && user() && user()->identityHidden()) {

@@ -121,6 +121,15 @@ class SecurityFlowsTest : public QObject
         const DoubleClient::Headers run = DoubleClient::signedIn("token-1", WalletRunContext::current()->id.toUtf8());
         QCOMPARE(client.send("POST", u"/auth/pin/lock"_s, run, "{}").status, 200);
     }
+    // PIN 1234 set for "u1" from another device's confirmed run.
+    void setPinElsewhere()
+    {
+        const QByteArray elsewhere = DoubleClient::runId('b');
+        rig.service.control("POST", u"/__double/runs/confirm"_s,
+                            QJsonObject{{u"account"_s, u"u1"_s}, {u"runId"_s, QString::fromLatin1(elsewhere)}, {u"byPin"_s, false}});
+        DoubleClient client(rig.service);
+        QCOMPARE(client.send("POST", u"/auth/pin/set"_s, DoubleClient::signedIn("token-1", elsewhere), R"({"pin":"1234"})").status, 200);
+    }
     // The next times POST /auth/pin/lock fail with a server error (-1: all).
     void failLocks(int times)
     {
@@ -1121,11 +1130,7 @@ private Q_SLOTS:
         store().setApplicationActive(false);
         rig.drive(1000);
         if (pinOff) {
-            const QByteArray elsewhere = DoubleClient::runId('b');
-            rig.service.control("POST", u"/__double/runs/confirm"_s,
-                                QJsonObject{{u"account"_s, u"u1"_s}, {u"runId"_s, QString::fromLatin1(elsewhere)}, {u"byPin"_s, false}});
-            DoubleClient client(rig.service);
-            QCOMPARE(client.send("POST", u"/auth/pin/set"_s, DoubleClient::signedIn("token-1", elsewhere), R"({"pin":"1234"})").status, 200);
+            setPinElsewhere();
         } else {
             rig.confirmRun(true);
         }
@@ -1262,6 +1267,78 @@ private Q_SLOTS:
         QVERIFY(root.showDashboard());
         QCOMPARE(reloads, 1);
         QCOMPARE(store().error(), orderBehind ? heldText : QString());
+    }
+
+    // A refresh asked before the customer stepped away, under a held status
+    // that says the PIN is off, answers once the absence has passed the
+    // lock's time; meanwhile a PIN was set on another device. The status
+    // read with it makes the lock due, and it falls before anything of the
+    // new state (a new notification, its corner notice) is published. So it
+    // does when the window comes back while that status read is on its way
+    // (the return makes it stale): the status asked after the return judges.
+    void aRefreshAnsweredPastAnAbsenceLocksBeforeItPublishes_data()
+    {
+        QTest::addColumn<bool>("backDuringTheRead");
+        QTest::newRow("still away") << false;
+        QTest::newRow("back during its status read") << true;
+    }
+    void aRefreshAnsweredPastAnAbsenceLocksBeforeItPublishes()
+    {
+        QFETCH(bool, backDuringTheRead);
+        rig.signedInAccount();
+        rig.confirmRun(false);
+        UserDefaults::standard().setValue(u"wallet.appLock.everyOpen"_s, true);
+        QVERIFY(started());
+        QVERIFY(!store().pinEnabled());
+        rig.service.control("POST", u"/__double/notifications"_s,
+                            QJsonObject{{u"account"_s, u"u1"_s},
+                                        {u"notification"_s, QJsonObject{{u"id"_s, u"n-new"_s}, {u"title"_s, u"Пополнение зачислено"_s}, {u"level"_s, u"success"_s}}}});
+        rig.service.holdNext(u"/v1/state"_s, u"state"_s, u"GET"_s);
+        rig.heldPaths = {u"/v1/state"_s};
+        const qsizetype reads = rig.requestsTo(u"/v1/state"_s).size();
+        Pending<void> refresh(store().refresh());
+        QTRY_COMPARE(rig.requestsTo(u"/v1/state"_s).size(), reads + 1);
+
+        store().setApplicationActive(false);
+        rig.drive(1000);
+        setPinElsewhere();
+        rig.drive(30000);
+        QVERIFY(!store().appLocked()); // the held status says none is due
+
+        QStringList publishedBeforeTheLock;
+        QList<QMetaObject::Connection> watches{
+            connect(&store(), &WalletStore::snapshotChanged, this, [&] {
+                if (!store().appLocked())
+                    publishedBeforeTheLock.append(u"the state"_s);
+            }),
+            connect(&store(), &WalletStore::cornerNoticesChanged, this, [&] {
+                if (!store().appLocked())
+                    publishedBeforeTheLock.append(u"a corner notice"_s);
+            }),
+        };
+        const auto unwatch = qScopeGuard([&] {
+            for (const QMetaObject::Connection &watch : std::as_const(watches))
+                disconnect(watch);
+        });
+        if (backDuringTheRead) {
+            rig.service.holdNext(u"/v1/verification"_s, u"status"_s, u"GET"_s);
+            rig.heldPaths.append(u"/v1/verification"_s);
+        }
+        const qsizetype statusReads = rig.requestsTo(u"/v1/verification"_s).size();
+        rig.service.openGate(u"state"_s);
+        if (backDuringTheRead) {
+            QTRY_COMPARE(rig.requestsTo(u"/v1/verification"_s).size(), statusReads + 1);
+            store().setApplicationActive(true);
+            rig.service.openGate(u"status"_s);
+        }
+        rig.heldPaths.clear();
+        QTRY_VERIFY(refresh.done());
+        QVERIFY(refresh.succeeded());
+        rig.settle();
+        QVERIFY(store().appLocked());
+        QCOMPARE(store().applicationActive(), backDuringTheRead);
+        QVERIFY(store().needsRunConfirmation());
+        QCOMPARE(publishedBeforeTheLock.join(u", "_s), QString());
     }
 
     // A one-time code (the full confirmation) typed before the lock whose
