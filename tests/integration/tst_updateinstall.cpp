@@ -10,6 +10,7 @@
 #include "app/WalletInstanceChannel.h"
 #include "app/WalletInstanceLock.h"
 #include "update/bundle/UpdateBundle.h"
+#include "update/trial/UpdateNetwork.h"
 #include "update/trial/UpdateRelaunch.h"
 
 #include <QCryptographicHash>
@@ -1361,7 +1362,7 @@ private Q_SLOTS:
         } else if (feed.startsWith(u"no TLS"_s)) {
             settings.append({u"WALLET_TEST_UPDATE_BREAK_TLS"_s, u"1"_s});
         } else if (feed.startsWith(u"dropped elsewhere"_s)) {
-            QVERIFY(path.start(quint16(m_double.port()), feed.endsWith(u"thrice"_s) ? BundleUpdateEngine::feedTries : 1));
+            QVERIFY(path.start(quint16(m_double.port()), feed.endsWith(u"thrice"_s) ? UpdateNetwork::feedTries : 1));
             settings.append({u"WALLET_TEST_UPDATE_BREAK_FEED"_s, path.feed()});
         } else if (feed == u"sought elsewhere"_s) {
             settings.append({u"WALLET_TEST_UPDATE_BREAK_KEPT"_s, u"1"_s});
@@ -1380,7 +1381,7 @@ private Q_SLOTS:
         QVERIFY2(readUntil(process, "build 102\n", seen), seen.constData());
         const int status = feed.section(u' ', 0, 0).toInt();
         if (status)
-            m_double.answerWith(u"/updates.xml"_s, status, feed.endsWith(u"thrice"_s) ? BundleUpdateEngine::feedTries : -1);
+            m_double.answerWith(u"/updates.xml"_s, status, feed.endsWith(u"thrice"_s) ? UpdateNetwork::feedTries : -1);
         // Only build 100 reads the double, which answers it 503.
         if (feed == u"no TLS, 503"_s)
             m_double.answerWith(u"/updates.xml"_s, 503);
@@ -1410,7 +1411,7 @@ private Q_SLOTS:
             const auto tries = [&] {
                 return feed == u"portal"_s ? path.connections() : int(m_double.requestedPaths().count(u"/updates.xml"_s));
             };
-            QVERIFY(QTest::qWaitFor([&] { return tries() >= 2 * BundleUpdateEngine::feedTries; }, 60000));
+            QVERIFY(QTest::qWaitFor([&] { return tries() >= 2 * UpdateNetwork::feedTries; }, 60000));
             QCOMPARE(::kill(pid_t(build), SIGUSR2), 0);
         }
         QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
@@ -1432,11 +1433,11 @@ private Q_SLOTS:
             // Its tries, one of build 100's that read the feed, then the
             // read build 102 was asked for.
             if (status)
-                QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), BundleUpdateEngine::feedTries + 2);
+                QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), UpdateNetwork::feedTries + 2);
             // Its first connection there was closed: tried again; its tries'
             // all: read when asked.
             if (feed.startsWith(u"dropped elsewhere"_s))
-                QCOMPARE(path.connections(), feed.endsWith(u"thrice"_s) ? BundleUpdateEngine::feedTries + 1 : 2);
+                QCOMPARE(path.connections(), feed.endsWith(u"thrice"_s) ? UpdateNetwork::feedTries + 1 : 2);
             QCOMPARE(holderState(install.holder), installedAt(u"102"_s));
             QVERIFY(!QFileInfo::exists(install.folder + u"/cache/com.velmorrant.wallet/Trial"_s));
             QVERIFY2(!defaultsOf(install).contains("failedBuild"), defaultsOf(install).constData());
@@ -1464,7 +1465,7 @@ private Q_SLOTS:
         // A feed out of reach is tried again at its own address too, and
         // again when asked, once build 100 had read its own.
         if (feed == u"another address"_s)
-            QCOMPARE(away.tries(), 2 * BundleUpdateEngine::feedTries);
+            QCOMPARE(away.tries(), 2 * UpdateNetwork::feedTries);
         QCOMPARE(runningFrom(install.holder), QList<int>());
         QCOMPARE(holderState(install.holder), before);
         QVERIFY(defaultsOf(install).contains("failedBuild=102"));
@@ -1508,8 +1509,8 @@ private Q_SLOTS:
         away.closeHeld();
         // Build 100 read at each of its tries, after build 102's last.
         QVERIFY(QTest::qWaitFor(
-            [&] { return m_double.requestedPaths().count(u"/updates.xml"_s) == BundleUpdateEngine::feedTries; }, 60000));
-        QCOMPARE(away.tries(), BundleUpdateEngine::feedTries);
+            [&] { return m_double.requestedPaths().count(u"/updates.xml"_s) == UpdateNetwork::feedTries; }, 60000));
+        QCOMPARE(away.tries(), UpdateNetwork::feedTries);
         QCOMPARE(::kill(pid_t(build), SIGUSR2), 0);
         QVERIFY(process.waitForFinished(120000));
         seen += process.readAllStandardOutput();
@@ -1587,12 +1588,12 @@ private Q_SLOTS:
             if (start == 1) {
                 // Every round of this start.
                 QVERIFY2(readUntil(process, "stays open for the next start", seen), seen.constData());
-                QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), 2 * TrialWords::feedRounds * BundleUpdateEngine::feedTries);
+                QCOMPARE(m_double.requestedPaths().count(u"/updates.xml"_s), 2 * TrialWords::feedRounds * UpdateNetwork::feedTries);
                 QCOMPARE(runningFrom(treeIn(install.holder, u"101"_s)), QList<int>{build});
             } else {
                 // Build 100's read has begun after build 101's tries.
                 QVERIFY(QTest::qWaitFor(
-                    [&] { return m_double.requestedPaths().count(u"/updates.xml"_s) > BundleUpdateEngine::feedTries; }, 60000));
+                    [&] { return m_double.requestedPaths().count(u"/updates.xml"_s) > UpdateNetwork::feedTries; }, 60000));
             }
             QCOMPARE(::kill(pid_t(build), SIGUSR2), 0);
             QVERIFY(process.waitForFinished(60000));
@@ -1675,7 +1676,7 @@ private Q_SLOTS:
             // Build 100's own read has begun after build 101's tries: the
             // question of its feed is open.
             QVERIFY(QTest::qWaitFor(
-                [&] { return m_double.requestedPaths().count(u"/updates.xml"_s) > BundleUpdateEngine::feedTries; }, 60000));
+                [&] { return m_double.requestedPaths().count(u"/updates.xml"_s) > UpdateNetwork::feedTries; }, 60000));
             QCOMPARE(::kill(group ? -supervisor : supervisor, signal), 0);
             QVERIFY(process.waitForFinished(60000));
             seen += process.readAll();

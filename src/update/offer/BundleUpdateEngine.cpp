@@ -435,8 +435,9 @@ void BundleUpdateEngine::rereadFeed()
         }
         // Tried again as at the first check: a moment's failure is not held
         // against it.
-        if (++m_rereadTries < feedTries) {
-            QTimer::singleShot(feedRetryMs, this, [this, pause = std::make_shared<ServiceWait::Scope>()] { rereadFeed(); });
+        if (++m_rereadTries < UpdateNetwork::feedTries) {
+            QTimer::singleShot(UpdateNetwork::feedRetryMs, this,
+                               [this, pause = std::make_shared<ServiceWait::Scope>()] { rereadFeed(); });
             return;
         }
         rereadEnded(!readsKeptFeed() ? FeedProof::elsewhere : outOfReach(reply) ? FeedProof::outOfReach : FeedProof::failed);
@@ -503,9 +504,9 @@ void BundleUpdateEngine::feedArrived(quint64 session)
         // tried again, a moment's (a connection that broke, a file cut
         // short) as much as the network's; the wait between tries is the
         // service's, like the tries.
-        if (m_provingFeed && ++m_feedTries < feedTries) {
+        if (m_provingFeed && ++m_feedTries < UpdateNetwork::feedTries) {
             m_retryWait = std::make_shared<ServiceWait::Scope>();
-            QTimer::singleShot(feedRetryMs, this, [this, session] {
+            QTimer::singleShot(UpdateNetwork::feedRetryMs, this, [this, session] {
                 m_retryWait.reset();
                 if (m_session == session && !m_reply)
                     fetchFeed(session);

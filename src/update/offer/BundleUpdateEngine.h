@@ -50,10 +50,6 @@ public:
 
     bool start(QString *error) override;
     bool sessionInProgress() const override { return m_session != 0 && (m_held == Held::none || m_rechecking); }
-    // On trial, a feed not read is tried this many times in all, this long
-    // apart (UpdateNetwork: the supervisor's control read tries as many).
-    static constexpr int feedTries = UpdateNetwork::feedTries;
-    static constexpr int feedRetryMs = UpdateNetwork::feedRetryMs;
     void checkForUpdates() override { begin(true); }
     void checkInBackground() override { begin(false); }
 
