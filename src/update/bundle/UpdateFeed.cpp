@@ -18,46 +18,186 @@ bool isBuildDigits(const QString &text)
     return digits.match(text).hasMatch();
 }
 
-std::optional<UpdateItem> release(const QXmlStreamAttributes &attributes, QString &error)
+// The checks of one release's entry, in the order they are made: each reads
+// its attributes into item, or sets error and fails.
+
+// A version "X.Y.Z" and a build of digits.
+bool readIdentity(const QXmlStreamAttributes &attributes, UpdateItem &item, QString &error)
 {
-    UpdateItem item;
     static const QRegularExpression version(u"^[0-9]+\\.[0-9]+\\.[0-9]+\\z"_s);
     item.version = attributes.value(u"version"_s).toString();
     item.build = attributes.value(u"build"_s).toString();
     if (!version.match(item.version).hasMatch() || !isBuildDigits(item.build)) {
         error = u"release without a valid version and build"_s;
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+// informationOnly: "true", "false" or none (false).
+bool readInformationOnly(const QXmlStreamAttributes &attributes, UpdateItem &item, QString &error)
+{
     const QString informationOnly = attributes.value(u"informationOnly"_s).toString();
     if (!informationOnly.isEmpty() && informationOnly != u"true"_s && informationOnly != u"false"_s) {
         error = u"informationOnly is neither true nor false"_s;
-        return std::nullopt;
+        return false;
     }
     item.informationOnly = informationOnly == u"true"_s;
-    if (item.informationOnly)
-        return item;
+    return true;
+}
 
+// The download's address, as written.
+bool readUrl(const QXmlStreamAttributes &attributes, UpdateItem &item, QString &error)
+{
     if (!attributes.hasAttribute(u"url"_s)) {
         error = u"release without url"_s;
-        return std::nullopt;
+        return false;
     }
     item.downloadUrl = attributes.value(u"url"_s).toString();
+    return true;
+}
+
+// The archive's length: digits, above 0 and at most maxArchiveSize.
+bool readLength(const QXmlStreamAttributes &attributes, UpdateItem &item, QString &error)
+{
     const QString length = attributes.value(u"length"_s).toString();
     bool ok = false;
     item.length = length.toULongLong(&ok);
     if (!isBuildDigits(length) || length.size() > 12 || !ok || item.length == 0 || item.length > maxArchiveSize) {
         error = u"release without a valid length"_s;
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+// The archive's signature: base64 of 64 bytes.
+bool readSignature(const QXmlStreamAttributes &attributes, UpdateItem &item, QString &error)
+{
     const auto signature = QByteArray::fromBase64Encoding(attributes.value(u"signature"_s).toLatin1(),
                                                           QByteArray::AbortOnBase64DecodingErrors);
     if (!signature || signature.decoded.size() != 64) {
         error = u"release without a valid signature"_s;
-        return std::nullopt;
+        return false;
     }
     item.signature = signature.decoded;
+    return true;
+}
+
+// One <release> element: an information-only entry has no download to check.
+std::optional<UpdateItem> readRelease(const QXmlStreamAttributes &attributes, QString &error)
+{
+    UpdateItem item;
+    if (!readIdentity(attributes, item, error) || !readInformationOnly(attributes, item, error))
+        return std::nullopt;
+    if (item.informationOnly)
+        return item;
+    if (!readUrl(attributes, item, error) || !readLength(attributes, item, error)
+        || !readSignature(attributes, item, error))
+        return std::nullopt;
     return item;
 }
+
+// An answer longer than maxFeedSize: a feed's fault only when it begins as
+// one (its first element <updates>). A portal's long page is no feed.
+bool beginsAsFeed(const QByteArray &xml)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement || token == QXmlStreamReader::DTD
+            || token == QXmlStreamReader::Invalid)
+            return token == QXmlStreamReader::StartElement && reader.name() == u"updates"_s;
+    }
+    return false;
+}
+
+// A feed of an allowed size, read token by token up to its end or its first
+// fault (error).
+class FeedReading
+{
+public:
+    FeedReading(const QByteArray &xml, QList<UpdateItem> &items, QString &error)
+        : m_reader(xml)
+        , m_items(items)
+        , m_error(error)
+    {
+    }
+
+    // Reads it all; whether a fault is refused (the release's, not the
+    // network's).
+    bool readAll()
+    {
+        while (m_error.isEmpty() && !m_reader.atEnd())
+            readToken();
+        // What the feed's own elements say, read well-formed so far: the
+        // release's. A document that is no feed, or breaks off, is not.
+        const bool refused = !m_error.isEmpty() && m_isFeed && !m_reader.hasError();
+        if (m_error.isEmpty() && m_reader.hasError())
+            m_error = m_reader.errorString();
+        if (m_error.isEmpty() && !m_sawRoot)
+            m_error = u"empty feed"_s;
+        return refused;
+    }
+
+private:
+    void readToken()
+    {
+        switch (m_reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            // No entity of a document type ever expands here.
+            m_error = u"document type in the feed"_s;
+            break;
+        case QXmlStreamReader::StartElement:
+            readStart();
+            break;
+        case QXmlStreamReader::EndElement:
+            --m_depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (!m_reader.isWhitespace())
+                m_error = u"text in the feed"_s;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // An element begins: the root <updates>, a <release> in it, nothing
+    // deeper.
+    void readStart()
+    {
+        ++m_depth;
+        if (m_depth == 1)
+            readRoot();
+        else if (m_depth == 2)
+            readEntry();
+        else
+            m_error = u"nested element in a release"_s;
+    }
+
+    void readRoot()
+    {
+        m_isFeed = m_reader.name() == u"updates"_s;
+        if (!m_isFeed)
+            m_error = u"not an update feed"_s;
+        m_sawRoot = true;
+    }
+
+    void readEntry()
+    {
+        if (m_reader.name() != u"release"_s)
+            m_error = u"unknown element in the feed"_s;
+        else if (auto item = readRelease(m_reader.attributes(), m_error))
+            m_items.append(*item);
+    }
+
+    QXmlStreamReader m_reader;
+    QList<UpdateItem> &m_items;
+    QString &m_error;
+    int m_depth = 0;
+    bool m_sawRoot = false;
+    bool m_isFeed = false;
+};
 
 } // namespace
 
@@ -68,63 +208,9 @@ std::optional<QList<UpdateItem>> parse(const QByteArray &xml, QString *errorOut,
     QList<UpdateItem> items;
     if (xml.size() > maxFeedSize) {
         error = u"feed too long"_s;
-        // A feed's fault only when the answer begins as one: a portal's
-        // long page is no feed.
-        QXmlStreamReader reader(xml);
-        while (!reader.atEnd()) {
-            const QXmlStreamReader::TokenType token = reader.readNext();
-            if (token == QXmlStreamReader::StartElement || token == QXmlStreamReader::DTD
-                || token == QXmlStreamReader::Invalid) {
-                refused = token == QXmlStreamReader::StartElement && reader.name() == u"updates"_s;
-                break;
-            }
-        }
+        refused = beginsAsFeed(xml);
     } else {
-        QXmlStreamReader reader(xml);
-        int depth = 0;
-        bool sawRoot = false;
-        bool isFeed = false;
-        while (error.isEmpty() && !reader.atEnd()) {
-            switch (reader.readNext()) {
-            case QXmlStreamReader::DTD:
-                // No entity of a document type ever expands here.
-                error = u"document type in the feed"_s;
-                break;
-            case QXmlStreamReader::StartElement:
-                ++depth;
-                if (depth == 1) {
-                    isFeed = reader.name() == u"updates"_s;
-                    if (!isFeed)
-                        error = u"not an update feed"_s;
-                    sawRoot = true;
-                } else if (depth == 2) {
-                    if (reader.name() != u"release"_s) {
-                        error = u"unknown element in the feed"_s;
-                    } else if (auto item = release(reader.attributes(), error)) {
-                        items.append(*item);
-                    }
-                } else {
-                    error = u"nested element in a release"_s;
-                }
-                break;
-            case QXmlStreamReader::EndElement:
-                --depth;
-                break;
-            case QXmlStreamReader::Characters:
-                if (!reader.isWhitespace())
-                    error = u"text in the feed"_s;
-                break;
-            default:
-                break;
-            }
-        }
-        // What the feed's own elements say, read well-formed so far: the
-        // release's. A document that is no feed, or breaks off, is not.
-        refused = !error.isEmpty() && isFeed && !reader.hasError();
-        if (error.isEmpty() && reader.hasError())
-            error = reader.errorString();
-        if (error.isEmpty() && !sawRoot)
-            error = u"empty feed"_s;
+        refused = FeedReading(xml, items, error).readAll();
     }
     if (refusedOut)
         *refusedOut = refused;
