@@ -105,6 +105,7 @@
 #include "update/offer/WalletUpdater.h"
 #include "update/trial/FeedControl.h"
 #include "update/trial/UpdateRelaunch.h"
+#include "update/trial/WalletUpdatePolicy.h"
 #include "update/views/UpdateViewModel.h"
 
 #include "platform/PromptWait.h"

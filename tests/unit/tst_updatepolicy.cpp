@@ -2,6 +2,7 @@
 
 #include "platform/UserDefaults.h"
 #include "update/bundle/UpdateFeed.h"
+#include "update/offer/UpdateOrigin.h"
 #include "update/trial/UpdateRelaunch.h"
 #include "update/trial/WalletUpdatePolicy.h"
 

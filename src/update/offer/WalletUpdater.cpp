@@ -5,6 +5,7 @@
 #include "update/bundle/UpdateBundle.h"
 #include "update/offer/BundleUpdateEngine.h"
 #include "update/trial/UpdateRelaunch.h"
+#include "update/trial/WalletUpdatePolicy.h"
 
 #include "buildsettings.h"
 

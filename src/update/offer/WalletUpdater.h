@@ -3,9 +3,9 @@
 
 #include "platform/ElapsedMark.h"
 #include "update/offer/UpdateEngine.h"
+#include "update/offer/UpdateOrigin.h"
 #include "update/offer/UpdateSchedule.h"
 #include "update/offer/UpdaterRelaunchState.h"
-#include "update/trial/WalletUpdatePolicy.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

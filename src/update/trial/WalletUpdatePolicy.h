@@ -1,37 +1,14 @@
-// What this build trusts: its feed, its key, the service's origin, and the builds that failed here.
+// What this build trusts: its feed, its key, and the builds that failed here.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 class UserDefaults;
 
-// Which download addresses of a found release the updater accepts: only a
-// release archive of this application on the service host, written exactly:
-// "https://" + host + "/downloads/VELMORRANT-Dodazu-X.Y.Z-x86_64.tar.zst".
-// The address is judged on its raw text (QUrl would lower-case the scheme and
-// the host and hide a written ":443"); only the path is judged decoded.
+// This build's feed and release key, and the builds that failed their trial
+// here: the trial reads them just as the updater does.
 namespace WalletUpdatePolicy {
-
-// The service's origin as the policy needs it: the host, and a port only
-// where the origin itself names one (a production origin never does; a
-// test origin on a loopback port does, and then exactly that port passes).
-struct Origin {
-    QString host;
-    QString port; // empty: an address must carry no port at all
-
-    // From the raw text "https://host" or "https://host:port" (a path is
-    // ignored); none for anything else, plain http included.
-    static std::optional<Origin> parse(const QString &raw);
-};
-
-// Whether url may be downloaded for a release of this application.
-bool permits(const std::optional<QString> &url, const Origin &origin);
-
-// The origin of this build: that of the service interface.
-std::optional<Origin> buildOrigin();
 
 // The feed address and the release key (base64) of this build. A build made
 // with the default settings (its feed plain http on this computer, no
