@@ -311,6 +311,28 @@ bool canPutInPlace(const QString &bundle)
     return UpdateBundle::contents(bundle).has_value();
 }
 
+namespace {
+
+// The build of the entry name of builds/ when it is a tree that may be tried;
+// none otherwise.
+std::optional<QString> triableBuild(const Place &place, const QString &name, const QString &bundle)
+{
+    const QString path = place.path(name);
+    if (!UpdateBundle::isTreeName(name) || !triable(path, bundle, nullptr))
+        return std::nullopt;
+    return UpdateBundle::read(path)->build;
+}
+
+// Whether build is one of failedBuilds, compared as numbers.
+bool failedHere(const QString &build, const QStringList &failedBuilds)
+{
+    return std::any_of(failedBuilds.cbegin(), failedBuilds.cend(), [&build](const QString &other) {
+        return UpdateFeed::compareBuilds(build, other) == 0;
+    });
+}
+
+} // namespace
+
 std::optional<QString> cutTrial(const QString &bundle, const QStringList &failedBuilds)
 {
     const auto running = UpdateBundle::readInstalled(bundle);
@@ -320,30 +342,22 @@ std::optional<QString> cutTrial(const QString &bundle, const QStringList &failed
     std::optional<QString> best;
     QString bestBuild = running->build;
     for (const QString &name : place.entries()) {
-        const QString path = place.path(name);
-        if (!UpdateBundle::isTreeName(name) || !triable(path, bundle, nullptr))
-            continue;
-        const QString build = UpdateBundle::read(path)->build;
-        const bool failed = std::any_of(failedBuilds.cbegin(), failedBuilds.cend(), [&build](const QString &other) {
-            return UpdateFeed::compareBuilds(build, other) == 0;
-        });
-        if (!failed && UpdateFeed::compareBuilds(build, bestBuild) > 0) {
-            best = path;
-            bestBuild = build;
+        const auto build = triableBuild(place, name, bundle);
+        if (build && !failedHere(*build, failedBuilds) && UpdateFeed::compareBuilds(*build, bestBuild) > 0) {
+            best = place.path(name);
+            bestBuild = *build;
         }
     }
     return best;
 }
 
-Commit commit(const QString &givenTree, const QString &givenBundle, QString *error)
+namespace {
+
+// Puts the tree in place, once nothing refuses it: builds/ written to the
+// disk, the links at the top of the bundle's folder made, builds/current
+// replaced, builds/ written again.
+Commit putInPlace(const Place &place, const QString &tree, QString *error)
 {
-    reach("commit");
-    // Where the bundle is now, should it have been moved during the trial.
-    const QString bundle = whereNow(givenBundle);
-    const QString tree = rebased(givenTree, givenBundle);
-    if (const auto refused = refusal(tree, bundle, error))
-        return *refused;
-    const Place place(bundle);
     if (!UpdateFiles::flushFolder(place.builds, error))
         return Commit::notNow;
     if (g_commitsFail)
@@ -359,18 +373,40 @@ Commit commit(const QString &givenTree, const QString &givenBundle, QString *err
     return Commit::done;
 }
 
-bool discard(const QString &givenTree)
+// The tree of this user's set aside to go, builds/ then written to the disk;
+// false when it stays (it holds others' files, or is in place).
+bool setAsideToGo(const Place &place, const QString &tree)
 {
-    const auto given = UpdateBundle::bundleOfTree(givenTree);
-    const auto bundle = given ? std::optional(whereNow(*given)) : std::nullopt;
-    const QString tree = given ? rebased(givenTree, *given) : givenTree;
-    if (!bundle || !ours(tree))
-        return false;
-    const Place place(*bundle);
     if (holdsOthers(tree, "the tree") || setAsideTree(place, tree) == tree)
         return false;
     UpdateFiles::flushFolder(place.builds);
     return true;
+}
+
+} // namespace
+
+Commit commit(const QString &givenTree, const QString &givenBundle, QString *error)
+{
+    reach("commit");
+    // Where the bundle is now, should it have been moved during the trial.
+    const QString bundle = whereNow(givenBundle);
+    const QString tree = rebased(givenTree, givenBundle);
+    if (const auto refused = refusal(tree, bundle, error))
+        return *refused;
+    return putInPlace(Place(bundle), tree, error);
+}
+
+bool discard(const QString &givenTree)
+{
+    const auto given = UpdateBundle::bundleOfTree(givenTree);
+    if (!given)
+        return false;
+    // Where the bundle is now, should it have been moved meanwhile.
+    const QString bundle = whereNow(*given);
+    const QString tree = rebased(givenTree, *given);
+    if (!ours(tree))
+        return false;
+    return setAsideToGo(Place(bundle), tree);
 }
 
 namespace {
@@ -395,6 +431,37 @@ void unlinkStaleEntries(const Place &place)
         UpdateFiles::flushFolder(place.bundle);
 }
 
+// What becomes of the entry name of builds/ (this user's, not kept): a
+// folder set aside goes; with leftovers, a link about to go in is removed and
+// a staging folder set aside; a tree other than the one in place is set
+// aside. What is to go is added to removed; whether builds/ changed.
+bool setAsideEntry(const Place &place, const QString &bundle, const QString &name, bool leftovers,
+                   QStringList &removed)
+{
+    const QString path = place.path(name);
+    const bool tree = UpdateBundle::isTreeName(name) && typeAt(path) == S_IFDIR;
+    if (UpdateBundle::isWorkName(name, Work::discard) && typeAt(path) == S_IFDIR) {
+        // Set aside whole; but one set aside with others' files in it
+        // (its identity still there) stays.
+        if (!UpdateBundle::read(path) || !holdsOthers(path, "the folder"))
+            removed.append(path);
+    } else if (leftovers && UpdateBundle::isWorkName(name, Work::link) && typeAt(path) == S_IFLNK) {
+        unlinkPath(path);
+        return true;
+    } else if (leftovers && UpdateBundle::isWorkName(name, Work::staging) && typeAt(path) == S_IFDIR) {
+        if (const QString aside = setAside(place, path); aside != path) {
+            removed.append(aside);
+            return true;
+        }
+    } else if (tree && !named(bundle, path) && !holdsOthers(path, "the tree")) {
+        if (const QString aside = setAsideTree(place, path); aside != path) {
+            removed.append(aside);
+            return true;
+        }
+    }
+    return false;
+}
+
 // What goes in builds/, set aside first: trees other than the one in place
 // (and the one named keep), and, with leftovers, what earlier runs left half
 // made. Links among them are removed at once.
@@ -404,30 +471,11 @@ QStringList setAsideOthers(const QString &bundle, bool leftovers, const QString 
     QStringList removed;
     bool changed = false;
     for (const QString &name : place.entries()) {
-        const QString path = place.path(name);
         // The tree put off for a later start, wherever the bundle is now.
-        if (!ours(path) || (!keep.isEmpty() && QFileInfo(keep).fileName() == name))
+        if (!ours(place.path(name)) || (!keep.isEmpty() && QFileInfo(keep).fileName() == name))
             continue;
-        const bool tree = UpdateBundle::isTreeName(name) && typeAt(path) == S_IFDIR;
-        if (UpdateBundle::isWorkName(name, Work::discard) && typeAt(path) == S_IFDIR) {
-            // Set aside whole; but one set aside with others' files in it
-            // (its identity still there) stays.
-            if (!UpdateBundle::read(path) || !holdsOthers(path, "the folder"))
-                removed.append(path);
-        } else if (leftovers && UpdateBundle::isWorkName(name, Work::link) && typeAt(path) == S_IFLNK) {
-            unlinkPath(path);
+        if (setAsideEntry(place, bundle, name, leftovers, removed))
             changed = true;
-        } else if (leftovers && UpdateBundle::isWorkName(name, Work::staging) && typeAt(path) == S_IFDIR) {
-            if (const QString aside = setAside(place, path); aside != path) {
-                removed.append(aside);
-                changed = true;
-            }
-        } else if (tree && !named(bundle, path) && !holdsOthers(path, "the tree")) {
-            if (const QString aside = setAsideTree(place, path); aside != path) {
-                removed.append(aside);
-                changed = true;
-            }
-        }
     }
     if (changed)
         UpdateFiles::flushFolder(place.builds);
@@ -442,27 +490,42 @@ bool isHeld(const QByteArray &path)
     return ::stat(path.constData(), &st) == 0 && st.st_dev == g_held.device && st.st_ino == g_held.inode;
 }
 
+// Whether path (absolute) is where the folder held in g_held was when its
+// lock was taken, and the folder is no longer there.
+bool movedAway(const QString &path)
+{
+    struct stat st {};
+    return g_held.descriptor >= 0 && path == g_held.path && ::fstat(g_held.descriptor, &st) == 0
+        && st.st_dev == g_held.device && st.st_ino == g_held.inode && !isHeld(QFile::encodeName(path));
+}
+
+// Where the folder held in g_held is now: the kernel knows its path by the
+// descriptor. None when it cannot tell.
+std::optional<QString> heldPathNow()
+{
+    QByteArray now(4096, '\0');
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(g_held.descriptor);
+    const ssize_t length = ::readlink(link.constData(), now.data(), size_t(now.size()));
+    if (length <= 0 || length >= now.size())
+        return std::nullopt;
+    now.truncate(length);
+    if (!now.startsWith('/') || !isHeld(now))
+        return std::nullopt;
+    return QFile::decodeName(now);
+}
+
 } // namespace
 
 QString whereNow(const QString &bundle)
 {
     const QString path = QFileInfo(bundle).absoluteFilePath();
-    struct stat st {};
-    if (g_held.descriptor < 0 || path != g_held.path || ::fstat(g_held.descriptor, &st) != 0
-        || st.st_dev != g_held.device || st.st_ino != g_held.inode || isHeld(QFile::encodeName(path)))
+    if (!movedAway(path))
         return bundle;
-    // Moved: the kernel knows its path by the descriptor.
-    QByteArray now(4096, '\0');
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(g_held.descriptor);
-    const ssize_t length = ::readlink(link.constData(), now.data(), size_t(now.size()));
-    if (length <= 0 || length >= now.size())
+    const auto moved = heldPathNow();
+    if (!moved)
         return bundle;
-    now.truncate(length);
-    if (!now.startsWith('/') || !isHeld(now))
-        return bundle;
-    const QString moved = QFile::decodeName(now);
-    qCInfo(lcBundleSwap) << "the bundle" << path << "is now at" << moved;
-    return moved;
+    qCInfo(lcBundleSwap) << "the bundle" << path << "is now at" << *moved;
+    return *moved;
 }
 
 QString rebased(const QString &path, const QString &bundle)
@@ -525,13 +588,31 @@ void removeOthers(const QString &givenBundle)
     }
 }
 
-void repair(const QString &bundle, const QString &keep)
+namespace {
+
+// Whether bundle may be repaired: a bundle is there, in a folder other users
+// may not write.
+bool repairable(const QString &bundle)
 {
     if (!UpdateBundle::contents(bundle)) {
         qCWarning(lcBundleSwap) << "no bundle at" << bundle;
-        return;
+        return false;
     }
-    if (UpdateBundle::holderSharedWithOthers(bundle))
+    return !UpdateBundle::holderSharedWithOthers(bundle);
+}
+
+// The holder's lock taken for a repair, let go and forgotten.
+void letGo(int held)
+{
+    ::close(held);
+    g_held = {};
+}
+
+} // namespace
+
+void repair(const QString &bundle, const QString &keep)
+{
+    if (!repairable(bundle))
         return;
     // Not while a trial runs in it (its supervisor holds the lock): the tree
     // on trial is about to be put in place.
@@ -541,8 +622,7 @@ void repair(const QString &bundle, const QString &keep)
         return;
     }
     const QStringList removed = setAsideOthers(bundle, true, keep);
-    ::close(held);
-    g_held = {};
+    letGo(held);
     UpdateFiles::removeInBackground(removed);
 }
 
