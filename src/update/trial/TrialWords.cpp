@@ -89,6 +89,101 @@ bool lateAnswer(Heard &heard, char word)
     return true;
 }
 
+// The words waiting on the socket, without waiting: how many came into
+// words; none when none waits or the socket is closed (listening no more).
+ssize_t receive(int socket, Heard &heard, char *words, size_t size)
+{
+    while (heard.listening) {
+        const ssize_t got = ::recv(socket, words, size, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return 0;
+        if (got <= 0) {
+            heard.listening = false;
+            return 0;
+        }
+        return got;
+    }
+    return 0;
+}
+
+// Its launch has ended, its first check has ended, its event loop still
+// runs after both (heard once its update path is proved or being decided).
+void hearLaunch(Heard &heard, char word)
+{
+    if (word == launchedWord)
+        heard.launched = true;
+    else if (word == checkedWord)
+        heard.checked = true;
+    else if (word == runningWord && heard.launched && heard.checked
+             && (heard.proved || feedOpen(heard) || heard.untriedSaid)) {
+        heard.runningSaid = true;
+        heard.running = heard.proved;
+    }
+}
+
+// The customer's quit (the program says it only then), and its display
+// connection closed under it.
+void hearQuit(Heard &heard, char word)
+{
+    if (word == quitWord && !heard.quitAsked) {
+        heard.quitAsked = true;
+        // Nothing usable ran before its launch ended, unless it
+        // waited for the service, the feed or the customer (a
+        // keyring's prompt cancelled); after its launch, the wait
+        // for its first check is the service's too.
+        heard.quitExcused = heard.serviceWaiting || heard.waiting || feedOpen(heard)
+            || (heard.launched && !heard.checked);
+    } else if (word == displayClosedWord) {
+        heard.displayClosed = true;
+    }
+}
+
+// What its reads proved of its update path, short of a fault.
+void hearProof(Heard &heard, char word)
+{
+    if (word == provedWord) {
+        // Its own read of the feed, after the first check or asked.
+        heard.feed.step = Step::none;
+        if (!heard.fault)
+            provedNow(heard);
+    } else if (word == keyOnlyWord) {
+        // The feed out of reach, said to a supervisor that makes no
+        // control read: this one makes them, and takes no excuse.
+        feedFailed(heard, false);
+    } else if (word == untriedWord) {
+        heard.untriedSaid = !heard.fault;
+    } else if (word == feedFailedWord || word == feedElsewhereWord) {
+        feedFailed(heard, word == feedElsewhereWord);
+    } else if (word == nothingKeptWord) {
+        heard.missingSaid = true;
+    }
+}
+
+// A fault of its update path it said itself: the first one counts.
+void hearFault(Heard &heard, char word)
+{
+    if (word != noKeyWord && word != keyRefusedWord && word != feedUnreadWord && word != cannotSpeakWord)
+        return;
+    if (!heard.fault)
+        heard.fault = word;
+    heard.proved = false;
+    heard.running = false;
+    heard.feed.step = Step::none;
+}
+
+// Its waits for the customer and the service, and its event loop's beat.
+void hearWaits(Heard &heard, char word)
+{
+    if (word == waitingWord || word == waitedWord)
+        heard.waiting = word == waitingWord;
+    else if (word == serviceWord || word == servedWord)
+        heard.serviceWaiting = word == serviceWord;
+    else if (word == heartbeatWord)
+        heard.beating = true;
+}
+
 } // namespace
 
 void send(int socket, char word)
@@ -101,69 +196,21 @@ void send(int socket, char word)
 
 void read(int socket, Heard &heard)
 {
-    while (heard.listening) {
-        char words[16];
-        const ssize_t got = ::recv(socket, words, sizeof words, MSG_DONTWAIT);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        if (got <= 0) {
-            heard.listening = false;
-            return;
-        }
+    char words[16];
+    ssize_t got = 0;
+    while ((got = receive(socket, heard, words, sizeof words)) > 0) {
         heard.lastHeard = monotonicMs();
         for (ssize_t i = 0; i < got; ++i) {
             const ExcusedWatch watch(heard);
             const char word = words[i];
             if (lateAnswer(heard, word))
                 continue;
-            if (word == launchedWord)
-                heard.launched = true;
-            else if (word == checkedWord)
-                heard.checked = true;
-            else if (word == runningWord && heard.launched && heard.checked
-                     && (heard.proved || feedOpen(heard) || heard.untriedSaid)) {
-                heard.runningSaid = true;
-                heard.running = heard.proved;
-            } else if (word == quitWord && !heard.quitAsked) {
-                // The customer's: the program says it only then.
-                heard.quitAsked = true;
-                // Nothing usable ran before its launch ended, unless it
-                // waited for the service, the feed or the customer (a
-                // keyring's prompt cancelled); after its launch, the wait
-                // for its first check is the service's too.
-                heard.quitExcused = heard.serviceWaiting || heard.waiting || feedOpen(heard)
-                    || (heard.launched && !heard.checked);
-            } else if (word == provedWord) {
-                // Its own read of the feed, after the first check or asked.
-                heard.feed.step = Step::none;
-                if (!heard.fault)
-                    provedNow(heard);
-            } else if (word == keyOnlyWord) {
-                // The feed out of reach, said to a supervisor that makes no
-                // control read: this one makes them, and takes no excuse.
-                feedFailed(heard, false);
-            } else if (word == untriedWord) {
-                heard.untriedSaid = !heard.fault;
-            } else if (word == feedFailedWord || word == feedElsewhereWord) {
-                feedFailed(heard, word == feedElsewhereWord);
-            } else if (word == noKeyWord || word == keyRefusedWord || word == feedUnreadWord || word == cannotSpeakWord) {
-                if (!heard.fault)
-                    heard.fault = word;
-                heard.proved = false;
-                heard.running = false;
-                heard.feed.step = Step::none;
-            } else if (word == nothingKeptWord)
-                heard.missingSaid = true;
-            else if (word == displayClosedWord)
-                heard.displayClosed = true;
-            else if (word == waitingWord || word == waitedWord)
-                heard.waiting = word == waitingWord;
-            else if (word == serviceWord || word == servedWord)
-                heard.serviceWaiting = word == serviceWord;
-            else if (word == heartbeatWord)
-                heard.beating = true;
+            // Each word is of one group: only its own acts on it.
+            hearLaunch(heard, word);
+            hearQuit(heard, word);
+            hearProof(heard, word);
+            hearFault(heard, word);
+            hearWaits(heard, word);
         }
     }
 }

@@ -1,27 +1,23 @@
-// The trial, the program's side (UpdateRelaunch.h): the request, the words said, the verdict carried out.
+// The trial, the program's side (UpdateRelaunch.h): the start, the request, the words said, the verdict carried out.
 #include "update/trial/UpdateRelaunch.h"
 
 #include "platform/PromptWait.h"
 #include "platform/ServiceWait.h"
-#include "platform/UserDefaults.h"
-#include "update/bundle/BundleSwap.h"
 #include "update/bundle/UpdateBundle.h"
 #include "update/bundle/UpdateFiles.h"
 #include "update/trial/DisplayCheck.h"
+#include "update/trial/ProgramSide.h"
 #include "update/trial/RelaunchProcess.h"
 #include "update/trial/RelaunchSupervisor.h"
 #include "update/trial/TrialRecord.h"
 #include "update/trial/TrialWords.h"
-#include "update/trial/WalletUpdatePolicy.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +37,7 @@ namespace UpdateRelaunch {
 namespace {
 
 using namespace Process;
+using namespace Program;
 
 // The installer's request.
 struct Request {
@@ -60,64 +57,19 @@ bool g_controlled = false;
 bool g_launchEnded = false;
 bool g_checkEnded = false; // its updater's first check has ended
 bool g_checked = false;    // ...and the supervisor was told, with the proof of its update path
-std::optional<KeyProof> g_keyProof;
-std::optional<FeedProof> g_feedProof;
 std::optional<QString> g_failedBuild;
 bool g_failedPlacement = false;
 PathFault g_failedPath = PathFault::none;
 std::optional<QString> g_undecidedBuild;
-bool g_putOff = false; // the supervisor could not try the build, or put it off: not resumed now
-QString g_putOffTree;  // ...the tree it put off, which stays for a later start
 
-struct Waiting {
-    QPointer<QObject> context;
-    std::function<void()> action;
-};
 std::vector<Waiting> g_whenAccepted;
-// What reads the feed again when the supervisor asks (readAgainWord).
-Waiting g_whenFeedAsked;
 bool g_listening = false; // to the supervisor's words
-
-void sendWord(char word)
-{
-    const std::lock_guard guard(g_wordMutex);
-    if (g_word >= 0)
-        TrialWords::send(g_word, word);
-}
 
 // A wait for the customer, heard on the thread that waits (the main thread
 // may be the one): the supervisor does not count it against the launch.
 void customerWaiting(bool waiting)
 {
     sendWord(waiting ? TrialWords::waitingWord : TrialWords::waitedWord);
-}
-
-// Its event loop says that it runs every heartbeatMs, from its first pass
-// on: a silence while it waits for the service or the feed is a hang, and a
-// stop that finds it answering is none of its doing. From any thread; the
-// first call starts it.
-void startHeartbeat()
-{
-    static std::atomic_bool beating = false;
-    QCoreApplication *application = QCoreApplication::instance();
-    if (!application || beating.exchange(true))
-        return;
-    QMetaObject::invokeMethod(
-        application,
-        [application] {
-            if (!g_trial)
-                return;
-            sendWord(TrialWords::heartbeatWord);
-            auto *heartbeat = new QTimer(application);
-            QObject::connect(heartbeat, &QTimer::timeout, heartbeat, [heartbeat] {
-                if (g_trial)
-                    sendWord(TrialWords::heartbeatWord);
-                else
-                    heartbeat->deleteLater();
-            });
-            heartbeat->start(TrialWords::heartbeatMs);
-        },
-        Qt::QueuedConnection);
 }
 
 // A wait for the service, heard on the thread that waits: the supervisor
@@ -141,65 +93,6 @@ void whenLaunchedAndChecked()
         if (g_trial)
             sendWord(TrialWords::runningWord);
     });
-}
-
-// A feed proof that is a fault of this build's, whatever the network does:
-// an address it can never read, a scheme its own network stack cannot
-// speak; under a supervisor that reads no feed of its own, any feed not
-// read.
-bool feedFault(FeedProof proof)
-{
-    return proof == FeedProof::unreadable || proof == FeedProof::cannotSpeak
-        || ((proof == FeedProof::failed || proof == FeedProof::elsewhere) && !g_controlled);
-}
-
-// The word of a fault of the feed: its own word for a scheme it cannot
-// speak, to a supervisor that knows it.
-char feedFaultWord(FeedProof proof)
-{
-    return proof == FeedProof::cannotSpeak && g_controlled ? TrialWords::cannotSpeakWord : TrialWords::feedUnreadWord;
-}
-
-// A fault of the update path was said.
-bool faultSaid()
-{
-    return (g_keyProof && (*g_keyProof == KeyProof::noKey || *g_keyProof == KeyProof::refused))
-        || (g_feedProof && feedFault(*g_feedProof));
-}
-
-// The end of the updater's first check goes to the supervisor once the
-// proof of the update path has gone before it; never after a fault, so that
-// a supervisor that does not know the fault's word does not accept the
-// build either.
-void tellChecked()
-{
-    if (g_checked || !g_checkEnded || !g_keyProof || !g_feedProof || g_word < 0 || faultSaid())
-        return;
-    g_checked = true;
-    sendWord(TrialWords::checkedWord);
-    whenLaunchedAndChecked();
-}
-
-// The proof once both its parts are known; a fault goes at once.
-void tellProof()
-{
-    if (!g_keyProof || !g_feedProof || faultSaid())
-        return;
-    if (*g_keyProof == KeyProof::missing)
-        sendWord(TrialWords::nothingKeptWord);
-    else if (*g_keyProof == KeyProof::untried || *g_feedProof == FeedProof::untried)
-        sendWord(g_controlled ? TrialWords::untriedWord : TrialWords::keyOnlyWord);
-    else if (*g_feedProof == FeedProof::read)
-        sendWord(TrialWords::provedWord);
-    else if (*g_feedProof == FeedProof::elsewhere)
-        // Only a supervisor that reads the feed itself hears of it (a fault
-        // to an earlier one).
-        sendWord(TrialWords::feedElsewhereWord);
-    else
-        // Out of reach where the previous build read it, or not read at all:
-        // a supervisor that reads the feed itself decides.
-        sendWord(g_controlled ? TrialWords::feedFailedWord : TrialWords::keyOnlyWord);
-    tellChecked();
 }
 
 // At exit, on trial: Qt's X11 connection ends the program with 1 when its
@@ -229,33 +122,6 @@ void accepted()
     }
 }
 
-// Listens for the supervisor's words on the main thread's event loop: that
-// the feed is to be read again, and, last, that the build is accepted.
-void listenToSupervisor()
-{
-    if (g_listening || g_word < 0 || !QCoreApplication::instance())
-        return;
-    g_listening = true;
-    auto *notifier = new QSocketNotifier(qintptr(g_word), QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier](QSocketDescriptor socket) {
-        char byte = 0;
-        const ssize_t got = ::recv(int(qintptr(socket)), &byte, 1, MSG_DONTWAIT);
-        if (got < 0 && (errno == EAGAIN || errno == EINTR))
-            return;
-        if (got > 0 && byte == TrialWords::readAgainWord) {
-            if (g_whenFeedAsked.context && g_whenFeedAsked.action)
-                g_whenFeedAsked.action();
-            return;
-        }
-        notifier->setEnabled(false);
-        notifier->deleteLater();
-        closeWord();
-        if (got > 0 && byte == TrialWords::acceptedWord)
-            accepted();
-        // Otherwise the supervisor is gone: nobody accepts this build now.
-    });
-}
-
 // A start by the program of a tree of a bundle that is not the one in
 // place (the restart command a session manager saved while that tree was
 // on trial, a link to it) is a start of the bundle: the bundle's path starts
@@ -283,26 +149,37 @@ void startAsItsBundle()
     execProgram(program);
 }
 
-} // namespace
+// The steps of atProgramStart(), in the order they run.
 
-void setLaunchHolder(void (*holder)(const QString &lockFolder))
-{
-    launchHolder = holder;
-}
-
-void atProgramStart(int argc, char **argv)
+// This start's arguments, passed on to the program a supervisor starts.
+void keepArguments(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
         arguments.append(QByteArray(argv[i]));
-    // Started by hand or by the desktop, not by a relaunch.
-    if (!::getenv(trialVariable) && !::getenv(wordVariable) && !::getenv(lockVariable) && !::getenv(holderVariable))
-        startAsItsBundle();
-    lock = takeDescriptor(lockVariable);
+}
+
+// Started by hand or by the desktop, not by a relaunch.
+bool startedByHand()
+{
+    return !::getenv(trialVariable) && !::getenv(wordVariable) && !::getenv(lockVariable) && !::getenv(holderVariable);
+}
+
+// This process is the supervisor of a trial: it supervises it, and never
+// returns.
+void superviseIfTrial()
+{
     if (const char *tree = ::getenv(trialVariable); tree && *tree) {
         const QString path = QFile::decodeName(tree);
         ::unsetenv(trialVariable);
         RelaunchSupervisor::supervise(path);
     }
+}
+
+// This program is a new build on trial when a socket to its supervisor was
+// passed down: its waits, its heartbeat and a display closed under it are
+// said there from now on.
+void takeTrialWord()
+{
     g_word = takeDescriptor(wordVariable);
     g_controlled = g_word >= 0 && qgetenv(controlVariable) == "1";
     ::unsetenv(controlVariable);
@@ -315,6 +192,12 @@ void atProgramStart(int argc, char **argv)
         qAddPreRoutine(&startHeartbeat);
         std::atexit(&atExitOnTrial);
     }
+}
+
+// The build that failed its trial, when this program runs again in its
+// place, and why.
+void takeFailedBuild()
+{
     if (const char *failed = ::getenv(failedVariable)) {
         if (allDigits(failed)) {
             g_failedBuild = QString::fromLatin1(failed);
@@ -329,25 +212,110 @@ void atProgramStart(int argc, char **argv)
     }
     ::unsetenv(unplacedVariable);
     ::unsetenv(unprovenVariable);
+}
+
+// The build whose trial was left unproved, when none failed.
+void takeUndecidedBuild()
+{
     if (const char *undecided = ::getenv(undecidedVariable); undecided && allDigits(undecided) && !g_failedBuild)
         g_undecidedBuild = QString::fromLatin1(undecided);
     ::unsetenv(undecidedVariable);
-    // "1", or the tree put off, which stays for a later start.
-    const QString putOff = qEnvironmentVariable(putOffVariable);
-    g_putOff = !putOff.isEmpty();
-    if (putOff.startsWith(u'/'))
-        g_putOffTree = putOff;
-    ::unsetenv(putOffVariable);
+}
+
+// The steps of request().
+
+// The lock of the bundle's folder is now this module's, for the supervisor:
+// one it held before goes.
+void keepHolder(int holderLock)
+{
+    if (holder >= 0 && holder != holderLock)
+        ::close(holder);
+    holder = holderLock;
+}
+
+// The new install's trial counts its starts and stops from none.
+void countAnew(const QString &tree)
+{
+    if (const auto installed = UpdateBundle::read(tree))
+        recordTrial(installed->build);
+}
+
+} // namespace
+
+void Program::sendWord(char word)
+{
+    const std::lock_guard guard(g_wordMutex);
+    if (g_word >= 0)
+        TrialWords::send(g_word, word);
+}
+
+bool Program::controlled()
+{
+    return g_controlled;
+}
+
+// Listens for the supervisor's words on the main thread's event loop: that
+// the feed is to be read again, and, last, that the build is accepted.
+void Program::listenToSupervisor()
+{
+    if (g_listening || g_word < 0 || !QCoreApplication::instance())
+        return;
+    g_listening = true;
+    auto *notifier = new QSocketNotifier(qintptr(g_word), QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier](QSocketDescriptor socket) {
+        char byte = 0;
+        const ssize_t got = ::recv(int(qintptr(socket)), &byte, 1, MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        if (got > 0 && byte == TrialWords::readAgainWord) {
+            feedAsked();
+            return;
+        }
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        closeWord();
+        if (got > 0 && byte == TrialWords::acceptedWord)
+            accepted();
+        // Otherwise the supervisor is gone: nobody accepts this build now.
+    });
+}
+
+// The end of the updater's first check goes to the supervisor once the
+// proof of the update path has gone before it; never after a fault, so that
+// a supervisor that does not know the fault's word does not accept the
+// build either.
+void Program::tellChecked()
+{
+    if (g_checked || !g_checkEnded || g_word < 0 || !proofSaid())
+        return;
+    g_checked = true;
+    sendWord(TrialWords::checkedWord);
+    whenLaunchedAndChecked();
+}
+
+void setLaunchHolder(void (*holder)(const QString &lockFolder))
+{
+    launchHolder = holder;
+}
+
+void atProgramStart(int argc, char **argv)
+{
+    keepArguments(argc, argv);
+    if (startedByHand())
+        startAsItsBundle();
+    lock = takeDescriptor(lockVariable);
+    superviseIfTrial();
+    takeTrialWord();
+    takeFailedBuild();
+    takeUndecidedBuild();
+    takePutOff();
 }
 
 void request(const QString &bundle, const QString &tree, int holderLock)
 {
     g_requested = Request{bundle, tree};
-    if (holder >= 0 && holder != holderLock)
-        ::close(holder);
-    holder = holderLock;
-    if (const auto installed = UpdateBundle::read(tree))
-        recordTrial(installed->build);
+    keepHolder(holderLock);
+    countAnew(tree);
 }
 
 std::optional<QString> requested()
@@ -381,33 +349,6 @@ void execIfRequested()
     execSupervisor(g_requested->tree);
 }
 
-void resumeCutTrial(int lockDescriptor)
-{
-    if (g_trial || g_failedBuild || g_putOff)
-        return;
-    const auto bundle = UpdateBundle::running();
-    if (!bundle)
-        return;
-    // Not while another process holds the holder's lock: a trial runs there
-    // (started by a copy this one's instance lock does not see), or another
-    // start clears the folder, and tries the trial itself.
-    const int held = BundleSwap::lockHolder(*bundle);
-    if (held < 0)
-        return;
-    // Never one that failed here: the one the supervisor recorded last, nor
-    // any before it.
-    const auto tree = BundleSwap::cutTrial(*bundle, WalletUpdatePolicy::failedBuilds());
-    if (!tree) {
-        ::close(held);
-        return;
-    }
-    say(u"a trial of "_s + *tree + u" was cut short; it is tried again"_s);
-    keepInstanceLock(lockDescriptor);
-    holder = held;
-    execSupervisor(*tree);
-    releaseHolder();
-}
-
 int takeInheritedLock()
 {
     return std::exchange(lock, -1);
@@ -432,59 +373,6 @@ void updaterChecked()
     if (std::exchange(g_checkEnded, true))
         return;
     tellChecked();
-}
-
-void keyChecked(KeyProof proof)
-{
-    if (g_keyProof)
-        return;
-    g_keyProof = proof;
-    if (proof == KeyProof::noKey)
-        sendWord(TrialWords::noKeyWord);
-    else if (proof == KeyProof::refused)
-        sendWord(TrialWords::keyRefusedWord);
-    tellProof();
-}
-
-void feedChecked(FeedProof proof)
-{
-    if (g_feedProof)
-        return;
-    g_feedProof = proof;
-    if (feedFault(proof))
-        sendWord(feedFaultWord(proof));
-    tellProof();
-}
-
-void whenFeedAsked(QObject *context, std::function<void()> action)
-{
-    if (!g_trial || !g_controlled)
-        return;
-    g_whenFeedAsked = {QPointer<QObject>(context), std::move(action)};
-    listenToSupervisor();
-}
-
-void feedRetried(FeedProof proof)
-{
-    if (!g_trial || !g_controlled || faultSaid())
-        return;
-    switch (proof) {
-    case FeedProof::read:
-        sendWord(TrialWords::provedWord);
-        break;
-    case FeedProof::outOfReach:
-    case FeedProof::failed:
-        sendWord(TrialWords::feedFailedWord);
-        break;
-    case FeedProof::elsewhere:
-        sendWord(TrialWords::feedElsewhereWord);
-        break;
-    case FeedProof::untried:
-    case FeedProof::unreadable:
-    case FeedProof::cannotSpeak:
-        sendWord(feedFaultWord(proof));
-        break;
-    }
 }
 
 void displayConnectionClosed()
@@ -521,13 +409,6 @@ bool failedPlacement()
 PathFault failedUpdatePath()
 {
     return g_failedPath;
-}
-
-std::optional<QString> putOffTree()
-{
-    if (g_putOffTree.isEmpty())
-        return std::nullopt;
-    return g_putOffTree;
 }
 
 std::optional<QString> undecidedBuild()

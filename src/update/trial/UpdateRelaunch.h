@@ -158,7 +158,10 @@ class QObject;
 // The parts: the supervisor (RelaunchSupervisor), the judge (TrialVerdict),
 // the display check (DisplayCheck), the words on the socket (TrialWords),
 // and what they share in this process (RelaunchProcess); this file's
-// functions are the program's side.
+// functions are the program's side: the start, the request and the words of
+// the launch (UpdateRelaunch.cpp), the proof of its update path by its own
+// reads and its heartbeat (TrialProof.cpp), a trial cut short or put off
+// (CutTrial.cpp), and what these share (ProgramSide.h).
 namespace UpdateRelaunch {
 
 // The wait for the new program's launch to end unless WALLET_RELAUNCH_LIMIT_MS
