@@ -1,34 +1,29 @@
-// The trial's supervisor (RelaunchSupervisor.h).
+// The trial's supervisor (RelaunchSupervisor.h): its steps, from the bundle it tries to the verdict.
 #include "update/trial/RelaunchSupervisor.h"
 
 #include "platform/UserDefaults.h"
 #include "update/bundle/BundleSwap.h"
 #include "update/bundle/UpdateBundle.h"
 #include "update/trial/DisplayCheck.h"
-#include "update/trial/FeedControl.h"
 #include "update/trial/RelaunchProcess.h"
+#include "update/trial/SupervisorChildren.h"
+#include "update/trial/SupervisorFeed.h"
 #include "update/trial/TrialRecord.h"
 #include "update/trial/TrialVerdict.h"
 #include "update/trial/TrialWords.h"
 #include "update/trial/UpdateRelaunch.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QStringList>
 
 #include <algorithm>
-#include <cerrno>
+#include <array>
 #include <csignal>
 #include <cstdio>
-#include <initializer_list>
 #include <optional>
-#include <utility>
 
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,99 +39,6 @@ using UpdateRelaunch::TrialRecord;
 using UpdateRelaunch::recordTrial;
 using UpdateRelaunch::trialOnRecord;
 using UpdateRelaunch::Verdict;
-
-// The supervisor's child, for the signal handlers.
-volatile sig_atomic_t g_child = 0;
-volatile sig_atomic_t g_stopAsked = 0;
-// Its control read of the feed while one runs (FeedControl); 0: none.
-pid_t g_control = 0;
-
-// A stop asked of the supervisor (the session ends, Ctrl+C) goes to the
-// program it watches, woken should it be stopped; the program ends as it
-// will, and the trial is left for the next start.
-void passStopOn(int signal)
-{
-    g_stopAsked = 1;
-    if (g_child > 0) {
-        ::kill(pid_t(g_child), signal);
-        ::kill(pid_t(g_child), SIGCONT);
-    }
-}
-
-// Wakes poll() when the child ends.
-void childEnded(int)
-{
-}
-
-void handle(int signal, void (*handler)(int))
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-}
-
-// The wait status of a program that exited with code.
-constexpr int exitedWith(int code)
-{
-    return (code & 0xff) << 8;
-}
-
-// The wait status of a program ended by signal.
-constexpr int endedBy(int signal)
-{
-    return signal & 0x7f;
-}
-
-// How long a process killed with SIGKILL is waited for: one stuck in the
-// kernel ends only once it leaves it, and nothing here waits for that.
-constexpr int killWaitMs = 5000;
-
-// Waits for child's end, msLimit at most (-1: no limit); its status, or none.
-std::optional<int> waitFor(pid_t child, int msLimit = -1)
-{
-    const qint64 deadline = monotonicMs() + msLimit;
-    while (true) {
-        int status = 0;
-        const pid_t ended = ::waitpid(child, &status, msLimit < 0 ? 0 : WNOHANG);
-        if (ended == child)
-            return status;
-        if (ended < 0 && errno != EINTR)
-            return std::nullopt;
-        if (msLimit >= 0) {
-            if (monotonicMs() >= deadline)
-                return std::nullopt;
-            ::poll(nullptr, 0, 20);
-        }
-    }
-}
-
-// Kills child and waits for its end, killWaitMs at most: its status (as a
-// kill's when it does not end in time).
-int killNow(pid_t child)
-{
-    ::kill(child, SIGKILL);
-    return waitFor(child, killWaitMs).value_or(endedBy(SIGKILL));
-}
-
-// What answers further launches while this supervisor finishes a verdict
-// with its program ended (Process::launchHolder); 0: none.
-pid_t g_launchHolder = 0;
-
-// The launches are answered by the program from now on (it runs in this
-// process, or none runs).
-void stopHoldingLaunches()
-{
-    if (g_launchHolder > 0)
-        killNow(std::exchange(g_launchHolder, 0));
-}
-
-// Ends a control read that still runs: its answer no longer counts.
-void endControl()
-{
-    if (g_control > 0)
-        killNow(std::exchange(g_control, 0));
-}
 
 // Ends as the program ended (status: waitpid()'s).
 [[noreturn]] void endLike(int status)
@@ -178,215 +80,11 @@ int endStopped(pid_t child, bool *taken)
     return killNow(child);
 }
 
-// Whether this process holds the instance lock on the descriptor handed
-// down (flock on the same open file takes nothing from anyone).
-bool holdsInstanceLock()
-{
-    return lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
-}
-
-// The folder of the instance lock this process holds ("" when none reads).
-QString lockFolder()
-{
-    const QString file = QFile::symLinkTarget(u"/proc/self/fd/"_s + QString::number(lock));
-    return file.isEmpty() ? QString() : QFileInfo(file).path();
-}
-
-// A helper process of the supervisor's: it ends with the supervisor (at
-// once, should that have ended before it started), its given signals back
-// to their defaults. Gives 0 in the helper, and what fork() gives elsewhere.
-pid_t forkHelper(std::initializer_list<int> signalsBack)
-{
-    std::fflush(nullptr);
-    const pid_t supervisor = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != supervisor)
-            ::_exit(1);
-        for (const int signal : signalsBack)
-            ::signal(signal, SIG_DFL);
-    }
-    return pid;
-}
-
-// Once the program on trial has ended, while this supervisor still holds
-// the instance lock and has a verdict to finish (a control read, a display
-// check, putting the build in place and removing the previous tree), a
-// further launch (from the menu, a desktop link, a sign-in callback) is told
-// to wait for the lock, in a child process of this one's that holds nothing
-// of the trial's: it runs once the lock is free, or hands over to the
-// previous build run here.
-void holdLaunches()
-{
-    if (g_launchHolder > 0 || !launchHolder || !holdsInstanceLock())
-        return;
-    const QString folder = lockFolder();
-    if (folder.isEmpty())
-        return;
-    const pid_t pid = forkHelper({SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGPIPE});
-    if (pid == 0) {
-        ::syscall(SYS_close_range, 3u, ~0u, 0u);
-        launchHolder(folder);
-        ::_exit(0);
-    }
-    if (pid > 0)
-        g_launchHolder = pid;
-}
-
-// The supervisor's control read of the feed (FeedControl), the previous
-// build's own, in a child process: started once the program says its read
-// failed (TrialWords::feedFailedWord, feedElsewhereWord), which it says
-// after its last try. A failure of the program's is its own only when it
-// lies between two control reads that read the feed, the program asked to
-// read again (TrialWords::readAgainWord) right after the first: judged at
-// one moment, a network that comes back or goes between the two reads
-// fails nothing. A control read that reads nothing decides nothing: the
-// program is asked again after a pause, and after TrialWords::feedRounds
-// control reads the question stays open for the next start; a read of the
-// program's own proves it at any point.
-struct Control {
-    enum class State { none, running, read, unread };
-    State state = State::none;
-    pid_t pid = 0;
-    qint64 started = 0;
-    // What it reads: the feed address the previous build read, and the
-    // signature of the release on trial it verified then (raw).
-    QString feed;
-    QString build;
-    QByteArray signature;
-    int roundMs = 0;     // the pause before the program is asked again after a control read that read nothing
-    qint64 askAt = 0;    // when it is asked again (0: not planned)
-    qint64 askedAt = 0;  // when it was asked last
-};
-
-// The trial's program as its supervisor sees it.
-struct Watched {
-    QString bundle; // the bundle's path (the previous build's)
-    int silenceMs = 0; // a silence this long from its event loop is a hang
-    pid_t child = 0;
-    int channel = -1;
-    TrialWords::Heard heard;
-    int status = 0; // once it has ended
-    Control control;
-};
-
 // Whether its event loop answers: it has said that it runs, and its last
 // word is no older than a hang's silence.
 bool answering(const Watched &watched)
 {
     return watched.heard.beating && monotonicMs() - watched.heard.lastHeard <= watched.silenceMs;
-}
-
-// Starts a control read; one that cannot start (nothing kept says where to
-// read, no process) could read nothing.
-void startControl(Watched &watched)
-{
-    Control &control = watched.control;
-    control.state = Control::State::unread;
-    control.started = monotonicMs();
-    if (control.feed.isEmpty() || control.signature.isEmpty())
-        return;
-    const pid_t pid = forkHelper({SIGTERM, SIGINT, SIGHUP, SIGCHLD});
-    if (pid == 0) {
-        // It holds nothing of the trial's.
-        for (const int descriptor : {watched.channel, lock, holder}) {
-            if (descriptor >= 0)
-                ::close(descriptor);
-        }
-        ::_exit(FeedControl::read(control.feed, control.build, control.signature));
-    }
-    if (pid < 0)
-        return;
-    control.pid = pid;
-    control.state = Control::State::running;
-    g_control = pid;
-}
-
-// Asks the program to read its feed again.
-void ask(Watched &watched)
-{
-    TrialWords::send(watched.channel, TrialWords::readAgainWord);
-    watched.control.askedAt = monotonicMs();
-}
-
-// What a control read's answer leaves: the program's fault, an ask now, one
-// later, or the question open for the next start.
-void decide(Watched &watched, bool read)
-{
-    using Step = TrialWords::FeedQuestion::Step;
-    Control &control = watched.control;
-    TrialWords::Heard &heard = watched.heard;
-    const QString build = u"build "_s + control.build;
-    const QString where = heard.feed.elsewhere ? u" at its own address"_s : QString();
-    switch (TrialWords::controlDecided(heard, read)) {
-    case Step::none:
-        if (heard.fault == TrialWords::feedUnreadWord)
-            say(u"the previous build reads the feed before and after "_s + build + u" failed to read it"_s + where
-                + u": its own fault"_s);
-        break;
-    case Step::asked:
-        say(u"the previous build reads the feed: "_s + build + u" is asked to read it again"_s + where);
-        ask(watched);
-        break;
-    case Step::later:
-        say(u"neither build reads the feed now: "_s + build + u" is asked to read it again later"_s + where);
-        control.askAt = monotonicMs() + control.roundMs;
-        break;
-    case Step::open:
-        say(u"neither build reads the feed in this start: the trial of "_s + build
-            + u" stays open for the next start"_s);
-        break;
-    case Step::control:
-        break;
-    }
-}
-
-// Follows the question of a feed the program did not read: a control read
-// that runs (past its limit it is ended, as one that read nothing), its
-// answer, an ask that is due, an ask not answered in time (as a read that
-// failed: a program reads within its tries' limits), and a control read
-// that is due.
-void followFeed(Watched &watched)
-{
-    Control &control = watched.control;
-    TrialWords::Heard &heard = watched.heard;
-    if (control.state == Control::State::running) {
-        const auto status = waitFor(control.pid, 0);
-        if (status) {
-            control.state = WIFEXITED(*status) && WEXITSTATUS(*status) == FeedControl::readStatus
-                ? Control::State::read
-                : Control::State::unread;
-            control.pid = g_control = 0;
-        } else if (monotonicMs() - control.started > FeedControl::limitMs) {
-            endControl();
-            control.pid = 0;
-            control.state = Control::State::unread;
-        }
-    }
-    if (control.state == Control::State::read || control.state == Control::State::unread) {
-        const bool read = control.state == Control::State::read;
-        control.state = Control::State::none;
-        decide(watched, read);
-    }
-    using Step = TrialWords::FeedQuestion::Step;
-    if (control.askAt > 0 && monotonicMs() >= control.askAt) {
-        control.askAt = 0;
-        TrialWords::askedAgain(heard);
-        ask(watched);
-    }
-    // A late answer to an earlier ask came while this one waits: the
-    // program, busy with that read, let this ask pass.
-    if (std::exchange(heard.feed.askAgain, false) && heard.feed.step == Step::asked) {
-        say(u"build "_s + control.build + u" answered an earlier ask late; it is asked again"_s);
-        ask(watched);
-    }
-    if (heard.feed.step == Step::asked && monotonicMs() - control.askedAt > FeedControl::limitMs) {
-        say(u"build "_s + control.build + u" did not answer when asked to read its feed again"_s);
-        TrialWords::askUnanswered(heard);
-    }
-    if (TrialWords::controlDue(heard) && control.state == Control::State::none)
-        startControl(watched);
 }
 
 // The words the program said that count only once the supervisor's own
@@ -411,21 +109,6 @@ void checkWhatItSaid(Watched &watched)
             say(u"build "_s + build + u" says its release is no longer kept, which is kept whole"_s);
         TrialWords::keptChecked(heard, whole);
     }
-}
-
-// A program that ended after a read of its feed failed between a control
-// read that read the feed and the next one: that next read decides
-// (bounded), unless a stop comes. Any other question of its feed stays
-// open: a program that has ended can no longer be asked to read.
-void settleControl(Watched &watched)
-{
-    while (TrialWords::controlDue(watched.heard) && watched.heard.feed.failedVouched && !g_stopAsked) {
-        followFeed(watched);
-        if (TrialWords::controlDue(watched.heard))
-            ::poll(nullptr, 0, 50);
-    }
-    endControl();
-    watched.control.state = Control::State::none;
 }
 
 enum class Event { word, ended, stopped, timedOut, silent, unproven, unproved };
@@ -462,7 +145,7 @@ Event next(Watched &watched, int limitMs, int answerMs, int silenceMs, bool (*do
             TrialWords::read(watched.channel, heard);
             return Event::ended;
         }
-        if (g_stopAsked)
+        if (stopAsked())
             return Event::stopped;
         const qint64 now = monotonicMs();
         if (now - lastPass > gapMs) {
@@ -712,9 +395,116 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
                  TrialEnd{.status = status, .stopAsked = true, .answering = answered && taken}, trial);
 }
 
-// The trial's program ended before its event loop's word came.
-[[noreturn]] void judgeEnd(const QString &bundle, const QString &tree, const QString &build, Watched &watched,
-                           TrialRecord trial, bool holdsLock)
+// The trial the steps below carry out: the bundle (its path), the new tree
+// and its build, the record counted at the trial's start, and whether this
+// supervisor held the instance lock then.
+struct Trial {
+    QString bundle;
+    QString tree;
+    QString build;
+    TrialRecord started;
+    bool holdsLock = false;
+};
+
+bool exitedNormally(int status)
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What the program said ends its trial before its end is judged: its update
+// path cannot work, however it ended; or nothing proved, and the customer
+// quit it: nothing starts. A crash or an end of its own after that is judged
+// as any (it fails), and a stop (the session ends) leaves the trial for the
+// next start.
+void endOnWhatItSaid(const Trial &trial, const Watched &watched)
+{
+    const TrialWords::Heard &heard = watched.heard;
+    if (heard.fault)
+        failUnproven(trial.bundle, trial.tree, trial.build, heard.fault, stopAsked());
+    if (heard.unproved != TrialWords::Unproved::no && !stopAsked() && exitedNormally(watched.status) && heard.quitAsked)
+        leaveUnproved(trial.bundle, trial.tree, trial.build, unprovedWhy(heard), Then::nothing);
+}
+
+// How the program ended, for the judge (answered: whether it answered as it
+// ended). A program whose display went away (X11 and Wayland end it with 1)
+// was not judged by the session's end: whether the display still answers
+// tells, however long the session's signals take to come, if they come.
+TrialEnd endOf(const Trial &trial, const Watched &watched, bool answered)
+{
+    const TrialWords::Heard &heard = watched.heard;
+    TrialEnd end{.status = watched.status,
+                 .launched = heard.launched,
+                 .checked = heard.checked,
+                 .proved = heard.proved,
+                 .quitAsked = heard.quitAsked,
+                 .stopAsked = stopAsked(),
+                 .holdsLock = trial.holdsLock,
+                 .displayClosed = heard.displayClosed,
+                 .answering = answered};
+    if (UpdateRelaunch::judge(end) == Verdict::failed)
+        end.displayGone = !DisplayCheck::displayAnswers();
+    return end;
+}
+
+// Accepted: the customer quit it once its launch and its updater's check had
+// ended. Nothing starts.
+[[noreturn]] void endedAccepted(const Trial &trial, const Watched &watched)
+{
+    accept(trial.bundle, trial.tree, trial.build, 0, trial.started, watched.heard.untried);
+    endLike(exitedWith(0));
+}
+
+// Handed over: it found another copy running, and the trial is left for the
+// next start, not counted as a stop.
+[[noreturn]] void endedHandedOver(const Trial &trial)
+{
+    say(u"build "_s + trial.build + u" found another copy running; it is tried again at the next start"_s);
+    putBackStop(trial.build, trial.started);
+    endLike(exitedWith(UpdateRelaunch::handedOverStatus));
+}
+
+// Stopped (end: how it ended): left for the next start. Counted among the
+// stops in a row (from the trial's start on), a quit too: nothing usable ran
+// before its launch ended. Not counted: a quit the customer asked for that it
+// ended on normally while it waited for the service, the feed (its read of it
+// undecided too) or the customer (a keyring's prompt), or after its launch
+// during its updater's first check.
+// Every start counts towards trialStartsLimit all the same.
+[[noreturn]] void endedStopped(const Trial &trial, const Watched &watched, const TrialEnd &end)
+{
+    const QString &build = trial.build;
+    if (end.quitAsked && exitedNormally(watched.status)) {
+        if (watched.heard.quitExcused) {
+            putBackStop(build, trial.started);
+            leaveUndecided(build, u"was quit while it waited for the service, the feed, the customer or its first check"_s, watched.status);
+        }
+        leaveUndecided(build, u"was quit before its launch ended"_s, watched.status);
+    }
+    if (end.displayClosed && !end.stopAsked)
+        leaveStopped(build, u"lost its display connection, closed by its display"_s, end, trial.started);
+    if (end.displayGone)
+        leaveStopped(build, describe(watched.status) + u" as its display went away"_s, end, trial.started);
+    leaveStopped(build, u"was stopped"_s, end, trial.started);
+}
+
+// Failed: its own fault. Its event loop ended before it was accepted, and
+// when nobody asked it to quit, its own code closed its window or quit.
+[[noreturn]] void endedFailed(const Trial &trial, const Watched &watched)
+{
+    const TrialWords::Heard &heard = watched.heard;
+    if (WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == UpdateRelaunch::handedOverStatus)
+        fail(trial.bundle, trial.tree, trial.build,
+             u"said another copy runs while its supervisor holds the instance lock"_s, false);
+    const QString unasked = exitedNormally(watched.status) && !heard.quitAsked ? u", nobody having asked it to quit"_s
+                                                                               : QString();
+    fail(trial.bundle, trial.tree, trial.build,
+         describe(watched.status) + (heard.launched ? u" after its launch"_s : u" before its launch ended"_s) + unasked,
+         false);
+}
+
+// The trial's program ended before its event loop's word came: what it
+// said is settled, then its end is judged, and the verdict carried out.
+[[noreturn]] void judgeEnd(const Trial &trial, Watched &watched)
 {
     // Whether it answered as it ended, before anything here waits.
     const bool answered = answering(watched);
@@ -726,81 +516,19 @@ void accept(const QString &bundle, const QString &tree, const QString &build, pi
     // that check.
     settleControl(watched);
     checkWhatItSaid(watched);
-    const TrialWords::Heard &heard = watched.heard;
-    const bool normalExit = WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == 0;
-    // Its update path cannot work, however it ended.
-    if (heard.fault)
-        failUnproven(bundle, tree, build, heard.fault, bool(g_stopAsked));
-    // Nothing proved, and the customer quit it: nothing starts. A crash or
-    // an end of its own after that is judged as any (it fails), and a stop
-    // (the session ends) leaves the trial for the next start.
-    if (heard.unproved != TrialWords::Unproved::no && !g_stopAsked && normalExit && heard.quitAsked)
-        leaveUnproved(bundle, tree, build, unprovedWhy(heard), Then::nothing);
-    TrialEnd end{.status = watched.status,
-                 .launched = heard.launched,
-                 .checked = heard.checked,
-                 .proved = heard.proved,
-                 .quitAsked = heard.quitAsked,
-                 .stopAsked = bool(g_stopAsked),
-                 .holdsLock = holdsLock,
-                 .displayClosed = heard.displayClosed,
-                 .answering = answered};
-    // A program whose display went away (X11 and Wayland end it with 1) was
-    // not judged by the session's end: whether the display still answers
-    // tells, however long the session's signals take to come, if they come.
-    if (UpdateRelaunch::judge(end) == Verdict::failed)
-        end.displayGone = !DisplayCheck::displayAnswers();
+    endOnWhatItSaid(trial, watched);
+    const TrialEnd end = endOf(trial, watched, answered);
     switch (UpdateRelaunch::judge(end)) {
     case Verdict::accepted:
-        // The customer quit it once its launch and its updater's check had
-        // ended: nothing starts.
-        accept(bundle, tree, build, 0, trial, heard.untried);
-        endLike(exitedWith(0));
+        endedAccepted(trial, watched);
     case Verdict::handedOver:
-        say(u"build "_s + build + u" found another copy running; it is tried again at the next start"_s);
-        putBackStop(build, trial);
-        endLike(exitedWith(UpdateRelaunch::handedOverStatus));
+        endedHandedOver(trial);
     case Verdict::stopped:
-        // Counted among the stops in a row (from the trial's start on), a
-        // quit too: nothing usable ran before its launch ended. Not counted:
-        // a quit the customer asked for that it ended on normally while it
-        // waited for the service, the feed (its read of it undecided too) or
-        // the customer (a keyring's prompt), or after its launch during its
-        // updater's first check.
-        // Every start counts towards trialStartsLimit all the same.
-        if (end.quitAsked && normalExit) {
-            if (heard.quitExcused) {
-                putBackStop(build, trial);
-                leaveUndecided(build, u"was quit while it waited for the service, the feed, the customer or its first check"_s, watched.status);
-            }
-            leaveUndecided(build, u"was quit before its launch ended"_s, watched.status);
-        }
-        if (end.displayClosed && !end.stopAsked)
-            leaveStopped(build, u"lost its display connection, closed by its display"_s, end, trial);
-        if (end.displayGone)
-            leaveStopped(build, describe(watched.status) + u" as its display went away"_s, end, trial);
-        leaveStopped(build, u"was stopped"_s, end, trial);
+        endedStopped(trial, watched, end);
     case Verdict::failed:
         break;
     }
-    if (WIFEXITED(watched.status) && WEXITSTATUS(watched.status) == UpdateRelaunch::handedOverStatus)
-        fail(bundle, tree, build, u"said another copy runs while its supervisor holds the instance lock"_s, false);
-    // Its event loop ended before it was accepted, and nobody asked it to
-    // quit: its own code closed its window or quit.
-    const QString unasked = normalExit && !heard.quitAsked ? u", nobody having asked it to quit"_s : QString();
-    fail(bundle, tree, build,
-         describe(watched.status) + (heard.launched ? u" after its launch"_s : u" before its launch ended"_s) + unasked,
-         false);
-}
-
-bool launchDone(const Watched &watched)
-{
-    return watched.heard.launched;
-}
-
-bool runningDone(const Watched &watched)
-{
-    return watched.heard.running;
+    endedFailed(trial, watched);
 }
 
 // The lock of the bundle's folder for this trial: handed down by the
@@ -819,14 +547,10 @@ bool lockHolderFor(const QString &bundle)
     return holder >= 0;
 }
 
-} // namespace
-
-[[noreturn]] void supervise(const QString &tree)
+// The bundle of tree, its folder's lock held for this trial, and the tree
+// fit to try; otherwise nothing is tried.
+QString bundleToTry(const QString &tree)
 {
-    // Its stderr may be a pipe whose reader is gone (a terminal closed, a
-    // launcher that stopped reading): a line said there is lost, not the
-    // trial. Its programs get the default back.
-    ::signal(SIGPIPE, SIG_IGN);
     const auto bundle = UpdateBundle::bundleOfTree(tree);
     if (!bundle) {
         say(u"not a tree of a bundle: "_s + tree);
@@ -841,46 +565,68 @@ bool lockHolderFor(const QString &bundle)
         say(u"cannot try "_s + tree + u": "_s + error);
         runPrevious(*bundle, std::nullopt);
     }
-    const QString build = UpdateBundle::read(tree)->build;
+    return *bundle;
+}
+
+// A trial that has gone on too long (before: its record) ends before the
+// program starts.
+void endOverdueTrial(const QString &bundle, const QString &tree, const QString &build, TrialRecord before)
+{
     // Stopped in trial after trial, before its launch ended or after (a
     // build that hangs and is force-quit, one quit on its launch screen):
     // its own fault as likely as not, and the customer is kept without a
     // program that runs. A quit while it waited for the service, or during
     // its first check after its launch, is not counted, nor is a session's
     // stop that found it answering (stopCounts).
-    const TrialRecord before = trialOnRecord(build);
     if (before.stops >= UpdateRelaunch::stopsBeforeFailure)
-        fail(*bundle, tree, build, u"was stopped in %1 trials in a row"_s.arg(before.stops), false);
+        fail(bundle, tree, build, u"was stopped in %1 trials in a row"_s.arg(before.stops), false);
     // Every trial ends: whatever was excused (quits, stops, waits for the
     // service or the customer), a build not accepted after so many starts
     // proved nothing. It goes unrecorded, and the previous build runs, told
     // so; the release is offered again at a later check.
     if (before.starts >= UpdateRelaunch::trialStartsLimit)
-        leaveUnproved(*bundle, tree, build, u"it was not accepted in %1 starts of its trial"_s.arg(before.starts),
+        leaveUnproved(bundle, tree, build, u"it was not accepted in %1 starts of its trial"_s.arg(before.starts),
                       Then::previousTold);
-    // Counted as stopped until it is accepted or fails, so that a kill
-    // counts too; and its start. A count that cannot be kept (the user
-    // defaults cannot be written) would let a build that is stopped every
-    // time be tried at every start: it is not tried then.
+}
+
+// Counted as stopped until it is accepted or fails, so that a kill counts
+// too; and its start: the record from now on. A count that cannot be kept
+// (the user defaults cannot be written) would let a build that is stopped
+// every time be tried at every start: it is not tried then.
+TrialRecord countThisStart(const QString &bundle, const QString &build, TrialRecord before)
+{
     const TrialRecord started{before.stops + 1, before.starts + 1};
     recordTrial(build, started);
     if (!UserDefaults::standard().written()) {
         say(u"the trials of build "_s + build + u" cannot be counted here; the build at the bundle's path runs"_s);
-        runPrevious(*bundle, std::nullopt);
+        runPrevious(bundle, std::nullopt);
     }
-    const bool holdsLock = holdsInstanceLock();
+    return started;
+}
 
-    // A socket rather than a pipe: a word sent after the other end is gone
-    // raises no SIGPIPE.
-    int channel[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+// The socket to the program: a socket rather than a pipe, as a word sent
+// after the other end is gone raises no SIGPIPE. Without one nothing is
+// tried, and the start is not counted (before: the record before it).
+std::array<int, 2> openChannel(const QString &bundle, const QString &build, TrialRecord before)
+{
+    std::array<int, 2> channel{-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel.data()) != 0) {
         std::perror("relaunch: socket");
         recordTrial(build, before);
-        runPrevious(*bundle, std::nullopt);
+        runPrevious(bundle, std::nullopt);
     }
+    return channel;
+}
+
+// Starts the new tree's program, its end of channel and the instance lock
+// passed down, and watches it: a stop asked of this supervisor goes on to
+// it. Without a process nothing is tried, and the start is not counted.
+pid_t startProgram(const QString &bundle, const QString &tree, const QString &build, TrialRecord before,
+                   std::array<int, 2> channel)
+{
     // Where the bundle is now: one moved since the lock was taken would
     // otherwise fail a good build for a program not found.
-    const QByteArray program = programOf(BundleSwap::rebased(tree, *bundle));
+    const QByteArray program = programOf(BundleSwap::rebased(tree, bundle));
     const pid_t supervisor = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -901,89 +647,136 @@ bool lockHolderFor(const QString &bundle)
     if (child < 0) {
         std::perror("relaunch: fork");
         recordTrial(build, before);
-        runPrevious(*bundle, std::nullopt);
+        runPrevious(bundle, std::nullopt);
     }
-    g_child = child;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        handle(signal, passStopOn);
-    handle(SIGCHLD, childEnded);
+    watchProgram(child);
+    return child;
+}
 
+// The program as this supervisor watches it (channel: its end of the
+// socket), with what its own control read of the feed would read: the feed
+// address and the signature kept for the build.
+Watched watch(const QString &bundle, const QString &build, pid_t child, int channel)
+{
     Watched watched;
-    watched.bundle = *bundle;
+    watched.bundle = bundle;
     watched.silenceMs = milliseconds(answerVariable, UpdateRelaunch::silenceLimitMs);
     watched.child = child;
-    watched.channel = channel[0];
+    watched.channel = channel;
     watched.control.build = build;
     watched.control.roundMs = milliseconds(roundVariable, UpdateRelaunch::feedRoundMs);
-    {
-        const QString kept = keptReleaseFolder();
-        QFile feed(keptFeed(kept, build));
-        if (feed.open(QIODevice::ReadOnly))
-            watched.control.feed = QString::fromUtf8(feed.readAll());
-        watched.control.signature = keptSignatureBytes(kept, build);
+    const QString kept = keptReleaseFolder();
+    QFile feed(keptFeed(kept, build));
+    if (feed.open(QIODevice::ReadOnly))
+        watched.control.feed = QString::fromUtf8(feed.readAll());
+    watched.control.signature = keptSignatureBytes(kept, build);
+    return watched;
+}
+
+// A wait of the trial's: for the word done() looks for, limitMs at most, an
+// open question of its feed moving its deadline where feedToo says; and how a
+// program that does not get there is ended and failed, past the limit
+// (endLate, lateWhy) or silent while it waits for the service or the feed
+// (silentWhy).
+struct Wait {
+    int limitMs = 0;
+    bool (*done)(const Watched &) = nullptr;
+    bool feedToo = false;
+    void (*endLate)(pid_t) = nullptr;
+    QString (*lateWhy)(const TrialWords::Heard &) = nullptr;
+    QString silentWhy;
+};
+
+// Until its launch ends.
+Wait launchWait()
+{
+    return {.limitMs = milliseconds(limitVariable, UpdateRelaunch::defaultLimitMs),
+            .done = [](const Watched &watched) { return watched.heard.launched; },
+            .feedToo = false,
+            .endLate = endSilent,
+            .lateWhy = [](const TrialWords::Heard &) { return u"did not end its launch in time"_s; },
+            .silentWhy = u"did not answer while its launch waited for the service or the feed"_s};
+}
+
+// Then its event loop's word that it still runs, some time after its
+// launch and its updater's first check have ended.
+Wait runningWait(int limitMs)
+{
+    return {.limitMs = limitMs,
+            .done = [](const Watched &watched) { return watched.heard.running; },
+            .feedToo = true,
+            .endLate = endHung,
+            .lateWhy = [](const TrialWords::Heard &heard) {
+                return heard.checked ? u"did not answer after its launch"_s
+                                     : u"did not end its updater's first check"_s;
+            },
+            .silentWhy = u"did not answer while it waited for the service or the feed"_s};
+}
+
+// Follows the program through wait: once its word comes, the trial goes on;
+// anything else ends it here.
+void followUntil(const Trial &trial, Watched &watched, int answerMs, const Wait &wait)
+{
+    switch (next(watched, wait.limitMs, answerMs, watched.silenceMs, wait.done, wait.feedToo)) {
+    case Event::word:
+        return;
+    case Event::ended:
+        judgeEnd(trial, watched);
+    case Event::stopped:
+        endOnStop(trial.build, watched, trial.started);
+    case Event::timedOut:
+        wait.endLate(watched.child);
+        holdLaunches();
+        fail(trial.bundle, trial.tree, trial.build, wait.lateWhy(watched.heard), true);
+    case Event::silent:
+        endHung(watched.child);
+        holdLaunches();
+        fail(trial.bundle, trial.tree, trial.build, wait.silentWhy, true);
+    case Event::unproven:
+        endSilent(watched.child);
+        holdLaunches();
+        failUnproven(trial.bundle, trial.tree, trial.build, watched.heard.fault, true);
+    case Event::unproved:
+        endSilent(watched.child);
+        holdLaunches();
+        leaveUnproved(trial.bundle, trial.tree, trial.build, unprovedWhy(watched.heard), Then::previous);
     }
+}
+
+// The program said it still runs: accepted, and told so, it runs on as the
+// customer's program, and this supervisor ends as it ends.
+[[noreturn]] void acceptRunning(const Trial &trial, Watched &watched)
+{
+    accept(trial.bundle, trial.tree, trial.build, watched.child, trial.started, watched.heard.untried);
+    TrialWords::send(watched.channel, TrialWords::acceptedWord);
+    ::close(watched.channel);
+    endLike(waitFor(watched.child).value_or(exitedWith(0)));
+}
+
+} // namespace
+
+[[noreturn]] void supervise(const QString &tree)
+{
+    // Its stderr may be a pipe whose reader is gone (a terminal closed, a
+    // launcher that stopped reading): a line said there is lost, not the
+    // trial. Its programs get the default back.
+    ::signal(SIGPIPE, SIG_IGN);
+    const QString bundle = bundleToTry(tree);
+    const QString build = UpdateBundle::read(tree)->build;
+    const TrialRecord before = trialOnRecord(build);
+    endOverdueTrial(bundle, tree, build, before);
+    const TrialRecord started = countThisStart(bundle, build, before);
+    const bool holdsLock = holdsInstanceLock();
+    const std::array<int, 2> channel = openChannel(bundle, build, before);
+    const pid_t child = startProgram(bundle, tree, build, before, channel);
+    Watched watched = watch(bundle, build, child, channel[0]);
+
+    const Trial trial{.bundle = bundle, .tree = tree, .build = build, .started = started, .holdsLock = holdsLock};
     const int trialMs = milliseconds(trialTimeVariable, UpdateRelaunch::defaultTrialMs);
     const int answerMs = milliseconds(answerVariable, qMax(trialMs, UpdateRelaunch::answerSlackMs));
-    const int silenceMs = watched.silenceMs;
-    // Until its launch ends.
-    switch (next(watched, milliseconds(limitVariable, UpdateRelaunch::defaultLimitMs), answerMs, silenceMs, launchDone,
-                 false)) {
-    case Event::word:
-        break;
-    case Event::ended:
-        judgeEnd(*bundle, tree, build, watched, started, holdsLock);
-    case Event::stopped:
-        endOnStop(build, watched, started);
-    case Event::timedOut:
-        endSilent(child);
-        holdLaunches();
-        fail(*bundle, tree, build, u"did not end its launch in time"_s, true);
-    case Event::silent:
-        endHung(child);
-        holdLaunches();
-        fail(*bundle, tree, build, u"did not answer while its launch waited for the service or the feed"_s, true);
-    case Event::unproven:
-        endSilent(child);
-        holdLaunches();
-        failUnproven(*bundle, tree, build, watched.heard.fault, true);
-    case Event::unproved:
-        endSilent(child);
-        holdLaunches();
-        leaveUnproved(*bundle, tree, build, unprovedWhy(watched.heard), Then::previous);
-    }
-
-    // Then its event loop's word that it still runs, some time after its
-    // launch and its updater's first check have ended.
-    switch (next(watched, trialMs + answerMs, answerMs, silenceMs, runningDone, true)) {
-    case Event::word:
-        break;
-    case Event::ended:
-        judgeEnd(*bundle, tree, build, watched, started, holdsLock);
-    case Event::stopped:
-        endOnStop(build, watched, started);
-    case Event::timedOut:
-        endHung(child);
-        holdLaunches();
-        fail(*bundle, tree, build,
-             watched.heard.checked ? u"did not answer after its launch"_s : u"did not end its updater's first check"_s, true);
-    case Event::silent:
-        endHung(child);
-        holdLaunches();
-        fail(*bundle, tree, build, u"did not answer while it waited for the service or the feed"_s, true);
-    case Event::unproven:
-        endSilent(child);
-        holdLaunches();
-        failUnproven(*bundle, tree, build, watched.heard.fault, true);
-    case Event::unproved:
-        endSilent(child);
-        holdLaunches();
-        leaveUnproved(*bundle, tree, build, unprovedWhy(watched.heard), Then::previous);
-    }
-    accept(*bundle, tree, build, child, started, watched.heard.untried);
-    TrialWords::send(channel[0], TrialWords::acceptedWord);
-    ::close(channel[0]);
-    // Accepted, it runs on as the customer's program.
-    endLike(waitFor(child).value_or(exitedWith(0)));
+    followUntil(trial, watched, answerMs, launchWait());
+    followUntil(trial, watched, answerMs, runningWait(trialMs + answerMs));
+    acceptRunning(trial, watched);
 }
 
 } // namespace RelaunchSupervisor
