@@ -1,4 +1,4 @@
-// The engine of a bundle (BundleUpdateEngine.h): its cycle, and the proof of a build on trial.
+// The engine of a bundle (BundleUpdateEngine.h): its cycle (a build on trial's proof: EngineTrialProof.cpp).
 #include "update/offer/BundleUpdateEngine.h"
 
 #include "update/bundle/BundleSwap.h"
@@ -42,16 +42,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The SHA-256 of the file at path, in hex; empty when it cannot be read.
-// A whole request may take a minute; half that without data is a time-out.
-constexpr int requestLimitMs = 60'000;
 // The install waits this long at most for another copy's clean-up in the
 // bundle to end (moments) before it gives up.
 constexpr int holderWaitMs = 10'000;
 
+Q_LOGGING_CATEGORY(lcUpdateEngine, "wallet.update", QtInfoMsg)
+
+} // namespace
+
+UpdateDriver::~UpdateDriver() = default;
+UpdateEngine::~UpdateEngine() = default;
+
 // Why a finished answer cannot be used (a transport error or a status other
 // than 200), or nothing when it can.
-QString refusal(QNetworkReply *reply)
+QString BundleUpdateEngine::refusal(QNetworkReply *reply)
 {
     if (reply->error() != QNetworkReply::NoError)
         return reply->errorString();
@@ -65,7 +69,7 @@ QString refusal(QNetworkReply *reply)
 // too many requests (408, 429), or a 5xx from the service. Any other answer,
 // and a TLS failure, is the reader's to understand (on trial, under a
 // supervisor that reads no feed of its own, the build's fault).
-bool outOfReach(QNetworkReply *reply)
+bool BundleUpdateEngine::outOfReach(QNetworkReply *reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0)
@@ -88,13 +92,6 @@ bool outOfReach(QNetworkReply *reply)
         return false;
     }
 }
-
-Q_LOGGING_CATEGORY(lcUpdateEngine, "wallet.update", QtInfoMsg)
-
-} // namespace
-
-UpdateDriver::~UpdateDriver() = default;
-UpdateEngine::~UpdateEngine() = default;
 
 BundleUpdateEngine::BundleUpdateEngine(UpdateDriver &driver, Settings settings, QObject *parent)
     : QObject(parent)
@@ -196,59 +193,6 @@ bool BundleUpdateEngine::start(QString *error)
         proveKey();
     }
     return true;
-}
-
-void BundleUpdateEngine::proveKey()
-{
-    using UpdateRelaunch::KeyProof;
-    namespace Process = UpdateRelaunch::Process;
-    const QString folder = Process::keptReleaseFolder(m_settings.cacheFolder);
-    const QString path = Process::keptArchive(folder, m_settings.build);
-    const QByteArray signature = Process::keptSignatureBytes(folder, m_settings.build);
-    QFile feedFile(Process::keptFeed(folder, m_settings.build));
-    if (feedFile.open(QIODevice::ReadOnly))
-        m_keptFeed = QString::fromUtf8(feedFile.readAll());
-    QFile digestFile(Process::keptDigest(folder, m_settings.build));
-    const QByteArray digest = digestFile.open(QIODevice::ReadOnly) ? digestFile.readAll() : QByteArray();
-    ReleaseArchive::Archive archive(path);
-    // Nothing kept (the cache was cleared): nothing proved, nothing failed.
-    if (!archive.isOpen() || signature.isEmpty() || m_keptFeed.isEmpty()) {
-        m_keptFeed.clear();
-        UpdateRelaunch::keyChecked(KeyProof::missing);
-        return;
-    }
-    m_provingKey = true;
-    auto *proving = new QFutureWatcher<KeyProof>(this);
-    connect(proving, &QFutureWatcher<KeyProof>::finished, this, [this, proving] {
-        UpdateRelaunch::keyChecked(proving->result());
-        proving->deleteLater();
-        m_provingKey = false;
-        // The first check ends only now: its proof is part of it.
-        if (auto then = std::exchange(m_afterKeyProof, nullptr))
-            then();
-    });
-    // An archive changed since it was kept is not the release the key is
-    // proved by: as good as gone. One kept without its SHA-256 (an earlier
-    // installer kept none) is still proved by the key; as nothing tells a
-    // changed archive from a release the key refuses then, a refusal counts
-    // as nothing kept.
-    proving->setFuture(QtConcurrent::run([archive = std::make_shared<ReleaseArchive::Archive>(std::move(archive)), path,
-                                          digest, signature, key = m_key] {
-        if (!digest.isEmpty() && Process::fileDigest(path) != digest)
-            return KeyProof::missing;
-        QString error;
-        if (ReleaseArchive::verify(*archive, signature, key, &error))
-            return KeyProof::verified;
-        return digest.isEmpty() ? KeyProof::missing : KeyProof::refused;
-    }));
-}
-
-void BundleUpdateEngine::feedProved(UpdateRelaunch::FeedProof proof)
-{
-    if (!std::exchange(m_provingFeed, false))
-        return;
-    m_retryWait.reset();
-    UpdateRelaunch::feedChecked(proof);
 }
 
 void BundleUpdateEngine::begin(bool userInitiated)
@@ -388,68 +332,6 @@ bool BundleUpdateEngine::speaks(const QString &address) const
     return m_network->supportedSchemes().contains(url.scheme()) && (url.scheme() != u"https"_s || QSslSocket::supportsSsl());
 }
 
-void BundleUpdateEngine::readFeedAgain()
-{
-    if (!UpdateRelaunch::onTrial() || m_rereading)
-        return;
-    m_rereading = true;
-    m_rereadTries = 0;
-    rereadFeed();
-}
-
-void BundleUpdateEngine::rereadFeed()
-{
-    using UpdateRelaunch::FeedProof;
-    const QString feed = m_driver.feedAddress();
-    const QUrl url(feed, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != u"https"_s) {
-        rereadEnded(FeedProof::unreadable);
-        return;
-    }
-    if (!speaks(feed)) {
-        rereadEnded(FeedProof::cannotSpeak);
-        return;
-    }
-    // As the first check reads it: the same network and request, its time
-    // the service's, a minute at most.
-    QNetworkReply *reply = m_network->get(UpdateNetwork::request(url));
-    auto waiting = std::make_shared<std::optional<ServiceWait::Scope>>(std::in_place);
-    auto body = std::make_shared<QByteArray>();
-    connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
-        *body += reply->readAll();
-        if (body->size() > UpdateFeed::maxFeedSize)
-            reply->abort();
-    });
-    QTimer::singleShot(requestLimitMs, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, body, waiting] {
-        waiting->reset();
-        reply->deleteLater();
-        bool read = refusal(reply).isEmpty() && body->size() <= UpdateFeed::maxFeedSize;
-        if (read) {
-            *body += reply->readAll();
-            read = UpdateFeed::parse(*body).has_value();
-        }
-        if (read) {
-            rereadEnded(FeedProof::read);
-            return;
-        }
-        // Tried again as at the first check: a moment's failure is not held
-        // against it.
-        if (++m_rereadTries < UpdateNetwork::feedTries) {
-            QTimer::singleShot(UpdateNetwork::feedRetryMs, this,
-                               [this, pause = std::make_shared<ServiceWait::Scope>()] { rereadFeed(); });
-            return;
-        }
-        rereadEnded(!readsKeptFeed() ? FeedProof::elsewhere : outOfReach(reply) ? FeedProof::outOfReach : FeedProof::failed);
-    });
-}
-
-void BundleUpdateEngine::rereadEnded(UpdateRelaunch::FeedProof proof)
-{
-    m_rereading = false;
-    UpdateRelaunch::feedRetried(proof);
-}
-
 bool BundleUpdateEngine::readsKeptFeed() const
 {
     return m_keptFeed.isEmpty() || m_keptFeed == m_driver.feedAddress();
@@ -485,54 +367,68 @@ void BundleUpdateEngine::feedArrived(quint64 session)
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     reply->deleteLater();
-    QString why = refusal(reply);
-    std::optional<QList<UpdateItem>> items;
-    // A feed served whole whose contents this build refuses: the release's
-    // failure, not the network's.
+    QString why;
     bool refused = false;
-    if (why.isEmpty()) {
-        m_feed += reply->readAll();
-        items = UpdateFeed::parse(m_feed, &why, &refused);
-        m_feed.clear();
-    }
-    if (!items && m_rechecking) {
-        recheckFailed(u"feed: "_s + why);
-        return;
-    }
+    const auto items = readFeed(reply, &why, &refused);
     if (!items) {
-        // On trial, at whatever address it reads the feed, any failure is
-        // tried again, a moment's (a connection that broke, a file cut
-        // short) as much as the network's; the wait between tries is the
-        // service's, like the tries.
-        if (m_provingFeed && ++m_feedTries < UpdateNetwork::feedTries) {
-            m_retryWait = std::make_shared<ServiceWait::Scope>();
-            QTimer::singleShot(UpdateNetwork::feedRetryMs, this, [this, session] {
-                m_retryWait.reset();
-                if (m_session == session && !m_reply)
-                    fetchFeed(session);
-            });
-            return;
-        }
-        // Out of reach there, failed otherwise there, or not read at another
-        // address: whose fault that is, the supervisor's own read of the
-        // feed decides (UpdateRelaunch::FeedProof).
-        using UpdateRelaunch::FeedProof;
-        feedProved(!readsKeptFeed()     ? FeedProof::elsewhere
-                       : outOfReach(reply) ? FeedProof::outOfReach
-                                           : FeedProof::failed);
-        fail(refused ? UpdateFailure::release : UpdateFailure::network, u"feed: "_s + why);
+        feedRefused(session, reply, why, refused);
         return;
     }
     feedProved(UpdateRelaunch::FeedProof::read);
-    // The newest release that may be offered here: a build that failed its
-    // trial here never is, and never hides an older one still newer than
-    // this build.
-    // Nor is a build whose tree waits in the bundle for a later start (its
-    // trial put off): it is tried there, not downloaded again.
-    QStringList passedOver = m_settings.skippedBuilds;
-    if (!m_putOffBuild.isEmpty())
-        passedOver.append(m_putOffBuild);
-    const auto choice = UpdateFeed::newest(*items, m_settings.build, passedOver);
+    offerNewest(*items);
+}
+
+std::optional<QList<UpdateItem>> BundleUpdateEngine::readFeed(QNetworkReply *reply, QString *why, bool *refused)
+{
+    *why = refusal(reply);
+    if (!why->isEmpty())
+        return std::nullopt;
+    // A feed served whole whose contents this build refuses: the release's
+    // failure, not the network's.
+    m_feed += reply->readAll();
+    auto items = UpdateFeed::parse(m_feed, why, refused);
+    m_feed.clear();
+    return items;
+}
+
+void BundleUpdateEngine::feedRefused(quint64 session, QNetworkReply *reply, const QString &why, bool refused)
+{
+    if (m_rechecking) {
+        recheckFailed(u"feed: "_s + why);
+        return;
+    }
+    if (retryOnTrial(session))
+        return;
+    // Out of reach there, failed otherwise there, or not read at another
+    // address: whose fault that is, the supervisor's own read of the
+    // feed decides (UpdateRelaunch::FeedProof).
+    using UpdateRelaunch::FeedProof;
+    feedProved(!readsKeptFeed()     ? FeedProof::elsewhere
+                   : outOfReach(reply) ? FeedProof::outOfReach
+                                       : FeedProof::failed);
+    fail(refused ? UpdateFailure::release : UpdateFailure::network, u"feed: "_s + why);
+}
+
+bool BundleUpdateEngine::retryOnTrial(quint64 session)
+{
+    // On trial, at whatever address it reads the feed, any failure is
+    // tried again, a moment's (a connection that broke, a file cut
+    // short) as much as the network's; the wait between tries is the
+    // service's, like the tries.
+    if (!m_provingFeed || ++m_feedTries >= UpdateNetwork::feedTries)
+        return false;
+    m_retryWait = std::make_shared<ServiceWait::Scope>();
+    QTimer::singleShot(UpdateNetwork::feedRetryMs, this, [this, session] {
+        m_retryWait.reset();
+        if (m_session == session && !m_reply)
+            fetchFeed(session);
+    });
+    return true;
+}
+
+void BundleUpdateEngine::offerNewest(const QList<UpdateItem> &items)
+{
+    const auto choice = newestOffered(items);
     const bool userInitiated = m_userInitiated;
     if (std::exchange(m_rechecking, false)) {
         // The feed still offers the release held: it stays, its reply too.
@@ -555,6 +451,19 @@ void BundleUpdateEngine::feedArrived(quint64 session)
         return;
     }
     offer(m_session);
+}
+
+std::optional<UpdateItem> BundleUpdateEngine::newestOffered(const QList<UpdateItem> &items) const
+{
+    // The newest release that may be offered here: a build that failed its
+    // trial here never is, and never hides an older one still newer than
+    // this build.
+    // Nor is a build whose tree waits in the bundle for a later start (its
+    // trial put off): it is tried there, not downloaded again.
+    QStringList passedOver = m_settings.skippedBuilds;
+    if (!m_putOffBuild.isEmpty())
+        passedOver.append(m_putOffBuild);
+    return UpdateFeed::newest(items, m_settings.build, passedOver);
 }
 
 void BundleUpdateEngine::offer(quint64 session)
@@ -707,17 +616,25 @@ void BundleUpdateEngine::prepare(quint64 session)
     if (m_session != session)
         return;
     m_staging = BundleSwap::stagingPathFor(m_settings.bundle);
+    Unpacking work;
     // The worker owns the download's descriptor from here.
-    const int descriptor = std::exchange(m_file, -1);
-    const QString bundle = m_settings.bundle;
-    const QString staging = m_staging;
-    const QByteArray key = m_key;
-    const UpdateItem item = *m_item;
-    const QString running = m_settings.build;
-    const QPointer<BundleUpdateEngine> self(this);
+    work.descriptor = std::exchange(m_file, -1);
+    work.bundle = m_settings.bundle;
+    work.staging = m_staging;
+    work.key = m_key;
+    work.item = *m_item;
+    work.running = m_settings.build;
     m_stopPreparing = std::make_shared<std::atomic_bool>(false);
-    const auto stop = m_stopPreparing;
-    auto progress = [self, session](double fraction) {
+    work.stop = m_stopPreparing;
+    work.progress = progressOf(session);
+    m_preparing = new QFutureWatcher<Prepared>(this);
+    connect(m_preparing, &QFutureWatcher<Prepared>::finished, this, [this, session] { prepared(session); });
+    m_preparing->setFuture(QtConcurrent::run([work = std::move(work)] { return unpackToStaging(work); }));
+}
+
+std::function<void(double)> BundleUpdateEngine::progressOf(quint64 session)
+{
+    return [self = QPointer<BundleUpdateEngine>(this), session](double fraction) {
         QMetaObject::invokeMethod(
             self, [self, session, fraction] {
                 if (self && self->m_session == session)
@@ -725,55 +642,79 @@ void BundleUpdateEngine::prepare(quint64 session)
             },
             Qt::QueuedConnection);
     };
-    m_preparing = new QFutureWatcher<Prepared>(this);
-    connect(m_preparing, &QFutureWatcher<Prepared>::finished, this, [this, session] { prepared(session); });
-    m_preparing->setFuture(QtConcurrent::run([descriptor, bundle, staging, key, item, running, progress, stop] {
-        const auto archive = ReleaseArchive::Archive::adopt(descriptor);
-        Prepared result;
-        result.staging = staging;
-        // Nothing is unpacked before the signature holds.
-        result.failure = UpdateFailure::release;
-        if (!ReleaseArchive::verify(archive, item.signature, key, &result.error))
-            return result;
-        result.failure = UpdateFailure::disk;
-        if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0) {
-            result.error = u"cannot make the staging folder"_s;
-            return result;
-        }
-        const QString root = QFileInfo(staging).canonicalFilePath();
-        if (root.isEmpty()) {
-            result.error = u"cannot find the staging folder"_s;
-            return result;
-        }
-        // The unpacking says whose fault its failure was: the release's
-        // (what it holds), or the disk's (writing it out).
-        ReleaseArchive::Fault fault = ReleaseArchive::Fault::archive;
-        if (!ReleaseArchive::unpack(archive, root, ReleaseArchive::Limits{}, progress, &result.error, stop.get(), &fault)) {
-            result.failure = fault == ReleaseArchive::Fault::disk  ? UpdateFailure::disk
-                : fault == ReleaseArchive::Fault::stopped          ? UpdateFailure::other
-                                                                   : UpdateFailure::release;
-            return result;
-        }
-        result.failure = UpdateFailure::release;
-        if (!ReleaseArchive::matches(root, item, running, &result.error))
-            return result;
-        result.failure = UpdateFailure::disk;
-        // The new tree gets the one in place's permissions (without group
-        // and other write), then all of it is on the disk before it may go in.
-        struct stat st {};
-        if (::stat(QFile::encodeName(UpdateBundle::contents(bundle).value_or(bundle)).constData(), &st) == 0)
-            ::chmod(QFile::encodeName(root).constData(), st.st_mode & 0755);
-        if (stop->load()) {
-            result.failure = UpdateFailure::other;
-            result.error = u"stopped"_s;
-            return result;
-        }
-        if (!UpdateFiles::flushTree(root, &result.error))
-            return result;
-        result.failure = UpdateFailure::none;
-        result.ok = true;
+}
+
+BundleUpdateEngine::Prepared BundleUpdateEngine::unpackToStaging(const Unpacking &work)
+{
+    const auto archive = ReleaseArchive::Archive::adopt(work.descriptor);
+    Prepared result;
+    result.staging = work.staging;
+    QString root;
+    if (!verifySignature(archive, work, result) || !makeStaging(work, result, &root)
+        || !unpackRelease(archive, root, work, result) || !matchRelease(root, work, result)
+        || !writeOut(root, work, result))
         return result;
-    }));
+    result.failure = UpdateFailure::none;
+    result.ok = true;
+    return result;
+}
+
+bool BundleUpdateEngine::verifySignature(const ReleaseArchive::Archive &archive, const Unpacking &work, Prepared &result)
+{
+    // Nothing is unpacked before the signature holds.
+    result.failure = UpdateFailure::release;
+    return ReleaseArchive::verify(archive, work.item.signature, work.key, &result.error);
+}
+
+bool BundleUpdateEngine::makeStaging(const Unpacking &work, Prepared &result, QString *root)
+{
+    result.failure = UpdateFailure::disk;
+    if (::mkdir(QFile::encodeName(work.staging).constData(), 0700) != 0) {
+        result.error = u"cannot make the staging folder"_s;
+        return false;
+    }
+    *root = QFileInfo(work.staging).canonicalFilePath();
+    if (root->isEmpty()) {
+        result.error = u"cannot find the staging folder"_s;
+        return false;
+    }
+    return true;
+}
+
+bool BundleUpdateEngine::unpackRelease(const ReleaseArchive::Archive &archive, const QString &root, const Unpacking &work,
+                                       Prepared &result)
+{
+    // The unpacking says whose fault its failure was: the release's
+    // (what it holds), or the disk's (writing it out).
+    ReleaseArchive::Fault fault = ReleaseArchive::Fault::archive;
+    if (ReleaseArchive::unpack(archive, root, ReleaseArchive::Limits{}, work.progress, &result.error, work.stop.get(), &fault))
+        return true;
+    result.failure = fault == ReleaseArchive::Fault::disk  ? UpdateFailure::disk
+        : fault == ReleaseArchive::Fault::stopped          ? UpdateFailure::other
+                                                           : UpdateFailure::release;
+    return false;
+}
+
+bool BundleUpdateEngine::matchRelease(const QString &root, const Unpacking &work, Prepared &result)
+{
+    result.failure = UpdateFailure::release;
+    return ReleaseArchive::matches(root, work.item, work.running, &result.error);
+}
+
+bool BundleUpdateEngine::writeOut(const QString &root, const Unpacking &work, Prepared &result)
+{
+    result.failure = UpdateFailure::disk;
+    // The new tree gets the one in place's permissions (without group
+    // and other write), then all of it is on the disk before it may go in.
+    struct stat st {};
+    if (::stat(QFile::encodeName(UpdateBundle::contents(work.bundle).value_or(work.bundle)).constData(), &st) == 0)
+        ::chmod(QFile::encodeName(root).constData(), st.st_mode & 0755);
+    if (work.stop->load()) {
+        result.failure = UpdateFailure::other;
+        result.error = u"stopped"_s;
+        return false;
+    }
+    return UpdateFiles::flushTree(root, &result.error);
 }
 
 void BundleUpdateEngine::prepared(quint64 session)

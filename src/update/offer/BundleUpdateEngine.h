@@ -22,6 +22,10 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
 
+namespace ReleaseArchive {
+class Archive;
+}
+
 // The update engine of an installed bundle. One cycle: read the feed over
 // HTTPS, offer the newest release above the running build, download it (on
 // the customer's word) to an owner-only file that stops at the announced
@@ -69,9 +73,28 @@ private:
         QString error;
         QString staging;
     };
+    // What the unpacking takes to its worker thread.
+    struct Unpacking {
+        int descriptor = -1; // the download's, owned by the worker
+        QString bundle;
+        QString staging;
+        QByteArray key;
+        UpdateItem item;
+        QString running; // the running build
+        std::function<void(double)> progress;
+        std::shared_ptr<std::atomic_bool> stop;
+    };
     // What the cycle holds for the customer's word: a release found (its
     // reply pending), or one prepared in the bundle's builds/ (the install's).
     enum class Held { none, offer, prepared };
+
+    // A whole request may take a minute; silence ends it sooner
+    // (UpdateNetwork::silenceLimitMs).
+    static constexpr int requestLimitMs = 60'000;
+    // Why a finished answer cannot be used, or nothing when it can.
+    static QString refusal(QNetworkReply *reply);
+    // Whether a finished answer did not come because the feed was out of reach.
+    static bool outOfReach(QNetworkReply *reply);
 
     void begin(bool userInitiated);
     // Reads the feed again while a release is held for the customer's word.
@@ -87,21 +110,37 @@ private:
     void offer(quint64 session);
     QNetworkReply *get(const QString &address);
     void feedArrived(quint64 session);
+    // The feed in reply, or nothing with why (refused: served whole, its
+    // contents refused).
+    std::optional<QList<UpdateItem>> readFeed(QNetworkReply *reply, QString *why, bool *refused);
+    // The feed was not read: a reading again fails, a try on trial is made
+    // again, or the cycle fails.
+    void feedRefused(quint64 session, QNetworkReply *reply, const QString &why, bool refused);
+    // On trial, whether the first check tries the feed again (a moment on).
+    bool retryOnTrial(quint64 session);
+    // The feed was read: its newest release that may be offered here is.
+    void offerNewest(const QList<UpdateItem> &items);
+    std::optional<UpdateItem> newestOffered(const QList<UpdateItem> &items) const;
     // It reads the feed at the address the previous build read (or nothing
     // kept says where).
     bool readsKeptFeed() const;
+    // Whether its own network stack speaks the scheme of address (a TLS
+    // backend for https).
+    bool speaks(const QString &address) const;
+
+    // The proof of a build on trial (EngineTrialProof.cpp).
     // On trial: proves the key on the release archive kept for this build.
     void proveKey();
     // On trial, the first check's reading of the feed (once).
     void feedProved(UpdateRelaunch::FeedProof proof);
-    // Whether its own network stack speaks the scheme of address (a TLS
-    // backend for https).
-    bool speaks(const QString &address) const;
     // On trial, the supervisor asks it to read the feed again: read as the
     // first check reads it (its tries too), outside any cycle, and said.
     void readFeedAgain();
     void rereadFeed();
+    // One try's answer: the feed read, tried again a moment on, or not read.
+    void rereadArrived(QNetworkReply *reply, QByteArray &body);
     void rereadEnded(UpdateRelaunch::FeedProof proof);
+
     // Keeps the download, the archive of the build installed, for its trial.
     bool keepForTrial();
     void answered(quint64 session, UpdateChoice choice);
@@ -110,6 +149,17 @@ private:
     void downloadData(quint64 session);
     void downloadFinished(quint64 session);
     void prepare(quint64 session);
+    // The unpacking's progress, said to the driver while session lasts.
+    std::function<void(double)> progressOf(quint64 session);
+    // On the worker, in the order they run: the release prepared in staging.
+    // Each step that fails leaves in result what failed, and why.
+    static Prepared unpackToStaging(const Unpacking &work);
+    static bool verifySignature(const ReleaseArchive::Archive &archive, const Unpacking &work, Prepared &result);
+    static bool makeStaging(const Unpacking &work, Prepared &result, QString *root);
+    static bool unpackRelease(const ReleaseArchive::Archive &archive, const QString &root, const Unpacking &work,
+                              Prepared &result);
+    static bool matchRelease(const QString &root, const Unpacking &work, Prepared &result);
+    static bool writeOut(const QString &root, const Unpacking &work, Prepared &result);
     void prepared(quint64 session);
     void installAnswered(quint64 session, UpdateChoice choice);
     void cancel(quint64 session);
