@@ -59,7 +59,7 @@ struct Rig {
             return std::make_unique<BundleUpdateEngine>(driver, settings);
         };
         setup.feed = origin + u"/updates.xml"_s;
-        setup.origin = WalletUpdatePolicy::Origin::parse(origin);
+        setup.origin = UpdateOrigin::Origin::parse(origin);
         setup.bundle = bundle;
         setup.version = u"1.0.0"_s;
         setup.build = u"100"_s;

@@ -63,7 +63,7 @@ WalletUpdater::Setup fakeUpdaterSetup(FakeUpdateEngine::Control &control, Wallet
         return std::make_unique<FakeUpdateEngine>(driver, control);
     };
     setup.feed = QStringLiteral("https://velmorrant.example/updates.xml");
-    setup.origin = WalletUpdatePolicy::Origin::parse(QStringLiteral("https://velmorrant.example"));
+    setup.origin = UpdateOrigin::Origin::parse(QStringLiteral("https://velmorrant.example"));
     setup.bundle = QStringLiteral("/opt/wallet");
     setup.version = QStringLiteral("1.2.2");
     setup.build = QStringLiteral("100");

@@ -301,7 +301,7 @@ int main(int argc, char **argv)
     setup.feed = qEnvironmentVariable(breakAt == u"path"_s && qEnvironmentVariableIsSet("WALLET_TEST_UPDATE_BREAK_FEED")
                                           ? "WALLET_TEST_UPDATE_BREAK_FEED"
                                           : "WALLET_TEST_UPDATE_FEED");
-    setup.origin = WalletUpdatePolicy::Origin::parse(qEnvironmentVariable("WALLET_TEST_UPDATE_ORIGIN"));
+    setup.origin = UpdateOrigin::Origin::parse(qEnvironmentVariable("WALLET_TEST_UPDATE_ORIGIN"));
     const auto bundle = setup.bundle;
     const QString build = setup.build;
     const char *keyVariable = breakAt == u"path"_s && qEnvironmentVariableIsSet("WALLET_TEST_UPDATE_BREAK_KEY")

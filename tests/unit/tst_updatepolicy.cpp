@@ -58,19 +58,19 @@ private Q_SLOTS:
         QFETCH(QString, origin);
         QFETCH(QString, url);
         QFETCH(bool, allowed);
-        const auto parsed = WalletUpdatePolicy::Origin::parse(origin);
+        const auto parsed = UpdateOrigin::Origin::parse(origin);
         QVERIFY(parsed);
-        QCOMPARE(WalletUpdatePolicy::permits(url, *parsed), allowed);
+        QCOMPARE(UpdateOrigin::permits(url, *parsed), allowed);
     }
 
     void noAddressAndNoOrigin()
     {
-        const auto origin = WalletUpdatePolicy::Origin::parse(u"https://velmorrant.com/"_s);
+        const auto origin = UpdateOrigin::Origin::parse(u"https://velmorrant.com/"_s);
         QVERIFY(origin);
         QCOMPARE(origin->host, u"velmorrant.com"_s);
-        QVERIFY(!WalletUpdatePolicy::permits(std::nullopt, *origin));
+        QVERIFY(!UpdateOrigin::permits(std::nullopt, *origin));
         for (const QString &bad : {u"http://127.0.0.1:8787"_s, u"https://u@host"_s, u"https://host:x"_s, u""_s})
-            QVERIFY2(!WalletUpdatePolicy::Origin::parse(bad), qPrintable(bad));
+            QVERIFY2(!UpdateOrigin::Origin::parse(bad), qPrintable(bad));
     }
 
     void feed_data()

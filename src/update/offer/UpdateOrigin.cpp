@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace WalletUpdatePolicy {
+namespace UpdateOrigin {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::optional<Origin> buildOrigin()
     return Origin::parse(QString::fromUtf8(WALLET_SERVICE_BASE));
 }
 
-} // namespace WalletUpdatePolicy
+} // namespace UpdateOrigin

@@ -12,7 +12,7 @@
 // the host and hide a written ":443"); only the path is judged decoded. The
 // updater alone judges them; what the trial reads too (this build's feed and
 // key) is in trial/WalletUpdatePolicy.h.
-namespace WalletUpdatePolicy {
+namespace UpdateOrigin {
 
 // The service's origin as the policy needs it: the host, and a port only
 // where the origin itself names one (a production origin never does; a
@@ -32,4 +32,4 @@ bool permits(const std::optional<QString> &url, const Origin &origin);
 // The origin of this build: that of the service interface.
 std::optional<Origin> buildOrigin();
 
-} // namespace WalletUpdatePolicy
+} // namespace UpdateOrigin

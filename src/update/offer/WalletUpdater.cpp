@@ -42,7 +42,7 @@ WalletUpdater::Setup::Setup()
     , makeBackup(UpdateBackups::makeBackup)
     , engine(BundleUpdateEngine::forRunningBundle)
     , feed(WalletUpdatePolicy::buildFeed())
-    , origin(WalletUpdatePolicy::buildOrigin())
+    , origin(UpdateOrigin::buildOrigin())
     , bundle(UpdateBundle::running())
 {
     // The tree this program runs from: on trial, not yet the one the bundle names.
@@ -433,7 +433,7 @@ void WalletUpdater::userInitiatedCheckShown(UpdateAction cancellation)
 
 bool WalletUpdater::permits(const UpdateItem &item) const
 {
-    return !item.informationOnly && m_setup.origin && WalletUpdatePolicy::permits(item.downloadUrl, *m_setup.origin);
+    return !item.informationOnly && m_setup.origin && UpdateOrigin::permits(item.downloadUrl, *m_setup.origin);
 }
 
 void WalletUpdater::updateFound(const UpdateItem &item, UpdateReply reply)

@@ -62,7 +62,7 @@ public:
         BackupRoutine makeBackup;
         UpdateEngineFactory engine;
         QString feed;                                     // the build's feed address
-        std::optional<WalletUpdatePolicy::Origin> origin; // where releases may come from
+        std::optional<UpdateOrigin::Origin> origin; // where releases may come from
         std::optional<QString> bundle;                    // the running bundle
         QString version;                                  // the running version, "" when unknown
         QString build;                                    // the running build, "" when unknown
