@@ -3,6 +3,7 @@
 #include "app/WalletInstanceLock.h"
 #include "features/security/WalletAuthentication.h"
 #include "platform/RenderingSetup.h"
+#include "platform/TlsLibrary.h"
 #include "store/WalletService.h"
 #include "ui/kit/KitFonts.h"
 #include "update/trial/UpdateRelaunch.h"
@@ -14,6 +15,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before OpenSSL is first used (TlsLibrary.h).
+    TlsLibrary::keepStateUntilExit();
     // Before anything of Qt: the supervisor of a new build's trial after an
     // update goes no further (a further launch waits for it while it finishes
     // a verdict with its program ended), and a relaunched program takes what

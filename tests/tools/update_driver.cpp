@@ -110,6 +110,7 @@
 
 #include "platform/PromptWait.h"
 #include "platform/RenderingSetup.h"
+#include "platform/TlsLibrary.h"
 #include "store/SecureStore.h"
 
 #include <QCoreApplication>
@@ -162,6 +163,9 @@ void trustTestAuthority()
 
 int main(int argc, char **argv)
 {
+    // As the application's main() does: OpenSSL keeps its state until the
+    // process ends (TlsLibrary.h).
+    TlsLibrary::keepStateUntilExit();
     // Held for the test's signal: blocked before any thread starts (and in
     // the supervisor, whose program inherits the mask), taken by sigwait().
     const bool launchOnSignal = qgetenv("WALLET_TEST_UPDATE_LAUNCH") == "signal" || qgetenv("WALLET_TEST_UPDATE_LAUNCH") == "prompt";
