@@ -38,8 +38,11 @@ run: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	@WALLET_DEVELOPMENT_SERVICE_BASE=http://127.0.0.1:$(DOUBLE_PORT) scripts/run.sh $(BUILD_DIR) $(DOUBLE_PORT)
 
+# A failed run ends on the failed cases' own lines (scripts/test-failures.sh).
 test: build
-	scripts/test-session.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	@rc=0; scripts/test-session.sh ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) \
+		--output-log $(BUILD_DIR)/Testing/last-run.log $(CTEST_ARGS) || rc=$$?; \
+	if [ $$rc -ne 0 ]; then scripts/test-failures.sh $(BUILD_DIR)/Testing/last-run.log; fi; exit $$rc
 
 # Figures of speed, which no test judges: builds the benchmarks and runs each
 # (benchmarks/), the start-up ratios against a minimal Qt Quick window among

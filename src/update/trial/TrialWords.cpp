@@ -110,24 +110,28 @@ ssize_t receive(int socket, Heard &heard, char *words, size_t size)
 
 // Its launch has ended, its first check has ended, its event loop still
 // runs after both (heard once its update path is proved or being decided).
-void hearLaunch(Heard &heard, char word)
+bool hearLaunch(Heard &heard, char word)
 {
-    if (word == launchedWord)
+    if (word == launchedWord) {
         heard.launched = true;
-    else if (word == checkedWord)
+    } else if (word == checkedWord) {
         heard.checked = true;
-    else if (word == runningWord && heard.launched && heard.checked
-             && (heard.proved || feedOpen(heard) || heard.untriedSaid)) {
+    } else if (word != runningWord) {
+        return false;
+    } else if (heard.launched && heard.checked && (heard.proved || feedOpen(heard) || heard.untriedSaid)) {
         heard.runningSaid = true;
         heard.running = heard.proved;
     }
+    return true;
 }
 
 // The customer's quit (the program says it only then), and its display
 // connection closed under it.
-void hearQuit(Heard &heard, char word)
+bool hearQuit(Heard &heard, char word)
 {
-    if (word == quitWord && !heard.quitAsked) {
+    if (word == quitWord) {
+        if (heard.quitAsked)
+            return true;
         heard.quitAsked = true;
         // Nothing usable ran before its launch ended, unless it
         // waited for the service, the feed or the customer (a
@@ -137,11 +141,14 @@ void hearQuit(Heard &heard, char word)
             || (heard.launched && !heard.checked);
     } else if (word == displayClosedWord) {
         heard.displayClosed = true;
+    } else {
+        return false;
     }
+    return true;
 }
 
 // What its reads proved of its update path, short of a fault.
-void hearProof(Heard &heard, char word)
+bool hearProof(Heard &heard, char word)
 {
     if (word == provedWord) {
         // Its own read of the feed, after the first check or asked.
@@ -158,23 +165,27 @@ void hearProof(Heard &heard, char word)
         feedFailed(heard, word == feedElsewhereWord);
     } else if (word == nothingKeptWord) {
         heard.missingSaid = true;
+    } else {
+        return false;
     }
+    return true;
 }
 
 // A fault of its update path it said itself: the first one counts.
-void hearFault(Heard &heard, char word)
+bool hearFault(Heard &heard, char word)
 {
     if (word != noKeyWord && word != keyRefusedWord && word != feedUnreadWord && word != cannotSpeakWord)
-        return;
+        return false;
     if (!heard.fault)
         heard.fault = word;
     heard.proved = false;
     heard.running = false;
     heard.feed.step = Step::none;
+    return true;
 }
 
 // Its waits for the customer and the service, and its event loop's beat.
-void hearWaits(Heard &heard, char word)
+bool hearWaits(Heard &heard, char word)
 {
     if (word == waitingWord || word == waitedWord)
         heard.waiting = word == waitingWord;
@@ -182,6 +193,9 @@ void hearWaits(Heard &heard, char word)
         heard.serviceWaiting = word == serviceWord;
     else if (word == heartbeatWord)
         heard.beating = true;
+    else
+        return false;
+    return true;
 }
 
 } // namespace
@@ -205,12 +219,10 @@ void read(int socket, Heard &heard)
             const char word = words[i];
             if (lateAnswer(heard, word))
                 continue;
-            // Each word is of one group: only its own acts on it.
-            hearLaunch(heard, word);
-            hearQuit(heard, word);
-            hearProof(heard, word);
-            hearFault(heard, word);
-            hearWaits(heard, word);
+            // Each word is of one group: the first step that takes it is the
+            // only one that acts on it.
+            (void)(hearLaunch(heard, word) || hearQuit(heard, word) || hearProof(heard, word) || hearFault(heard, word)
+                   || hearWaits(heard, word));
         }
     }
 }
