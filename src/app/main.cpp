@@ -2,6 +2,7 @@
 #include "app/WalletInstanceChannel.h"
 #include "app/WalletInstanceLock.h"
 #include "features/security/WalletAuthentication.h"
+#include "platform/BrokenPipes.h"
 #include "platform/RenderingSetup.h"
 #include "platform/TlsLibrary.h"
 #include "store/WalletService.h"
@@ -17,6 +18,9 @@ int main(int argc, char *argv[])
 {
     // Before OpenSSL is first used (TlsLibrary.h).
     TlsLibrary::keepStateUntilExit();
+    // A display connection closed under it ends it as Qt means to, not by a
+    // signal (BrokenPipes.h).
+    BrokenPipes::failTheWriteOnly();
     // Before anything of Qt: the supervisor of a new build's trial after an
     // update goes no further (a further launch waits for it while it finishes
     // a verdict with its program ended), and a relaunched program takes what

@@ -2863,8 +2863,10 @@ private Q_SLOTS:
         QVERIFY(window != XCB_NONE);
         xcb_generic_error_t *refused = xcb_request_check(x11, xcb_kill_client_checked(x11, window));
         QVERIFY(!refused);
-        QVERIFY(supervisor.waitForFinished(60000));
+        // Its end, and why, as the supervisor says.
+        const bool ended = supervisor.waitForFinished(60000);
         said += supervisor.readAll();
+        QVERIFY2(ended, said.constData());
         QVERIFY2(said.contains("lost its display connection") && !said.contains("runs again"), said.constData());
         QVERIFY(QTest::qWaitFor([&] { return runningFrom(application.holder).isEmpty(); }, 30000));
         QCOMPARE(holderState(application.holder), onTrialAt100());

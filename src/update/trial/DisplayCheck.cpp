@@ -32,6 +32,18 @@ namespace {
 // this long counts as gone.
 constexpr int displayAnswerMs = 30'000;
 
+// The socket of this program's own X11 connection (noteOwnConnection()).
+int ownSocket = -1;
+
+// This program's own X11 connection, its QGuiApplication's; none without.
+xcb_connection_t *ownConnection()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return nullptr;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 // Whether a server at address answers hello with anything at all.
 bool answers(const sockaddr *address, socklen_t length, int family, const void *hello, size_t size)
 {
@@ -125,13 +137,19 @@ bool displayAnswers()
     return (!wayland.isEmpty() && waylandAnswers(wayland)) || (!x.isEmpty() && xAnswers(x));
 }
 
+void noteOwnConnection()
+{
+    if (xcb_connection_t *connection = ownConnection())
+        ownSocket = xcb_get_file_descriptor(connection);
+}
+
 bool ownConnectionClosed()
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    xcb_connection_t *connection = ownConnection();
+    if (!connection || ownSocket < 0 || xcb_connection_has_error(connection) == 0)
         return false;
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    return connection && xcb_connection_has_error(connection) == XCB_CONN_ERROR;
+    pollfd socket{ownSocket, POLLRDHUP, 0};
+    return ::poll(&socket, 1, 0) == 1 && (socket.revents & (POLLRDHUP | POLLHUP)) != 0;
 }
 
 } // namespace DisplayCheck

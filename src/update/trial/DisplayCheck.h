@@ -12,11 +12,19 @@ namespace DisplayCheck {
 // none), nothing went away.
 bool displayAnswers();
 
+// Notes this program's own X11 connection once its QGuiApplication has made
+// it, for ownConnectionClosed(). Nothing without one.
+void noteOwnConnection();
+
 // Whether this program's own X11 connection (its QGuiApplication's) was
-// closed from the display's side while the program ran: xcb's socket error,
-// as a window manager's kill-client or xkill leaves it; not an error of the
-// program's own making (a request too long, a reply it could not parse).
-// False without a QGuiApplication on X11.
+// closed from the display's side while the program ran: xcb gave up on it
+// and the display hung up its socket, as a window manager's kill-client or
+// xkill leaves it. Not an error of the program's own making that the display
+// did not answer by closing (a request too long, a reply it could not
+// parse). xcb keeps the last failure it met, and a request sent as the
+// display hangs up may fail for want of the display's limits: the socket
+// says who ended it. False without a QGuiApplication on X11, or one made
+// before noteOwnConnection().
 bool ownConnectionClosed();
 
 } // namespace DisplayCheck

@@ -190,6 +190,7 @@ void takeTrialWord()
         ServiceWait::setListener(&serviceWaiting);
         // Once the application is made.
         qAddPreRoutine(&startHeartbeat);
+        qAddPreRoutine(&DisplayCheck::noteOwnConnection);
         std::atexit(&atExitOnTrial);
     }
 }
