@@ -2783,7 +2783,9 @@ private Q_SLOTS:
         if (end == u"desktop"_s) {
             QVERIFY(QTest::qWaitFor([&] { return silent.tries() > 0; }, 60000));
             QVERIFY(closeUntilEnded(application.tree));
-            QVERIFY(supervisor.waitForFinished(60000));
+            // It may have ended while the closes waited (waitForFinished()
+            // is false for a process already seen to end).
+            QVERIFY(supervisor.state() == QProcess::NotRunning || supervisor.waitForFinished(60000));
             said += supervisor.readAll();
             QVERIFY2(said.contains("was quit while it waited") && !said.contains("runs again"), said.constData());
             QCOMPARE(holderState(application.holder), onTrialAt100());
